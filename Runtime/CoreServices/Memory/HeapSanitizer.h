@@ -22,8 +22,9 @@
 #else
 #define ZOLVA_HEAP_UNCHECKED
 #define ZOLVA_HEAP_UNCHECKED_ACCESS __attribute__((always_inline))
-#define ZOLVA_HEAP_POISON(ptr, size) ((void)(ptr), (void)(size))
-#define ZOLVA_HEAP_UNPOISON(ptr, size) ((void)(ptr), (void)(size))
+// Unevaluated: a size read from memory would otherwise still be loaded.
+#define ZOLVA_HEAP_POISON(ptr, size) ((void)sizeof(ptr), (void)sizeof(size))
+#define ZOLVA_HEAP_UNPOISON(ptr, size) ((void)sizeof(ptr), (void)sizeof(size))
 #endif
 
 // ThreadSanitizer replaces the operators new and delete itself: the engine's global ones then give

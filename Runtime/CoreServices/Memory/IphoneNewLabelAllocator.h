@@ -23,15 +23,6 @@ public:
         }
         return AllocateFromSystem(size, alignment);
     }
-    // The memory manager's own path for most calls: a block from the small-block heap's free
-    // list for the thread (Serves must hold), without a call; null when there is none at hand.
-    __attribute__((always_inline)) void* TryAllocateSmall(size_t size) { return m_Small.TryAllocate(size); }
-    // Frees a live block of the small-block heap; false for any other pointer.
-    __attribute__((always_inline)) bool TryDeallocateSmall(void* ptr)
-    {
-        size_t size;
-        return m_Small.OwnsAddress(ptr) && m_Small.TryDeallocate(ptr, size);
-    }
     // For the memory manager's label table, which calls it directly.
     SmallBlockHeap& GetSmallBlockHeap() { return m_Small; }
     void* Reallocate(void* ptr, size_t size, size_t alignment) override;
@@ -41,10 +32,7 @@ public:
         if (ptr == nullptr)
             return false;
         if (m_Small.OwnsAddress(ptr))
-        {
-            size_t size;
-            return m_Small.TryDeallocate(ptr, size);
-        }
+            return m_Small.TryDeallocate(ptr);
         return TryDeallocateFromSystem(ptr);
     }
     bool Contains(const void* ptr) const override;

@@ -81,7 +81,9 @@ BaseAllocator* MemoryManager::GetFallbackAllocator() const
 void MemoryManager::ResetLabelTable()
 {
     for (LabelEntry& entry : m_Labels)
-        entry = LabelEntry{m_FallbackHeap, 0, -1, nullptr};
+        entry = LabelEntry{m_FallbackHeap, 0};
+    for (uint32_t& route : m_SmallRoutes)
+        route = SmallBlockHeap::kNoRoute;
 }
 
 // Label-table flags private to the manager: the built-in allocator class serving the label. The
@@ -89,9 +91,7 @@ void MemoryManager::ResetLabelTable()
 enum
 {
     kLabelFlagDefaultAllocator = 4,
-    kLabelFlagNewDeleteAllocator = 8,
-    // The entry's small-block heap keeps statistics.
-    kLabelFlagSmallStatistics = 16
+    kLabelFlagNewDeleteAllocator = 8
 };
 
 namespace
@@ -128,23 +128,17 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelId label) const
 
 // Until start-up and after the final shutdown no label names the built-in default or new/delete
 // allocators, nor do the temporary labels.
+// Custom labels take the general path, which serves them like label 0.
 __attribute__((always_inline)) void* MemoryManager::TryAllocateSmall(size_t size, size_t alignment, MemLabelId label) const
 {
-    if (size - 1 >= SmallBlockHeap::kMaxBlockSize || alignment > SmallBlockHeap::kGranule)
+    if (size - 1 >= SmallBlockHeap::kMaxBlockSize || alignment > SmallBlockHeap::kGranule || unsigned(label) >= unsigned(kMemLabelCount))
         return nullptr;
-    const LabelEntry& entry = m_Labels[TableLabel(label)];
-    if (entry.smallNumber < 0)
-        return nullptr;
-    return SmallBlockHeap::TryAllocateIn(entry.smallNumber, (entry.flags & kLabelFlagSmallStatistics) != 0, size);
+    return SmallBlockHeap::TryAllocateRouted(m_SmallRoutes[label], size);
 }
 
 __attribute__((always_inline)) bool MemoryManager::TryDeallocateSmall(void* ptr, MemLabelId label) const
 {
-    const LabelEntry& entry = m_Labels[TableLabel(label)];
-    SmallBlockHeap* small = entry.small;
-    size_t size;
-    return small != nullptr && small->OwnsAddress(ptr) &&
-           small->TryDeallocateIn(ptr, size, entry.smallNumber, (entry.flags & kLabelFlagSmallStatistics) != 0);
+    return unsigned(label) < unsigned(kMemLabelCount) && SmallBlockHeap::TryDeallocateRouted(ptr, m_SmallRoutes[label]);
 }
 
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
@@ -325,19 +319,19 @@ void MemoryManager::InitializeDefaultAllocators()
     BaseAllocator* defaultAllocator = CreateBuiltIn<DefaultAllocator>("ALLOC_DEFAULT");
     RegisterAllocator(defaultAllocator);
     for (LabelEntry& entry : m_Labels)
-        entry = LabelEntry{defaultAllocator, kLabelFlagDefaultAllocator, -1, nullptr};
+        entry = LabelEntry{defaultAllocator, kLabelFlagDefaultAllocator};
 
     m_ThreadTemp = CreateBuiltIn<ThreadTempAllocator>("ALLOC_TEMP_THREAD", this);
-    m_Labels[kMemTempAlloc] = LabelEntry{m_ThreadTemp, kLabelFlagTemporary, -1, nullptr};
+    m_Labels[kMemTempAlloc] = LabelEntry{m_ThreadTemp, kLabelFlagTemporary};
 
     BaseAllocator* tempJob = CreateBuiltIn<ThreadsafeLinearAllocator>(int32_t(kTempJobBlockSize), int32_t(kTempJobMaxBlocks), "ALLOC_TEMP_JOB", this);
     RegisterAllocator(tempJob);
-    m_Labels[kMemTempJobAlloc] = LabelEntry{tempJob, kLabelFlagTemporary, -1, nullptr};
+    m_Labels[kMemTempJobAlloc] = LabelEntry{tempJob, kLabelFlagTemporary};
     m_Labels[kMemTempOverflow].flags = kLabelFlagTemporary;
 
     BaseAllocator* newDelete = CreateBuiltIn<IphoneNewLabelAllocator>("IOS new_delete");
     RegisterAllocator(newDelete);
-    m_Labels[kMemNewDelete] = LabelEntry{newDelete, kLabelFlagNewDeleteAllocator, -1, nullptr};
+    m_Labels[kMemNewDelete] = LabelEntry{newDelete, kLabelFlagNewDeleteAllocator};
 
     BaseAllocator* gameObject = CreateBuiltIn<DefaultAllocator>("ALLOC_GAMEOBJECT");
     BaseAllocator* gfx = CreateBuiltIn<DefaultAllocator>("ALLOC_GFX");
@@ -359,18 +353,15 @@ void MemoryManager::InitializeDefaultAllocators()
 
 void MemoryManager::LinkSmallBlockHeaps()
 {
-    for (LabelEntry& entry : m_Labels)
+    for (int label = 0; label < kMemLabelCount; ++label)
     {
+        const LabelEntry& entry = m_Labels[label];
         SmallBlockHeap* small = nullptr;
         if ((entry.flags & kLabelFlagDefaultAllocator) != 0)
             small = &static_cast<DefaultAllocator*>(entry.allocator)->GetSmallBlockHeap();
         else if ((entry.flags & kLabelFlagNewDeleteAllocator) != 0)
             small = &static_cast<IphoneNewLabelAllocator*>(entry.allocator)->GetSmallBlockHeap();
-        bool serves = small != nullptr && small->GetNumber() >= 0;
-        entry.small = serves ? small : nullptr;
-        entry.smallNumber = serves ? small->GetNumber() : -1;
-        if (serves && small->KeepsStatistics())
-            entry.flags |= kLabelFlagSmallStatistics;
+        m_SmallRoutes[label] = small != nullptr ? small->GetRoute() : uint32_t(SmallBlockHeap::kNoRoute);
     }
 }
 
@@ -504,7 +495,7 @@ struct MemoryManagerEntry
     {
         return GetMemoryManager().AllocateGeneral(size, alignment, label, options, file, line);
     }
-    static __attribute__((noinline)) void Deallocate(void* ptr, MemLabelId label) { GetMemoryManager().DeallocateGeneral(ptr, label); }
+    static __attribute__((noinline)) void Deallocate(void* ptr, MemLabelId label) noexcept { GetMemoryManager().DeallocateGeneral(ptr, label); }
 };
 
 void* AllocateWithLabel(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
@@ -553,6 +544,11 @@ void CleanupThreadTempAllocator()
 #if !defined(ZOLVA_THREAD_SANITIZED)
 namespace
 {
+size_t NewSize(size_t size)
+{
+    return size == 0 ? 4 : size;
+}
+
 __attribute__((noinline)) void* AllocateNewGeneral(size_t size, size_t alignment, const char* file)
 {
     void* ptr = MemoryManagerEntry::Allocate(size, alignment, kMemNewDelete, kAllocateOptionNone, file, 0);
@@ -562,11 +558,12 @@ __attribute__((noinline)) void* AllocateNewGeneral(size_t size, size_t alignment
     return ptr;
 }
 
+// An empty request takes the general path.
 __attribute__((always_inline)) inline void* AllocateNew(size_t size, size_t alignment, const char* file)
 {
     if (void* ptr = MemoryManagerEntry::TryAllocateSmall(size, alignment, kMemNewDelete))
         return ptr;
-    return AllocateNewGeneral(size, alignment, file);
+    return AllocateNewGeneral(NewSize(size), alignment, file);
 }
 
 __attribute__((always_inline)) inline void* AllocateNewNothrow(size_t size, size_t alignment) noexcept
@@ -581,17 +578,12 @@ __attribute__((always_inline)) inline void DeleteBlock(void* ptr) noexcept
     if (!MemoryManagerEntry::TryDeallocateSmall(ptr, kMemNewDelete))
         MemoryManagerEntry::Deallocate(ptr, kMemNewDelete);
 }
-
-size_t NewSize(size_t size)
-{
-    return size == 0 ? 4 : size;
-}
 }
 
-void* operator new(size_t size) { return AllocateNew(NewSize(size), kDefaultMemoryAlignment, "Overloaded New"); }
-void* operator new[](size_t size) { return AllocateNew(NewSize(size), kDefaultMemoryAlignment, "Overloaded New[]"); }
-void* operator new(size_t size, std::align_val_t alignment) { return AllocateNew(NewSize(size), size_t(alignment), "Overloaded New"); }
-void* operator new[](size_t size, std::align_val_t alignment) { return AllocateNew(NewSize(size), size_t(alignment), "Overloaded New[]"); }
+void* operator new(size_t size) { return AllocateNew(size, kDefaultMemoryAlignment, "Overloaded New"); }
+void* operator new[](size_t size) { return AllocateNew(size, kDefaultMemoryAlignment, "Overloaded New[]"); }
+void* operator new(size_t size, std::align_val_t alignment) { return AllocateNew(size, size_t(alignment), "Overloaded New"); }
+void* operator new[](size_t size, std::align_val_t alignment) { return AllocateNew(size, size_t(alignment), "Overloaded New[]"); }
 void* operator new(size_t size, const std::nothrow_t&) noexcept { return AllocateNewNothrow(size, kDefaultMemoryAlignment); }
 void* operator new[](size_t size, const std::nothrow_t&) noexcept { return AllocateNewNothrow(size, kDefaultMemoryAlignment); }
 void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept { return AllocateNewNothrow(size, size_t(alignment)); }

@@ -93,10 +93,6 @@ private:
     {
         BaseAllocator* allocator;
         int32_t flags;
-        // The allocator's small-block heap, which most calls go to directly, and its number;
-        // null and negative when it has none.
-        int32_t smallNumber;
-        SmallBlockHeap* small;
     };
 
     // The path of most calls: a small block under a label of a built-in default or new/delete
@@ -111,7 +107,7 @@ private:
     friend struct MemoryManagerEntry;
     void InitializeDefaultAllocators();
     void RegisterAllocator(BaseAllocator* allocator);
-    // Fills in the entries' small-block heaps once their allocators are set.
+    // Fills in the labels' small-block routes once their allocators are set.
     void LinkSmallBlockHeaps();
     void ResetLabelTable();
     void DestroyAllocators();
@@ -126,6 +122,9 @@ private:
     TLSAllocator<StackAllocator>* m_ThreadTemp = nullptr;
     DynamicHeapAllocator<LowLevelAllocator>* m_FallbackHeap = nullptr;
     LabelEntry m_Labels[kMemLabelCount];
+    // Per label, the route of its allocator's small-block heap, which most calls go to directly
+    // (SmallBlockHeap::kNoRoute when it has none).
+    uint32_t m_SmallRoutes[kMemLabelCount];
 
     Mutex m_ReportMutex;
     char m_ReportText[kReportCapacity];

@@ -12,8 +12,8 @@
 
 namespace SmallBlockHeapDetail
 {
-constinit thread_local std::atomic<SmallBlockHeap::ThreadHeap*> t_Heaps[SmallBlockHeap::kMaxHeaps] __attribute__((tls_model("initial-exec"))) = {};
-std::atomic<std::atomic<const SmallBlockHeap*>*> g_SegmentTable[kTopEntries];
+constinit thread_local std::atomic<SmallBlockHeap::ThreadHeap*> t_Heaps[SmallBlockHeap::kMaxHeaps + 1] __attribute__((tls_model("initial-exec"))) = {};
+uint8_t g_SegmentHeaps[kSegmentEntries];
 }
 
 using namespace SmallBlockHeapDetail;
@@ -59,26 +59,13 @@ void UnmapSegment(void* segment)
     munmap(segment, kSegmentSize);
 }
 
-// False when the table's second level cannot be made.
-bool SetSegmentOwner(const void* segment, const SmallBlockHeap* heap)
+// Names the segment's heap (0: none); false for a segment beyond the table's addresses.
+bool SetSegmentByte(const void* segment, uint32_t byte)
 {
-    uintptr_t address = uintptr_t(segment);
-    if ((address >> kSecondLevelShift) >= kTopEntries)
+    uintptr_t index = uintptr_t(segment) >> SmallBlockHeap::kSegmentShift;
+    if (index >= kSegmentEntries)
         return false;
-    std::atomic<std::atomic<const SmallBlockHeap*>*>& top = g_SegmentTable[address >> kSecondLevelShift];
-    std::atomic<const SmallBlockHeap*>* second = top.load(std::memory_order_acquire);
-    if (second == nullptr)
-    {
-        // Kept for the life of the process: readers hold no lock.
-        auto* created = static_cast<std::atomic<const SmallBlockHeap*>*>(calloc(kSecondLevelEntries, sizeof(*second)));
-        if (created == nullptr)
-            return false;
-        if (top.compare_exchange_strong(second, created, std::memory_order_acq_rel))
-            second = created;
-        else
-            free(created);
-    }
-    second[(address >> SmallBlockHeap::kSegmentShift) & (kSecondLevelEntries - 1)].store(heap, std::memory_order_release);
+    std::atomic_ref<uint8_t>(g_SegmentHeaps[index]).store(uint8_t(byte), std::memory_order_release);
     return true;
 }
 
@@ -202,7 +189,7 @@ SmallBlockHeap::~SmallBlockHeap()
             char* page = reinterpret_cast<char*>(segment) + index * kPageSize;
             holdsBlocks = (segment->freePages & (uint64_t(1) << index)) == 0 && PageOf(page)->used != 0;
         }
-        SetSegmentOwner(segment, nullptr);
+        SetSegmentByte(segment, 0);
         // A segment with live blocks stays mapped: they are no one's now, and left alone.
         if (!holdsBlocks)
             UnmapSegment(segment);
@@ -255,10 +242,9 @@ void SmallBlockHeap::AbandonThreadHeap(ThreadHeap* heap)
 {
     for (unsigned cls = 0; cls < kClassCount; ++cls)
     {
-        ClassPages& pages = heap->classes[cls];
-        if (pages.current != nullptr)
-            UncountRemoteFrees(pages.current, pages.freeList);
-        while (Page* page = pages.current)
+        if (Page* current = heap->current[cls])
+            UncountRemoteFrees(current, current->freeList);
+        while (Page* page = heap->current[cls])
         {
             CollectRemoteFrees(page);
             if (page->used == 0)
@@ -267,7 +253,7 @@ void SmallBlockHeap::AbandonThreadHeap(ThreadHeap* heap)
                 continue;
             }
             Unlink(heap, page);
-            page->owner.store(nullptr, std::memory_order_release);
+            page->owner.store(Orphaned(), std::memory_order_release);
             SpinLockScope scope(m_PageLock);
             page->next = m_Orphans[cls];
             m_Orphans[cls] = page;
@@ -283,13 +269,13 @@ void SmallBlockHeap::AbandonThreadHeap(ThreadHeap* heap)
     heap->inUse.store(false, std::memory_order_relaxed);
 }
 
-void* SmallBlockHeap::AllocateSlow(size_t size)
+void* SmallBlockHeap::AllocateSlow(size_t size) noexcept
 {
     ThreadHeap* heap = GetThreadHeap();
     if (heap == nullptr)
         return nullptr;
     unsigned cls = SmallBlockClasses::kClassOfGranules.classes[(size + kGranule - 1) / kGranule];
-    if (heap->classes[cls].freeList != nullptr)
+    if (heap->current[cls] != nullptr && heap->current[cls]->freeList != nullptr)
         return Pop(heap, cls, size);
     return AllocateFromPages(heap, cls, size);
 }
@@ -298,8 +284,7 @@ void* SmallBlockHeap::AllocateFromPages(ThreadHeap* heap, unsigned cls, size_t s
 {
     // Each page of the ring in turn, then an orphan (which may be full) or a fresh page. A page
     // with nothing to give is passed by without a write, as other threads may be freeing into it.
-    ClassPages& pages = heap->classes[cls];
-    if (Page* start = pages.current)
+    if (Page* start = heap->current[cls])
     {
         Page* page = start;
         do
@@ -307,7 +292,7 @@ void* SmallBlockHeap::AllocateFromPages(ThreadHeap* heap, unsigned cls, size_t s
             if (page == start || HasFreeSlots(page))
             {
                 SetCurrent(heap, cls, page);
-                if (Refill(heap, page, pages.freeList))
+                if (Refill(page))
                     return Pop(heap, cls, size);
             }
             page = page->next;
@@ -318,34 +303,28 @@ void* SmallBlockHeap::AllocateFromPages(ThreadHeap* heap, unsigned cls, size_t s
         Page* page = TakePage(heap, cls);
         if (page == nullptr)
             return nullptr;
-        if (Refill(heap, page, pages.freeList))
+        if (Refill(page))
             return Pop(heap, cls, size);
     }
 }
 
 bool SmallBlockHeap::HasFreeSlots(const Page* page)
 {
-    return page->freeList != nullptr || page->localFree != nullptr || page->remoteFree.load(std::memory_order_relaxed) != nullptr ||
+    return page->freeList != nullptr || page->remoteFree.load(std::memory_order_relaxed) != nullptr ||
            page->carved < page->slotCount.load(std::memory_order_relaxed);
 }
 
-bool SmallBlockHeap::Refill(ThreadHeap* heap, Page* page, char*& freeList)
+bool SmallBlockHeap::Refill(Page* page)
 {
-    if (freeList != nullptr)
+    if (page->freeList != nullptr)
         return true;
-    if (page->localFree != nullptr)
-    {
-        freeList = page->localFree;
-        page->localFree = nullptr;
-        return true;
-    }
     // Other threads only add to the list: once seen, it is not empty.
     if (page->remoteFree.load(std::memory_order_relaxed) != nullptr)
     {
-        freeList = page->remoteFree.exchange(nullptr, std::memory_order_acquire);
+        page->freeList = page->remoteFree.exchange(nullptr, std::memory_order_acquire);
         return true;
     }
-    return Carve(page, freeList);
+    return Carve(page);
 }
 
 void SmallBlockHeap::UncountRemoteFrees(Page* page, char* freeList)
@@ -370,10 +349,12 @@ void SmallBlockHeap::CollectRemoteFrees(Page* page)
     }
 }
 
-void SmallBlockHeap::FreeSlow(Page* page, char* block, uint8_t record)
+void SmallBlockHeap::FreeSlow(uint32_t route, Page* page, char* block, uint8_t record) noexcept
 {
-    ThreadHeap* heap = GetThreadHeap();
-    CountFree(heap, RecordSize(page, record));
+    // The caller found the block in a segment of this heap, which therefore lives.
+    SmallBlockHeap* self = SmallBlockHeapRegistry::heaps[(route & 0xff) - 1];
+    ThreadHeap* heap = self->GetThreadHeap();
+    self->CountFree(heap, RecordSize(page, record));
     if (heap == nullptr || page->owner.load(std::memory_order_relaxed) != heap)
     {
         FreeRemote(page, block, record);
@@ -381,8 +362,17 @@ void SmallBlockHeap::FreeSlow(Page* page, char* block, uint8_t record)
     }
     ReleaseSlot(page, block);
     // An empty page beside the one being allocated from goes back to its segment.
-    if (page->used == 0 && heap->classes[page->sizeClass].current != page)
-        RetirePage(heap, page);
+    if (page->used == 0 && !page->current)
+        self->RetirePage(heap, page);
+}
+
+void SmallBlockHeap::FinishOwnFree(ThreadHeap* heap, Page* page) noexcept
+{
+    SmallBlockHeap* self = heap->owner;
+    if (page->used == 0 && !page->current)
+        self->RetirePage(heap, page);
+    if (self->m_Bytes != nullptr)
+        self->m_Bytes->Subtract(heap->bytes, 0, kByteStep);
 }
 
 void SmallBlockHeap::FreeRemote(Page* page, char* block, uint8_t record)
@@ -416,26 +406,20 @@ bool SmallBlockHeap::Resize(void* ptr, size_t size)
 
 void SmallBlockHeap::SetCurrent(ThreadHeap* heap, unsigned cls, Page* page)
 {
-    ClassPages& pages = heap->classes[cls];
-    if (pages.current == page)
+    Page*& current = heap->current[cls];
+    if (current == page)
         return;
-    if (pages.current != nullptr)
+    if (current != nullptr)
     {
-        UncountRemoteFrees(pages.current, pages.freeList);
-        pages.current->freeList = pages.freeList;
-        pages.current->current = false;
+        UncountRemoteFrees(current, current->freeList);
+        current->current = false;
     }
-    pages.current = page;
-    pages.freeList = nullptr;
+    current = page;
     if (page != nullptr)
-    {
-        pages.freeList = page->freeList;
-        page->freeList = nullptr;
         page->current = true;
-    }
 }
 
-bool SmallBlockHeap::Carve(Page* page, char*& freeList)
+bool SmallBlockHeap::Carve(Page* page)
 {
     // Up to 4 KB of slots at a time, so a page's memory is touched as it is needed.
     uint32_t carved = page->carved;
@@ -444,12 +428,14 @@ bool SmallBlockHeap::Carve(Page* page, char*& freeList)
     if (carved == end)
         return false;
     char* first = page->FirstSlot();
+    char* freeList = page->freeList;
     for (uint32_t index = end; index-- > carved;)
     {
         char* block = first + size_t(index) * slotSize;
         SetNextFree(block, freeList);
         freeList = block;
     }
+    page->freeList = freeList;
     page->carved = end;
     return true;
 }
@@ -457,7 +443,7 @@ bool SmallBlockHeap::Carve(Page* page, char*& freeList)
 // Into the ring, as its current page.
 void SmallBlockHeap::Link(ThreadHeap* heap, Page* page)
 {
-    Page* current = heap->classes[page->sizeClass].current;
+    Page* current = heap->current[page->sizeClass];
     if (current == nullptr)
     {
         page->prev = page->next = page;
@@ -474,8 +460,7 @@ void SmallBlockHeap::Link(ThreadHeap* heap, Page* page)
 
 void SmallBlockHeap::Unlink(ThreadHeap* heap, Page* page)
 {
-    ClassPages& pages = heap->classes[page->sizeClass];
-    if (pages.current == page)
+    if (heap->current[page->sizeClass] == page)
         SetCurrent(heap, page->sizeClass, page->next != page ? page->next : nullptr);
     page->prev->next = page->next;
     page->next->prev = page->prev;
@@ -487,13 +472,13 @@ void SmallBlockHeap::InitializePage(ThreadHeap* heap, Page* page, unsigned cls)
     char* start = page->Start();
     size_t first = (size_t(reinterpret_cast<char*>(page) - start) + sizeof(Page) + kGranule - 1) & ~size_t(kGranule - 1);
     page->slotSize.store(slotSize, std::memory_order_relaxed);
+    page->recordBase = slotSize + 1;
     page->slotCount.store(uint32_t((kPageSize - first) / slotSize), std::memory_order_relaxed);
     page->firstSlot.store(uint32_t(first), std::memory_order_relaxed);
     // The records are all 0: a fresh mapping is zero, and a retired page had no live block left.
     page->carved = 0;
     page->remoteFree.store(nullptr, std::memory_order_relaxed);
     page->freeList = nullptr;
-    page->localFree = nullptr;
     page->used = 0;
     page->sizeClass = uint16_t(cls);
     page->current = false;
@@ -522,7 +507,7 @@ SmallBlockHeap::Page* SmallBlockHeap::TakePage(ThreadHeap* heap, unsigned cls)
                 segment = static_cast<Segment*>(MapSegment());
                 if (segment == nullptr)
                     return nullptr;
-                if (!SetSegmentOwner(segment, this))
+                if (!SetSegmentByte(segment, uint32_t(m_Id + 1)))
                 {
                     UnmapSegment(segment);
                     return nullptr;
@@ -560,20 +545,12 @@ void SmallBlockHeap::RetirePage(ThreadHeap* heap, Page* page)
             while (*link != segment)
                 link = &(*link)->next;
             *link = segment->next;
-            SetSegmentOwner(segment, nullptr);
+            SetSegmentByte(segment, 0);
             released = segment;
         }
     }
     if (released != nullptr)
         UnmapSegment(released);
-}
-
-size_t SmallBlockHeap::GetBlockCount() const
-{
-    int64_t count = m_StrayFrees.load(std::memory_order_relaxed);
-    for (ThreadHeap* heap = m_ThreadHeaps.load(std::memory_order_acquire); heap != nullptr; heap = heap->next)
-        count += heap->blocks.load(std::memory_order_relaxed);
-    return count > 0 ? size_t(count) : 0;
 }
 
 void SmallBlockHeap::AddBytes(size_t bytes)
@@ -600,6 +577,33 @@ int64_t SmallBlockHeap::GetPendingBytes() const
     return bytes;
 }
 
+template<class Visit>
+void SmallBlockHeap::ForEachPageInUse(Visit visit) const
+{
+    // The page bits and the segment list hold still meanwhile: no page is taken or given back.
+    SpinLockScope scope(m_PageLock);
+    for (const Segment* segment = m_Segments; segment != nullptr; segment = segment->next)
+    {
+        for (int index = 0; index < kPagesPerSegment; ++index)
+        {
+            if ((segment->freePages & (uint64_t(1) << index)) == 0)
+                visit(*PageOf(reinterpret_cast<const char*>(segment) + index * kPageSize));
+        }
+    }
+}
+
+size_t SmallBlockHeap::GetBlockCount() const
+{
+    if (m_Bytes == nullptr)
+        return 0;
+    size_t blocks = 0;
+    ForEachPageInUse([&](const Page& page) {
+        for (const std::atomic<uint8_t>& record : page.records)
+            blocks += IsLiveRecord(record.load(std::memory_order_relaxed)) ? 1 : 0;
+    });
+    return blocks;
+}
+
 size_t SmallBlockHeap::GetLiveLeafBytes() const
 {
     if (m_Bytes == nullptr)
@@ -607,27 +611,18 @@ size_t SmallBlockHeap::GetLiveLeafBytes() const
     const unsigned kGranulesPerLeaf = 1u << (kLeafShift - 4);
     static_assert(kGranule == 16 && (1 << (kPageShift - kLeafShift)) * kGranulesPerLeaf == sizeof(Page::records));
     size_t leaves = 0;
-    // The page bits and the segment list hold still meanwhile: no page is taken or given back.
-    SpinLockScope scope(m_PageLock);
-    for (const Segment* segment = m_Segments; segment != nullptr; segment = segment->next)
-    {
-        for (int index = 0; index < kPagesPerSegment; ++index)
+    ForEachPageInUse([&](const Page& page) {
+        for (unsigned first = 0; first < sizeof(page.records); first += kGranulesPerLeaf)
         {
-            if ((segment->freePages & (uint64_t(1) << index)) != 0)
-                continue;
-            const Page* page = PageOf(reinterpret_cast<const char*>(segment) + index * kPageSize);
-            for (unsigned first = 0; first < sizeof(page->records); first += kGranulesPerLeaf)
+            for (unsigned granule = first; granule < first + kGranulesPerLeaf; ++granule)
             {
-                for (unsigned granule = first; granule < first + kGranulesPerLeaf; ++granule)
+                if (IsLiveRecord(page.records[granule].load(std::memory_order_relaxed)))
                 {
-                    if (IsLiveRecord(page->records[granule].load(std::memory_order_relaxed)))
-                    {
-                        leaves++;
-                        break;
-                    }
+                    leaves++;
+                    break;
                 }
             }
         }
-    }
+    });
     return leaves * kLeafBytes;
 }

@@ -44,8 +44,11 @@ inline constexpr Table kClassOfGranules = MakeTable();
 
 // Small blocks (up to kMaxBlockSize bytes, 16-byte aligned) for an allocator any thread calls,
 // without shared state on the common path. Every thread has its own pages per size class, cut
-// from 4 MB aligned segments; a process-wide segment table, written only when a segment is
-// created or released, says which heap owns an address. A page keeps a byte per 16-byte granule:
+// from 4 MB aligned segments; a process-wide segment table of a byte per segment, written only
+// when a segment is created or released, says which heap owns an address. A heap is named on the
+// fast paths by its route: the byte the segment table holds for it, with whether it keeps
+// statistics, so that a caller keeping the route reads nothing of the heap object. A page keeps
+// one free list, which the owner allocates from and frees into, and a byte per 16-byte granule:
 // non-zero at the start of a live block, holding how far the request falls short of the slot
 // (so it is both the live record and what GetPtrSize answers). Only the page's owning thread
 // writes these, with plain stores, apart from the remote-freed mark below.
@@ -54,11 +57,10 @@ inline constexpr Table kClassOfGranules = MakeTable();
 // needs slots on the page and hands its blocks out again. A thread that exits gives its pages with live blocks to an orphan
 // list, from which other threads adopt them.
 //
-// Statistics (when enabled): live blocks are a sum of per-thread counts, read on demand; the
-// thread that frees a block counts the free, so the sum is exact whenever no call runs. The
-// leaves with live blocks (8 KB stretches of addresses, an address-bitmap leaf's span) are
-// counted from the pages' records when asked, so a leaf's release shows at once, whichever thread
-// freed its last block, at no cost to the calls. Requested bytes go into the caller's stepped
+// Statistics (when enabled): live blocks, and the leaves that hold them (8 KB stretches of
+// addresses, an address-bitmap leaf's span), are counted from the pages' records when asked, so
+// they are exact whenever no call runs, whichever thread freed a block, at no cost to the calls.
+// Requested bytes go into the caller's stepped
 // total through the thread heaps' slots, together with the bytes of the caller's other blocks
 // (AddBytes), so that one thread's peak is exact.
 //
@@ -83,6 +85,9 @@ public:
         kPageColours = 16,
         kPageColourBytes = 256
     };
+    // A route: the heap's byte in the segment table (its number plus one) and kRouteCounted when
+    // it keeps statistics. kNoRoute names no heap, matches no segment and finds no thread heap.
+    enum : uint32_t { kRouteCounted = 0x100, kNoRoute = kMaxHeaps + 1 };
     // How far a thread's requested bytes may drift before they move into the shared total.
     static const int64_t kByteStep = 16 * 1024;
 
@@ -108,20 +113,18 @@ public:
     }
     // The common case of Allocate, without a call: null unless the thread already has a heap, a
     // free slot listed for the size class and room in its byte slot for the request.
-    ZOLVA_HEAP_UNCHECKED __attribute__((always_inline)) void* TryAllocate(size_t size)
-    {
-        return m_Id >= 0 ? TryAllocateIn(m_Id, m_Bytes != nullptr, size) : nullptr;
-    }
-    // TryAllocate for a caller that keeps the heap's number (GetNumber, not negative) and whether
-    // it keeps statistics, so that nothing of the heap itself is read on the way.
-    ZOLVA_HEAP_UNCHECKED __attribute__((always_inline)) static inline void* TryAllocateIn(int number, bool counted, size_t size);
-    // The heap's slot among each thread's heaps; negative when it serves nothing.
-    int GetNumber() const { return m_Id; }
-    bool KeepsStatistics() const { return m_Bytes != nullptr; }
+    ZOLVA_HEAP_UNCHECKED __attribute__((always_inline)) void* TryAllocate(size_t size) { return TryAllocateRouted(GetRoute(), size); }
+    // TryAllocate for a caller that keeps the heap's route (GetRoute), so that nothing of the heap
+    // itself is read on the way; null for kNoRoute. The size is 1 to kMaxBlockSize.
+    ZOLVA_HEAP_UNCHECKED __attribute__((always_inline)) static inline void* TryAllocateRouted(uint32_t route, size_t size);
+    // kNoRoute when the heap serves nothing.
+    uint32_t GetRoute() const { return m_Id < 0 ? uint32_t(kNoRoute) : uint32_t(m_Id + 1) | (m_Bytes != nullptr ? uint32_t(kRouteCounted) : 0u); }
 
     // Whether the address lies in one of this heap's segments (then only this heap can own it). A
     // disabled heap has no segment.
-    bool OwnsAddress(const void* ptr) const { return LookUpSegment(ptr) == this; }
+    bool OwnsAddress(const void* ptr) const { return InSegmentOf(ptr, GetRoute()); }
+    // Whether the address lies in a segment of the route's heap.
+    static inline bool InSegmentOf(const void* ptr, uint32_t route);
 
     // Exact: a block start in this heap's pages that is live and not freed by another thread.
     bool Contains(const void* ptr) const
@@ -131,41 +134,12 @@ public:
         return IsLiveRecord(RecordOf(PageOf(ptr), ptr));
     }
 
-    // For an address OwnsAddress accepts: frees the block when it is live; `size` receives its
-    // requested size. Inline only for a block of the calling thread's own page that leaves the
-    // page in use or is its current page.
-    ZOLVA_HEAP_UNCHECKED __attribute__((always_inline)) bool TryDeallocate(void* ptr, size_t& size)
-    {
-        return TryDeallocateIn(ptr, size, m_Id, m_Bytes != nullptr);
-    }
-    // TryDeallocate for a caller that keeps the heap's number and whether it keeps statistics.
-    ZOLVA_HEAP_UNCHECKED __attribute__((always_inline)) bool TryDeallocateIn(void* ptr, size_t& size, int number, bool counted)
-    {
-        Page* page = PageOf(ptr);
-        uint8_t record = RecordOf(page, ptr);
-        if (!IsLiveRecord(record))
-            return false;
-        size = RecordSize(page, record);
-        ThreadHeap* heap = number >= 0 ? ThreadHeapOf(number) : nullptr;
-        if (heap == nullptr || page->owner.load(std::memory_order_relaxed) != heap || (page->used == 1 && !page->current))
-        {
-            FreeSlow(page, static_cast<char*>(ptr), record);
-            return true;
-        }
-        if (counted)
-        {
-            heap->blocks.store(heap->blocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-            m_Bytes->Subtract(heap->bytes, size, kByteStep);
-        }
-        char* block = static_cast<char*>(ptr);
-        Uncount(page, block);
-        ZOLVA_HEAP_POISON(block, page->slotSize.load(std::memory_order_relaxed));
-        // A slot of the page being allocated from is handed out again next.
-        char*& list = page->current ? heap->classes[page->sizeClass].freeList : page->localFree;
-        SetNextFree(block, list);
-        list = block;
-        return true;
-    }
+    // Frees the block when it is live and lies in one of this heap's segments; false otherwise.
+    ZOLVA_HEAP_UNCHECKED __attribute__((always_inline)) bool TryDeallocate(void* ptr) { return TryDeallocateRouted(ptr, GetRoute()); }
+    // TryDeallocate for a caller that keeps the heap's route. Inline only for a block of the
+    // calling thread's own page; a block freed elsewhere, or whose page empties and is not the one
+    // being allocated from, takes a call.
+    ZOLVA_HEAP_UNCHECKED __attribute__((always_inline)) static inline bool TryDeallocateRouted(void* ptr, uint32_t route);
 
     size_t GetPtrSize(const void* ptr) const
     {
@@ -178,7 +152,7 @@ public:
     bool Resize(void* ptr, size_t size);
 
     // Live blocks (statistics only; 0 when disabled), and bytes of the leaves that hold them: a
-    // look at the records of every page in use.
+    // look at the records of every page in use, exact whenever no call runs.
     size_t GetBlockCount() const;
     size_t GetLiveLeafBytes() const;
     // Requested bytes of blocks kept elsewhere, counted with the heap's own (statistics only).
@@ -187,21 +161,17 @@ public:
     // What the thread heaps' slots hold beyond the shared total.
     int64_t GetPendingBytes() const;
 
-    // The heap whose segment holds an address (null when none).
-    static const SmallBlockHeap* LookUpSegment(const void* ptr);
     // The page that holds an address of one of the heap's segments.
     static Page* PageOf(const void* ptr)
     {
         uintptr_t address = uintptr_t(ptr);
         uintptr_t page = address & ~((uintptr_t(1) << kPageShift) - 1);
-        unsigned index = unsigned(page >> kPageShift) & (kPagesPerSegment - 1);
         // Each page's header starts at another offset, so that the headers and first slots of
-        // the pages a thread uses at once do not all fall in the same cache sets. The first page
-        // of a segment starts with the segment's own header.
-        page += (index & (kPageColours - 1)) * kPageColourBytes;
-        if (index == 0)
-            page += kSegmentHeaderBytes;
-        return reinterpret_cast<Page*>(page);
+        // the pages a thread uses at once do not all fall in the same cache sets. Every header
+        // leaves room before it for the segment's own, which the first page of a segment holds.
+        page += (address >> (kPageShift - 8)) & ((kPageColours - 1) * kPageColourBytes);
+        static_assert(kPageColourBytes == 256);
+        return reinterpret_cast<Page*>(page + kSegmentHeaderBytes);
     }
 
     struct Page
@@ -216,16 +186,15 @@ public:
         uint16_t sizeClass;
         // Blocks freed by other threads, on a line of its own: they and the owner meet only here.
         alignas(64) std::atomic<char*> remoteFree;
-        // The owner's alone from here on. Free slots handed out next, while the page is not its
-        // thread heap's current page of the class (the heap holds them meanwhile).
+        // The owner's alone from here on. Free slots, handed out next; the owner's frees join it.
         alignas(64) char* freeList;
-        // Slots the owner freed since they were last taken up for allocation.
-        char* localFree;
         Page* prev;
         Page* next;
         uint32_t carved;
         // Slots live, or freed by another thread and not yet released from the counts.
         uint32_t used;
+        // slotSize + 1, on the line the owner's calls read: a record is this minus the requested size.
+        uint32_t recordBase;
         // Whether the page is its thread heap's current page of the class.
         bool current;
         // Per granule of the page: 0 unless a live block starts there; then the slot size minus the
@@ -236,28 +205,22 @@ public:
         char* FirstSlot() const { return Start() + firstSlot.load(std::memory_order_relaxed); }
     };
 
-    // A thread heap's pages of one class: a ring with the page being allocated from, whose free
-    // slots are listed here (beside the pointer to it, so allocating reads one line of the heap).
-    struct ClassPages
-    {
-        char* freeList;
-        Page* current;
-    };
-
     struct ThreadHeap
     {
         SmallBlockHeap* owner;
         ThreadHeap* next;
         std::atomic<bool> inUse;
-        // Written by the thread that holds the heap; summed by readers.
-        std::atomic<int64_t> blocks;
         // Requested bytes not yet moved into the shared total.
         SteppedByteSlot bytes;
-        ClassPages classes[kClassCount];
+        // Per class, the page being allocated from (null when none), in a ring of the thread's
+        // pages of the class.
+        Page* current[kClassCount];
     };
 
 private:
     enum : uint8_t { kRemoteFreed = 0x80 };
+    // The owner of an orphaned page: no thread heap's address, so no thread's calls are inline.
+    static ThreadHeap* Orphaned() { return reinterpret_cast<ThreadHeap*>(uintptr_t(1)); }
 
     // The free lists run through the free slots, which are poisoned in sanitized builds.
     ZOLVA_HEAP_UNCHECKED_ACCESS static char* NextFree(const char* block) { return *reinterpret_cast<char* const*>(block); }
@@ -267,7 +230,9 @@ private:
     {
         return page->slotSize.load(std::memory_order_relaxed) + 1 - (record & ~kRemoteFreed);
     }
-    static uint8_t MakeRecord(const Page* page, size_t size) { return uint8_t(page->slotSize.load(std::memory_order_relaxed) + 1 - size); }
+    // For the page's owner.
+    static size_t OwnRecordSize(const Page* page, uint8_t record) { return page->recordBase - record; }
+    static uint8_t MakeRecord(const Page* page, size_t size) { return uint8_t(page->recordBase - size); }
     static std::atomic<uint8_t>& RecordAt(Page* page, const void* block)
     {
         return page->records[(uintptr_t(block) & ((uintptr_t(1) << kPageShift) - 1)) / kGranule];
@@ -282,13 +247,11 @@ private:
 
     // The calling thread's heap, made on its first call; null when none can be had.
     inline ThreadHeap* GetThreadHeap();
-    // The calling thread's heap if it has one.
-    inline ThreadHeap* PeekThreadHeap() const;
-    // The same for the heap numbered `number` (not negative).
-    static inline ThreadHeap* ThreadHeapOf(int number);
+    // The calling thread's heap of the route's heap (not kNoRoute), if it has one.
+    static inline ThreadHeap* ThreadHeapOf(uint32_t route);
 
-    // Hand for a size the caller has checked fits the room of the thread's byte slot.
-    ZOLVA_HEAP_UNCHECKED static void* HandWithinRoom(ThreadHeap* heap, Page* page, char* block, size_t size, bool counted)
+    // Hand for a size the caller has counted in the thread's byte slot, within its room.
+    ZOLVA_HEAP_UNCHECKED static void* HandWithinRoom(Page* page, char* block, size_t size)
     {
         std::atomic<uint8_t>& record = RecordAt(page, block);
         // A slot another thread freed, handed out again before its release, is still counted.
@@ -296,11 +259,6 @@ private:
         record.store(MakeRecord(page, size), std::memory_order_relaxed);
         if (!wasCounted)
             page->used++;
-        if (counted)
-        {
-            SteppedByteTotal::AddWithinRoom(heap->bytes, size);
-            heap->blocks.store(heap->blocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        }
         ZOLVA_HEAP_UNPOISON(block, size);
         return block;
     }
@@ -315,37 +273,32 @@ private:
         if (!counted)
             page->used++;
         if (m_Bytes != nullptr)
-        {
             m_Bytes->Add(heap->bytes, size, kByteStep);
-            heap->blocks.store(heap->blocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        }
         ZOLVA_HEAP_UNPOISON(block, size);
         return block;
     }
 
-    __attribute__((noinline)) void* AllocateSlow(size_t size);
+    __attribute__((noinline)) void* AllocateSlow(size_t size) noexcept;
     // From the pages of the class, an orphan or a fresh page.
     void* AllocateFromPages(ThreadHeap* heap, unsigned cls, size_t size);
-    // Fills the empty free list of the current page: the slots freed here, else those freed by
-    // other threads, else slots never handed out; false when the page has none. Slots other
-    // threads freed are handed out as they come, each last written by another thread: they leave
-    // the page's counts as they are handed out again, or when the page stops being current,
-    // rather than in a walk of the list that would wait on each of them in turn.
-    ZOLVA_HEAP_UNCHECKED bool Refill(ThreadHeap* heap, Page* page, char*& freeList);
+    // Fills the empty free list of the current page: the slots freed by other threads, else
+    // slots never handed out; false when the page has none. Slots other threads freed are handed
+    // out as they come, each last written by another thread: they leave the page's counts as they
+    // are handed out again, or when the page stops being current, rather than in a walk of the
+    // list that would wait on each of them in turn.
+    ZOLVA_HEAP_UNCHECKED static bool Refill(Page* page);
     // For a page of the thread heap that is not its current page.
     static bool HasFreeSlots(const Page* page);
-    // Makes a page of the ring (or none) the current page, its free slots moving with it.
+    // Makes a page of the ring (or none) the current page.
     void SetCurrent(ThreadHeap* heap, unsigned cls, Page* page);
     // Lists a run of the page's slots never handed out; false when none is left.
-    ZOLVA_HEAP_UNCHECKED static bool Carve(Page* page, char*& freeList);
-    // Under m_PageLock: a fresh page from a segment (mapped when none has one); null on failure.
-    Page* TakeFreshPage(ThreadHeap* heap, unsigned cls);
+    ZOLVA_HEAP_UNCHECKED static bool Carve(Page* page);
     ZOLVA_HEAP_UNCHECKED void* Pop(ThreadHeap* heap, unsigned cls, size_t size)
     {
-        ClassPages& pages = heap->classes[cls];
-        char* block = pages.freeList;
-        pages.freeList = NextFree(block);
-        return Hand(heap, pages.current, block, size);
+        Page* page = heap->current[cls];
+        char* block = page->freeList;
+        page->freeList = NextFree(block);
+        return Hand(heap, page, block, size);
     }
     // Takes back the blocks other threads freed.
     ZOLVA_HEAP_UNCHECKED static void CollectRemoteFrees(Page* page);
@@ -361,11 +314,14 @@ private:
     {
         Uncount(page, block);
         ZOLVA_HEAP_POISON(block, page->slotSize.load(std::memory_order_relaxed));
-        SetNextFree(block, page->localFree);
-        page->localFree = block;
+        SetNextFree(block, page->freeList);
+        page->freeList = block;
     }
-    // A free by another thread than the page's owner, or of the page's last block.
-    ZOLVA_HEAP_UNCHECKED __attribute__((noinline)) void FreeSlow(Page* page, char* block, uint8_t record);
+    // A free by another thread than the page's owner (or by a thread without a thread heap).
+    ZOLVA_HEAP_UNCHECKED __attribute__((noinline)) static void FreeSlow(uint32_t route, Page* page, char* block, uint8_t record) noexcept;
+    // After the owner's free that emptied a page other than the one being allocated from, or took
+    // the thread's byte slot a step below what it has moved: retires the page, moves the bytes.
+    __attribute__((noinline)) static void FinishOwnFree(ThreadHeap* heap, Page* page) noexcept;
     // Only the owner changes a page's free lists: a block freed by another thread waits on the
     // page's remote list.
     ZOLVA_HEAP_UNCHECKED static void FreeRemote(Page* page, char* block, uint8_t record);
@@ -379,17 +335,14 @@ private:
         if (m_Bytes == nullptr)
             return;
         if (heap != nullptr)
-        {
-            heap->blocks.store(heap->blocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
             m_Bytes->Subtract(heap->bytes, size, kByteStep);
-        }
         else
-        {
-            m_StrayFrees.fetch_sub(1, std::memory_order_relaxed);
             m_Bytes->AddShared(-int64_t(size));
-        }
     }
     void InitializePage(ThreadHeap* heap, Page* page, unsigned cls);
+    // Under m_PageLock: `visit(const Page&)` for every page a thread heap holds or has orphaned.
+    template<class Visit>
+    void ForEachPageInUse(Visit visit) const;
 
     friend struct SmallBlockHeapRegistry;
     ThreadHeap* AttachThread();
@@ -401,8 +354,6 @@ private:
     SteppedByteTotal* m_Bytes;
     // Heads of the thread heaps made for this heap (never removed before destruction).
     std::atomic<ThreadHeap*> m_ThreadHeaps{nullptr};
-    // Frees counted by threads that hold no thread heap of this heap (exiting threads).
-    std::atomic<int64_t> m_StrayFrees{0};
     // Guards the segments' page bits, the segment list and the orphans.
     mutable SpinLock m_PageLock;
     Segment* m_Segments = nullptr;
@@ -415,48 +366,86 @@ namespace SmallBlockHeapDetail
 // threads clear a slot (under the registry lock) when its heap is destroyed. Initial-exec: the
 // engine's code lives in executables, and the general model's address lookup is a call, which
 // would give every allocation a stack frame.
-extern constinit thread_local std::atomic<SmallBlockHeap::ThreadHeap*> t_Heaps[SmallBlockHeap::kMaxHeaps] __attribute__((tls_model("initial-exec")));
-// Segment table: the upper address bits pick a second-level table of kSecondLevelEntries heaps.
-enum { kSecondLevelShift = 32, kSecondLevelEntries = 1 << (kSecondLevelShift - SmallBlockHeap::kSegmentShift), kTopEntries = 1 << 16 };
-extern std::atomic<std::atomic<const SmallBlockHeap*>*> g_SegmentTable[kTopEntries];
+// The slot past the last heap number is kNoRoute's, and stays null.
+extern constinit thread_local std::atomic<SmallBlockHeap::ThreadHeap*> t_Heaps[SmallBlockHeap::kMaxHeaps + 1] __attribute__((tls_model("initial-exec")));
+// Segment table: a byte per segment of the user address space, the owning heap's number plus one
+// (0 when none), read and written atomically. Plain zero-filled storage, so that it stays zero
+// pages until written: only the pages naming segments in use are ever touched.
+enum : uintptr_t { kAddressBits = 47, kSegmentEntries = uintptr_t(1) << (kAddressBits - SmallBlockHeap::kSegmentShift) };
+extern uint8_t g_SegmentHeaps[kSegmentEntries];
 }
 
-inline const SmallBlockHeap* SmallBlockHeap::LookUpSegment(const void* ptr)
+inline bool SmallBlockHeap::InSegmentOf(const void* ptr, uint32_t route)
 {
     using namespace SmallBlockHeapDetail;
-    uintptr_t address = uintptr_t(ptr);
-    if ((address >> kSecondLevelShift) >= kTopEntries)
-        return nullptr;
-    std::atomic<const SmallBlockHeap*>* second = g_SegmentTable[address >> kSecondLevelShift].load(std::memory_order_acquire);
-    if (second == nullptr)
-        return nullptr;
-    return second[(address >> kSegmentShift) & (kSecondLevelEntries - 1)].load(std::memory_order_acquire);
+    uintptr_t segment = uintptr_t(ptr) >> kSegmentShift;
+    return segment < kSegmentEntries && std::atomic_ref<uint8_t>(g_SegmentHeaps[segment]).load(std::memory_order_acquire) == uint8_t(route);
 }
 
-inline SmallBlockHeap::ThreadHeap* SmallBlockHeap::ThreadHeapOf(int number)
+inline SmallBlockHeap::ThreadHeap* SmallBlockHeap::ThreadHeapOf(uint32_t route)
 {
-    return SmallBlockHeapDetail::t_Heaps[number].load(std::memory_order_relaxed);
+    return SmallBlockHeapDetail::t_Heaps[size_t(route & 0xff) - 1].load(std::memory_order_relaxed);
 }
 
-inline void* SmallBlockHeap::TryAllocateIn(int number, bool counted, size_t size)
+inline void* SmallBlockHeap::TryAllocateRouted(uint32_t route, size_t size)
 {
-    ThreadHeap* heap = ThreadHeapOf(number);
+    ThreadHeap* heap = ThreadHeapOf(route);
     if (heap == nullptr)
         return nullptr;
     unsigned cls = SmallBlockClasses::kClassOfGranules.classes[(size + kGranule - 1) / kGranule];
-    ClassPages& pages = heap->classes[cls];
-    char* block = pages.freeList;
+    Page* page = heap->current[cls];
+    if (page == nullptr)
+        return nullptr;
+    char* block = page->freeList;
     if (block == nullptr)
         return nullptr;
-    if (counted && heap->bytes.pending.load(std::memory_order_relaxed) + int64_t(size) > heap->bytes.room)
-        return nullptr;
-    pages.freeList = NextFree(block);
-    return HandWithinRoom(heap, pages.current, block, size, counted);
+    bool counted = (route & kRouteCounted) != 0;
+    if (counted)
+    {
+        int64_t pending = heap->bytes.pending.load(std::memory_order_relaxed) + int64_t(size);
+        if (pending > heap->bytes.room)
+            return nullptr;
+        heap->bytes.pending.store(pending, std::memory_order_relaxed);
+    }
+    page->freeList = NextFree(block);
+    return HandWithinRoom(page, block, size);
 }
 
-inline SmallBlockHeap::ThreadHeap* SmallBlockHeap::PeekThreadHeap() const
+inline bool SmallBlockHeap::TryDeallocateRouted(void* ptr, uint32_t route)
 {
-    return m_Id >= 0 ? SmallBlockHeapDetail::t_Heaps[m_Id].load(std::memory_order_relaxed) : nullptr;
+    // kNoRoute matches no segment, and no segment byte of an owned address is 0.
+    if (!InSegmentOf(ptr, route))
+        return false;
+    Page* page = PageOf(ptr);
+    uint8_t record = RecordOf(page, ptr);
+    if (!IsLiveRecord(record))
+        return false;
+    char* block = static_cast<char*>(ptr);
+    // A page with a live block is owned by a thread heap or Orphaned(), never null.
+    ThreadHeap* heap = ThreadHeapOf(route);
+    if (page->owner.load(std::memory_order_relaxed) != heap)
+    {
+        FreeSlow(route, page, block, record);
+        return true;
+    }
+    RecordAt(page, block).store(0, std::memory_order_relaxed);
+    ZOLVA_HEAP_POISON(block, page->slotSize.load(std::memory_order_relaxed));
+    SetNextFree(block, page->freeList);
+    page->freeList = block;
+    if ((route & kRouteCounted) != 0)
+    {
+        int64_t pending = heap->bytes.pending.load(std::memory_order_relaxed) - int64_t(OwnRecordSize(page, record));
+        heap->bytes.pending.store(pending, std::memory_order_relaxed);
+        if (pending <= -kByteStep)
+        {
+            --page->used;
+            FinishOwnFree(heap, page);
+            return true;
+        }
+    }
+    if (--page->used == 0 && !page->current)
+        FinishOwnFree(heap, page);
+    return true;
 }
 
 inline SmallBlockHeap::ThreadHeap* SmallBlockHeap::GetThreadHeap()

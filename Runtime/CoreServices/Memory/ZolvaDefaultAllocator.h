@@ -40,11 +40,6 @@ public:
         return AllocateFromSystem(size, alignment);
     }
 
-    // The memory manager's own path for most calls: a block from the small-block heap's free
-    // list for the thread (Serves must hold), without a call; null when there is none at hand.
-    __attribute__((always_inline)) void* TryAllocateSmall(size_t size) { return m_Small.TryAllocate(size); }
-    // Frees a live block of the small-block heap; false for any other pointer.
-    __attribute__((always_inline)) bool TryDeallocateSmall(void* ptr) { return m_Small.OwnsAddress(ptr) && ReleaseSmall(ptr); }
     // For the memory manager's label table, which calls it directly.
     SmallBlockHeap& GetSmallBlockHeap() { return m_Small; }
 
@@ -97,7 +92,7 @@ public:
             return;
         if (m_Small.OwnsAddress(ptr))
         {
-            ReleaseSmall(ptr);
+            m_Small.TryDeallocate(ptr);
             return;
         }
         size_t size = AllocationHeader::GetSize(ptr);
@@ -111,7 +106,7 @@ public:
         if (ptr == nullptr)
             return false;
         if (m_Small.OwnsAddress(ptr))
-            return ReleaseSmall(ptr);
+            return m_Small.TryDeallocate(ptr);
         return TryDeallocateFromSystem(ptr);
     }
 
@@ -170,12 +165,6 @@ private:
     void RegisterBlock(size_t size) { m_Small.AddBytes(size); }
     void UnregisterBlock(size_t size) { m_Small.SubtractBytes(size); }
 
-    __attribute__((always_inline)) bool ReleaseSmall(void* ptr)
-    {
-        size_t size;
-        return m_Small.TryDeallocate(ptr, size);
-    }
-
     // In place while the slot holds the new size; otherwise moved (small or large), the old block
     // kept when the new one cannot be had.
     void* ReallocateSmall(void* ptr, size_t size, size_t alignment)
@@ -187,7 +176,7 @@ private:
         if (moved == nullptr)
             return nullptr;
         memcpy(moved, ptr, std::min(oldSize, size));
-        ReleaseSmall(ptr);
+        m_Small.TryDeallocate(ptr);
         return moved;
     }
 

@@ -302,9 +302,8 @@ TEST(SmallBlockHeap, SlotsFreedOnEarlierPagesAreReusedBeforeAFreshPage)
     std::sort(pages.begin(), pages.end());
     pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
     ASSERT_GE(pages.size(), 8u);
-    size_t size;
     for (size_t i = 0; i < blocks.size(); i += 2)
-        ASSERT_TRUE(heap.TryDeallocate(blocks[i], size));
+        ASSERT_TRUE(heap.TryDeallocate(blocks[i]));
     for (size_t i = 0; i < blocks.size(); i += 2)
     {
         blocks[i] = static_cast<char*>(heap.Allocate(1024));
@@ -312,7 +311,7 @@ TEST(SmallBlockHeap, SlotsFreedOnEarlierPagesAreReusedBeforeAFreshPage)
         EXPECT_TRUE(std::binary_search(pages.begin(), pages.end(), PageOf(blocks[i]))) << i;
     }
     for (char* block : blocks)
-        ASSERT_TRUE(heap.TryDeallocate(block, size));
+        ASSERT_TRUE(heap.TryDeallocate(block));
     EXPECT_EQ(0u, heap.GetBlockCount());
 }
 
@@ -430,8 +429,7 @@ TEST(SmallBlockHeap, BlocksFreedByConsumersAreReusedByTheProducer)
                 for (char* block : taken)
                 {
                     size_t expected = size_t(block[0]) * 4;
-                    size_t size;
-                    if (!heap.Contains(block) || !heap.TryDeallocate(block, size) || size != expected)
+                    if (!heap.Contains(block) || heap.GetPtrSize(block) != expected || !heap.TryDeallocate(block))
                         failures++;
                 }
                 std::this_thread::yield();
