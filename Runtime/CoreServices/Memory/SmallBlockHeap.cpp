@@ -242,8 +242,6 @@ void SmallBlockHeap::AbandonThreadHeap(ThreadHeap* heap)
 {
     for (unsigned cls = 0; cls < kClassCount; ++cls)
     {
-        if (Page* current = heap->current[cls])
-            UncountRemoteFrees(current, current->freeList);
         while (Page* page = heap->current[cls])
         {
             CollectRemoteFrees(page);
@@ -310,7 +308,7 @@ void* SmallBlockHeap::AllocateFromPages(ThreadHeap* heap, unsigned cls, size_t s
 
 bool SmallBlockHeap::HasFreeSlots(const Page* page)
 {
-    return page->freeList != nullptr || page->remoteFree.load(std::memory_order_relaxed) != nullptr ||
+    return page->freeList != nullptr || page->remoteFree.load(std::memory_order_relaxed) != 0 ||
            page->carved < page->slotCount.load(std::memory_order_relaxed);
 }
 
@@ -319,32 +317,33 @@ bool SmallBlockHeap::Refill(Page* page)
     if (page->freeList != nullptr)
         return true;
     // Other threads only add to the list: once seen, it is not empty.
-    if (page->remoteFree.load(std::memory_order_relaxed) != nullptr)
+    if (char* taken = TakeRemoteList(page))
     {
-        page->freeList = page->remoteFree.exchange(nullptr, std::memory_order_acquire);
+        page->freeList = taken;
+        page->marked = true;
         return true;
     }
     return Carve(page);
 }
 
-void SmallBlockHeap::UncountRemoteFrees(Page* page, char* freeList)
+char* SmallBlockHeap::TakeRemoteList(Page* page)
 {
-    for (char* block = freeList; block != nullptr; block = NextFree(block))
-    {
-        if ((RecordAt(page, block).load(std::memory_order_relaxed) & kRemoteFreed) != 0)
-            Uncount(page, block);
-    }
+    if (page->remoteFree.load(std::memory_order_relaxed) == 0)
+        return nullptr;
+    uint32_t word = page->remoteFree.exchange(0, std::memory_order_acquire);
+    page->used -= word >> 16;
+    return page->Start() + (word & 0xffff);
 }
 
 void SmallBlockHeap::CollectRemoteFrees(Page* page)
 {
-    if (page->remoteFree.load(std::memory_order_relaxed) == nullptr)
-        return;
-    char* block = page->remoteFree.exchange(nullptr, std::memory_order_acquire);
+    char* block = TakeRemoteList(page);
     while (block != nullptr)
     {
         char* next = NextFree(block);
-        ReleaseSlot(page, block);
+        RecordAt(page, block).store(0, std::memory_order_relaxed);
+        SetNextFree(block, page->freeList);
+        page->freeList = block;
         block = next;
     }
 }
@@ -379,10 +378,14 @@ void SmallBlockHeap::FreeRemote(Page* page, char* block, uint8_t record)
 {
     RecordAt(page, block).store(record | kRemoteFreed, std::memory_order_relaxed);
     ZOLVA_HEAP_POISON(block, page->slotSize.load(std::memory_order_relaxed));
-    char* head = page->remoteFree.load(std::memory_order_relaxed);
+    char* start = page->Start();
+    uint32_t offset = uint32_t(block - start);
+    uint32_t word = page->remoteFree.load(std::memory_order_relaxed);
+    // The owner takes the list whole, so a head seen again is the head of a list of that length.
     do
-        SetNextFree(block, head);
-    while (!page->remoteFree.compare_exchange_weak(head, block, std::memory_order_release, std::memory_order_relaxed));
+        SetNextFree(block, (word & 0xffff) != 0 ? start + (word & 0xffff) : nullptr);
+    while (!page->remoteFree.compare_exchange_weak(word, (word & 0xffff0000) + 0x10000 + offset, std::memory_order_release,
+                                                   std::memory_order_relaxed));
 }
 
 bool SmallBlockHeap::Resize(void* ptr, size_t size)
@@ -410,10 +413,7 @@ void SmallBlockHeap::SetCurrent(ThreadHeap* heap, unsigned cls, Page* page)
     if (current == page)
         return;
     if (current != nullptr)
-    {
-        UncountRemoteFrees(current, current->freeList);
         current->current = false;
-    }
     current = page;
     if (page != nullptr)
         page->current = true;
@@ -475,13 +475,14 @@ void SmallBlockHeap::InitializePage(ThreadHeap* heap, Page* page, unsigned cls)
     page->recordBase = slotSize + 1;
     page->slotCount.store(uint32_t((kPageSize - first) / slotSize), std::memory_order_relaxed);
     page->firstSlot.store(uint32_t(first), std::memory_order_relaxed);
-    // The records are all 0: a fresh mapping is zero, and a retired page had no live block left.
+    // The records are all 0: a fresh mapping is zero, and a retired page had no live block or mark left.
     page->carved = 0;
-    page->remoteFree.store(nullptr, std::memory_order_relaxed);
+    page->remoteFree.store(0, std::memory_order_relaxed);
     page->freeList = nullptr;
     page->used = 0;
     page->sizeClass = uint16_t(cls);
     page->current = false;
+    page->marked = false;
     ZOLVA_HEAP_POISON(start + first, kPageSize - first);
     page->owner.store(heap, std::memory_order_release);
 }
@@ -531,6 +532,12 @@ SmallBlockHeap::Page* SmallBlockHeap::TakePage(ThreadHeap* heap, unsigned cls)
 void SmallBlockHeap::RetirePage(ThreadHeap* heap, Page* page)
 {
     Unlink(heap, page);
+    // No block is live: only free slots' remote-freed marks can be left.
+    if (page->marked)
+    {
+        for (std::atomic<uint8_t>& record : page->records)
+            record.store(0, std::memory_order_relaxed);
+    }
     page->owner.store(nullptr, std::memory_order_relaxed);
     char* start = page->Start();
     Segment* segment = reinterpret_cast<Segment*>(uintptr_t(start) & ~(kSegmentSize - 1));

@@ -53,9 +53,11 @@ inline constexpr Table kClassOfGranules = MakeTable();
 // (so it is both the live record and what GetPtrSize answers). Only the page's owning thread
 // writes these, with plain stores, apart from the remote-freed mark below.
 // A block freed by another thread is marked remote-freed in its size record and pushed onto the
-// page's remote list with one atomic compare-exchange; the owner takes the list when it next
-// needs slots on the page and hands its blocks out again. A thread that exits gives its pages with live blocks to an orphan
-// list, from which other threads adopt them.
+// page's remote list with one atomic compare-exchange of a word holding the list's head and
+// length; the owner takes the whole list when it next needs slots on the page, drops its length
+// from the page's count of slots in use, and hands its blocks out again (their marks stay until
+// then, or until the page is retired). A thread that exits gives its pages with live blocks to an
+// orphan list, from which other threads adopt them.
 //
 // Statistics (when enabled): live blocks, and the leaves that hold them (8 KB stretches of
 // addresses, an address-bitmap leaf's span), are counted from the pages' records when asked, so
@@ -185,18 +187,21 @@ public:
         std::atomic<uint32_t> firstSlot;
         uint16_t sizeClass;
         // Blocks freed by other threads, on a line of its own: they and the owner meet only here.
-        alignas(64) std::atomic<char*> remoteFree;
+        // The list's length (high half) and its head's offset in the page (low half; 0: empty).
+        alignas(64) std::atomic<uint32_t> remoteFree;
         // The owner's alone from here on. Free slots, handed out next; the owner's frees join it.
         alignas(64) char* freeList;
         Page* prev;
         Page* next;
         uint32_t carved;
-        // Slots live, or freed by another thread and not yet released from the counts.
+        // Slots live, or freed by another thread and not yet taken back from the remote list.
         uint32_t used;
         // slotSize + 1, on the line the owner's calls read: a record is this minus the requested size.
         uint32_t recordBase;
         // Whether the page is its thread heap's current page of the class.
         bool current;
+        // Whether free slots may still carry remote-freed marks (cleared when the page is retired).
+        bool marked;
         // Per granule of the page: 0 unless a live block starts there; then the slot size minus the
         // requested size, plus 1, with kRemoteFreed set once another thread has freed the block.
         std::atomic<uint8_t> records[(1 << kPageShift) / kGranule];
@@ -253,12 +258,8 @@ private:
     // Hand for a size the caller has counted in the thread's byte slot, within its room.
     ZOLVA_HEAP_UNCHECKED static void* HandWithinRoom(Page* page, char* block, size_t size)
     {
-        std::atomic<uint8_t>& record = RecordAt(page, block);
-        // A slot another thread freed, handed out again before its release, is still counted.
-        bool wasCounted = (record.load(std::memory_order_relaxed) & kRemoteFreed) != 0;
-        record.store(MakeRecord(page, size), std::memory_order_relaxed);
-        if (!wasCounted)
-            page->used++;
+        RecordAt(page, block).store(MakeRecord(page, size), std::memory_order_relaxed);
+        page->used++;
         ZOLVA_HEAP_UNPOISON(block, size);
         return block;
     }
@@ -266,26 +267,18 @@ private:
     // Marks a slot taken off a free list as live and counts it.
     ZOLVA_HEAP_UNCHECKED void* Hand(ThreadHeap* heap, Page* page, char* block, size_t size)
     {
-        std::atomic<uint8_t>& record = RecordAt(page, block);
-        // A slot another thread freed, handed out again before its release, is still counted.
-        bool counted = (record.load(std::memory_order_relaxed) & kRemoteFreed) != 0;
-        record.store(MakeRecord(page, size), std::memory_order_relaxed);
-        if (!counted)
-            page->used++;
         if (m_Bytes != nullptr)
             m_Bytes->Add(heap->bytes, size, kByteStep);
-        ZOLVA_HEAP_UNPOISON(block, size);
-        return block;
+        return HandWithinRoom(page, block, size);
     }
 
     __attribute__((noinline)) void* AllocateSlow(size_t size) noexcept;
     // From the pages of the class, an orphan or a fresh page.
     void* AllocateFromPages(ThreadHeap* heap, unsigned cls, size_t size);
     // Fills the empty free list of the current page: the slots freed by other threads, else
-    // slots never handed out; false when the page has none. Slots other threads freed are handed
-    // out as they come, each last written by another thread: they leave the page's counts as they
-    // are handed out again, or when the page stops being current, rather than in a walk of the
-    // list that would wait on each of them in turn.
+    // slots never handed out; false when the page has none. Slots other threads freed are taken
+    // without a walk of the list, which would wait on each of them in turn (each was last
+    // written by another thread).
     ZOLVA_HEAP_UNCHECKED static bool Refill(Page* page);
     // For a page of the thread heap that is not its current page.
     static bool HasFreeSlots(const Page* page);
@@ -300,16 +293,16 @@ private:
         page->freeList = NextFree(block);
         return Hand(heap, page, block, size);
     }
-    // Takes back the blocks other threads freed.
+    // Takes back the blocks other threads freed, clearing their marks.
     ZOLVA_HEAP_UNCHECKED static void CollectRemoteFrees(Page* page);
+    // Takes the remote list whole: its head (null when empty), its length out of `used`.
+    static char* TakeRemoteList(Page* page);
     // Takes a slot out of its page's counts.
     static void Uncount(Page* page, char* block)
     {
         RecordAt(page, block).store(0, std::memory_order_relaxed);
         page->used--;
     }
-    // The slots of a free list that other threads freed, still counted, leave the counts.
-    ZOLVA_HEAP_UNCHECKED static void UncountRemoteFrees(Page* page, char* freeList);
     ZOLVA_HEAP_UNCHECKED static void ReleaseSlot(Page* page, char* block)
     {
         Uncount(page, block);
