@@ -26,23 +26,56 @@ using ThreadTempAllocator = TLSAllocator<StackAllocator>;
 thread_local bool t_ReportingOutOfMemory = false;
 
 alignas(MemoryManager) unsigned char g_ManagerStorage[sizeof(MemoryManager)];
-// Set once the manager is built: every allocation reads it, past the one-time construction.
+// Set once the manager is built.
 constinit std::atomic<MemoryManager*> g_Manager{nullptr};
+// The process-wide manager's label routes (see MemoryManager::m_SmallRoutes): zero, routing
+// nothing, until it installs its allocators. Every allocation of the engine-wide helpers and the
+// global operators reads them.
+constinit std::atomic<uint32_t> g_SmallRoutes[kMemLabelCount] = {};
 
-__attribute__((noinline)) MemoryManager& CreateManager()
+uint32_t LoadRoute(const std::atomic<uint32_t>& stored)
 {
-    // Construction takes no heap memory, so the first allocation of the process may build it.
-    static MemoryManager* manager = new (g_ManagerStorage) MemoryManager();
-    g_Manager.store(manager, std::memory_order_release);
-    return *manager;
+    return stored.load(std::memory_order_relaxed) ^ uint32_t(SmallBlockHeap::kNoRoute);
+}
+
+void StoreRoute(std::atomic<uint32_t>& stored, uint32_t route)
+{
+    stored.store(route ^ uint32_t(SmallBlockHeap::kNoRoute), std::memory_order_relaxed);
 }
 }
+
+// The engine-wide helpers and the global operators: the small-block path, without a frame of
+// its own (every other way out is a jump), then the general path of the process-wide manager
+// in a function of its own, which also builds the manager on the first request.
+struct MemoryManagerEntry
+{
+    static __attribute__((always_inline)) void* TryAllocateSmall(size_t size, size_t alignment, MemLabelId label)
+    {
+        return MemoryManager::TryAllocateSmall(g_SmallRoutes, size, alignment, label);
+    }
+    static __attribute__((always_inline)) bool TryDeallocateSmall(void* ptr, MemLabelId label)
+    {
+        return MemoryManager::TryDeallocateSmall(g_SmallRoutes, ptr, label);
+    }
+    static __attribute__((noinline)) void* Allocate(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
+    {
+        return GetMemoryManager().AllocateGeneral(size, alignment, label, options, file, line);
+    }
+    static __attribute__((noinline)) void Deallocate(void* ptr, MemLabelId label) noexcept { GetMemoryManager().DeallocateGeneral(ptr, label); }
+    static __attribute__((noinline)) MemoryManager& CreateProcessWide()
+    {
+        // Construction takes no heap memory, so the first allocation of the process may build it.
+        static MemoryManager* manager = new (g_ManagerStorage) MemoryManager(g_SmallRoutes);
+        g_Manager.store(manager, std::memory_order_release);
+        return *manager;
+    }
+};
 
 MemoryManager& GetMemoryManager()
 {
     if (MemoryManager* manager = g_Manager.load(std::memory_order_acquire))
         return *manager;
-    return CreateManager();
+    return MemoryManagerEntry::CreateProcessWide();
 }
 
 template<class T, class... Args>
@@ -58,7 +91,11 @@ T* MemoryManager::CreateBuiltIn(Args&&... args)
     return new (m_BuiltInArea + offset) T(static_cast<Args&&>(args)...);
 }
 
-MemoryManager::MemoryManager()
+MemoryManager::MemoryManager() : MemoryManager(m_OwnSmallRoutes)
+{
+}
+
+MemoryManager::MemoryManager(std::atomic<uint32_t>* smallRoutes) : m_SmallRoutes(smallRoutes)
 {
     m_ReportText[0] = '\0';
     m_FallbackHeap = CreateBuiltIn<FallbackHeap>(size_t(kFallbackPoolSize), size_t(0), true, "ALLOC_FALLBACK");
@@ -82,8 +119,8 @@ void MemoryManager::ResetLabelTable()
 {
     for (LabelEntry& entry : m_Labels)
         entry = LabelEntry{m_FallbackHeap, 0};
-    for (uint32_t& route : m_SmallRoutes)
-        route = SmallBlockHeap::kNoRoute;
+    for (int label = 0; label < kMemLabelCount; ++label)
+        StoreRoute(m_SmallRoutes[label], SmallBlockHeap::kNoRoute);
 }
 
 // Label-table flags private to the manager: the built-in allocator class serving the label. The
@@ -129,21 +166,21 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelId label) const
 // Until start-up and after the final shutdown no label names the built-in default or new/delete
 // allocators, nor do the temporary labels.
 // Custom labels take the general path, which serves them like label 0.
-__attribute__((always_inline)) void* MemoryManager::TryAllocateSmall(size_t size, size_t alignment, MemLabelId label) const
+__attribute__((always_inline)) void* MemoryManager::TryAllocateSmall(const std::atomic<uint32_t>* routes, size_t size, size_t alignment, MemLabelId label)
 {
     if (size - 1 >= SmallBlockHeap::kMaxBlockSize || alignment > SmallBlockHeap::kGranule || unsigned(label) >= unsigned(kMemLabelCount))
         return nullptr;
-    return SmallBlockHeap::TryAllocateRouted(m_SmallRoutes[label], size);
+    return SmallBlockHeap::TryAllocateRouted(LoadRoute(routes[label]), size);
 }
 
-__attribute__((always_inline)) bool MemoryManager::TryDeallocateSmall(void* ptr, MemLabelId label) const
+__attribute__((always_inline)) bool MemoryManager::TryDeallocateSmall(const std::atomic<uint32_t>* routes, void* ptr, MemLabelId label)
 {
-    return unsigned(label) < unsigned(kMemLabelCount) && SmallBlockHeap::TryDeallocateRouted(ptr, m_SmallRoutes[label]);
+    return unsigned(label) < unsigned(kMemLabelCount) && SmallBlockHeap::TryDeallocateRouted(ptr, LoadRoute(routes[label]));
 }
 
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
 {
-    if (void* ptr = TryAllocateSmall(size, alignment, label))
+    if (void* ptr = TryAllocateSmall(m_SmallRoutes, size, alignment, label))
         return ptr;
     return AllocateGeneral(size, alignment, label, options, file, line);
 }
@@ -176,7 +213,7 @@ __attribute__((always_inline)) void* MemoryManager::AllocateGeneral(size_t size,
 
 void MemoryManager::Deallocate(void* ptr, MemLabelId label)
 {
-    if (!TryDeallocateSmall(ptr, label))
+    if (!TryDeallocateSmall(m_SmallRoutes, ptr, label))
         DeallocateGeneral(ptr, label);
 }
 
@@ -361,7 +398,7 @@ void MemoryManager::LinkSmallBlockHeaps()
             small = &static_cast<DefaultAllocator*>(entry.allocator)->GetSmallBlockHeap();
         else if ((entry.flags & kLabelFlagNewDeleteAllocator) != 0)
             small = &static_cast<IphoneNewLabelAllocator*>(entry.allocator)->GetSmallBlockHeap();
-        m_SmallRoutes[label] = small != nullptr ? small->GetRoute() : uint32_t(SmallBlockHeap::kNoRoute);
+        StoreRoute(m_SmallRoutes[label], small != nullptr ? small->GetRoute() : uint32_t(SmallBlockHeap::kNoRoute));
     }
 }
 
@@ -476,27 +513,6 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemLabelId l
     }
 }
 
-// The engine-wide helpers and the global operators: the small-block path, without a frame of
-// its own (every other way out is a jump), then the general path of the process-wide manager
-// in a function of its own, which also builds the manager on the first request.
-struct MemoryManagerEntry
-{
-    static __attribute__((always_inline)) void* TryAllocateSmall(size_t size, size_t alignment, MemLabelId label)
-    {
-        MemoryManager* manager = g_Manager.load(std::memory_order_acquire);
-        return manager != nullptr ? manager->TryAllocateSmall(size, alignment, label) : nullptr;
-    }
-    static __attribute__((always_inline)) bool TryDeallocateSmall(void* ptr, MemLabelId label)
-    {
-        MemoryManager* manager = g_Manager.load(std::memory_order_acquire);
-        return manager != nullptr && manager->TryDeallocateSmall(ptr, label);
-    }
-    static __attribute__((noinline)) void* Allocate(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
-    {
-        return GetMemoryManager().AllocateGeneral(size, alignment, label, options, file, line);
-    }
-    static __attribute__((noinline)) void Deallocate(void* ptr, MemLabelId label) noexcept { GetMemoryManager().DeallocateGeneral(ptr, label); }
-};
 
 void* AllocateWithLabel(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
 {

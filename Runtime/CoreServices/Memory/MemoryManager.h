@@ -95,11 +95,16 @@ private:
         int32_t flags;
     };
 
+    // The process-wide instance keeps its label routes in `smallRoutes`, where the global
+    // operators read them without the manager's address.
+    explicit MemoryManager(std::atomic<uint32_t>* smallRoutes);
+
     // The path of most calls: a small block under a label of a built-in default or new/delete
-    // allocator, from its small-block heap without a call. Null (false) when the request is
-    // not one of those or the heap has no slot at hand; the general path then serves it.
-    void* TryAllocateSmall(size_t size, size_t alignment, MemLabelId label) const;
-    bool TryDeallocateSmall(void* ptr, MemLabelId label) const;
+    // allocator, from its small-block heap without a call, through a manager's routes. Null
+    // (false) when the request is not one of those or the heap has no slot at hand; the general
+    // path then serves it.
+    static void* TryAllocateSmall(const std::atomic<uint32_t>* routes, size_t size, size_t alignment, MemLabelId label);
+    static bool TryDeallocateSmall(const std::atomic<uint32_t>* routes, void* ptr, MemLabelId label);
     // Allocate and Deallocate past that path; the engine-wide helpers and the global operators
     // (MemoryManagerEntry) reach them without the manager's own frame.
     void* AllocateGeneral(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
@@ -123,8 +128,10 @@ private:
     DynamicHeapAllocator<LowLevelAllocator>* m_FallbackHeap = nullptr;
     LabelEntry m_Labels[kMemLabelCount];
     // Per label, the route of its allocator's small-block heap, which most calls go to directly
-    // (SmallBlockHeap::kNoRoute when it has none).
-    uint32_t m_SmallRoutes[kMemLabelCount];
+    // (SmallBlockHeap::kNoRoute when it has none), stored XOR kNoRoute so that a zero-filled
+    // table routes nothing: m_OwnSmallRoutes, or the process-wide instance's table.
+    std::atomic<uint32_t>* m_SmallRoutes;
+    std::atomic<uint32_t> m_OwnSmallRoutes[kMemLabelCount] = {};
 
     Mutex m_ReportMutex;
     char m_ReportText[kReportCapacity];

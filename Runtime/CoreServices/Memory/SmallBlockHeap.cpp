@@ -348,7 +348,7 @@ void SmallBlockHeap::CollectRemoteFrees(Page* page)
     }
 }
 
-void SmallBlockHeap::FreeSlow(uint32_t route, Page* page, char* block, uint8_t record) noexcept
+void SmallBlockHeap::FreeSlow(char* block, Page* page, uint32_t route, uint8_t record) noexcept
 {
     // The caller found the block in a segment of this heap, which therefore lives.
     SmallBlockHeap* self = SmallBlockHeapRegistry::heaps[(route & 0xff) - 1];

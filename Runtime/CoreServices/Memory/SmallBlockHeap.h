@@ -252,8 +252,11 @@ private:
 
     // The calling thread's heap, made on its first call; null when none can be had.
     inline ThreadHeap* GetThreadHeap();
-    // The calling thread's heap of the route's heap (not kNoRoute), if it has one.
+    // The calling thread's heap of the route's heap, if it has one (never for kNoRoute).
     static inline ThreadHeap* ThreadHeapOf(uint32_t route);
+    // TryAllocateRouted past the route, for a heap that keeps statistics or not.
+    template<bool counted>
+    ZOLVA_HEAP_UNCHECKED __attribute__((always_inline)) static inline void* TryAllocateFrom(ThreadHeap* heap, size_t size);
 
     // Hand for a size the caller has counted in the thread's byte slot, within its room.
     ZOLVA_HEAP_UNCHECKED static void* HandWithinRoom(Page* page, char* block, size_t size)
@@ -311,7 +314,7 @@ private:
         page->freeList = block;
     }
     // A free by another thread than the page's owner (or by a thread without a thread heap).
-    ZOLVA_HEAP_UNCHECKED __attribute__((noinline)) static void FreeSlow(uint32_t route, Page* page, char* block, uint8_t record) noexcept;
+    ZOLVA_HEAP_UNCHECKED __attribute__((noinline)) static void FreeSlow(char* block, Page* page, uint32_t route, uint8_t record) noexcept;
     // After the owner's free that emptied a page other than the one being allocated from, or took
     // the thread's byte slot a step below what it has moved: retires the page, moves the bytes.
     __attribute__((noinline)) static void FinishOwnFree(ThreadHeap* heap, Page* page) noexcept;
@@ -382,23 +385,36 @@ inline SmallBlockHeap::ThreadHeap* SmallBlockHeap::ThreadHeapOf(uint32_t route)
 
 inline void* SmallBlockHeap::TryAllocateRouted(uint32_t route, size_t size)
 {
-    ThreadHeap* heap = ThreadHeapOf(route);
+    // Apart, so that the route is not kept across the look for a slot.
+    if ((route & kRouteCounted) != 0)
+        return TryAllocateFrom<true>(ThreadHeapOf(route), size);
+    return TryAllocateFrom<false>(ThreadHeapOf(route), size);
+}
+
+template<bool counted>
+inline void* SmallBlockHeap::TryAllocateFrom(ThreadHeap* heap, size_t size)
+{
     if (heap == nullptr)
         return nullptr;
     unsigned cls = SmallBlockClasses::kClassOfGranules.classes[(size + kGranule - 1) / kGranule];
     Page* page = heap->current[cls];
     if (page == nullptr)
         return nullptr;
-    char* block = page->freeList;
-    if (block == nullptr)
-        return nullptr;
-    bool counted = (route & kRouteCounted) != 0;
+    // The bytes are counted before the slot is looked for, and given back when there is none:
+    // fewer values stay live across the look.
     if (counted)
     {
         int64_t pending = heap->bytes.pending.load(std::memory_order_relaxed) + int64_t(size);
         if (pending > heap->bytes.room)
             return nullptr;
         heap->bytes.pending.store(pending, std::memory_order_relaxed);
+    }
+    char* block = page->freeList;
+    if (block == nullptr)
+    {
+        if (counted)
+            heap->bytes.pending.store(heap->bytes.pending.load(std::memory_order_relaxed) - int64_t(size), std::memory_order_relaxed);
+        return nullptr;
     }
     page->freeList = NextFree(block);
     return HandWithinRoom(page, block, size);
@@ -418,7 +434,7 @@ inline bool SmallBlockHeap::TryDeallocateRouted(void* ptr, uint32_t route)
     ThreadHeap* heap = ThreadHeapOf(route);
     if (page->owner.load(std::memory_order_relaxed) != heap)
     {
-        FreeSlow(route, page, block, record);
+        FreeSlow(block, page, route, record);
         return true;
     }
     RecordAt(page, block).store(0, std::memory_order_relaxed);
