@@ -417,6 +417,9 @@ void SmallBlockHeap::SetCurrent(ThreadHeap* heap, unsigned cls, Page* page)
     current = page;
     if (page != nullptr)
         page->current = true;
+    unsigned granules = cls == 0 ? 0 : SmallBlockClasses::ClassSize(cls - 1) / kGranule + 1;
+    for (; granules <= SmallBlockClasses::ClassSize(cls) / kGranule; ++granules)
+        heap->currentOfGranules[granules] = page;
 }
 
 bool SmallBlockHeap::Carve(Page* page)

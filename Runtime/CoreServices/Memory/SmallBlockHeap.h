@@ -220,6 +220,8 @@ public:
         // Per class, the page being allocated from (null when none), in a ring of the thread's
         // pages of the class.
         Page* current[kClassCount];
+        // The same page per request size in granules, so that allocating needs no class.
+        Page* currentOfGranules[kMaxBlockSize / kGranule + 1];
     };
 
 private:
@@ -396,8 +398,7 @@ inline void* SmallBlockHeap::TryAllocateFrom(ThreadHeap* heap, size_t size)
 {
     if (heap == nullptr)
         return nullptr;
-    unsigned cls = SmallBlockClasses::kClassOfGranules.classes[(size + kGranule - 1) / kGranule];
-    Page* page = heap->current[cls];
+    Page* page = heap->currentOfGranules[(size + kGranule - 1) / kGranule];
     if (page == nullptr)
         return nullptr;
     // The bytes are counted before the slot is looked for, and given back when there is none:

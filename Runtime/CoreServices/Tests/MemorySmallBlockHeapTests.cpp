@@ -56,6 +56,41 @@ TEST(SmallBlockHeap, EverySizeGetsTheSmallestClassThatHoldsIt)
     }
 }
 
+// Blocks of every size, taken on one thread through the heap's inline way and its slow one,
+// hold their whole request: filled end to end, none overwrites another.
+TEST(SmallBlockHeap, EveryRequestSizeGetsASlotThatHoldsIt)
+{
+    SteppedByteTotal bytes;
+    SmallBlockHeap heap(true, &bytes);
+    std::vector<std::pair<unsigned char*, size_t>> blocks;
+    for (int round = 0; round < 2; ++round)
+    {
+        for (size_t size = 1; size <= SmallBlockHeap::kMaxBlockSize; ++size)
+        {
+            for (int copy = 0; copy < 3; ++copy)
+            {
+                auto* block = static_cast<unsigned char*>(heap.Allocate(size));
+                ASSERT_NE(nullptr, block) << size;
+                ASSERT_EQ(0u, uintptr_t(block) % SmallBlockHeap::kGranule) << size;
+                ASSERT_EQ(size, heap.GetPtrSize(block));
+                memset(block, int(size & 0xff), size);
+                blocks.emplace_back(block, size);
+            }
+        }
+        for (const auto& [block, size] : blocks)
+        {
+            for (size_t i = 0; i < size; ++i)
+                ASSERT_EQ(size & 0xff, block[i]) << size;
+        }
+        EXPECT_EQ(blocks.size(), heap.GetBlockCount());
+        // The second round takes the slots these leave on the pages' free lists.
+        for (const auto& [block, size] : blocks)
+            ASSERT_TRUE(heap.TryDeallocate(block));
+        blocks.clear();
+        EXPECT_EQ(0u, heap.GetBlockCount());
+    }
+}
+
 TEST(SmallBlockHeap, ContainsIsExactForLiveFreedRemoteFreedAndInteriorPointers)
 {
     ZolvaDefaultAllocator<> defaultAllocator("test");
