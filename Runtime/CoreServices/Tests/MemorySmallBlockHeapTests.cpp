@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -89,6 +91,86 @@ TEST(SmallBlockHeap, EveryRequestSizeGetsASlotThatHoldsIt)
         blocks.clear();
         EXPECT_EQ(0u, heap.GetBlockCount());
     }
+}
+
+// Threads make heaps, fill several segments each, check every block against every heap, free them
+// and destroy the heaps, round after round: heap numbers and segment addresses come back, and a
+// segment belongs to the heap that holds it alone. A block left in a destroyed heap is no later
+// heap's, whichever takes its number.
+TEST(SmallBlockHeap, SegmentsMadeAndReleasedOnSeveralThreadsBelongToTheirHeapAlone)
+{
+    const int kThreads = 4;
+    const int kRounds = 6;
+    // About 9 MB of 1 KB blocks: three segments.
+    const int kBlocks = 9000;
+    std::barrier sync(kThreads);
+    SmallBlockHeap* heaps[kThreads] = {};
+    std::vector<char*> blocks[kThreads];
+    std::vector<char*> leftInDestroyedHeaps;
+    std::mutex leftLock;
+    std::atomic<int> failures{0};
+    auto work = [&](int index) {
+        for (int round = 0; round < kRounds; ++round)
+        {
+            SteppedByteTotal bytes;
+            auto heap = std::make_unique<SmallBlockHeap>(true, &bytes);
+            heaps[index] = heap.get();
+            for (int i = 0; i < kBlocks; ++i)
+            {
+                char* block = static_cast<char*>(heap->Allocate(SmallBlockHeap::kMaxBlockSize));
+                if (block == nullptr)
+                {
+                    failures++;
+                    break;
+                }
+                blocks[index].push_back(block);
+            }
+            sync.arrive_and_wait();
+            for (int other = 0; other < kThreads; ++other)
+            {
+                for (size_t i = 0; i < blocks[other].size(); i += 7)
+                {
+                    char* block = blocks[other][i];
+                    if (heap->OwnsAddress(block) != (other == index) || (other == index && !heap->Contains(block)))
+                        failures++;
+                }
+            }
+            {
+                std::lock_guard<std::mutex> guard(leftLock);
+                for (char* block : leftInDestroyedHeaps)
+                {
+                    if (heap->OwnsAddress(block) || heap->Contains(block))
+                        failures++;
+                }
+            }
+            sync.arrive_and_wait();
+            // The first thread leaves a block in its heap as it is destroyed.
+            size_t keep = index == 0 ? 1 : 0;
+            for (size_t i = keep; i < blocks[index].size(); ++i)
+            {
+                if (!heap->TryDeallocate(blocks[index][i]))
+                    failures++;
+            }
+            if (heap->GetBlockCount() != keep)
+                failures++;
+            if (keep != 0)
+            {
+                std::lock_guard<std::mutex> guard(leftLock);
+                leftInDestroyedHeaps.push_back(blocks[index][0]);
+            }
+            blocks[index].clear();
+            heaps[index] = nullptr;
+            heap.reset();
+            sync.arrive_and_wait();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int index = 0; index < kThreads; ++index)
+        threads.emplace_back(work, index);
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, failures.load());
+    EXPECT_EQ(size_t(kRounds), leftInDestroyedHeaps.size());
 }
 
 TEST(SmallBlockHeap, ContainsIsExactForLiveFreedRemoteFreedAndInteriorPointers)
