@@ -31,16 +31,16 @@ constinit std::atomic<MemoryManager*> g_Manager{nullptr};
 // The process-wide manager's label routes (see MemoryManager::m_SmallRoutes): zero, routing
 // nothing, until it installs its allocators. Every allocation of the engine-wide helpers and the
 // global operators reads them.
-constinit std::atomic<uint32_t> g_SmallRoutes[kMemLabelCount] = {};
+constinit std::atomic<uint8_t> g_SmallRoutes[kMemLabelCount] = {};
 
-uint32_t LoadRoute(const std::atomic<uint32_t>& stored)
+uint32_t LoadRoute(const std::atomic<uint8_t>& stored)
 {
     return stored.load(std::memory_order_relaxed) ^ uint32_t(SmallBlockHeap::kNoRoute);
 }
 
-void StoreRoute(std::atomic<uint32_t>& stored, uint32_t route)
+void StoreRoute(std::atomic<uint8_t>& stored, uint32_t route)
 {
-    stored.store(route ^ uint32_t(SmallBlockHeap::kNoRoute), std::memory_order_relaxed);
+    stored.store(uint8_t(route ^ SmallBlockHeap::kNoRoute), std::memory_order_relaxed);
 }
 }
 
@@ -95,7 +95,7 @@ MemoryManager::MemoryManager() : MemoryManager(m_OwnSmallRoutes)
 {
 }
 
-MemoryManager::MemoryManager(std::atomic<uint32_t>* smallRoutes) : m_SmallRoutes(smallRoutes)
+MemoryManager::MemoryManager(std::atomic<uint8_t>* smallRoutes) : m_SmallRoutes(smallRoutes)
 {
     m_ReportText[0] = '\0';
     m_FallbackHeap = CreateBuiltIn<FallbackHeap>(size_t(kFallbackPoolSize), size_t(0), true, "ALLOC_FALLBACK");
@@ -166,14 +166,14 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelId label) const
 // Until start-up and after the final shutdown no label names the built-in default or new/delete
 // allocators, nor do the temporary labels.
 // Custom labels take the general path, which serves them like label 0.
-__attribute__((always_inline)) void* MemoryManager::TryAllocateSmall(const std::atomic<uint32_t>* routes, size_t size, size_t alignment, MemLabelId label)
+__attribute__((always_inline)) void* MemoryManager::TryAllocateSmall(const std::atomic<uint8_t>* routes, size_t size, size_t alignment, MemLabelId label)
 {
     if (size - 1 >= SmallBlockHeap::kMaxBlockSize || alignment > SmallBlockHeap::kGranule || unsigned(label) >= unsigned(kMemLabelCount))
         return nullptr;
     return SmallBlockHeap::TryAllocateRouted(LoadRoute(routes[label]), size);
 }
 
-__attribute__((always_inline)) bool MemoryManager::TryDeallocateSmall(const std::atomic<uint32_t>* routes, void* ptr, MemLabelId label)
+__attribute__((always_inline)) bool MemoryManager::TryDeallocateSmall(const std::atomic<uint8_t>* routes, void* ptr, MemLabelId label)
 {
     return unsigned(label) < unsigned(kMemLabelCount) && SmallBlockHeap::TryDeallocateRouted(ptr, LoadRoute(routes[label]));
 }

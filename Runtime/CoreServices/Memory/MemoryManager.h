@@ -97,14 +97,14 @@ private:
 
     // The process-wide instance keeps its label routes in `smallRoutes`, where the global
     // operators read them without the manager's address.
-    explicit MemoryManager(std::atomic<uint32_t>* smallRoutes);
+    explicit MemoryManager(std::atomic<uint8_t>* smallRoutes);
 
     // The path of most calls: a small block under a label of a built-in default or new/delete
     // allocator, from its small-block heap without a call, through a manager's routes. Null
     // (false) when the request is not one of those or the heap has no slot at hand; the general
     // path then serves it.
-    static void* TryAllocateSmall(const std::atomic<uint32_t>* routes, size_t size, size_t alignment, MemLabelId label);
-    static bool TryDeallocateSmall(const std::atomic<uint32_t>* routes, void* ptr, MemLabelId label);
+    static void* TryAllocateSmall(const std::atomic<uint8_t>* routes, size_t size, size_t alignment, MemLabelId label);
+    static bool TryDeallocateSmall(const std::atomic<uint8_t>* routes, void* ptr, MemLabelId label);
     // Allocate and Deallocate past that path; the engine-wide helpers and the global operators
     // (MemoryManagerEntry) reach them without the manager's own frame.
     void* AllocateGeneral(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
@@ -130,8 +130,8 @@ private:
     // Per label, the route of its allocator's small-block heap, which most calls go to directly
     // (SmallBlockHeap::kNoRoute when it has none), stored XOR kNoRoute so that a zero-filled
     // table routes nothing: m_OwnSmallRoutes, or the process-wide instance's table.
-    std::atomic<uint32_t>* m_SmallRoutes;
-    std::atomic<uint32_t> m_OwnSmallRoutes[kMemLabelCount] = {};
+    std::atomic<uint8_t>* m_SmallRoutes;
+    std::atomic<uint8_t> m_OwnSmallRoutes[kMemLabelCount] = {};
 
     Mutex m_ReportMutex;
     char m_ReportText[kReportCapacity];

@@ -12,7 +12,8 @@
 
 namespace SmallBlockHeapDetail
 {
-constinit thread_local std::atomic<SmallBlockHeap::ThreadHeap*> t_Heaps[SmallBlockHeap::kMaxHeaps + 1] __attribute__((tls_model("initial-exec"))) = {};
+constinit SmallBlockHeap::ThreadHeap g_NoThreadHeap{};
+constinit thread_local ThreadHeapSlots t_Heaps __attribute__((tls_model("initial-exec")));
 uint8_t g_SegmentHeaps[kSegmentEntries];
 }
 
@@ -119,7 +120,7 @@ void SmallBlockHeapRegistry::RegisterThread(ThreadExitHook& hook)
 {
     if (hook.registered)
         return;
-    hook.link.heaps = t_Heaps;
+    hook.link.heaps = t_Heaps.slots;
     hook.link.prev = nullptr;
     hook.link.next = threads;
     if (threads != nullptr)
@@ -133,9 +134,10 @@ void SmallBlockHeapRegistry::ThreadExit(ThreadLink& link)
     SpinLockScope scope(lock);
     for (int id = 0; id < SmallBlockHeap::kMaxHeaps; ++id)
     {
-        if (SmallBlockHeap::ThreadHeap* heap = link.heaps[id].load(std::memory_order_relaxed))
+        SmallBlockHeap::ThreadHeap* heap = link.heaps[id].load(std::memory_order_relaxed);
+        if (heap != &g_NoThreadHeap)
             heap->owner->AbandonThreadHeap(heap);
-        link.heaps[id].store(nullptr, std::memory_order_relaxed);
+        link.heaps[id].store(&g_NoThreadHeap, std::memory_order_relaxed);
     }
     if (link.prev != nullptr)
         link.prev->next = link.next;
@@ -176,7 +178,7 @@ SmallBlockHeap::~SmallBlockHeap()
     {
         SpinLockScope scope(SmallBlockHeapRegistry::lock);
         for (ThreadLink* link = SmallBlockHeapRegistry::threads; link != nullptr; link = link->next)
-            link->heaps[m_Id].store(nullptr, std::memory_order_relaxed);
+            link->heaps[m_Id].store(&g_NoThreadHeap, std::memory_order_relaxed);
         SmallBlockHeapRegistry::heaps[m_Id] = nullptr;
     }
     Segment* segment = m_Segments;
@@ -228,11 +230,12 @@ SmallBlockHeap::ThreadHeap* SmallBlockHeap::AttachThread()
             return nullptr;
         memset(static_cast<void*>(heap), 0, bytes);
         heap->owner = this;
+        heap->counted = m_Bytes != nullptr;
         heap->next = m_ThreadHeaps.load(std::memory_order_relaxed);
         m_ThreadHeaps.store(heap, std::memory_order_release);
     }
     heap->inUse.store(true, std::memory_order_relaxed);
-    t_Heaps[m_Id].store(heap, std::memory_order_relaxed);
+    t_Heaps.slots[m_Id].store(heap, std::memory_order_relaxed);
     return heap;
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "Runtime/CoreServices/Memory/SteppedByteTotal.h"
 #include "Runtime/CoreServices/Threads/SpinLock.h"
@@ -87,9 +88,9 @@ public:
         kPageColours = 16,
         kPageColourBytes = 256
     };
-    // A route: the heap's byte in the segment table (its number plus one) and kRouteCounted when
-    // it keeps statistics. kNoRoute names no heap, matches no segment and finds no thread heap.
-    enum : uint32_t { kRouteCounted = 0x100, kNoRoute = kMaxHeaps + 1 };
+    // A route: the heap's byte in the segment table, its number plus one. kNoRoute names no heap,
+    // matches no segment and finds no thread heap.
+    enum : uint32_t { kNoRoute = kMaxHeaps + 1 };
     // How far a thread's requested bytes may drift before they move into the shared total.
     static const int64_t kByteStep = 16 * 1024;
 
@@ -120,7 +121,7 @@ public:
     // itself is read on the way; null for kNoRoute. The size is 1 to kMaxBlockSize.
     ZOLVA_HEAP_UNCHECKED __attribute__((always_inline)) static inline void* TryAllocateRouted(uint32_t route, size_t size);
     // kNoRoute when the heap serves nothing.
-    uint32_t GetRoute() const { return m_Id < 0 ? uint32_t(kNoRoute) : uint32_t(m_Id + 1) | (m_Bytes != nullptr ? uint32_t(kRouteCounted) : 0u); }
+    uint32_t GetRoute() const { return m_Id < 0 ? uint32_t(kNoRoute) : uint32_t(m_Id + 1); }
 
     // Whether the address lies in one of this heap's segments (then only this heap can own it). A
     // disabled heap has no segment.
@@ -215,6 +216,8 @@ public:
         SmallBlockHeap* owner;
         ThreadHeap* next;
         std::atomic<bool> inUse;
+        // Whether its heap keeps statistics, beside the byte slot.
+        bool counted;
         // Requested bytes not yet moved into the shared total.
         SteppedByteSlot bytes;
         // Per class, the page being allocated from (null when none), in a ring of the thread's
@@ -254,11 +257,10 @@ private:
 
     // The calling thread's heap, made on its first call; null when none can be had.
     inline ThreadHeap* GetThreadHeap();
-    // The calling thread's heap of the route's heap, if it has one (never for kNoRoute).
+    // The calling thread's heap of the route's heap; g_NoThreadHeap when it has none (always for
+    // kNoRoute).
     static inline ThreadHeap* ThreadHeapOf(uint32_t route);
-    // TryAllocateRouted past the route, for a heap that keeps statistics or not.
-    template<bool counted>
-    ZOLVA_HEAP_UNCHECKED __attribute__((always_inline)) static inline void* TryAllocateFrom(ThreadHeap* heap, size_t size);
+
 
     // Hand for a size the caller has counted in the thread's byte slot, within its room.
     ZOLVA_HEAP_UNCHECKED static void* HandWithinRoom(Page* page, char* block, size_t size)
@@ -360,12 +362,27 @@ private:
 
 namespace SmallBlockHeapDetail
 {
-// The calling thread's heaps, one slot per heap number; null until the thread first allocates. Other
-// threads clear a slot (under the registry lock) when its heap is destroyed. Initial-exec: the
+// What a thread's heap slots hold while it has no thread heap there: a thread heap without pages,
+// which no page names as its owner, so the inline ways need no check for it.
+extern constinit SmallBlockHeap::ThreadHeap g_NoThreadHeap;
+
+// A thread's heap slots, one per heap number, and one past the last for kNoRoute.
+struct ThreadHeapSlots
+{
+    template<size_t... Index>
+    constexpr explicit ThreadHeapSlots(std::index_sequence<Index...>) : slots{((void)Index, &g_NoThreadHeap)...}
+    {
+    }
+    constexpr ThreadHeapSlots() : ThreadHeapSlots(std::make_index_sequence<SmallBlockHeap::kMaxHeaps + 1>{}) {}
+
+    std::atomic<SmallBlockHeap::ThreadHeap*> slots[SmallBlockHeap::kMaxHeaps + 1];
+};
+
+// The calling thread's heap slots; g_NoThreadHeap until the thread first allocates there. Other
+// threads reset a slot (under the registry lock) when its heap is destroyed. Initial-exec: the
 // engine's code lives in executables, and the general model's address lookup is a call, which
 // would give every allocation a stack frame.
-// The slot past the last heap number is kNoRoute's, and stays null.
-extern constinit thread_local std::atomic<SmallBlockHeap::ThreadHeap*> t_Heaps[SmallBlockHeap::kMaxHeaps + 1] __attribute__((tls_model("initial-exec")));
+extern constinit thread_local ThreadHeapSlots t_Heaps __attribute__((tls_model("initial-exec")));
 // Segment table: a byte per segment of the user address space, the owning heap's number plus one
 // (0 when none), read and written atomically. Plain zero-filled storage, so that it stays zero
 // pages until written: only the pages naming segments in use are ever touched.
@@ -382,27 +399,18 @@ inline bool SmallBlockHeap::InSegmentOf(const void* ptr, uint32_t route)
 
 inline SmallBlockHeap::ThreadHeap* SmallBlockHeap::ThreadHeapOf(uint32_t route)
 {
-    return SmallBlockHeapDetail::t_Heaps[size_t(route & 0xff) - 1].load(std::memory_order_relaxed);
+    return SmallBlockHeapDetail::t_Heaps.slots[size_t(route & 0xff) - 1].load(std::memory_order_relaxed);
 }
 
 inline void* SmallBlockHeap::TryAllocateRouted(uint32_t route, size_t size)
 {
-    // Apart, so that the route is not kept across the look for a slot.
-    if ((route & kRouteCounted) != 0)
-        return TryAllocateFrom<true>(ThreadHeapOf(route), size);
-    return TryAllocateFrom<false>(ThreadHeapOf(route), size);
-}
-
-template<bool counted>
-inline void* SmallBlockHeap::TryAllocateFrom(ThreadHeap* heap, size_t size)
-{
-    if (heap == nullptr)
-        return nullptr;
+    ThreadHeap* heap = ThreadHeapOf(route);
     Page* page = heap->currentOfGranules[(size + kGranule - 1) / kGranule];
     if (page == nullptr)
         return nullptr;
     // The bytes are counted before the slot is looked for, and given back when there is none:
     // fewer values stay live across the look.
+    bool counted = heap->counted;
     if (counted)
     {
         int64_t pending = heap->bytes.pending.load(std::memory_order_relaxed) + int64_t(size);
@@ -423,11 +431,16 @@ inline void* SmallBlockHeap::TryAllocateFrom(ThreadHeap* heap, size_t size)
 
 inline bool SmallBlockHeap::TryDeallocateRouted(void* ptr, uint32_t route)
 {
+    using namespace SmallBlockHeapDetail;
+    // A block start lies in the table's addresses on a granule: one test for both.
+    uintptr_t address = uintptr_t(ptr);
+    if ((address & ((~uintptr_t(0) << kAddressBits) | (kGranule - 1))) != 0)
+        return false;
     // kNoRoute matches no segment, and no segment byte of an owned address is 0.
-    if (!InSegmentOf(ptr, route))
+    if (std::atomic_ref<uint8_t>(g_SegmentHeaps[address >> kSegmentShift]).load(std::memory_order_acquire) != uint8_t(route))
         return false;
     Page* page = PageOf(ptr);
-    uint8_t record = RecordOf(page, ptr);
+    uint8_t record = RecordAt(page, ptr).load(std::memory_order_relaxed);
     if (!IsLiveRecord(record))
         return false;
     char* block = static_cast<char*>(ptr);
@@ -442,7 +455,7 @@ inline bool SmallBlockHeap::TryDeallocateRouted(void* ptr, uint32_t route)
     ZOLVA_HEAP_POISON(block, page->slotSize.load(std::memory_order_relaxed));
     SetNextFree(block, page->freeList);
     page->freeList = block;
-    if ((route & kRouteCounted) != 0)
+    if (heap->counted)
     {
         int64_t pending = heap->bytes.pending.load(std::memory_order_relaxed) - int64_t(OwnRecordSize(page, record));
         heap->bytes.pending.store(pending, std::memory_order_relaxed);
@@ -462,7 +475,8 @@ inline SmallBlockHeap::ThreadHeap* SmallBlockHeap::GetThreadHeap()
 {
     if (m_Id < 0)
         return nullptr;
-    if (ThreadHeap* heap = SmallBlockHeapDetail::t_Heaps[m_Id].load(std::memory_order_relaxed))
+    ThreadHeap* heap = SmallBlockHeapDetail::t_Heaps.slots[m_Id].load(std::memory_order_relaxed);
+    if (heap != &SmallBlockHeapDetail::g_NoThreadHeap)
         return heap;
     return AttachThread();
 }
