@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Animator/Animator.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 
 #include "Runtime/Animation/Animator/AnimatorManager.h"
@@ -282,13 +283,6 @@ bool Animator::SendStateMachineMessage(uint32_t stateMachinePathID, uint32_t mes
 {
     StateMachineBehaviourDispatch dispatch{&GetVectorDescription(), &m_BehaviourInstances, this};
     return ::SendStateMachineMessage(dispatch, stateMachinePathID, messageID);
-}
-
-bool Animator::EnsureBound()
-{
-    if (!IsBound())
-        Bind();
-    return IsBound();
 }
 
 const AvatarConstant* Animator::GetBoundAvatarConstant()
@@ -741,11 +735,31 @@ void Animator::FreeTemporaryPose(SkeletonPose* pose)
 
 void Animator::PrepareEvaluation(float deltaTime)
 {
-    m_Bindings.input->m_DeltaTime = deltaTime;
+    // Only this step writes the input's delta and flag, so values it already holds stay.
+    if (!m_Bindings.prepared || std::bit_cast<uint32_t>(m_Bindings.preparedDelta) != std::bit_cast<uint32_t>(deltaTime) ||
+        m_Bindings.preparedLinearVelocity != m_LinearVelocityBlending)
+    {
+        m_Bindings.input->m_DeltaTime = deltaTime;
+        m_Bindings.input->m_LinearVelocityBlending = m_LinearVelocityBlending;
+        m_Bindings.prepared = true;
+        m_Bindings.preparedDelta = deltaTime;
+        m_Bindings.preparedLinearVelocity = m_LinearVelocityBlending;
+    }
+    if (m_Bindings.running)
+        return;
     ControllerMemory& controllerMemory = *m_Bindings.memory->m_ControllerMemory;
     if (controllerMemory.m_FirstEval == 0 && deltaTime != 0.0f)
         controllerMemory.m_FirstEval = 1;
-    m_Bindings.input->m_LinearVelocityBlending = m_LinearVelocityBlending;
+}
+
+void Animator::CompleteFirstEvaluation()
+{
+    if (m_Bindings.running)
+        return;
+    ControllerMemory& controllerMemory = *m_Bindings.memory->m_ControllerMemory;
+    if (controllerMemory.m_FirstEval == 1)
+        controllerMemory.m_FirstEval = 2;
+    m_Bindings.running = controllerMemory.m_FirstEval == 2;
 }
 
 void Animator::EvaluateStateMachinesOnMainThread()
@@ -804,12 +818,15 @@ void Animator::ApplyRootMotion()
     // The script may have unbound the animator.
     if (!IsBound())
         return;
-    const bool guard = GetDisableImmediateDestroy();
-    SetDisableImmediateDestroy(true);
-    handled = SendBehaviourMessages(kOnStateMove) || handled;
-    SetDisableImmediateDestroy(guard);
-    if (!IsBound())
-        return;
+    if (HasBehaviours())
+    {
+        const bool guard = GetDisableImmediateDestroy();
+        SetDisableImmediateDestroy(true);
+        handled = SendBehaviourMessages(kOnStateMove) || handled;
+        SetDisableImmediateDestroy(guard);
+        if (!IsBound())
+            return;
+    }
     if (!handled)
     {
         if (m_ApplyRootMotion)

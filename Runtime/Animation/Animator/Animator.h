@@ -59,6 +59,12 @@ struct AnimatorBindings
     bool bound = false;
     // The animator made the avatar constant (it has no avatar of its own).
     bool ownsAvatarConstant = false;
+    // The controller memory's first-evaluation state reached 2, where it stays while bound.
+    bool running = false;
+    // The input holds preparedDelta and the linear-velocity flag preparedLinearVelocity.
+    bool prepared = false;
+    bool preparedLinearVelocity = false;
+    float preparedDelta = 0.0f;
     const torvane::AvatarConstant* avatarConstant = nullptr;
     torvane::animation::AvatarInput* input = nullptr;
     torvane::animation::AvatarOutput* output = nullptr;
@@ -114,7 +120,12 @@ public:
     void Bind();
     void Unbind();
     bool IsBound() const { return m_Bindings.bound; }
-    bool EnsureBound();
+    bool EnsureBound()
+    {
+        if (!IsBound())
+            Bind();
+        return IsBound();
+    }
     const torvane::AvatarConstant* GetBoundAvatarConstant();
     const AnimatorBindings& GetBindings() const { return m_Bindings; }
 
@@ -143,6 +154,8 @@ public:
 
     // The update pipeline's steps for this animator (AnimatorManager.h's UpdateAnimators).
     void PrepareEvaluation(float deltaTime);
+    // The end of the first pass: a controller memory evaluated for the first time is running.
+    void CompleteFirstEvaluation();
     void EvaluateStateMachinesOnMainThread();
     // The evaluation job: state machines (unless they ran on the main thread) and layers.
     void Evaluate();
@@ -151,6 +164,7 @@ public:
     void FireAnimationEvents();
     // The state messages of the masks due (mask 7: enter, update, exit); true when one was sent.
     bool SendBehaviourMessages(uint32_t mask);
+    bool HasBehaviours() const { return !m_BehaviourInstances.empty(); }
     // The root-motion step of the evaluation job, after the layers: the world displacement and the
     // root's transform record advanced by the step's motion.
     void EvaluateRootMotion();

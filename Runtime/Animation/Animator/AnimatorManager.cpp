@@ -209,7 +209,7 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
         {
             if (animator->IsBound())
                 animator->FireAnimationEvents();
-            if (animator->IsBound())
+            if (animator->IsBound() && animator->HasBehaviours())
                 animator->SendBehaviourMessages(torvane::animation::kOnStateEnter | torvane::animation::kOnStateExit | torvane::animation::kOnStateUpdate);
         }
         SetDisableImmediateDestroy(guard);
@@ -217,11 +217,8 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
         {
             if (animator->IsBound())
                 animator->ApplyRootMotion();
-            if (!animator->IsBound())
-                continue;
-            torvane::animation::ControllerMemory& controllerMemory = *animator->GetBindings().memory->m_ControllerMemory;
-            if (controllerMemory.m_FirstEval == 1)
-                controllerMemory.m_FirstEval = 2;
+            if (animator->IsBound())
+                animator->CompleteFirstEvaluation();
         }
     }
     if (secondPass)

@@ -51,16 +51,18 @@ struct AvatarInput
 
 struct ControllerMemory;
 
-struct AvatarMemory
+// On a cache line of its own, whose first part holds what the update's main-thread steps touch:
+// the flags and the avatar's place.
+struct alignas(64) AvatarMemory
 {
     OffsetPtr<ControllerMemory> m_ControllerMemory;
+    float m_PivotWeight = 0.5f;
+    bool m_FirstEval = true;
+    bool m_SkeletonPoseOutputReady = false;
     xform m_AvatarX;
     xform m_LeftFootX;
     xform m_RightFootX;
     float4 m_Pivot;
-    float m_PivotWeight = 0.5f;
-    bool m_FirstEval = true;
-    bool m_SkeletonPoseOutputReady = false;
 };
 
 enum TransitionTypeBits : uint32_t

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <vector>
 
 #include "Runtime/Animation/AnimationModule/TorvaneAnimation.h"
@@ -508,6 +509,38 @@ TEST_F(AnimatorTest, UpdatesAdvanceTheAnimatorsTheirCullingAndUpdateModesSelect)
     const ControllerMemory& memory = *animator.GetBindings().memory->m_ControllerMemory;
     EXPECT_TRUE(memory.m_StateMachineMemory[0]->m_InTransition);
     EXPECT_FALSE(memory.m_Values->m_BoolValues[0]);
+}
+
+// The first-evaluation state and the input's delta follow every update and start over with each
+// binding, also when an update repeats the previous delta.
+TEST_F(AnimatorTest, EachBindingStartsItsFirstEvaluationAndInputAfresh)
+{
+    AnimatorController* controller = MakeController();
+    Animator& animator = MakeAnimator(*MakeGameObject("Player"), controller);
+    Animator* list[] = {&animator};
+    struct Step
+    {
+        bool rebind;
+        float delta;
+        int32_t firstEval;
+    };
+    const Step steps[] = {
+        {false, 0.0f, 0}, {false, 0.0f, 0}, {false, 0.25f, 2}, {false, 0.25f, 2}, {false, 0.0f, 2},
+        {true, 0.0f, 0},  {false, 0.1f, 2}, {true, 0.1f, 2},   {false, 0.1f, 2}, {true, -0.0f, 0},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(::testing::Message() << step.rebind << " " << step.delta);
+        if (step.rebind)
+        {
+            animator.Unbind();
+            ASSERT_TRUE(animator.EnsureBound());
+        }
+        UpdateAnimators(list, 1, true, true, step.delta, step.delta);
+        const AnimatorBindings& bindings = animator.GetBindings();
+        EXPECT_EQ(bindings.memory->m_ControllerMemory->m_FirstEval, step.firstEval);
+        EXPECT_EQ(std::bit_cast<uint32_t>(bindings.input->m_DeltaTime), std::bit_cast<uint32_t>(step.delta));
+    }
 }
 
 // An update's job entries stay on the stack while they and their alignment slack take less than
