@@ -44,10 +44,10 @@ const std::chrono::nanoseconds kStealPatience = std::chrono::microseconds(20);
 const unsigned kMinDealtJobsPerThread = 2;
 // A waiter whose group runs on other threads polls this long before it gives up its core.
 const int kWaiterSpinPolls = 1000;
-// A claim from a range takes this share of the entries left per thread that may claim: the first
-// claims are long (few locked operations on the cursor, neighbouring entries on one core) and
-// the last ones single entries, so threads that started late or ran slow entries even out.
-const unsigned kRangeClaimsPerThread = 2;
+// A claim takes this share of what is left of a part of a range (at least one entry): a claim is
+// never given back, so the parts of threads that came late or ran slow entries must still hold
+// work for the others, down to single entries at the end.
+const unsigned kRangeClaimDivisor = 4;
 
 JobQueue* g_JobQueue = nullptr;
 
@@ -222,6 +222,8 @@ void JobQueue::Shutdown(QuitState mode)
         }
         if (group->rangeEntries != nullptr)
             ZOLVA_FREE(kMemThread, group->rangeEntries);
+        if (group->rangeCursors != nullptr)
+            ZOLVA_FREE(kMemThread, group->rangeCursors);
         ZOLVA_DELETE(group, kMemThread);
         ZOLVA_FREE(kMemThread, node);
     }
@@ -337,6 +339,15 @@ JobGroup* JobQueue::CreateRangeGroup(unsigned count, const JobFence& dependency)
         job->userData = nullptr;
         job->index = 0;
     });
+    if (group->rangeCursors == nullptr)
+    {
+        auto* cursors = static_cast<JobGroup::RangeCursor*>(
+            ZOLVA_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup::RangeCursor) * m_SlotCount, alignof(JobGroup::RangeCursor)));
+        for (unsigned slot = 0; slot < m_SlotCount; ++slot)
+            new (&cursors[slot]) JobGroup::RangeCursor();
+        // A waiter holding a fence of the group's earlier use may look for the cursors.
+        __atomic_store_n(&group->rangeCursors, cursors, __ATOMIC_RELEASE);
+    }
     group->rangeCount = count;
     group->runnerCount = runners;
     group->rangeFunction = nullptr;
@@ -345,20 +356,48 @@ JobGroup* JobQueue::CreateRangeGroup(unsigned count, const JobFence& dependency)
     return group;
 }
 
-void JobQueue::PublishRange(JobGroup* group)
+void JobQueue::PublishRange(JobGroup* group) const
 {
-    // Every claim reads the entries after its compare-and-swap on the cursor, so this store
-    // publishes them (and a thread still reading an earlier use's cursor fails on the tag).
-    AtomicStoreHead(&group->rangeCursor, AtomicHead{RangePosition(0, group->rangeCount), __atomic_load_n(&group->head.tag, __ATOMIC_RELAXED)});
+    // Every claim reads the entries after its compare-and-swap on a cursor, so these stores
+    // publish them (and a thread still reading an earlier use's cursors fails on the tag).
+    const uint64_t tag = __atomic_load_n(&group->head.tag, __ATOMIC_RELAXED);
+    const uint64_t count = group->rangeCount;
+    for (unsigned slot = 0; slot < m_SlotCount; ++slot)
+    {
+        const unsigned begin = unsigned(count * slot / m_SlotCount);
+        const unsigned end = unsigned(count * (slot + 1) / m_SlotCount);
+        AtomicStoreHead(&group->rangeCursors[slot].position, AtomicHead{RangePosition(begin, end), tag});
+    }
 }
 
 bool JobQueue::ClaimRange(JobGroup* group, int32_t useTag, unsigned& begin, unsigned& end) const
 {
+    JobGroup::RangeCursor* cursors = __atomic_load_n(&group->rangeCursors, __ATOMIC_ACQUIRE);
+    if (cursors == nullptr)
+        return false;
+    // The thread's own part first, then the others' from the next slot on, so the threads that
+    // ran out of their own spread over the rest.
+    const int slot = CurrentSlot();
+    const unsigned start = slot >= 0 ? unsigned(slot) : 0;
+    // Every part is published before anyone may claim from the use, so a part of an earlier use
+    // (a group that is no range this time, or a fence kept too long) ends the look at once.
+    if (int32_t(__atomic_load_n(&cursors[start].position.tag, __ATOMIC_ACQUIRE)) != useTag)
+        return false;
+    for (unsigned i = 0; i < m_SlotCount; ++i)
+    {
+        const unsigned part = (start + i) % m_SlotCount;
+        if (ClaimFromCursor(cursors[part].position, useTag, begin, end))
+            return true;
+    }
+    return false;
+}
+
+bool JobQueue::ClaimFromCursor(AtomicHead& cursor, int32_t useTag, unsigned& begin, unsigned& end)
+{
     // The words may be torn: the pointer word is read first and only grows within a use, so a
     // torn pair shows an earlier position (the swap then fails) or an earlier use's cursor (an
     // exhausted one: a waiter looks again on its next round, a runner cannot see it).
-    AtomicHead current = AtomicPeekHead(&group->rangeCursor);
-    const unsigned threads = m_WorkerCount + 1;
+    AtomicHead current = AtomicPeekHead(&cursor);
     for (;;)
     {
         if (int32_t(current.tag) != useTag)
@@ -368,8 +407,8 @@ bool JobQueue::ClaimRange(JobGroup* group, int32_t useTag, unsigned& begin, unsi
         const unsigned last = unsigned(position >> 32);
         if (next >= last)
             return false;
-        const unsigned run = std::max((last - next) / (kRangeClaimsPerThread * threads), 1u);
-        if (AtomicCompareExchangeHead(&group->rangeCursor, current, AtomicHead{RangePosition(next + run, last), current.tag}))
+        const unsigned run = std::max((last - next) / kRangeClaimDivisor, 1u);
+        if (AtomicCompareExchangeHead(&cursor, current, AtomicHead{RangePosition(next + run, last), current.tag}))
         {
             begin = next;
             end = next + run;

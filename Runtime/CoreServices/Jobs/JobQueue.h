@@ -77,12 +77,20 @@ struct JobGroup
 
     // A large group is handed out as one range instead of a record per job: its records are
     // runners (one per worker at most), each of which, like a waiting thread, claims a run of
-    // entries at a time from the cursor until none is left. remaining counts the entries and
-    // the runners, so the group cannot finish while a runner is still on a stack.
-    // {next entry in bits 0..31 and end in bits 32..63 of the pointer word, tag of the use}; the
-    // tag keeps a thread that read the cursor of an earlier use from claiming entries of a later
-    // one (a group's tags are even, so the odd start matches no use).
-    alignas(64) AtomicHead rangeCursor{nullptr, 1};
+    // entries at a time until none is left. remaining counts the entries and the runners, so the
+    // group cannot finish while a runner is still on a stack.
+    // The range is split over the queue's thread slots, a cursor each on a line of its own: a
+    // thread claims from its own part first (the same entries as on the group's last use, whose
+    // data is still in its caches, with no other thread on the line) and then from the others'.
+    // A cursor is {next entry in bits 0..31 and end in bits 32..63 of the pointer word, tag of
+    // the use}; the tag keeps a thread that read a fence of an earlier use from claiming entries
+    // of a later one (a group's tags are even, so the odd start matches no use).
+    struct alignas(64) RangeCursor
+    {
+        AtomicHead position{nullptr, 1};
+    };
+    // Made with the group's first range, kept until the queue goes.
+    RangeCursor* rangeCursors = nullptr;
     // Entries of the use (0: the group is no range); a batch's copies of its entries, grown and
     // reused from one use to the next, or for a for-each range its function and data.
     unsigned rangeCount = 0;
@@ -101,8 +109,9 @@ struct JobGroup
 // own stack first and from the others' only when the shared stack and the queue are empty, and
 // from the stack of a thread that is awake only after it has waited a while for work of its own:
 // that thread is about to run the job itself, with the job's data in its caches. A group of more
-// jobs than a split loop makes is handed out as a range of entries (see JobGroup), so a thread
-// takes many jobs with one locked operation, the later runs smaller so the threads end together.
+// jobs than a split loop makes is handed out as a range of entries split over the threads (see
+// JobGroup): a thread takes many jobs with one locked operation on a line of its own, the same
+// jobs use after use, and takes from the others' parts once its own is done.
 class JobQueue
 {
 public:
@@ -148,10 +157,12 @@ private:
     // A group of count entries with one runner per worker (at most); the caller fills the entries
     // and publishes them with PublishRange.
     JobGroup* CreateRangeGroup(unsigned count, const JobFence& dependency);
-    static void PublishRange(JobGroup* group);
-    // Claims the next run of entries of the use whose tag is useTag; false when none is left (or
-    // the use is over).
+    void PublishRange(JobGroup* group) const;
+    // Claims the next run of entries of the use whose tag is useTag, from the calling thread's
+    // part first; false when none is left (or the use is over).
     bool ClaimRange(JobGroup* group, int32_t useTag, unsigned& begin, unsigned& end) const;
+    // Claims a share of what is left of one part.
+    static bool ClaimFromCursor(AtomicHead& cursor, int32_t useTag, unsigned& begin, unsigned& end);
     static void RunRangeEntries(const JobGroup* group, unsigned begin, unsigned end);
     // Runs runs of entries until none is left; how many it ran. A waiter (not holding a runner)
     // first waits for the group's dependency once it holds a claim.

@@ -959,3 +959,38 @@ TEST(JobQueue, JobsOfAnAwakeThreadAreLeftToItThoseOfASleepingOneAreTaken)
         EXPECT_EQ(&job, JobQueueTestAccess::StealJob(queue, 1, false));
     }
 }
+
+namespace
+{
+struct RunOrder
+{
+    std::vector<unsigned> indices;
+};
+
+void RecordIndex(void* data, unsigned index)
+{
+    static_cast<RunOrder*>(data)->indices.push_back(index);
+}
+}
+
+// A large group's range is split over the thread slots; a thread runs its own part first, in
+// order, then takes from the next slots' parts. With the workers busy, the main thread (slot 2
+// of three) runs all of it itself.
+TEST(JobQueue, AWaiterRunsItsOwnPartOfARangeFirstThenTheOthers)
+{
+    JobQueue queue(2, -1, 0, "ZolvaWorker");
+    RunOrder order;
+    {
+        BlockedWorkers blocked(queue, 2);
+        ASSERT_TRUE(blocked.AllBlocked());
+        JobFence fence;
+        queue.ScheduleJobForEach(fence, RecordIndex, &order, 30, nullptr, kJobHighPriority);
+        queue.SyncFence(fence);
+        EXPECT_TRUE(blocked.AllBlocked());
+    }
+    std::vector<unsigned> expected;
+    for (unsigned part : {2u, 0u, 1u})
+        for (unsigned i = 0; i < 10; ++i)
+            expected.push_back(part * 10 + i);
+    EXPECT_EQ(expected, order.indices);
+}
