@@ -453,13 +453,17 @@ AnimationSetBindings* BuildAnimationSetBindings(const ControllerConstant* consta
         set->m_GravityWeightIndex = gravity == -1 ? -1 : int32_t(values->m_ValueArray[gravity].m_Index);
     }
 
+    set->m_HasCurveDrivenParameters = false;
     for (uint32_t f = 0; set->m_AdditionalIndexArray != nullptr && f < floats.size(); ++f)
     {
         if (floats[f].classID != kAnimatorClassID)
             continue;
         const int32_t p = FindValueIndex(constant->m_Values.Get(), floats[f].attribute);
         if (p != -1)
+        {
             set->m_AdditionalIndexArray[p] = int32_t(f);
+            set->m_HasCurveDrivenParameters = true;
+        }
     }
 
     auto* result = memory::NewArray<AnimationSetBindings>(allocator, 1);

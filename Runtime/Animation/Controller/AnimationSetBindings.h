@@ -55,6 +55,9 @@ struct AnimationSet
     uint32_t m_ParameterCount = 0;
     // Per controller parameter, the float value a curve drives it from, or -1.
     int32_t* m_AdditionalIndexArray = nullptr;
+    // Whether any entry of m_AdditionalIndexArray names a value; true unless the set's builder
+    // found none.
+    bool m_HasCurveDrivenParameters = true;
     // Floats, then integers, then transforms.
     ValueArrayConstant* m_DynamicFullValuesConstant = nullptr;
     // One per layer.

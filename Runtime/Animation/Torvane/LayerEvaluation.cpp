@@ -294,8 +294,9 @@ constexpr uint32_t kMostSampledCurves = 1024;
 // output and the kept state come out of the same pass. The weights are known before any clip is
 // read, so the sums run in the slots' order, as the blend's do. Each value is read once from
 // every slot where the clips allow it (BlendCurveSlots), else the clips are sampled one by one
-// into the set's buffer and summed. False, with nothing touched, when the layer needs the
-// slot-by-slot path.
+// into the set's buffer and summed. Read once, the layer leaves its written mask alone (the next
+// layer starts its own). The output, the defaults, the kept state, its mask and the untouched
+// mask have one shape. False, with nothing touched, when the layer needs the slot-by-slot path.
 bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArrayMask* layerMask)
 {
     const StateMachineOutput& output = layer.machineOutput;
@@ -376,17 +377,20 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
         curveSlot.fallback = state.m_WriteDefaultValues ? &defaults : &kept;
         curveSlot.unboundWritten = !state.m_WriteDefaultValues;
     }
+    const ValueArray& values = *layer.direct;
     if (fused)
     {
         for (uint32_t slot = 0; slot < count; ++slot)
             if (sampleInto[slot] != nullptr)
                 ClipSampleAll(*e.set.m_ClipArray[slots[slot].clipIndex].m_Clip->m_Clip, times[slot],
                               *e.clips.m_Memories[slots[slot].clipIndex], sampleInto[slot]);
-        BlendCurveSlots(plan, curves, e.set.m_IntegerRemapStride, defaults, layerMask, *layer.direct, kept, workspace.m_LayerWrittenMask,
-                        workspace.m_UntouchedMask);
+        BlendCurveSlots(plan, curves, e.set.m_IntegerRemapStride, defaults, layerMask, *layer.direct, kept,
+                        *layer.state.m_DynamicValuesBlendingMask, workspace.m_UntouchedMask);
     }
     else
     {
+        if (!HaveSameShape(values, *workspace.m_Values) || !HaveSameShape(values, *workspace.m_LayerWrittenMask))
+            return false;
         for (uint32_t slot = 0; slot < count; ++slot)
         {
             const AnimationSetClip& entry = e.set.m_ClipArray[slots[slot].clipIndex];
@@ -396,16 +400,15 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
         }
         FinishCurveBlend(plan, defaults, layerMask, *workspace.m_Values, *layer.direct, kept, *workspace.m_LayerWrittenMask,
                          *workspace.m_UntouchedMask);
+        MaskFill(*layer.state.m_DynamicValuesBlendingMask, true);
     }
     for (uint32_t slot = 0; slot < count; ++slot)
     {
         const MotionSetLeafList& leaves = *slots[slot].leaves;
-        pool.m_Weights[slot] = weights[slot];
         AppendEvaluatedClip(e, layer, *slots[slot].state, e.set.m_ClipArray[slots[slot].clipIndex], weights[slot], times[slot],
                             leaves.m_SpeedArray[slots[slot].leaf], leaves.m_CycleOffsetArray[slots[slot].leaf]);
         ++layer.slots;
     }
-    MaskFill(*layer.state.m_DynamicValuesBlendingMask, true);
     return true;
 }
 
@@ -583,10 +586,9 @@ void EvaluateLayers(const ControllerBindings& bindings, const AvatarInput& input
             const ValueArrayMask* layerMask =
                 i < e.set.m_LayerCount && e.set.m_LayerMaskArray != nullptr ? e.set.m_LayerMaskArray[i] : nullptr;
             const ValueArray& kept = *layer.state.m_DynamicValuesBlending;
-            if (i == 0 && !layer.additive && motion == nullptr && !humanoid && HaveSameShape(values, *controllerWorkspace.m_Values) &&
-                HaveSameShape(values, *bindings.m_Defaults) && HaveSameShape(values, kept) &&
-                HaveSameShape(values, *controllerWorkspace.m_LayerWrittenMask) && HaveSameShape(values, *controllerWorkspace.m_UntouchedMask) &&
-                EvaluateLayerFromCurves(e, layer, layerMask))
+            if (i == 0 && !layer.additive && motion == nullptr && !humanoid && HaveSameShape(values, *bindings.m_Defaults) &&
+                HaveSameShape(values, kept) && HaveSameShape(values, *layer.state.m_DynamicValuesBlendingMask) &&
+                HaveSameShape(values, *controllerWorkspace.m_UntouchedMask) && EvaluateLayerFromCurves(e, layer, layerMask))
             {
                 untouchedHoldDefaults = true;
                 untouchedFilled = true;
@@ -648,7 +650,8 @@ void EvaluateLayers(const ControllerBindings& bindings, const AvatarInput& input
             MaskFill(*controllerWorkspace.m_UntouchedMask, true);
         if (!untouchedHoldDefaults)
             ValueArrayCopyMasked(*bindings.m_Defaults, values, *controllerWorkspace.m_UntouchedMask);
-        if (!controllerMemory.m_Values.IsNull() && !controller->m_Values.IsNull() && bindings.m_Values != nullptr)
+        if (e.set.m_HasCurveDrivenParameters && !controllerMemory.m_Values.IsNull() && !controller->m_Values.IsNull() &&
+            bindings.m_Values != nullptr)
             WriteCurveDrivenParameters(*bindings.m_Set, *controller->m_Values, *bindings.m_Values, values, *controllerMemory.m_Values);
     }
     else

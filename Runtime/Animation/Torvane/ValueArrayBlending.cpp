@@ -779,6 +779,13 @@ void FinishCurveBlend(const CurveBlend& blend, const ValueArray& defaults, const
 
 namespace
 {
+// The masks hold the same bytes frame after frame: a line that would not change is not dirtied.
+void StoreIfChanged(bool& byte, bool value)
+{
+    if (byte != value)
+        byte = value;
+}
+
 // One slot of BlendCurveSlots with one kind's arrays resolved.
 // No member initializers: the arrays of them are filled for as many slots as there are.
 template<class T>
@@ -849,9 +856,10 @@ void ResolveSources(const CurveSlot* slots, uint32_t count, int16_t* AnimationSe
     }
 }
 
-template<VectorKind kind>
+// kSlots, when not 0, is the slot count, so that the slots' loop unrolls for the common blends.
+template<VectorKind kind, uint32_t kSlots>
 void BlendSlotVectors(const CurveBlend& blend, const CurveSlot* slots, const ValueArray& defaults, const ValueArrayMask& passes,
-                       ValueArray& output, ValueArray& kept, ValueArrayMask* written, ValueArrayMask* untouched)
+                      ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask, ValueArrayMask* untouched)
 {
     const Span<float4> out = Vectors(output, kind);
     if (out.count == 0)
@@ -859,15 +867,15 @@ void BlendSlotVectors(const CurveBlend& blend, const CurveSlot* slots, const Val
     const Span<const float4> fallback = Vectors(defaults, kind);
     const Span<float4> keep = Vectors(kept, kind);
     const Span<const bool> layerMask = VectorMask(passes, kind);
-    const Span<bool> wrote = written != nullptr ? VectorMask(*written, kind) : Span<bool>();
+    const Span<bool> keptBytes = VectorMask(keptMask, kind);
     const Span<bool> fresh = untouched != nullptr ? VectorMask(*untouched, kind) : Span<bool>();
-    uint32_t n = std::min({out.count, fallback.count, keep.count, written != nullptr ? wrote.count : out.count,
+    uint32_t n = std::min({out.count, fallback.count, keep.count, keptBytes.count,
                                untouched != nullptr ? fresh.count : out.count});
     int16_t* AnimationSetClip::*const map = kind == kPositions     ? &AnimationSetClip::m_PositionCurveMap
                                             : kind == kQuaternions ? &AnimationSetClip::m_RotationCurveMap
                                                                    : &AnimationSetClip::m_ScaleCurveMap;
     SlotSource<float4> sources[kMostCurveSlots];
-    const uint32_t count = blend.slots;
+    const uint32_t count = kSlots != 0 ? kSlots : blend.slots;
     ResolveSources(slots, count, map, [](const ValueArray& values) { return Vectors(values, kind); }, sources, n);
     const bool blended = !blend.copy;
     const bool withDefaults = blended && blend.rest != 0.0f;
@@ -906,15 +914,15 @@ void BlendSlotVectors(const CurveBlend& blend, const CurveSlot* slots, const Val
         }
         keep[i] = value;
         out[i] = shown ? value : fallback[i];
-        if (wrote.data != nullptr)
-            wrote[i] = shown;
+        StoreIfChanged(keptBytes[i], true);
         if (fresh.data != nullptr)
-            fresh[i] = !shown;
+            StoreIfChanged(fresh[i], !shown);
     }
+    std::fill(keptBytes.data + n, keptBytes.data + keptBytes.count, true);
 }
 
 void BlendSlotFloats(const CurveBlend& blend, const CurveSlot* slots, const ValueArray& defaults, const ValueArrayMask& passes,
-                      ValueArray& output, ValueArray& kept, ValueArrayMask* written, ValueArrayMask* untouched)
+                      ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask, ValueArrayMask* untouched)
 {
     const Span<float> out = Write(output.m_FloatValues, output.m_FloatCount);
     if (out.count == 0)
@@ -922,9 +930,9 @@ void BlendSlotFloats(const CurveBlend& blend, const CurveSlot* slots, const Valu
     const Span<const float> fallback = Read(defaults.m_FloatValues, defaults.m_FloatCount);
     const Span<float> keep = Write(kept.m_FloatValues, kept.m_FloatCount);
     const Span<const bool> layerMask = Read(passes.m_FloatValues, passes.m_FloatCount);
-    const Span<bool> wrote = written != nullptr ? Write(written->m_FloatValues, written->m_FloatCount) : Span<bool>();
+    const Span<bool> keptBytes = Write(keptMask.m_FloatValues, keptMask.m_FloatCount);
     const Span<bool> fresh = untouched != nullptr ? Write(untouched->m_FloatValues, untouched->m_FloatCount) : Span<bool>();
-    uint32_t n = std::min({out.count, fallback.count, keep.count, written != nullptr ? wrote.count : out.count,
+    uint32_t n = std::min({out.count, fallback.count, keep.count, keptBytes.count,
                                untouched != nullptr ? fresh.count : out.count});
     SlotSource<float> sources[kMostCurveSlots];
     const uint32_t count = blend.slots;
@@ -947,15 +955,15 @@ void BlendSlotFloats(const CurveBlend& blend, const CurveSlot* slots, const Valu
         const float value = any ? sum : fallback[i];
         keep[i] = value;
         out[i] = shown ? value : fallback[i];
-        if (wrote.data != nullptr)
-            wrote[i] = shown;
+        StoreIfChanged(keptBytes[i], true);
         if (fresh.data != nullptr)
-            fresh[i] = !shown;
+            StoreIfChanged(fresh[i], !shown);
     }
+    std::fill(keptBytes.data + n, keptBytes.data + keptBytes.count, true);
 }
 
 void BlendSlotIntegers(const CurveBlend& blend, const CurveSlot* slots, uint32_t stride, const ValueArray& defaults,
-                        const ValueArrayMask& passes, ValueArray& output, ValueArray& kept, ValueArrayMask* written, ValueArrayMask* untouched)
+                        const ValueArrayMask& passes, ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask, ValueArrayMask* untouched)
 {
     const Span<int32_t> out = Write(output.m_IntValues, output.m_IntCount);
     if (out.count == 0)
@@ -963,9 +971,9 @@ void BlendSlotIntegers(const CurveBlend& blend, const CurveSlot* slots, uint32_t
     const Span<const int32_t> fallback = Read(defaults.m_IntValues, defaults.m_IntCount);
     const Span<int32_t> keep = Write(kept.m_IntValues, kept.m_IntCount);
     const Span<const bool> layerMask = Read(passes.m_IntValues, passes.m_IntCount);
-    const Span<bool> wrote = written != nullptr ? Write(written->m_IntValues, written->m_IntCount) : Span<bool>();
+    const Span<bool> keptBytes = Write(keptMask.m_IntValues, keptMask.m_IntCount);
     const Span<bool> fresh = untouched != nullptr ? Write(untouched->m_IntValues, untouched->m_IntCount) : Span<bool>();
-    uint32_t n = std::min({out.count, fallback.count, keep.count, written != nullptr ? wrote.count : out.count,
+    uint32_t n = std::min({out.count, fallback.count, keep.count, keptBytes.count,
                                untouched != nullptr ? fresh.count : out.count});
     SlotSource<int32_t> sources[kMostCurveSlots];
     const uint32_t count = blend.slots;
@@ -988,26 +996,38 @@ void BlendSlotIntegers(const CurveBlend& blend, const CurveSlot* slots, uint32_t
             value = fallback[i];
         keep[i] = value;
         out[i] = shown ? value : fallback[i];
-        if (wrote.data != nullptr)
-            wrote[i] = shown;
+        StoreIfChanged(keptBytes[i], true);
         if (fresh.data != nullptr)
-            fresh[i] = !shown;
+            StoreIfChanged(fresh[i], !shown);
     }
+    std::fill(keptBytes.data + n, keptBytes.data + keptBytes.count, true);
+}
+
+template<uint32_t kSlots>
+void BlendVectorKinds(const CurveBlend& blend, const CurveSlot* slots, const ValueArray& defaults, const ValueArrayMask& passes,
+                      ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask, ValueArrayMask* untouched)
+{
+    BlendSlotVectors<kPositions, kSlots>(blend, slots, defaults, passes, output, kept, keptMask, untouched);
+    BlendSlotVectors<kQuaternions, kSlots>(blend, slots, defaults, passes, output, kept, keptMask, untouched);
+    BlendSlotVectors<kScales, kSlots>(blend, slots, defaults, passes, output, kept, keptMask, untouched);
 }
 } // namespace
 
 void BlendCurveSlots(const CurveBlend& blend, const CurveSlot* slots, uint32_t stride, const ValueArray& defaults,
-                      const ValueArrayMask* layerMask, ValueArray& output, ValueArray& kept, ValueArrayMask* written, ValueArrayMask* untouched)
+                      const ValueArrayMask* layerMask, ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask, ValueArrayMask* untouched)
 {
     if (blend.slots > kMostCurveSlots)
         return;
     const ValueArrayMask none;
     const ValueArrayMask& passes = layerMask != nullptr ? *layerMask : none;
-    BlendSlotIntegers(blend, slots, stride, defaults, passes, output, kept, written, untouched);
-    BlendSlotFloats(blend, slots, defaults, passes, output, kept, written, untouched);
-    BlendSlotVectors<kPositions>(blend, slots, defaults, passes, output, kept, written, untouched);
-    BlendSlotVectors<kQuaternions>(blend, slots, defaults, passes, output, kept, written, untouched);
-    BlendSlotVectors<kScales>(blend, slots, defaults, passes, output, kept, written, untouched);
+    BlendSlotIntegers(blend, slots, stride, defaults, passes, output, kept, keptMask, untouched);
+    BlendSlotFloats(blend, slots, defaults, passes, output, kept, keptMask, untouched);
+    if (blend.slots == 1)
+        BlendVectorKinds<1>(blend, slots, defaults, passes, output, kept, keptMask, untouched);
+    else if (blend.slots == 2)
+        BlendVectorKinds<2>(blend, slots, defaults, passes, output, kept, keptMask, untouched);
+    else
+        BlendVectorKinds<0>(blend, slots, defaults, passes, output, kept, keptMask, untouched);
 }
 
 void ReadStartStopValues(const ClipMuscleConstant& clip, const AnimationSetClip& entry, const ValueArrayMask& clipMask, ValueArray& start,

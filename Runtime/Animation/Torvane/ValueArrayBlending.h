@@ -94,12 +94,12 @@ struct CurveSlot
 };
 constexpr uint32_t kMostCurveSlots = 16;
 // AccumulateCurveValues for every slot followed by FinishCurveBlend, value by value: each value
-// is read, summed and finished in registers and stored once, into kept and output. written and
-// untouched get what FinishCurveBlend gives them; either may be null when nothing reads it. At
-// most kMostCurveSlots slots (nothing is written for more); every array and mask has the output's
-// shape.
+// is read, summed and finished in registers and stored once, into kept and output, and keptMask
+// is set whole. untouched, when given, gets what FinishCurveBlend gives it; the written mask
+// FinishCurveBlend leaves is not made. At most kMostCurveSlots slots (nothing is written for
+// more); every array and mask has the output's shape.
 void BlendCurveSlots(const CurveBlend& blend, const CurveSlot* slots, uint32_t stride, const ValueArray& defaults,
-                     const ValueArrayMask* layerMask, ValueArray& output, ValueArray& kept, ValueArrayMask* written, ValueArrayMask* untouched);
+                     const ValueArrayMask* layerMask, ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask, ValueArrayMask* untouched);
 // The start and stop values of the masked positions, rotations, scales and floats.
 void ReadStartStopValues(const ClipMuscleConstant& clip, const AnimationSetClip& entry, const ValueArrayMask& clipMask, ValueArray& start,
                          ValueArray& stop);

@@ -61,6 +61,7 @@ struct LayerRig
             entry.m_FloatCurveMap = memory::NewArray<int16_t>(allocator, 2);
             entry.m_FloatCurveMap[0] = -1;
             entry.m_FloatCurveMap[1] = 3;
+            entry.m_MappedCurveEnd = 4;
         }
         output = CreateAvatarOutput(*rig.avatar, true, allocator);
         if (humanoid)

@@ -504,7 +504,8 @@ bool SameBytes(const ValueArrayMask& a, const ValueArrayMask& b)
 // the output itself), the slots blended over the defaults or the single whole slot taken as it is,
 // the kept state selected, the layer mask applied and the output selected over the defaults. The
 // clips are dense, sampled at times before, inside and past their frames; the blend of slots read
-// straight from their rows or from their sampled curves must match too, with and without the masks.
+// straight from their rows or from their sampled curves must match too, with the untouched mask
+// and without it.
 TEST(ValueArrayBlendingTests, CurvesBlendedAsSampledMatchTheSlotsByteForByte)
 {
     constexpr float kTolerance = 1e-6f;
@@ -525,12 +526,14 @@ TEST(ValueArrayBlendingTests, CurvesBlendedAsSampledMatchTheSlotsByteForByte)
     ValueArray& curveResult = fixture.Values();
     ValueArrayMask& curveWritten = fixture.Mask();
     ValueArrayMask& curveUntouched = fixture.Mask();
+    ValueArrayMask& keptMask = fixture.Mask();
     ValueArray& rowsOutput = fixture.Values();
     ValueArray& rowsKept = fixture.Values();
-    ValueArrayMask& rowsWritten = fixture.Mask();
+    ValueArrayMask& rowsKeptMask = fixture.Mask();
     ValueArrayMask& rowsUntouched = fixture.Mask();
     ValueArray& unmaskedOutput = fixture.Values();
     ValueArray& unmaskedKept = fixture.Values();
+    ValueArrayMask& unmaskedKeptMask = fixture.Mask();
     ValueArray* slots[BlendCase::kMostSlots];
     for (ValueArray*& slot : slots)
         slot = &fixture.Values();
@@ -663,24 +666,28 @@ TEST(ValueArrayBlendingTests, CurvesBlendedAsSampledMatchTheSlotsByteForByte)
                                   defaults, curveResult, curveWritten);
         FinishCurveBlend(plan, defaults, masked ? &layerMask : nullptr, curveResult, curveOutput, curveKept, curveWritten, curveUntouched);
 
-        // Straight from the rows, with the masks and without them.
+        // Read from the slots, with the untouched mask and without it; the kept state's mask is set
+        // whole, as the slot path fills it.
+        CopyMaskBytes(staleMask, keptMask);
+        MaskFill(keptMask, true);
         CopyValueArray(stale, rowsOutput);
         CopyValueArray(keptBefore, rowsKept);
-        CopyMaskBytes(staleMask, rowsWritten);
+        CopyMaskBytes(staleMask, rowsKeptMask);
         CopyMaskBytes(staleMask, rowsUntouched);
         for (uint32_t k = 0; k < count; ++k)
             rows[k].fallback = fallsBackToKept[k] ? &rowsKept : &defaults;
-        BlendCurveSlots(plan, rows, 4, defaults, masked ? &layerMask : nullptr, rowsOutput, rowsKept, &rowsWritten, &rowsUntouched);
+        BlendCurveSlots(plan, rows, 4, defaults, masked ? &layerMask : nullptr, rowsOutput, rowsKept, rowsKeptMask, &rowsUntouched);
         CopyValueArray(stale, unmaskedOutput);
         CopyValueArray(keptBefore, unmaskedKept);
+        CopyMaskBytes(staleMask, unmaskedKeptMask);
         for (uint32_t k = 0; k < count; ++k)
             rows[k].fallback = fallsBackToKept[k] ? &unmaskedKept : &defaults;
-        BlendCurveSlots(plan, rows, 4, defaults, masked ? &layerMask : nullptr, unmaskedOutput, unmaskedKept, nullptr, nullptr);
+        BlendCurveSlots(plan, rows, 4, defaults, masked ? &layerMask : nullptr, unmaskedOutput, unmaskedKept, unmaskedKeptMask, nullptr);
 
         const bool same = SameBytes(output, curveOutput) && SameBytes(kept, curveKept) && SameBytes(written, curveWritten) &&
                           SameBytes(untouched, curveUntouched) && SameBytes(output, rowsOutput) && SameBytes(kept, rowsKept) &&
-                          SameBytes(written, rowsWritten) && SameBytes(untouched, rowsUntouched) && SameBytes(output, unmaskedOutput) &&
-                          SameBytes(kept, unmaskedKept);
+                          SameBytes(keptMask, rowsKeptMask) && SameBytes(untouched, rowsUntouched) && SameBytes(output, unmaskedOutput) &&
+                          SameBytes(kept, unmaskedKept) && SameBytes(keptMask, unmaskedKeptMask);
         if (!same)
             ++mismatches;
         EXPECT_TRUE(same) << "trial " << trial << ", " << count << " slots";
