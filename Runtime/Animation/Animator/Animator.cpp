@@ -53,7 +53,7 @@ constexpr uint64_t kRuntimeChunkSize = 8 * 1024;
 const StateMachineBehaviourVectorDescription kNoBehaviours;
 
 // The evaluation reaches its records through offsets, in an order no hardware prefetcher follows;
-// asking for the whole packed block first overlaps their cache misses instead of taking them one
+// asking for the whole packed block ahead overlaps their cache misses instead of taking them one
 // after another. Only the first bytes of a large rig's records are asked for. Four lines go per
 // step: a prefetch past the block's end is harmless, it never faults.
 void PrefetchRuntimeRecords(const memory::ChainedAllocator& allocator)
@@ -773,11 +773,22 @@ void Animator::EvaluateStateMachinesOnMainThread()
         m_Bindings.input->m_BehaviourDispatch = nullptr;
 }
 
+void Animator::PrefetchRecords() const
+{
+    PrefetchRuntimeRecords(m_Allocator);
+}
+
 void Animator::Evaluate()
 {
+    const Animator* next = m_NextEvaluation;
+    uint8_t* report = m_EvaluationReport;
+    m_NextEvaluation = nullptr;
+    m_EvaluationReport = nullptr;
     if (!IsBound())
         return;
-    PrefetchRuntimeRecords(m_Allocator);
+    // This job's own records were asked for by the job before it, or before the group.
+    if (next != nullptr)
+        next->PrefetchRecords();
     if (m_MultiThreadedStateMachine)
         EvaluateStateMachines(*m_Bindings.input, *m_Bindings.memory, *m_Bindings.workspace, *m_Bindings.controllerConstant,
                               *m_Bindings.setBindings->animationSet);
@@ -785,6 +796,8 @@ void Animator::Evaluate()
                    *m_Bindings.workspace, *m_Bindings.clipMemories);
     EvaluateRootMotion();
     m_Bindings.memory->m_FirstEval = false;
+    if (report != nullptr)
+        *report = MayFireAnimationEvents() ? 1 : 0;
 }
 
 void Animator::EvaluateRootMotion()
@@ -860,23 +873,44 @@ void Animator::ApplyBuiltinRootMotion(Transform& transform)
     transform.SetPositionAndRotation(Vector3f(t.x, t.y, t.z), record.rotation);
 }
 
-void Animator::FireAnimationEvents()
+bool Animator::MayFireAnimationEvents() const
 {
+    if (m_Clips.empty())
+        return true;
+    const ControllerWorkspace& workspace = *m_Bindings.workspace->m_ControllerWorkspace;
+    for (uint32_t i = 0; i < workspace.m_EvaluatedClipCount; ++i)
+    {
+        const int32_t index = workspace.m_EvaluatedClips[i].m_ClipIndex;
+        const AnimationClip* clip = index >= 0 && size_t(index) < m_Clips.size() ? m_Clips[size_t(index)] : nullptr;
+        if (clip != nullptr && clip->HasEvents())
+            return true;
+    }
+    return false;
+}
+
+bool Animator::FireAnimationEvents()
+{
+    bool dispatched = false;
     if (m_Clips.empty() && IsBound())
         if (RuntimeAnimatorController* controller = m_Controller.Resolve())
+        {
             CollectClips(*controller);
+            dispatched = true;
+        }
     for (uint32_t i = 0; IsBound() && i < m_Bindings.workspace->m_ControllerWorkspace->m_EvaluatedClipCount; ++i)
     {
         const EvaluatedClipInfo record = m_Bindings.workspace->m_ControllerWorkspace->m_EvaluatedClips[i];
         AnimationClip* clip = record.m_ClipIndex >= 0 && size_t(record.m_ClipIndex) < m_Clips.size() ? m_Clips[size_t(record.m_ClipIndex)] : nullptr;
         if (clip == nullptr || !clip->HasEvents())
             continue;
+        dispatched = true;
         AnimatorStateInfo info{};
         FindLayerStateByID(record.m_LayerIndex, record.m_StateID, info);
         const AnimatorClipInfo clipInfo{clip->GetInstanceID(), record.m_Weight};
         clip->FireAnimationEvents(*this, &info, &clipInfo, record.m_FirstEval, record.m_Speed < 0.0f ? 1 : 0, record.m_PreviousTime,
                                   record.m_Time);
     }
+    return dispatched;
 }
 
 bool Animator::SendBehaviourMessages(uint32_t mask)

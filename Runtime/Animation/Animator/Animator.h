@@ -159,9 +159,22 @@ public:
     void EvaluateStateMachinesOnMainThread();
     // The evaluation job: state machines (unless they ran on the main thread) and layers.
     void Evaluate();
+    // The animator whose evaluation job follows this one's in the group (null for none): each job
+    // asks for the next one's records while it works, so that they arrive before they are read.
+    // Set for every job of a group before it is scheduled.
+    void SetNextEvaluation(const Animator* next) { m_NextEvaluation = next; }
+    // Asks for the records the evaluation reads.
+    void PrefetchRecords() const;
     // The animation events of the clips the layers evaluated, from their previous to their current
-    // clip time; stops when a handler unbinds the animator.
-    void FireAnimationEvents();
+    // clip time; stops when a handler unbinds the animator. True when it dispatched a clip's events
+    // or collected the clips, which may have run scripts.
+    bool FireAnimationEvents();
+    // Whether FireAnimationEvents would look at a clip with events, as the evaluation left the
+    // animator.
+    bool MayFireAnimationEvents() const;
+    // Where the evaluation job of the group being scheduled records MayFireAnimationEvents (1) or
+    // not (0); null for nowhere. The job forgets it, as it does the next evaluation.
+    void SetEvaluationReport(uint8_t* report) { m_EvaluationReport = report; }
     // The state messages of the masks due (mask 7: enter, update, exit); true when one was sent.
     bool SendBehaviourMessages(uint32_t mask);
     bool HasBehaviours() const { return !m_BehaviourInstances.empty(); }
@@ -257,7 +270,10 @@ private:
     JobFence m_AnimatedPoseFence;
     dynamic_array<InstanceID> m_BehaviourInstances;
     dynamic_array<AnimationClip*> m_Clips;
+    // What the evaluation job writes of the animator itself, apart from the fields above.
     Vector3f m_RootMotion{0.0f, 0.0f, 0.0f};
+    const Animator* m_NextEvaluation = nullptr;
+    uint8_t* m_EvaluationReport = nullptr;
     PPtr<RuntimeAnimatorController> m_Controller;
     // The runtime records of one binding, packed together so that an evaluation walks few cache
     // lines; freed as a whole when the animator unbinds.

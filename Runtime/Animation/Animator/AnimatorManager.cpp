@@ -52,6 +52,37 @@ void RunJobs(JobFunction function, const dynamic_array<Animator*>& animators, An
     SyncFence(fence);
 }
 
+// The evaluation group: each job also asks for the records of the job after it, and the first
+// job's records are asked for before the group starts. Each job records in reports, at its
+// animator's place in the list, whether the events step has clips with events to look at; an
+// animator without a job keeps the 1 it starts with.
+void RunEvaluationJobs(const dynamic_array<Animator*>& animators, dynamic_array<uint8_t>& reports, AnimatorJobScratch& entries)
+{
+    entries.Clear();
+    reports.clear();
+    reports.resize(animators.size(), 1);
+    Animator* previous = nullptr;
+    for (size_t i = 0; i < animators.size(); ++i)
+    {
+        Animator* animator = animators[i];
+        if (!animator->IsBound() || entries.Count() == entries.Capacity())
+            continue;
+        if (previous != nullptr)
+            previous->SetNextEvaluation(animator);
+        else
+            animator->PrefetchRecords();
+        animator->SetNextEvaluation(nullptr);
+        animator->SetEvaluationReport(&reports[i]);
+        entries.Add({&EvaluateAnimatorJob, animator});
+        previous = animator;
+    }
+    if (entries.Count() == 0)
+        return;
+    JobFence fence;
+    ScheduleJobBatch(fence, entries.Entries(), unsigned(entries.Count()), kJobHighPriority);
+    SyncFence(fence);
+}
+
 void FrameStateMachines()
 {
     if (s_Manager != nullptr)
@@ -202,15 +233,23 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
         for (Animator* animator : selected)
             if (animator->IsBound() && !animator->IsMultiThreadedStateMachine())
                 animator->EvaluateStateMachinesOnMainThread();
-        RunJobs(&EvaluateAnimatorJob, selected, entries);
+        dynamic_array<uint8_t> eventReports(kMemTempAlloc);
+        RunEvaluationJobs(selected, eventReports, entries);
         const bool guard = GetDisableImmediateDestroy();
         SetDisableImmediateDestroy(true);
-        for (Animator* animator : selected)
+        // An animator whose job found no clip with events has none to fire, unless a script of this
+        // step ran before it and may have changed its clips or evaluated it again.
+        bool scriptsRan = false;
+        for (size_t i = 0; i < selected.size(); ++i)
         {
-            if (animator->IsBound())
-                animator->FireAnimationEvents();
+            Animator* animator = selected[i];
+            if (animator->IsBound() && (scriptsRan || eventReports[i] != 0))
+                scriptsRan = animator->FireAnimationEvents() || scriptsRan;
             if (animator->IsBound() && animator->HasBehaviours())
+            {
                 animator->SendBehaviourMessages(torvane::animation::kOnStateEnter | torvane::animation::kOnStateExit | torvane::animation::kOnStateUpdate);
+                scriptsRan = true;
+            }
         }
         SetDisableImmediateDestroy(guard);
         for (Animator* animator : selected)

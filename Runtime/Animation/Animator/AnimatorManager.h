@@ -39,6 +39,7 @@ public:
     }
     JobBatchEntry* Entries() { return m_Entries; }
     size_t Count() const { return m_Count; }
+    size_t Capacity() const { return m_Capacity; }
 
 private:
     alignas(kAlignment) unsigned char m_Stack[kStackBytes];

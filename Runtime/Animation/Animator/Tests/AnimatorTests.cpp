@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationModule/TorvaneAnimation.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/Animation/Animator/AnimatorManager.h"
 #include "Runtime/Animation/Animator/StateMachineBehaviourMessages.h"
@@ -68,6 +69,43 @@ protected:
         SetValues<float>(blob, defaults->m_FloatCount, defaults->m_FloatValues, {0.5f});
         root->m_DefaultValues.Set(defaults);
         EXPECT_TRUE(controller->SetAsset(root, 0, dynamic_array<PPtr<AnimationClip>>(kMemDynamicArray), {}, true));
+        controller->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        return controller;
+    }
+
+    // A one-second loop without curves, with NoArguments events at the given times.
+    AnimationClip* MakeEventClip(const char* name, std::initializer_list<float> eventTimes)
+    {
+        AnimationClip* clip = MakeClip(name);
+        clip->SetWrapMode(kWrapModeLoop);
+        memory::ChainedAllocator& allocator = clip->GetBlobAllocator();
+        ClipMuscleConstant& constant = *clip->EnsureMuscleClip();
+        constant.m_Clip.Set(memory::NewArray<Clip>(allocator, 1));
+        constant.m_StartTime = 0.0f;
+        constant.m_StopTime = 1.0f;
+        constant.m_LoopTime = true;
+        clip->SetMuscleClipSize(uint32_t(allocator.GetUsedSize()));
+        for (float time : eventTimes)
+            clip->GetEvents().push_back(MakeEvent(time, "NoArguments"));
+        return clip;
+    }
+
+    // One layer whose one state plays the clip.
+    AnimatorController* MakeClipController(AnimationClip& clip)
+    {
+        auto* controller = static_cast<AnimatorController*>(Object::Produce(AnimatorController::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        controller->SetName("Clip");
+        m_Objects.push_back(controller->GetInstanceID());
+        memory::ChainedAllocator& blob = controller->GetAllocator();
+        ControllerConstant* root =
+            Controller(blob, {Machine(blob, {ClipState(blob, "Play", TorvaneCRC32(clip.GetName()), 0)})}, {Layer(blob, 0)},
+                       Parameters(blob, {{"Unused", kFloatType}}));
+        auto* defaults = New<ValueArray>(blob);
+        SetValues<float>(blob, defaults->m_FloatCount, defaults->m_FloatValues, {0.0f});
+        root->m_DefaultValues.Set(defaults);
+        dynamic_array<PPtr<AnimationClip>> clips(kMemDynamicArray);
+        clips.push_back(PPtr<AnimationClip>(&clip));
+        EXPECT_TRUE(controller->SetAsset(root, 0, clips, {}, true));
         controller->AwakeAfterLoad(kDefaultAwakeFromLoad);
         return controller;
     }
@@ -509,6 +547,35 @@ TEST_F(AnimatorTest, UpdatesAdvanceTheAnimatorsTheirCullingAndUpdateModesSelect)
     const ControllerMemory& memory = *animator.GetBindings().memory->m_ControllerMemory;
     EXPECT_TRUE(memory.m_StateMachineMemory[0]->m_InTransition);
     EXPECT_FALSE(memory.m_Values->m_BoolValues[0]);
+}
+
+// Each evaluation tells the events step whether its clips have events: only those fire, and a
+// clip that gains events while bound fires them from the next evaluation on.
+TEST_F(AnimatorTest, AnimationEventsFireFromTheClipsEachEvaluationFoundWithEvents)
+{
+    AnimationClip* quiet = MakeEventClip("Quiet", {});
+    AnimationClip* loud = MakeEventClip("Loud", {0.1f});
+    GameObject& first = *MakeGameObject("First");
+    GameObject& second = *MakeGameObject("Second");
+    AddBehaviour(first);
+    AddBehaviour(second, "OtherReceiver");
+    Animator& quietAnimator = MakeAnimator(first, MakeClipController(*quiet));
+    Animator& loudAnimator = MakeAnimator(second, MakeClipController(*loud));
+    ASSERT_TRUE(quietAnimator.EnsureBound());
+    ASSERT_TRUE(loudAnimator.EnsureBound());
+    Animator* list[] = {&quietAnimator, &loudAnimator};
+
+    UpdateAnimators(list, 2, true, true, 0.25f, 0.25f);
+    EXPECT_EQ(Drain(), "OtherReceiver:none;");
+    EXPECT_FALSE(quietAnimator.MayFireAnimationEvents());
+    EXPECT_TRUE(loudAnimator.MayFireAnimationEvents());
+
+    quiet->GetEvents().push_back(MakeEvent(0.4f, "NoArguments"));
+    EXPECT_TRUE(quietAnimator.MayFireAnimationEvents());
+    UpdateAnimators(list, 2, true, true, 0.25f, 0.25f);
+    EXPECT_EQ(Drain(), "EventReceiver:none;");
+    UpdateAnimators(list, 2, true, true, 0.95f, 0.95f);
+    EXPECT_EQ(Drain(), "EventReceiver:none;OtherReceiver:none;");
 }
 
 // The first-evaluation state and the input's delta follow every update and start over with each
