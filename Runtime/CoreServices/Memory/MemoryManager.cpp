@@ -28,19 +28,20 @@ thread_local bool t_ReportingOutOfMemory = false;
 alignas(MemoryManager) unsigned char g_ManagerStorage[sizeof(MemoryManager)];
 // Set once the manager is built.
 constinit std::atomic<MemoryManager*> g_Manager{nullptr};
-// The process-wide manager's label routes (see MemoryManager::m_SmallRoutes): zero, routing
-// nothing, until it installs its allocators. Every allocation of the engine-wide helpers and the
-// global operators reads them.
+// The process-wide manager's label routes (see MemoryManager::m_SmallRoutes): kNoRoute until it
+// installs its allocators. Every allocation of the engine-wide helpers and the global operators
+// reads them.
 constinit std::atomic<uint8_t> g_SmallRoutes[kMemLabelCount] = {};
+static_assert(SmallBlockHeap::kNoRoute == 0, "a zero-filled route table routes nothing");
 
 uint32_t LoadRoute(const std::atomic<uint8_t>& stored)
 {
-    return stored.load(std::memory_order_relaxed) ^ uint32_t(SmallBlockHeap::kNoRoute);
+    return stored.load(std::memory_order_relaxed);
 }
 
 void StoreRoute(std::atomic<uint8_t>& stored, uint32_t route)
 {
-    stored.store(uint8_t(route ^ SmallBlockHeap::kNoRoute), std::memory_order_relaxed);
+    stored.store(uint8_t(route), std::memory_order_relaxed);
 }
 }
 

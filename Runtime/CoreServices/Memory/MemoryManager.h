@@ -128,8 +128,8 @@ private:
     DynamicHeapAllocator<LowLevelAllocator>* m_FallbackHeap = nullptr;
     LabelEntry m_Labels[kMemLabelCount];
     // Per label, the route of its allocator's small-block heap, which most calls go to directly
-    // (SmallBlockHeap::kNoRoute when it has none), stored XOR kNoRoute so that a zero-filled
-    // table routes nothing: m_OwnSmallRoutes, or the process-wide instance's table.
+    // (SmallBlockHeap::kNoRoute, 0, when it has none): m_OwnSmallRoutes, or the process-wide
+    // instance's table.
     std::atomic<uint8_t>* m_SmallRoutes;
     std::atomic<uint8_t> m_OwnSmallRoutes[kMemLabelCount] = {};
 

@@ -134,10 +134,10 @@ void SmallBlockHeapRegistry::ThreadExit(ThreadLink& link)
     SpinLockScope scope(lock);
     for (int id = 0; id < SmallBlockHeap::kMaxHeaps; ++id)
     {
-        SmallBlockHeap::ThreadHeap* heap = link.heaps[id].load(std::memory_order_relaxed);
+        SmallBlockHeap::ThreadHeap* heap = link.heaps[id + 1].load(std::memory_order_relaxed);
         if (heap != &g_NoThreadHeap)
             heap->owner->AbandonThreadHeap(heap);
-        link.heaps[id].store(&g_NoThreadHeap, std::memory_order_relaxed);
+        link.heaps[id + 1].store(&g_NoThreadHeap, std::memory_order_relaxed);
     }
     if (link.prev != nullptr)
         link.prev->next = link.next;
@@ -178,7 +178,7 @@ SmallBlockHeap::~SmallBlockHeap()
     {
         SpinLockScope scope(SmallBlockHeapRegistry::lock);
         for (ThreadLink* link = SmallBlockHeapRegistry::threads; link != nullptr; link = link->next)
-            link->heaps[m_Id].store(&g_NoThreadHeap, std::memory_order_relaxed);
+            link->heaps[m_Id + 1].store(&g_NoThreadHeap, std::memory_order_relaxed);
         SmallBlockHeapRegistry::heaps[m_Id] = nullptr;
     }
     Segment* segment = m_Segments;
@@ -235,7 +235,7 @@ SmallBlockHeap::ThreadHeap* SmallBlockHeap::AttachThread()
         m_ThreadHeaps.store(heap, std::memory_order_release);
     }
     heap->inUse.store(true, std::memory_order_relaxed);
-    t_Heaps.slots[m_Id].store(heap, std::memory_order_relaxed);
+    t_Heaps.slots[m_Id + 1].store(heap, std::memory_order_relaxed);
     return heap;
 }
 

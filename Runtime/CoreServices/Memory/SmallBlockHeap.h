@@ -88,9 +88,9 @@ public:
         kPageColours = 16,
         kPageColourBytes = 256
     };
-    // A route: the heap's byte in the segment table, its number plus one. kNoRoute names no heap,
-    // matches no segment and finds no thread heap.
-    enum : uint32_t { kNoRoute = kMaxHeaps + 1 };
+    // A route: the heap's byte in the segment table, its number plus one. kNoRoute names no heap
+    // and finds no thread heap.
+    enum : uint32_t { kNoRoute = 0 };
     // How far a thread's requested bytes may drift before they move into the shared total.
     static const int64_t kByteStep = 16 * 1024;
 
@@ -126,7 +126,7 @@ public:
     // Whether the address lies in one of this heap's segments (then only this heap can own it). A
     // disabled heap has no segment.
     bool OwnsAddress(const void* ptr) const { return InSegmentOf(ptr, GetRoute()); }
-    // Whether the address lies in a segment of the route's heap.
+    // Whether the address lies in a segment of the route's heap (never for kNoRoute).
     static inline bool InSegmentOf(const void* ptr, uint32_t route);
 
     // Exact: a block start in this heap's pages that is live and not freed by another thread.
@@ -170,15 +170,16 @@ public:
         uintptr_t address = uintptr_t(ptr);
         uintptr_t page = address & ~((uintptr_t(1) << kPageShift) - 1);
         // Each page's header starts at another offset, so that the headers and first slots of
-        // the pages a thread uses at once do not all fall in the same cache sets. Every header
-        // leaves room before it for the segment's own, which the first page of a segment holds.
+        // the pages a thread uses at once do not all fall in the same cache sets.
         page += (address >> (kPageShift - 8)) & ((kPageColours - 1) * kPageColourBytes);
         static_assert(kPageColourBytes == 256);
-        return reinterpret_cast<Page*>(page + kSegmentHeaderBytes);
+        return reinterpret_cast<Page*>(page);
     }
 
     struct Page
     {
+        // Room for the segment's own header, which the first page of a segment holds.
+        unsigned char segmentHeader[kSegmentHeaderBytes];
         // Read by any thread that frees into the page or asks about an address; written only when
         // the page changes hands or is set up. The thread heap that allocates from the page is
         // null while the page is orphaned or unused.
@@ -366,7 +367,7 @@ namespace SmallBlockHeapDetail
 // which no page names as its owner, so the inline ways need no check for it.
 extern constinit SmallBlockHeap::ThreadHeap g_NoThreadHeap;
 
-// A thread's heap slots, one per heap number, and one past the last for kNoRoute.
+// A thread's heap slots, one per route: kNoRoute's first, then one per heap number.
 struct ThreadHeapSlots
 {
     template<size_t... Index>
@@ -394,12 +395,13 @@ inline bool SmallBlockHeap::InSegmentOf(const void* ptr, uint32_t route)
 {
     using namespace SmallBlockHeapDetail;
     uintptr_t segment = uintptr_t(ptr) >> kSegmentShift;
-    return segment < kSegmentEntries && std::atomic_ref<uint8_t>(g_SegmentHeaps[segment]).load(std::memory_order_acquire) == uint8_t(route);
+    return uint8_t(route) != kNoRoute && segment < kSegmentEntries &&
+           std::atomic_ref<uint8_t>(g_SegmentHeaps[segment]).load(std::memory_order_acquire) == uint8_t(route);
 }
 
 inline SmallBlockHeap::ThreadHeap* SmallBlockHeap::ThreadHeapOf(uint32_t route)
 {
-    return SmallBlockHeapDetail::t_Heaps.slots[size_t(route & 0xff) - 1].load(std::memory_order_relaxed);
+    return SmallBlockHeapDetail::t_Heaps.slots[route & 0xff].load(std::memory_order_relaxed);
 }
 
 inline void* SmallBlockHeap::TryAllocateRouted(uint32_t route, size_t size)
@@ -436,8 +438,8 @@ inline bool SmallBlockHeap::TryDeallocateRouted(void* ptr, uint32_t route)
     uintptr_t address = uintptr_t(ptr);
     if ((address & ((~uintptr_t(0) << kAddressBits) | (kGranule - 1))) != 0)
         return false;
-    // kNoRoute matches no segment, and no segment byte of an owned address is 0.
-    if (std::atomic_ref<uint8_t>(g_SegmentHeaps[address >> kSegmentShift]).load(std::memory_order_acquire) != uint8_t(route))
+    // The segment byte of an address no heap owns is kNoRoute.
+    if (uint8_t(route) == kNoRoute || std::atomic_ref<uint8_t>(g_SegmentHeaps[address >> kSegmentShift]).load(std::memory_order_acquire) != uint8_t(route))
         return false;
     Page* page = PageOf(ptr);
     uint8_t record = RecordAt(page, ptr).load(std::memory_order_relaxed);
@@ -475,7 +477,7 @@ inline SmallBlockHeap::ThreadHeap* SmallBlockHeap::GetThreadHeap()
 {
     if (m_Id < 0)
         return nullptr;
-    ThreadHeap* heap = SmallBlockHeapDetail::t_Heaps.slots[m_Id].load(std::memory_order_relaxed);
+    ThreadHeap* heap = SmallBlockHeapDetail::t_Heaps.slots[m_Id + 1].load(std::memory_order_relaxed);
     if (heap != &SmallBlockHeapDetail::g_NoThreadHeap)
         return heap;
     return AttachThread();
