@@ -5,8 +5,9 @@
 // temporary-job labels, and the global new and delete) on 1, 4 and 8 threads. Each iteration
 // allocates a batch of blocks and frees it in reverse order; the small rows of malloc, the global
 // new and delete and the default label are also timed freeing in a random order, and with every
-// thread's batches freed by a consumer thread of its own. The fallback heap is also timed by turns
-// with malloc on one thread, and four threads sharing it by turns with one of them alone.
+// thread's batches freed by a consumer thread of its own, and by turns with malloc on each thread.
+// The fallback heap is also timed by turns with malloc on one thread, and four threads sharing it by
+// turns with one of them alone.
 // Run with the system heap's trim and mmap thresholds raised, so malloc does not hand memory
 // back to the system after every batch:
 //   GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432
@@ -323,6 +324,38 @@ void SmallRandomOrder(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
+// 16-256 B batches by turns with malloc's on each thread: kTurn batches of the one, then of the
+// other, each timed, so that both are compared on the same processor in the same state. Counters,
+// the threads' mean: each one's time a batch and their ratio.
+template<class Calls>
+void SmallBySystemMallocTurns(benchmark::State& state)
+{
+    EngineThreadScope scope;
+    const int kTurn = 16;
+    std::vector<size_t> sizes = MakeSizes(16, 256);
+    auto allocate = [](size_t size) { return Calls::Allocate(size); };
+    auto deallocate = [](void* ptr) { Calls::Free(ptr); };
+    auto mallocBlock = [](size_t size) { return malloc(size); };
+    auto freeBlock = [](void* ptr) { free(ptr); };
+    double engineTime = 0, mallocTime = 0;
+    for (auto _ : state)
+    {
+        double start = NowInNanoseconds();
+        for (int turn = 0; turn < kTurn; ++turn)
+            RunBatch(sizes, allocate, deallocate);
+        double middle = NowInNanoseconds();
+        for (int turn = 0; turn < kTurn; ++turn)
+            RunBatch(sizes, mallocBlock, freeBlock);
+        double end = NowInNanoseconds();
+        engineTime += middle - start;
+        mallocTime += end - middle;
+    }
+    double batches = double(state.iterations()) * kTurn;
+    state.counters["engine_ns"] = benchmark::Counter(engineTime / batches, benchmark::Counter::kAvgThreads);
+    state.counters["malloc_ns"] = benchmark::Counter(mallocTime / batches, benchmark::Counter::kAvgThreads);
+    state.counters["engine_to_malloc"] = benchmark::Counter(engineTime / mallocTime, benchmark::Counter::kAvgThreads);
+}
+
 // Each benchmark thread allocates 16-256 B batches and hands them through a ring to a consumer
 // thread of its own, which frees them: every free is on another thread than the allocation.
 template<class Calls>
@@ -391,6 +424,8 @@ BENCHMARK_TEMPLATE(SmallRandomOrder, DefaultLabelCalls)->Name("SmallRandomOrder/
 BENCHMARK_TEMPLATE(SmallProducerConsumer, SystemHeapCalls)->Name("SmallProducerConsumer/SystemMalloc")->Apply(OneAndEightThreads);
 BENCHMARK_TEMPLATE(SmallProducerConsumer, NewDeleteCalls)->Name("SmallProducerConsumer/GlobalNewDelete")->Apply(OneAndEightThreads);
 BENCHMARK_TEMPLATE(SmallProducerConsumer, DefaultLabelCalls)->Name("SmallProducerConsumer/DefaultLabel")->Apply(OneAndEightThreads);
+BENCHMARK_TEMPLATE(SmallBySystemMallocTurns, NewDeleteCalls)->Name("SmallBySystemMallocTurns/GlobalNewDelete")->Apply(OneAndEightThreads);
+BENCHMARK_TEMPLATE(SmallBySystemMallocTurns, DefaultLabelCalls)->Name("SmallBySystemMallocTurns/DefaultLabel")->Apply(OneAndEightThreads);
 
 int main(int argc, char** argv)
 {
