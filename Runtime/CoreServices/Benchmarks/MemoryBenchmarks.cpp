@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -111,20 +112,17 @@ void DynamicHeap(benchmark::State& state)
     RunBatches(state, sizes, [&](size_t size) { return heap.Allocate(size, 16); }, [&](void* ptr) { heap.Deallocate(ptr); });
 }
 
-// The fallback heap and malloc by turns on one thread, kTurn batches of each an iteration, so that
-// both see the processor alike: on a shared virtual machine a processor's speed for such loops can
-// change a lot from one process or minute to the next, and two rows of one run can land apart.
-// Counters: each one's time a batch and the heap's time over malloc's.
-void DynamicHeapBySystemMallocTurns(benchmark::State& state)
+// Each iteration runs 16 batches of 16-256 B through allocate and free, then 16 through malloc, and
+// times both; reports each one's time a batch ("<name>_ns", "malloc_ns") and their ratio
+// ("<name>_to_malloc"), averaged over the benchmark's threads.
+template<class Allocate, class Free>
+void TimeBySystemMallocTurns(benchmark::State& state, const std::string& name, Allocate allocate, Free deallocate)
 {
     const int kTurn = 16;
     std::vector<size_t> sizes = MakeSizes(16, 256);
-    DynamicHeapAllocator<LowLevelAllocator>& heap = SharedHeap();
-    auto allocate = [&](size_t size) { return heap.Allocate(size, 16); };
-    auto deallocate = [&](void* ptr) { heap.Deallocate(ptr); };
     auto mallocBlock = [](size_t size) { return malloc(size); };
     auto freeBlock = [](void* ptr) { free(ptr); };
-    double heapTime = 0, mallocTime = 0;
+    double ownTime = 0, mallocTime = 0;
     for (auto _ : state)
     {
         double start = NowInNanoseconds();
@@ -134,13 +132,24 @@ void DynamicHeapBySystemMallocTurns(benchmark::State& state)
         for (int turn = 0; turn < kTurn; ++turn)
             RunBatch(sizes, mallocBlock, freeBlock);
         double end = NowInNanoseconds();
-        heapTime += middle - start;
+        ownTime += middle - start;
         mallocTime += end - middle;
     }
     double batches = double(state.iterations()) * kTurn;
-    state.counters["heap_ns"] = heapTime / batches;
-    state.counters["malloc_ns"] = mallocTime / batches;
-    state.counters["heap_to_malloc"] = heapTime / mallocTime;
+    state.counters[name + "_ns"] = benchmark::Counter(ownTime / batches, benchmark::Counter::kAvgThreads);
+    state.counters["malloc_ns"] = benchmark::Counter(mallocTime / batches, benchmark::Counter::kAvgThreads);
+    state.counters[name + "_to_malloc"] = benchmark::Counter(ownTime / mallocTime, benchmark::Counter::kAvgThreads);
+}
+
+// The fallback heap and malloc by turns on one thread, so that
+// both see the processor alike: on a shared virtual machine a processor's speed for such loops can
+// change a lot from one process or minute to the next, and two rows of one run can land apart.
+// Counters: each one's time a batch and the heap's time over malloc's.
+void DynamicHeapBySystemMallocTurns(benchmark::State& state)
+{
+    DynamicHeapAllocator<LowLevelAllocator>& heap = SharedHeap();
+    TimeBySystemMallocTurns(
+        state, "heap", [&](size_t size) { return heap.Allocate(size, 16); }, [&](void* ptr) { heap.Deallocate(ptr); });
 }
 
 // Four threads sharing the fallback heap against one of them alone, by turns: each iteration the
@@ -331,29 +340,8 @@ template<class Calls>
 void SmallBySystemMallocTurns(benchmark::State& state)
 {
     EngineThreadScope scope;
-    const int kTurn = 16;
-    std::vector<size_t> sizes = MakeSizes(16, 256);
-    auto allocate = [](size_t size) { return Calls::Allocate(size); };
-    auto deallocate = [](void* ptr) { Calls::Free(ptr); };
-    auto mallocBlock = [](size_t size) { return malloc(size); };
-    auto freeBlock = [](void* ptr) { free(ptr); };
-    double engineTime = 0, mallocTime = 0;
-    for (auto _ : state)
-    {
-        double start = NowInNanoseconds();
-        for (int turn = 0; turn < kTurn; ++turn)
-            RunBatch(sizes, allocate, deallocate);
-        double middle = NowInNanoseconds();
-        for (int turn = 0; turn < kTurn; ++turn)
-            RunBatch(sizes, mallocBlock, freeBlock);
-        double end = NowInNanoseconds();
-        engineTime += middle - start;
-        mallocTime += end - middle;
-    }
-    double batches = double(state.iterations()) * kTurn;
-    state.counters["engine_ns"] = benchmark::Counter(engineTime / batches, benchmark::Counter::kAvgThreads);
-    state.counters["malloc_ns"] = benchmark::Counter(mallocTime / batches, benchmark::Counter::kAvgThreads);
-    state.counters["engine_to_malloc"] = benchmark::Counter(engineTime / mallocTime, benchmark::Counter::kAvgThreads);
+    TimeBySystemMallocTurns(
+        state, "engine", [](size_t size) { return Calls::Allocate(size); }, [](void* ptr) { Calls::Free(ptr); });
 }
 
 // Each benchmark thread allocates 16-256 B batches and hands them through a ring to a consumer

@@ -21,6 +21,16 @@ void Increment(void* data)
     static_cast<Counter*>(data)->value.fetch_add(1);
 }
 
+// Runs queued jobs on the calling thread until the fence is done; false when ten seconds pass
+// first, so that a job no thread can find fails the test instead of hanging it.
+bool HelpUntilDone(JobQueue& queue, const JobFence& fence)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!JobQueue::IsFenceDone(fence) && std::chrono::steady_clock::now() < deadline)
+        queue.ExecuteOneJob();
+    return JobQueue::IsFenceDone(fence);
+}
+
 struct ForEachData
 {
     std::atomic<int> hits[64] = {};
@@ -358,10 +368,7 @@ TEST(JobQueue, ManyGroupsFromSeveralThreadsAllFinish)
                         queue.SyncFence(fence);
                         continue;
                     }
-                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                    while (!JobQueue::IsFenceDone(fence) && std::chrono::steady_clock::now() < deadline)
-                        queue.ExecuteOneJob();
-                    if (!JobQueue::IsFenceDone(fence))
+                    if (!HelpUntilDone(queue, fence))
                     {
                         lost.fetch_add(1);
                         return;
@@ -412,10 +419,7 @@ TEST(JobQueue, LargeGroupsFromSeveralThreadsRunEachJobOnce)
                         queue.SyncFence(fence);
                         continue;
                     }
-                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                    while (!JobQueue::IsFenceDone(fence) && std::chrono::steady_clock::now() < deadline)
-                        queue.ExecuteOneJob();
-                    if (!JobQueue::IsFenceDone(fence))
+                    if (!HelpUntilDone(queue, fence))
                     {
                         lost.fetch_add(1);
                         return;
