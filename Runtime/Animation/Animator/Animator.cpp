@@ -367,6 +367,10 @@ bool Animator::BindControllerRuntime(const ControllerConstant& controller, const
                                              m_AllowConstantClipSamplingOptimization, m_Allocator);
     if (m_Bindings.genericBindings == nullptr)
         return false;
+    const AnimatorGenericBindings& generic = *m_Bindings.genericBindings;
+    m_Bindings.propertyCurves = generic.m_FloatCount != 0 || generic.m_IntCount != 0;
+    m_Bindings.rootScaleCurve = generic.m_RootScaleIndex != -1;
+    m_Bindings.rootPlacementCurves = generic.m_RootPositionIndex != -1 || generic.m_RootRotationIndex != -1;
     const bool rootMotion = HasRootMotion(avatar, set);
     const ValueArrayConstant empty;
     const ValueArrayConstant& valueTable = set.m_DynamicFullValuesConstant != nullptr ? *set.m_DynamicFullValuesConstant : empty;
@@ -844,7 +848,7 @@ void Animator::ApplyRootMotion()
     {
         if (m_ApplyRootMotion)
             ApplyBuiltinRootMotion(transform);
-        if (IsBound() && m_HasTransformHierarchy && HasRootTransformWrite(*m_Bindings.genericBindings, m_ApplyRootMotion))
+        if (IsBound() && m_HasTransformHierarchy && (m_Bindings.rootScaleCurve || (!m_ApplyRootMotion && m_Bindings.rootPlacementCurves)))
             WriteRootTransform(*m_Bindings.genericBindings, *m_Bindings.output->m_DynamicValuesOutput, transform, m_ApplyRootMotion);
     }
     if (!IsBound())
@@ -1044,13 +1048,17 @@ void Animator::CommitWriteBack()
 {
     if (!IsBound())
         return;
-    const ValueArray& values = *m_Bindings.output->m_DynamicValuesOutput;
-    WriteFloatBindings(*m_Bindings.genericBindings, values);
-    if (!IsBound())
-        return;
-    WriteIntBindings(*m_Bindings.genericBindings, values);
-    if (!IsBound())
-        return;
+    // Without float or object-reference curves both writes do nothing.
+    if (m_Bindings.propertyCurves)
+    {
+        const ValueArray& values = *m_Bindings.output->m_DynamicValuesOutput;
+        WriteFloatBindings(*m_Bindings.genericBindings, values);
+        if (!IsBound())
+            return;
+        WriteIntBindings(*m_Bindings.genericBindings, values);
+        if (!IsBound())
+            return;
+    }
     if (m_HasTransformHierarchy)
     {
         SendTransformChanged(*GetGameObject().GetTransform());

@@ -64,6 +64,11 @@ struct AnimatorBindings
     // The input holds preparedDelta and the linear-velocity flag preparedLinearVelocity.
     bool prepared = false;
     bool preparedLinearVelocity = false;
+    // What the generic bindings bind, fixed while bound: float or object-reference curves, the
+    // root's scale, the root's position or rotation.
+    bool propertyCurves = false;
+    bool rootScaleCurve = false;
+    bool rootPlacementCurves = false;
     float preparedDelta = 0.0f;
     const torvane::AvatarConstant* avatarConstant = nullptr;
     torvane::animation::AvatarInput* input = nullptr;

@@ -90,6 +90,46 @@ protected:
         return clip;
     }
 
+    // A one-second loop of the root's own position, (0, 0, 0) to (2, 4, 6), and with scale, of its
+    // scale, 1 to 2.
+    AnimationClip* MakeRootClip(bool scale)
+    {
+        AnimationClip* clip = MakeEventClip(scale ? "RootAndScale" : "Root", {});
+        memory::ChainedAllocator& allocator = clip->GetBlobAllocator();
+        ClipMuscleConstant& constant = *clip->GetRuntimeClip();
+        const uint32_t curves = scale ? 6 : 3;
+        const std::vector<float> first = {0, 0, 0, 1, 1, 1};
+        const std::vector<float> last = {2, 4, 6, 2, 2, 2};
+        DenseClip& dense = constant.m_Clip->m_DenseClip;
+        dense.m_FrameCount = 2;
+        dense.m_CurveCount = curves;
+        dense.m_SampleRate = 1.0f;
+        float* samples = memory::NewArray<float>(allocator, 2 * curves);
+        ValueDelta* deltas = memory::NewArray<ValueDelta>(allocator, curves);
+        for (uint32_t k = 0; k < curves; ++k)
+        {
+            samples[k] = first[k];
+            samples[curves + k] = last[k];
+            deltas[k] = ValueDelta{first[k], last[k]};
+        }
+        dense.m_SampleArray.Set(samples);
+        dense.m_SampleArraySize = 2 * curves;
+        constant.m_ValueArrayDelta.Set(deltas);
+        constant.m_ValueArrayDeltaCount = curves;
+        clip->SetMuscleClipSize(uint32_t(allocator.GetUsedSize()));
+        for (uint32_t attribute : {1u, 3u})
+        {
+            if (attribute == 3u && !scale)
+                continue;
+            GenericBinding binding;
+            binding.path = 0;
+            binding.attribute = attribute;
+            binding.classID = uint16_t(kTransformClassID);
+            clip->GetGenericBindings().push_back(binding);
+        }
+        return clip;
+    }
+
     // One layer whose one state plays the clip.
     AnimatorController* MakeClipController(AnimationClip& clip)
     {
@@ -576,6 +616,29 @@ TEST_F(AnimatorTest, AnimationEventsFireFromTheClipsEachEvaluationFoundWithEvent
     EXPECT_EQ(Drain(), "EventReceiver:none;");
     UpdateAnimators(list, 2, true, true, 0.95f, 0.95f);
     EXPECT_EQ(Drain(), "EventReceiver:none;OtherReceiver:none;");
+}
+
+// The root's own curves reach its transform after the root-motion step: its scale always, its
+// position unless root motion applies.
+TEST_F(AnimatorTest, TheRootsOwnCurvesWriteItsScaleAndUnlessRootMotionAppliesItsPosition)
+{
+    for (const bool scale : {false, true})
+    {
+        AnimatorController* controller = MakeClipController(*MakeRootClip(scale));
+        for (const bool applyRootMotion : {false, true})
+        {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << " root motion " << applyRootMotion);
+            GameObject& gameObject = *MakeGameObject("Root");
+            Animator& animator = MakeAnimator(gameObject, controller);
+            animator.SetApplyRootMotion(applyRootMotion);
+            ASSERT_TRUE(animator.EnsureBound());
+            Animator* list[] = {&animator};
+            UpdateAnimators(list, 1, true, true, 0.25f, 0.25f);
+            const Transform& transform = *gameObject.GetTransform();
+            EXPECT_NEAR(transform.GetLocalScale().x, scale ? 1.25f : 1.0f, 1e-5f);
+            EXPECT_NEAR(transform.GetLocalPosition().y, applyRootMotion ? 0.0f : 1.0f, 1e-5f);
+        }
+    }
 }
 
 // The first-evaluation state and the input's delta follow every update and start over with each
