@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Controller/GenericAnimationBindings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -314,6 +315,23 @@ AnimatorGenericBindings* NewBindings(const AnimationSetBindings& setBindings, si
     return bindings;
 }
 
+// Each attribute's writes together, so that the write-back runs one plain loop per attribute;
+// writes of different attributes touch different fields, so their order does not matter. Curves
+// of no target or of no transform attribute are dropped.
+void GroupTransformWrites(AnimatorGenericBindings& bindings)
+{
+    TransformWrite* writes = bindings.m_TransformWrites;
+    TransformWrite* end = std::remove_if(writes, writes + bindings.m_TransformCount,
+                                         [](const TransformWrite& write) { return write.transform == nullptr; });
+    TransformWrite* rotations = std::stable_partition(writes, end, [](const TransformWrite& write) { return write.attribute == kBindTransformPosition; });
+    TransformWrite* scales = std::stable_partition(rotations, end, [](const TransformWrite& write) { return write.attribute == kBindTransformRotation; });
+    TransformWrite* rest = std::stable_partition(scales, end, [](const TransformWrite& write) { return write.attribute == kBindTransformScale; });
+    std::fill(rest, writes + bindings.m_TransformCount, TransformWrite());
+    bindings.m_TransformWriteCounts[0] = uint32_t(rotations - writes);
+    bindings.m_TransformWriteCounts[1] = uint32_t(scales - rotations);
+    bindings.m_TransformWriteCounts[2] = uint32_t(rest - scales);
+}
+
 void WatchTargets(AnimatorGenericBindings& bindings)
 {
     ForEachCurve(bindings, [&bindings](BoundCurve& curve) { Watch(curve.targetObject, OnTargetDestroyed, &bindings); });
@@ -442,6 +460,7 @@ AnimatorGenericBindings* CreateGenericBindings(const AnimationSetBindings& setBi
             rootIndex = index;
         }
     }
+    GroupTransformWrites(*bindings);
     BindValues(*bindings, setBindings, paths, [&paths](const GenericBinding& binding) { return FindPath(paths, binding.path); });
     return FinishBindings(bindings, setBindings, avatar, controller, evaluated, skeletonIndices.data(), true, allocator);
 }
@@ -678,31 +697,29 @@ void WriteTransformValue(Transform& transform, uint32_t attribute, int32_t index
 
 void WriteTransformBindings(const AnimatorGenericBindings& bindings, const ValueArray& values, const Transform& root)
 {
-    const TransformWrite* writes = bindings.m_TransformWrites;
+    const TransformWrite* positions = bindings.m_TransformWrites;
+    const TransformWrite* rotations = positions + bindings.m_TransformWriteCounts[0];
+    const TransformWrite* scales = rotations + bindings.m_TransformWriteCounts[1];
+    const TransformWrite* end = scales + bindings.m_TransformWriteCounts[2];
     if (bindings.m_HasRectTransforms)
     {
-        for (size_t i = 0; i < bindings.m_TransformCount; ++i)
-            if (writes[i].transform != nullptr && writes[i].transform != &root)
-                WriteTransformValue(*writes[i].transform, writes[i].attribute, writes[i].index, values, true);
+        for (const TransformWrite* write = positions; write != end; ++write)
+            if (write->transform != nullptr && write->transform != &root)
+                WriteTransformValue(*write->transform, write->attribute, write->index, values, true);
         return;
     }
-    const float4* positions = values.m_PositionCount != 0 ? values.m_PositionValues.Get() : nullptr;
-    const float4* rotations = values.m_QuaternionCount != 0 ? values.m_QuaternionValues.Get() : nullptr;
-    const float4* scales = values.m_ScaleCount != 0 ? values.m_ScaleValues.Get() : nullptr;
-    for (size_t i = 0; i < bindings.m_TransformCount; ++i)
-    {
-        const TransformWrite& write = writes[i];
-        Transform* transform = write.transform;
-        const uint32_t index = uint32_t(write.index);
-        if (transform == nullptr || transform == &root)
-            continue;
-        if (write.attribute == kBindTransformPosition && index < values.m_PositionCount)
-            transform->StoreLocalPosition(ToVector(positions[index]));
-        else if (write.attribute == kBindTransformRotation && index < values.m_QuaternionCount)
-            transform->StoreLocalRotation(NormalizedRotation(rotations[index]));
-        else if (write.attribute == kBindTransformScale && index < values.m_ScaleCount)
-            transform->StoreLocalScale(ToVector(scales[index]));
-    }
+    const float4* positionValues = values.m_PositionCount != 0 ? values.m_PositionValues.Get() : nullptr;
+    for (const TransformWrite* write = positions; write != rotations; ++write)
+        if (write->transform != nullptr && write->transform != &root && uint32_t(write->index) < values.m_PositionCount)
+            write->transform->StoreLocalPosition(ToVector(positionValues[write->index]));
+    const float4* rotationValues = values.m_QuaternionCount != 0 ? values.m_QuaternionValues.Get() : nullptr;
+    for (const TransformWrite* write = rotations; write != scales; ++write)
+        if (write->transform != nullptr && write->transform != &root && uint32_t(write->index) < values.m_QuaternionCount)
+            write->transform->StoreLocalRotation(NormalizedRotation(rotationValues[write->index]));
+    const float4* scaleValues = values.m_ScaleCount != 0 ? values.m_ScaleValues.Get() : nullptr;
+    for (const TransformWrite* write = scales; write != end; ++write)
+        if (write->transform != nullptr && write->transform != &root && uint32_t(write->index) < values.m_ScaleCount)
+            write->transform->StoreLocalScale(ToVector(scaleValues[write->index]));
 }
 
 bool HasRootTransformWrite(const AnimatorGenericBindings& bindings, bool skipPositionRotation)

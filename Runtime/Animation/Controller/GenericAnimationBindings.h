@@ -57,8 +57,10 @@ struct AnimatorGenericBindings
 {
     size_t m_TransformCount = 0;
     BoundCurve* m_Transforms = nullptr;
-    // Per transform curve.
+    // Per transform curve: the positions first, then the rotations, then the scales, each in the
+    // curves' order; m_TransformWriteCounts of each.
     TransformWrite* m_TransformWrites = nullptr;
+    uint32_t m_TransformWriteCounts[3] = {0, 0, 0};
     size_t m_FloatCount = 0;
     BoundCurve* m_Floats = nullptr;
     size_t m_IntCount = 0;
