@@ -369,8 +369,8 @@ bool Animator::BindControllerRuntime(const ControllerConstant& controller, const
         return false;
     const AnimatorGenericBindings& generic = *m_Bindings.genericBindings;
     m_Bindings.propertyCurves = generic.m_FloatCount != 0 || generic.m_IntCount != 0;
-    m_Bindings.rootScaleCurve = generic.m_RootScaleIndex != -1;
-    m_Bindings.rootPlacementCurves = generic.m_RootPositionIndex != -1 || generic.m_RootRotationIndex != -1;
+    m_Bindings.rootTransformWrites[0] = HasRootTransformWrite(generic, false);
+    m_Bindings.rootTransformWrites[1] = HasRootTransformWrite(generic, true);
     const bool rootMotion = HasRootMotion(avatar, set);
     const ValueArrayConstant empty;
     const ValueArrayConstant& valueTable = set.m_DynamicFullValuesConstant != nullptr ? *set.m_DynamicFullValuesConstant : empty;
@@ -848,7 +848,7 @@ void Animator::ApplyRootMotion()
     {
         if (m_ApplyRootMotion)
             ApplyBuiltinRootMotion(transform);
-        if (IsBound() && m_HasTransformHierarchy && (m_Bindings.rootScaleCurve || (!m_ApplyRootMotion && m_Bindings.rootPlacementCurves)))
+        if (IsBound() && m_HasTransformHierarchy && m_Bindings.rootTransformWrites[m_ApplyRootMotion ? 1 : 0])
             WriteRootTransform(*m_Bindings.genericBindings, *m_Bindings.output->m_DynamicValuesOutput, transform, m_ApplyRootMotion);
     }
     if (!IsBound())

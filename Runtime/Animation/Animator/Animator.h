@@ -64,11 +64,11 @@ struct AnimatorBindings
     // The input holds preparedDelta and the linear-velocity flag preparedLinearVelocity.
     bool prepared = false;
     bool preparedLinearVelocity = false;
-    // What the generic bindings bind, fixed while bound: float or object-reference curves, the
-    // root's scale, the root's position or rotation.
+    // What the generic bindings bind, fixed while bound: float or object-reference curves, and
+    // whether the root's own curves write its transform, indexed by whether root motion is
+    // applied (HasRootTransformWrite's answer for either setting).
     bool propertyCurves = false;
-    bool rootScaleCurve = false;
-    bool rootPlacementCurves = false;
+    bool rootTransformWrites[2] = {false, false};
     float preparedDelta = 0.0f;
     const torvane::AvatarConstant* avatarConstant = nullptr;
     torvane::animation::AvatarInput* input = nullptr;
