@@ -921,38 +921,55 @@ void BlendSlotVectors(const CurveBlend& blend, const CurveSlot* slots, const Val
     std::fill(keptBytes.data + n, keptBytes.data + keptBytes.count, true);
 }
 
-void BlendSlotFloats(const CurveBlend& blend, const CurveSlot* slots, const ValueArray& defaults, const ValueArrayMask& passes,
-                      ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask, ValueArrayMask* untouched)
+// The float and integer arrays, as Vectors and VectorMask give the vector kinds'.
+template<class T>
+struct ScalarArrays;
+
+template<>
+struct ScalarArrays<float>
 {
-    const Span<float> out = Write(output.m_FloatValues, output.m_FloatCount);
+    static Span<float> Values(ValueArray& values) { return Write(values.m_FloatValues, values.m_FloatCount); }
+    static Span<const float> Values(const ValueArray& values) { return Read(values.m_FloatValues, values.m_FloatCount); }
+    static Span<bool> Mask(ValueArrayMask& mask) { return Write(mask.m_FloatValues, mask.m_FloatCount); }
+    static Span<const bool> Mask(const ValueArrayMask& mask) { return Read(mask.m_FloatValues, mask.m_FloatCount); }
+    static constexpr int16_t* AnimationSetClip::*kCurveMap = &AnimationSetClip::m_FloatCurveMap;
+};
+
+template<>
+struct ScalarArrays<int32_t>
+{
+    static Span<int32_t> Values(ValueArray& values) { return Write(values.m_IntValues, values.m_IntCount); }
+    static Span<const int32_t> Values(const ValueArray& values) { return Read(values.m_IntValues, values.m_IntCount); }
+    static Span<bool> Mask(ValueArrayMask& mask) { return Write(mask.m_IntValues, mask.m_IntCount); }
+    static Span<const bool> Mask(const ValueArrayMask& mask) { return Read(mask.m_IntValues, mask.m_IntCount); }
+    static constexpr int16_t* AnimationSetClip::*kCurveMap = &AnimationSetClip::m_IntCurveMap;
+};
+
+// One scalar kind: blend(i, sources, any) gives value i from the slots and says whether any slot
+// wrote it; the value, or the default where none did, goes to the output and the kept state.
+template<class T, class Blend>
+void BlendSlotScalars(const CurveBlend& blend, const CurveSlot* slots, const ValueArray& defaults, const ValueArrayMask& passes,
+                      ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask, ValueArrayMask* untouched, Blend&& blendValue)
+{
+    using Arrays = ScalarArrays<T>;
+    const Span<T> out = Arrays::Values(output);
     if (out.count == 0)
         return;
-    const Span<const float> fallback = Read(defaults.m_FloatValues, defaults.m_FloatCount);
-    const Span<float> keep = Write(kept.m_FloatValues, kept.m_FloatCount);
-    const Span<const bool> layerMask = Read(passes.m_FloatValues, passes.m_FloatCount);
-    const Span<bool> keptBytes = Write(keptMask.m_FloatValues, keptMask.m_FloatCount);
-    const Span<bool> fresh = untouched != nullptr ? Write(untouched->m_FloatValues, untouched->m_FloatCount) : Span<bool>();
+    const Span<const T> fallback = Arrays::Values(defaults);
+    const Span<T> keep = Arrays::Values(kept);
+    const Span<const bool> layerMask = Arrays::Mask(passes);
+    const Span<bool> keptBytes = Arrays::Mask(keptMask);
+    const Span<bool> fresh = untouched != nullptr ? Arrays::Mask(*untouched) : Span<bool>();
     uint32_t n = std::min({out.count, fallback.count, keep.count, keptBytes.count,
                                untouched != nullptr ? fresh.count : out.count});
-    SlotSource<float> sources[kMostCurveSlots];
-    const uint32_t count = blend.slots;
-    ResolveSources(slots, count, &AnimationSetClip::m_FloatCurveMap,
-                   [](const ValueArray& values) { return Read(values.m_FloatValues, values.m_FloatCount); }, sources, n);
+    SlotSource<T> sources[kMostCurveSlots];
+    ResolveSources(slots, blend.slots, Arrays::kCurveMap, [](const ValueArray& values) { return Arrays::Values(values); }, sources, n);
     for (uint32_t i = 0; i < n; ++i)
     {
         bool any = false;
-        // The defaults' share first, as the slots' blend adds it.
-        float sum = blend.rest != 0.0f ? blend.rest * fallback[i] : 0.0f;
-        for (uint32_t s = 0; s < count; ++s)
-        {
-            const SlotSource<float>& source = sources[s];
-            const int16_t index = source.map != nullptr ? source.map[i] : -1;
-            const float v = index >= 0 ? SlotCurve(source, index) : source.fallback[i];
-            any = any || index >= 0 || source.unboundWritten;
-            sum = blend.copy ? v : sum + source.weight * v;
-        }
+        const T blended = blendValue(i, sources, any);
         const bool shown = any && Passes(layerMask, i);
-        const float value = any ? sum : fallback[i];
+        const T value = any ? blended : fallback[i];
         keep[i] = value;
         out[i] = shown ? value : fallback[i];
         StoreIfChanged(keptBytes[i], true);
@@ -962,45 +979,47 @@ void BlendSlotFloats(const CurveBlend& blend, const CurveSlot* slots, const Valu
     std::fill(keptBytes.data + n, keptBytes.data + keptBytes.count, true);
 }
 
+void BlendSlotFloats(const CurveBlend& blend, const CurveSlot* slots, const ValueArray& defaults, const ValueArrayMask& passes,
+                      ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask, ValueArrayMask* untouched)
+{
+    const Span<const float> fallback = ScalarArrays<float>::Values(defaults);
+    const uint32_t count = blend.slots;
+    BlendSlotScalars<float>(blend, slots, defaults, passes, output, kept, keptMask, untouched,
+                            [&](uint32_t i, const SlotSource<float>* sources, bool& any) {
+                                // The defaults' share first, as the slots' blend adds it.
+                                float sum = blend.rest != 0.0f ? blend.rest * fallback[i] : 0.0f;
+                                for (uint32_t s = 0; s < count; ++s)
+                                {
+                                    const SlotSource<float>& source = sources[s];
+                                    const int16_t index = source.map != nullptr ? source.map[i] : -1;
+                                    const float v = index >= 0 ? SlotCurve(source, index) : source.fallback[i];
+                                    any = any || index >= 0 || source.unboundWritten;
+                                    sum = blend.copy ? v : sum + source.weight * v;
+                                }
+                                return sum;
+                            });
+}
+
+// Integers are not blended: they come from one slot, as object references resolved in its clip.
 void BlendSlotIntegers(const CurveBlend& blend, const CurveSlot* slots, uint32_t stride, const ValueArray& defaults,
                         const ValueArrayMask& passes, ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask, ValueArrayMask* untouched)
 {
-    const Span<int32_t> out = Write(output.m_IntValues, output.m_IntCount);
-    if (out.count == 0)
-        return;
-    const Span<const int32_t> fallback = Read(defaults.m_IntValues, defaults.m_IntCount);
-    const Span<int32_t> keep = Write(kept.m_IntValues, kept.m_IntCount);
-    const Span<const bool> layerMask = Read(passes.m_IntValues, passes.m_IntCount);
-    const Span<bool> keptBytes = Write(keptMask.m_IntValues, keptMask.m_IntCount);
-    const Span<bool> fresh = untouched != nullptr ? Write(untouched->m_IntValues, untouched->m_IntCount) : Span<bool>();
-    uint32_t n = std::min({out.count, fallback.count, keep.count, keptBytes.count,
-                               untouched != nullptr ? fresh.count : out.count});
-    SlotSource<int32_t> sources[kMostCurveSlots];
+    const Span<const int32_t> fallback = ScalarArrays<int32_t>::Values(defaults);
     const uint32_t count = blend.slots;
-    ResolveSources(slots, count, &AnimationSetClip::m_IntCurveMap,
-                   [](const ValueArray& values) { return Read(values.m_IntValues, values.m_IntCount); }, sources, n);
-    for (uint32_t i = 0; i < n; ++i)
-    {
-        bool any = false;
-        int32_t value = fallback[i];
-        for (uint32_t s = 0; s < count; ++s)
-        {
-            const SlotSource<int32_t>& source = sources[s];
-            const int16_t index = source.map != nullptr ? source.map[i] : -1;
-            if (s == blend.intSlot)
-                value = index >= 0 ? ReferencedObjectID(SlotCurve(source, index), *slots[s].clip, stride) : source.fallback[i];
-            any = any || index >= 0 || source.unboundWritten;
-        }
-        const bool shown = any && Passes(layerMask, i);
-        if (!any)
-            value = fallback[i];
-        keep[i] = value;
-        out[i] = shown ? value : fallback[i];
-        StoreIfChanged(keptBytes[i], true);
-        if (fresh.data != nullptr)
-            StoreIfChanged(fresh[i], !shown);
-    }
-    std::fill(keptBytes.data + n, keptBytes.data + keptBytes.count, true);
+    BlendSlotScalars<int32_t>(blend, slots, defaults, passes, output, kept, keptMask, untouched,
+                              [&](uint32_t i, const SlotSource<int32_t>* sources, bool& any) {
+                                  int32_t value = fallback[i];
+                                  for (uint32_t s = 0; s < count; ++s)
+                                  {
+                                      const SlotSource<int32_t>& source = sources[s];
+                                      const int16_t index = source.map != nullptr ? source.map[i] : -1;
+                                      if (s == blend.intSlot)
+                                          value = index >= 0 ? ReferencedObjectID(SlotCurve(source, index), *slots[s].clip, stride)
+                                                             : source.fallback[i];
+                                      any = any || index >= 0 || source.unboundWritten;
+                                  }
+                                  return value;
+                              });
 }
 
 template<uint32_t kSlots>

@@ -31,6 +31,16 @@ bool HelpUntilDone(JobQueue& queue, const JobFence& fence)
     return JobQueue::IsFenceDone(fence);
 }
 
+// Every third wait syncs the fence and the others help until it is done, so that both ways of
+// waiting meet recycled groups.
+bool WaitByTurns(JobQueue& queue, JobFence& fence, int turn)
+{
+    if (turn % 3 != 0)
+        return HelpUntilDone(queue, fence);
+    queue.SyncFence(fence);
+    return true;
+}
+
 struct ForEachData
 {
     std::atomic<int> hits[64] = {};
@@ -363,12 +373,7 @@ TEST(JobQueue, ManyGroupsFromSeveralThreadsAllFinish)
                 {
                     JobFence fence;
                     queue.ScheduleJob(fence, Increment, &counter);
-                    if (i % 3 == 0)
-                    {
-                        queue.SyncFence(fence);
-                        continue;
-                    }
-                    if (!HelpUntilDone(queue, fence))
+                    if (!WaitByTurns(queue, fence, i))
                     {
                         lost.fetch_add(1);
                         return;
@@ -414,12 +419,7 @@ TEST(JobQueue, LargeGroupsFromSeveralThreadsRunEachJobOnce)
                         other = lastFences[(t + 1) % producerCount];
                     }
                     queue.SyncFence(other);
-                    if (i % 3 == 0)
-                    {
-                        queue.SyncFence(fence);
-                        continue;
-                    }
-                    if (!HelpUntilDone(queue, fence))
+                    if (!WaitByTurns(queue, fence, i))
                     {
                         lost.fetch_add(1);
                         return;
