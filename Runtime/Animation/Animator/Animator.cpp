@@ -877,6 +877,11 @@ void Animator::ApplyBuiltinRootMotion(Transform& transform)
     transform.SetPositionAndRotation(Vector3f(t.x, t.y, t.z), record.rotation);
 }
 
+AnimationClip* Animator::CollectedClip(int32_t index) const
+{
+    return index >= 0 && size_t(index) < m_Clips.size() ? m_Clips[size_t(index)] : nullptr;
+}
+
 bool Animator::MayFireAnimationEvents() const
 {
     if (m_Clips.empty())
@@ -884,8 +889,7 @@ bool Animator::MayFireAnimationEvents() const
     const ControllerWorkspace& workspace = *m_Bindings.workspace->m_ControllerWorkspace;
     for (uint32_t i = 0; i < workspace.m_EvaluatedClipCount; ++i)
     {
-        const int32_t index = workspace.m_EvaluatedClips[i].m_ClipIndex;
-        const AnimationClip* clip = index >= 0 && size_t(index) < m_Clips.size() ? m_Clips[size_t(index)] : nullptr;
+        const AnimationClip* clip = CollectedClip(workspace.m_EvaluatedClips[i].m_ClipIndex);
         if (clip != nullptr && clip->HasEvents())
             return true;
     }
@@ -904,7 +908,7 @@ bool Animator::FireAnimationEvents()
     for (uint32_t i = 0; IsBound() && i < m_Bindings.workspace->m_ControllerWorkspace->m_EvaluatedClipCount; ++i)
     {
         const EvaluatedClipInfo record = m_Bindings.workspace->m_ControllerWorkspace->m_EvaluatedClips[i];
-        AnimationClip* clip = record.m_ClipIndex >= 0 && size_t(record.m_ClipIndex) < m_Clips.size() ? m_Clips[size_t(record.m_ClipIndex)] : nullptr;
+        AnimationClip* clip = CollectedClip(record.m_ClipIndex);
         if (clip == nullptr || !clip->HasEvents())
             continue;
         dispatched = true;

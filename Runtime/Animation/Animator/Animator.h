@@ -259,6 +259,8 @@ private:
     void SyncManagerMembership();
     static void OnRendererEvent(void* userData, Object* renderer, int eventKind);
     void ApplyBuiltinRootMotion(Transform& transform);
+    // The collected clip an evaluated-clip record names, or null for an index outside the list.
+    AnimationClip* CollectedClip(int32_t index) const;
 
     // What the update's steps read of every animator comes first and together, so that each walk
     // over the list touches few cache lines of it.
