@@ -76,7 +76,7 @@ float ClipTime(bool loop, bool negative, float t, float start, float stop, float
                int32_t& cycle)
 {
     float whole = 0.0f;
-    const float fraction = std::modf(t + cycleOffset, &whole);
+    const float fraction = SplitFraction(t + cycleOffset, whole);
     // Cycles far beyond any clip's play clamp, so that differences of two still fit.
     cycle = std::isnan(whole) ? 0 : int32_t(std::fmin(std::fmax(whole, -kMaxCycle), kMaxCycle));
     float u = loop ? fraction + (negative ? 1.0f : 0.0f) : std::fmin(std::fmax(t, 0.0f), 1.0f);

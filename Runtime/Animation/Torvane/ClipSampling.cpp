@@ -90,7 +90,7 @@ DenseFrames DenseClipFrames(const DenseClip& clip, float x)
 {
     DenseFrames frames;
     float whole = 0.0f;
-    frames.fraction = std::modf((x - clip.m_BeginTime) * clip.m_SampleRate, &whole);
+    frames.fraction = SplitFraction((x - clip.m_BeginTime) * clip.m_SampleRate, whole);
     const int32_t last = std::max(clip.m_FrameCount - 1, 0);
     // Far outside the range the whole part leaves the integers: it clamps to the nearer end.
     const float clamped = std::clamp(whole, -1.0f, float(last) + 1.0f);

@@ -4,6 +4,7 @@
 // cursor, dense rows interpolated linearly and constants copied. Curves are numbered streamed
 // first, then dense, then constant. Pure functions of the clip, its memory and the time.
 
+#include <cmath>
 #include <cstdint>
 
 namespace torvane
@@ -18,6 +19,21 @@ struct StreamedClip;
 // Moves the memory's cursor to time x and keeps each streamed curve's last key read. An earlier
 // time restarts from the first frame; the same time reads nothing.
 void StreamedClipAdvance(const StreamedClip& clip, ClipMemory& memory, float x);
+
+// std::modf of x bit for bit, without the library call: the fraction and whole part both carry
+// x's sign (so -0 for a negative integer's fraction), an infinity splits into itself and a signed
+// 0, NaN into NaN twice. Below 2^23 a float may have a fraction and fits an int32_t; at or above it
+// every float is whole.
+inline float SplitFraction(float x, float& whole)
+{
+    if (std::fabs(x) < 8388608.0f)
+    {
+        whole = std::copysign(float(int32_t(x)), x);
+        return std::copysign(x - whole, x);
+    }
+    whole = x;
+    return std::isnan(x) ? x : std::copysign(0.0f, x);
+}
 
 struct DenseFrames
 {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Runtime/Animation/Torvane/ClipMemory.h"
@@ -113,6 +115,45 @@ TEST(ClipSamplingTests, DenseRowsInterpolateAndClampToTheirRange)
     EXPECT_EQ(1, before.row1);
     EXPECT_NEAR(-0.5f, before.fraction, 1e-5f);
     DestroyClipMemory(memory, allocator);
+}
+
+TEST(ClipSamplingTests, SplitFractionGivesModfsBitsForEveryKindOfFloat)
+{
+    const auto bits = [](float value) {
+        uint32_t word;
+        std::memcpy(&word, &value, sizeof(word));
+        return word;
+    };
+    const auto check = [&](float x) {
+        float whole = 0.0f;
+        const float fraction = SplitFraction(x, whole);
+        float expectedWhole = 0.0f;
+        const float expectedFraction = std::modf(x, &expectedWhole);
+        if (std::isnan(x))
+        {
+            EXPECT_TRUE(std::isnan(fraction) && std::isnan(whole)) << x;
+            return;
+        }
+        EXPECT_EQ(bits(expectedFraction), bits(fraction)) << "fraction of " << x;
+        EXPECT_EQ(bits(expectedWhole), bits(whole)) << "whole of " << x;
+    };
+    const float cases[] = {0.0f, -0.0f, 0.5f, -0.5f, 1.0f, -1.0f, -2.0f, 2.75f, -2.75f, 0.99999994f, -0.99999994f, 1e-45f, -1e-45f,
+                           1.17549435e-38f, 8388607.5f, -8388607.5f, 8388608.0f, -8388608.0f, 8388609.0f, 16777216.0f, 2147483520.0f,
+                           2147483648.0f, -2147483648.0f, 3.4028235e38f, -3.4028235e38f, std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                           -std::numeric_limits<float>::quiet_NaN()};
+    for (float x : cases)
+        check(x);
+    // Bit patterns across every exponent and sign.
+    uint32_t state = 12345u;
+    for (int i = 0; i < 200000; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        float x;
+        std::memcpy(&x, &state, sizeof(x));
+        check(x);
+        check(std::nextafter(std::trunc(x), 0.0f));
+    }
 }
 
 TEST(ClipSamplingTests, OnlyTheMemorysConstantCountIsCopied)
