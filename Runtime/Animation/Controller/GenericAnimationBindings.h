@@ -12,6 +12,7 @@
 #include "Runtime/Animation/Torvane/AvatarConstant.h"
 #include "Runtime/Animation/Torvane/ControllerConstant.h"
 #include "Runtime/Animation/Torvane/ValueArray.h"
+#include "Runtime/Animation/Torvane/ValueArrayBlending.h"
 #include "Runtime/ObjectModel/Modules/IAnimation.h"
 
 class Transform;
@@ -25,6 +26,22 @@ struct SkeletonValueIndex
     int32_t position = -1;
     int32_t rotation = -1;
     int32_t scale = -1;
+};
+
+// What the layer evaluation resolves once of the records layer 0 is summed into: the output, the
+// defaults, layer 0's kept state and its mask and the untouched mask. Records keep the shape they
+// were made with, so the plan holds until the evaluation meets other records, when it is made
+// again.
+struct LayerEvaluationPlan
+{
+    const ValueArray* output = nullptr;
+    const ValueArray* defaults = nullptr;
+    const ValueArray* kept = nullptr;
+    const ValueArrayMask* keptMask = nullptr;
+    const ValueArrayMask* untouched = nullptr;
+    // Whether the five have one shape, as summing layer 0 from its curves needs.
+    bool sameShape = false;
+    CurveBlendTargets targets;
 };
 
 struct ControllerBindings
@@ -42,6 +59,8 @@ struct ControllerBindings
     const AvatarConstant* m_Avatar = nullptr;
     const ControllerConstant* m_Controller = nullptr;
     const AnimationSet* m_Set = nullptr;
+    // Made and used by this binding's own evaluation.
+    LayerEvaluationPlan m_LayerPlan;
 };
 
 // A transform curve as the write-back reads it: the target (null when unbound or destroyed) and

@@ -297,7 +297,7 @@ constexpr uint32_t kMostSampledCurves = 1024;
 // into the set's buffer and summed. Read once, the layer leaves its written mask alone (the next
 // layer starts its own). The output, the defaults, the kept state, its mask and the untouched
 // mask have one shape. False, with nothing touched, when the layer needs the slot-by-slot path.
-bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArrayMask* layerMask)
+bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArrayMask* layerMask, const CurveBlendTargets& targets)
 {
     const StateMachineOutput& output = layer.machineOutput;
     if (output.m_Interrupted || layer.machine.m_InInterruptedTransition)
@@ -384,8 +384,7 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
             if (sampleInto[slot] != nullptr)
                 ClipSampleAll(*e.set.m_ClipArray[slots[slot].clipIndex].m_Clip->m_Clip, times[slot],
                               *e.clips.m_Memories[slots[slot].clipIndex], sampleInto[slot]);
-        BlendCurveSlots(plan, curves, e.set.m_IntegerRemapStride, defaults, layerMask, *layer.direct, kept,
-                        *layer.state.m_DynamicValuesBlendingMask, workspace.m_UntouchedMask);
+        BlendCurveSlots(plan, curves, e.set.m_IntegerRemapStride, targets, layerMask);
     }
     else
     {
@@ -471,6 +470,24 @@ uint32_t EvaluateLayer(const Evaluation& e, Layer& layer, bool& direct)
         BlendLayerPose(pool.m_HumanPoses, pool.m_Weights, layer.slots, *workspace.m_HumanPose, *layer.state.m_HumanPoseBlending);
     return layer.slots;
 }
+// The plan for these records, made again when it was made for others.
+const LayerEvaluationPlan& PlanLayerEvaluation(LayerEvaluationPlan& plan, ValueArray& output, const ValueArray& defaults, ValueArray& kept,
+                                               ValueArrayMask& keptMask, ValueArrayMask& untouched)
+{
+    if (plan.output == &output && plan.defaults == &defaults && plan.kept == &kept && plan.keptMask == &keptMask &&
+        plan.untouched == &untouched)
+        return plan;
+    plan.output = &output;
+    plan.defaults = &defaults;
+    plan.kept = &kept;
+    plan.keptMask = &keptMask;
+    plan.untouched = &untouched;
+    plan.sameShape = HaveSameShape(output, defaults) && HaveSameShape(output, kept) && HaveSameShape(output, keptMask) &&
+                     HaveSameShape(output, untouched);
+    plan.targets = ResolveCurveBlendTargets(defaults, output, kept, keptMask, &untouched);
+    return plan;
+}
+
 template<class T>
 T* At(T* array, int32_t index, uint32_t count)
 {
@@ -542,7 +559,7 @@ void ExtractRootMotionBone(const AvatarConstant& avatar, const ControllerBinding
     }
 }
 
-void EvaluateLayers(const ControllerBindings& bindings, const AvatarInput& input, AvatarOutput& output, AvatarMemory& memory,
+void EvaluateLayers(ControllerBindings& bindings, const AvatarInput& input, AvatarOutput& output, AvatarMemory& memory,
                     AvatarWorkspace& workspace, ClipMemories& clipMemories)
 {
     ControllerWorkspace& controllerWorkspace = *workspace.m_ControllerWorkspace;
@@ -585,14 +602,17 @@ void EvaluateLayers(const ControllerBindings& bindings, const AvatarInput& input
                         i == 0 ? &values : nullptr};
             const ValueArrayMask* layerMask =
                 i < e.set.m_LayerCount && e.set.m_LayerMaskArray != nullptr ? e.set.m_LayerMaskArray[i] : nullptr;
-            const ValueArray& kept = *layer.state.m_DynamicValuesBlending;
-            if (i == 0 && !layer.additive && motion == nullptr && !humanoid && HaveSameShape(values, *bindings.m_Defaults) &&
-                HaveSameShape(values, kept) && HaveSameShape(values, *layer.state.m_DynamicValuesBlendingMask) &&
-                HaveSameShape(values, *controllerWorkspace.m_UntouchedMask) && EvaluateLayerFromCurves(e, layer, layerMask))
+            if (i == 0 && !layer.additive && motion == nullptr && !humanoid)
             {
-                untouchedHoldDefaults = true;
-                untouchedFilled = true;
-                continue;
+                const LayerEvaluationPlan& plan =
+                    PlanLayerEvaluation(bindings.m_LayerPlan, values, *bindings.m_Defaults, *layer.state.m_DynamicValuesBlending,
+                                        *layer.state.m_DynamicValuesBlendingMask, *controllerWorkspace.m_UntouchedMask);
+                if (plan.sameShape && EvaluateLayerFromCurves(e, layer, layerMask, plan.targets))
+                {
+                    untouchedHoldDefaults = true;
+                    untouchedFilled = true;
+                    continue;
+                }
             }
             if (!untouchedFilled)
                 MaskFill(*controllerWorkspace.m_UntouchedMask, true);

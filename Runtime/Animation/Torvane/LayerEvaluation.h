@@ -28,7 +28,8 @@ struct ControllerBindings;
 void ExtractRootMotionBone(const AvatarConstant& avatar, const ControllerBindings& bindings, const xform& x, ValueArray& values,
                            SkeletonPose& local, SkeletonPose& global);
 
-void EvaluateLayers(const ControllerBindings& bindings, const AvatarInput& input, AvatarOutput& output, AvatarMemory& memory,
+// The bindings' layer plan is made again whenever the records it was made for are not these.
+void EvaluateLayers(ControllerBindings& bindings, const AvatarInput& input, AvatarOutput& output, AvatarMemory& memory,
                     AvatarWorkspace& workspace, ClipMemories& clipMemories);
 } // namespace animation
 } // namespace torvane

@@ -842,41 +842,74 @@ Lanes SlotVector(const SlotSource<float4>& source, int32_t index)
     return Lanes{SlotCurve(source, index), SlotCurve(source, index + 1), SlotCurve(source, index + 2), fourth};
 }
 
-// Resolves the slots' arrays of one kind; n drops to the shortest fallback's count.
+// Resolves the slots' arrays of one kind; n drops to the shortest fallback's count. A fallback
+// that is the targets' defaults or kept record is read from the resolved arrays, whose counts n
+// already allows for.
 template<class T, class Fallback>
-void ResolveSources(const CurveSlot* slots, uint32_t count, int16_t* AnimationSetClip::*map, Fallback&& fallbackOf, SlotSource<T>* sources,
-                    uint32_t& n)
+void ResolveSources(const CurveSlot* slots, uint32_t count, int16_t* AnimationSetClip::*map, const CurveBlendTargets& targets,
+                    const CurveBlendArrays<T>& arrays, Fallback&& fallbackOf, SlotSource<T>* sources, uint32_t& n)
 {
     for (uint32_t s = 0; s < count; ++s)
     {
         const CurveSlot& slot = slots[s];
-        const Span<const T> fallback = fallbackOf(*slot.fallback);
-        n = std::min(n, fallback.count);
-        sources[s] = {slot.clip->*map, slot.row0, slot.row1, slot.curveCount, slot.fraction, slot.weight, fallback.data, slot.unboundWritten};
+        const T* fallback;
+        if (slot.fallback == targets.defaultsRecord)
+            fallback = arrays.defaults;
+        else if (slot.fallback == targets.keptRecord)
+            fallback = arrays.kept;
+        else
+        {
+            const Span<const T> other = fallbackOf(*slot.fallback);
+            n = std::min(n, other.count);
+            fallback = other.data;
+        }
+        sources[s] = {slot.clip->*map, slot.row0, slot.row1, slot.curveCount, slot.fraction, slot.weight, fallback, slot.unboundWritten};
     }
+}
+
+template<class T, class ResolveKind, class ResolveMask>
+CurveBlendArrays<T> ResolveArrays(const ValueArray& defaults, ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask,
+                                  ValueArrayMask* untouched, ResolveKind&& values, ResolveMask&& mask)
+{
+    CurveBlendArrays<T> arrays;
+    const Span<T> out = values(output);
+    arrays.outputCount = out.count;
+    if (out.count == 0)
+        return arrays;
+    const Span<const T> fallback = values(static_cast<const ValueArray&>(defaults));
+    const Span<T> keep = values(kept);
+    const Span<bool> keptBytes = mask(keptMask);
+    const Span<bool> fresh = untouched != nullptr ? mask(*untouched) : Span<bool>();
+    arrays.count = std::min({out.count, fallback.count, keep.count, keptBytes.count, untouched != nullptr ? fresh.count : out.count});
+    arrays.keptMaskCount = keptBytes.count;
+    arrays.output = out.data;
+    arrays.defaults = fallback.data;
+    arrays.kept = keep.data;
+    arrays.keptMask = keptBytes.data;
+    arrays.untouched = fresh.data;
+    return arrays;
 }
 
 // kSlots, when not 0, is the slot count, so that the slots' loop unrolls for the common blends.
 template<VectorKind kind, uint32_t kSlots>
-void BlendSlotVectors(const CurveBlend& blend, const CurveSlot* slots, const ValueArray& defaults, const ValueArrayMask& passes,
-                      ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask, ValueArrayMask* untouched)
+void BlendSlotVectors(const CurveBlend& blend, const CurveSlot* slots, const CurveBlendTargets& targets, const ValueArrayMask& passes)
 {
-    const Span<float4> out = Vectors(output, kind);
-    if (out.count == 0)
+    const CurveBlendArrays<float4>& arrays = targets.vectors[kind];
+    if (arrays.outputCount == 0)
         return;
-    const Span<const float4> fallback = Vectors(defaults, kind);
-    const Span<float4> keep = Vectors(kept, kind);
+    const float4* const fallback = arrays.defaults;
+    float4* const out = arrays.output;
+    float4* const keep = arrays.kept;
+    bool* const keptBytes = arrays.keptMask;
+    bool* const fresh = arrays.untouched;
     const Span<const bool> layerMask = VectorMask(passes, kind);
-    const Span<bool> keptBytes = VectorMask(keptMask, kind);
-    const Span<bool> fresh = untouched != nullptr ? VectorMask(*untouched, kind) : Span<bool>();
-    uint32_t n = std::min({out.count, fallback.count, keep.count, keptBytes.count,
-                               untouched != nullptr ? fresh.count : out.count});
+    uint32_t n = arrays.count;
     int16_t* AnimationSetClip::*const map = kind == kPositions     ? &AnimationSetClip::m_PositionCurveMap
                                             : kind == kQuaternions ? &AnimationSetClip::m_RotationCurveMap
                                                                    : &AnimationSetClip::m_ScaleCurveMap;
     SlotSource<float4> sources[kMostCurveSlots];
     const uint32_t count = kSlots != 0 ? kSlots : blend.slots;
-    ResolveSources(slots, count, map, [](const ValueArray& values) { return Vectors(values, kind); }, sources, n);
+    ResolveSources(slots, count, map, targets, arrays, [](const ValueArray& values) { return Vectors(values, kind); }, sources, n);
     const bool blended = !blend.copy;
     const bool withDefaults = blended && blend.rest != 0.0f;
     for (uint32_t i = 0; i < n; ++i)
@@ -915,10 +948,10 @@ void BlendSlotVectors(const CurveBlend& blend, const CurveSlot* slots, const Val
         keep[i] = value;
         out[i] = shown ? value : fallback[i];
         StoreIfChanged(keptBytes[i], true);
-        if (fresh.data != nullptr)
+        if (fresh != nullptr)
             StoreIfChanged(fresh[i], !shown);
     }
-    std::fill(keptBytes.data + n, keptBytes.data + keptBytes.count, true);
+    std::fill(keptBytes + n, keptBytes + arrays.keptMaskCount, true);
 }
 
 // The float and integer arrays, as Vectors and VectorMask give the vector kinds'.
@@ -933,6 +966,7 @@ struct ScalarArrays<float>
     static Span<bool> Mask(ValueArrayMask& mask) { return Write(mask.m_FloatValues, mask.m_FloatCount); }
     static Span<const bool> Mask(const ValueArrayMask& mask) { return Read(mask.m_FloatValues, mask.m_FloatCount); }
     static constexpr int16_t* AnimationSetClip::*kCurveMap = &AnimationSetClip::m_FloatCurveMap;
+    static const CurveBlendArrays<float>& Of(const CurveBlendTargets& targets) { return targets.floats; }
 };
 
 template<>
@@ -943,110 +977,128 @@ struct ScalarArrays<int32_t>
     static Span<bool> Mask(ValueArrayMask& mask) { return Write(mask.m_IntValues, mask.m_IntCount); }
     static Span<const bool> Mask(const ValueArrayMask& mask) { return Read(mask.m_IntValues, mask.m_IntCount); }
     static constexpr int16_t* AnimationSetClip::*kCurveMap = &AnimationSetClip::m_IntCurveMap;
+    static const CurveBlendArrays<int32_t>& Of(const CurveBlendTargets& targets) { return targets.ints; }
 };
 
 // One scalar kind: blend(i, sources, any) gives value i from the slots and says whether any slot
 // wrote it; the value, or the default where none did, goes to the output and the kept state.
 template<class T, class Blend>
-void BlendSlotScalars(const CurveBlend& blend, const CurveSlot* slots, const ValueArray& defaults, const ValueArrayMask& passes,
-                      ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask, ValueArrayMask* untouched, Blend&& blendValue)
+void BlendSlotScalars(const CurveBlend& blend, const CurveSlot* slots, const CurveBlendTargets& targets, const ValueArrayMask& passes,
+                      Blend&& blendValue)
 {
     using Arrays = ScalarArrays<T>;
-    const Span<T> out = Arrays::Values(output);
-    if (out.count == 0)
+    const CurveBlendArrays<T>& arrays = Arrays::Of(targets);
+    if (arrays.outputCount == 0)
         return;
-    const Span<const T> fallback = Arrays::Values(defaults);
-    const Span<T> keep = Arrays::Values(kept);
+    const T* const fallback = arrays.defaults;
     const Span<const bool> layerMask = Arrays::Mask(passes);
-    const Span<bool> keptBytes = Arrays::Mask(keptMask);
-    const Span<bool> fresh = untouched != nullptr ? Arrays::Mask(*untouched) : Span<bool>();
-    uint32_t n = std::min({out.count, fallback.count, keep.count, keptBytes.count,
-                               untouched != nullptr ? fresh.count : out.count});
+    uint32_t n = arrays.count;
     SlotSource<T> sources[kMostCurveSlots];
-    ResolveSources(slots, blend.slots, Arrays::kCurveMap, [](const ValueArray& values) { return Arrays::Values(values); }, sources, n);
+    ResolveSources(slots, blend.slots, Arrays::kCurveMap, targets, arrays, [](const ValueArray& values) { return Arrays::Values(values); },
+                   sources, n);
     for (uint32_t i = 0; i < n; ++i)
     {
         bool any = false;
         const T blended = blendValue(i, sources, any);
         const bool shown = any && Passes(layerMask, i);
         const T value = any ? blended : fallback[i];
-        keep[i] = value;
-        out[i] = shown ? value : fallback[i];
-        StoreIfChanged(keptBytes[i], true);
-        if (fresh.data != nullptr)
-            StoreIfChanged(fresh[i], !shown);
+        arrays.kept[i] = value;
+        arrays.output[i] = shown ? value : fallback[i];
+        StoreIfChanged(arrays.keptMask[i], true);
+        if (arrays.untouched != nullptr)
+            StoreIfChanged(arrays.untouched[i], !shown);
     }
-    std::fill(keptBytes.data + n, keptBytes.data + keptBytes.count, true);
+    std::fill(arrays.keptMask + n, arrays.keptMask + arrays.keptMaskCount, true);
 }
 
-void BlendSlotFloats(const CurveBlend& blend, const CurveSlot* slots, const ValueArray& defaults, const ValueArrayMask& passes,
-                      ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask, ValueArrayMask* untouched)
+void BlendSlotFloats(const CurveBlend& blend, const CurveSlot* slots, const CurveBlendTargets& targets, const ValueArrayMask& passes)
 {
-    const Span<const float> fallback = ScalarArrays<float>::Values(defaults);
+    const float* const fallback = targets.floats.defaults;
     const uint32_t count = blend.slots;
-    BlendSlotScalars<float>(blend, slots, defaults, passes, output, kept, keptMask, untouched,
-                            [&](uint32_t i, const SlotSource<float>* sources, bool& any) {
-                                // The defaults' share first, as the slots' blend adds it.
-                                float sum = blend.rest != 0.0f ? blend.rest * fallback[i] : 0.0f;
-                                for (uint32_t s = 0; s < count; ++s)
-                                {
-                                    const SlotSource<float>& source = sources[s];
-                                    const int16_t index = source.map != nullptr ? source.map[i] : -1;
-                                    const float v = index >= 0 ? SlotCurve(source, index) : source.fallback[i];
-                                    any = any || index >= 0 || source.unboundWritten;
-                                    sum = blend.copy ? v : sum + source.weight * v;
-                                }
-                                return sum;
-                            });
+    BlendSlotScalars<float>(blend, slots, targets, passes, [&](uint32_t i, const SlotSource<float>* sources, bool& any) {
+        // The defaults' share first, as the slots' blend adds it.
+        float sum = blend.rest != 0.0f ? blend.rest * fallback[i] : 0.0f;
+        for (uint32_t s = 0; s < count; ++s)
+        {
+            const SlotSource<float>& source = sources[s];
+            const int16_t index = source.map != nullptr ? source.map[i] : -1;
+            const float v = index >= 0 ? SlotCurve(source, index) : source.fallback[i];
+            any = any || index >= 0 || source.unboundWritten;
+            sum = blend.copy ? v : sum + source.weight * v;
+        }
+        return sum;
+    });
 }
 
 // Integers are not blended: they come from one slot, as object references resolved in its clip.
-void BlendSlotIntegers(const CurveBlend& blend, const CurveSlot* slots, uint32_t stride, const ValueArray& defaults,
-                        const ValueArrayMask& passes, ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask, ValueArrayMask* untouched)
+void BlendSlotIntegers(const CurveBlend& blend, const CurveSlot* slots, uint32_t stride, const CurveBlendTargets& targets,
+                       const ValueArrayMask& passes)
 {
-    const Span<const int32_t> fallback = ScalarArrays<int32_t>::Values(defaults);
+    const int32_t* const fallback = targets.ints.defaults;
     const uint32_t count = blend.slots;
-    BlendSlotScalars<int32_t>(blend, slots, defaults, passes, output, kept, keptMask, untouched,
-                              [&](uint32_t i, const SlotSource<int32_t>* sources, bool& any) {
-                                  int32_t value = fallback[i];
-                                  for (uint32_t s = 0; s < count; ++s)
-                                  {
-                                      const SlotSource<int32_t>& source = sources[s];
-                                      const int16_t index = source.map != nullptr ? source.map[i] : -1;
-                                      if (s == blend.intSlot)
-                                          value = index >= 0 ? ReferencedObjectID(SlotCurve(source, index), *slots[s].clip, stride)
-                                                             : source.fallback[i];
-                                      any = any || index >= 0 || source.unboundWritten;
-                                  }
-                                  return value;
-                              });
+    BlendSlotScalars<int32_t>(blend, slots, targets, passes, [&](uint32_t i, const SlotSource<int32_t>* sources, bool& any) {
+        int32_t value = fallback[i];
+        for (uint32_t s = 0; s < count; ++s)
+        {
+            const SlotSource<int32_t>& source = sources[s];
+            const int16_t index = source.map != nullptr ? source.map[i] : -1;
+            if (s == blend.intSlot)
+                value = index >= 0 ? ReferencedObjectID(SlotCurve(source, index), *slots[s].clip, stride) : source.fallback[i];
+            any = any || index >= 0 || source.unboundWritten;
+        }
+        return value;
+    });
 }
 
 template<uint32_t kSlots>
-void BlendVectorKinds(const CurveBlend& blend, const CurveSlot* slots, const ValueArray& defaults, const ValueArrayMask& passes,
-                      ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask, ValueArrayMask* untouched)
+void BlendVectorKinds(const CurveBlend& blend, const CurveSlot* slots, const CurveBlendTargets& targets, const ValueArrayMask& passes)
 {
-    BlendSlotVectors<kPositions, kSlots>(blend, slots, defaults, passes, output, kept, keptMask, untouched);
-    BlendSlotVectors<kQuaternions, kSlots>(blend, slots, defaults, passes, output, kept, keptMask, untouched);
-    BlendSlotVectors<kScales, kSlots>(blend, slots, defaults, passes, output, kept, keptMask, untouched);
+    BlendSlotVectors<kPositions, kSlots>(blend, slots, targets, passes);
+    BlendSlotVectors<kQuaternions, kSlots>(blend, slots, targets, passes);
+    BlendSlotVectors<kScales, kSlots>(blend, slots, targets, passes);
 }
 } // namespace
 
-void BlendCurveSlots(const CurveBlend& blend, const CurveSlot* slots, uint32_t stride, const ValueArray& defaults,
-                      const ValueArrayMask* layerMask, ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask, ValueArrayMask* untouched)
+CurveBlendTargets ResolveCurveBlendTargets(const ValueArray& defaults, ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask,
+                                           ValueArrayMask* untouched)
+{
+    CurveBlendTargets targets;
+    targets.defaultsRecord = &defaults;
+    targets.keptRecord = &kept;
+    targets.ints = ResolveArrays<int32_t>(
+        defaults, output, kept, keptMask, untouched, [](auto& values) { return ScalarArrays<int32_t>::Values(values); },
+        [](ValueArrayMask& mask) { return ScalarArrays<int32_t>::Mask(mask); });
+    targets.floats = ResolveArrays<float>(
+        defaults, output, kept, keptMask, untouched, [](auto& values) { return ScalarArrays<float>::Values(values); },
+        [](ValueArrayMask& mask) { return ScalarArrays<float>::Mask(mask); });
+    for (VectorKind kind : kVectorKinds)
+        targets.vectors[kind] = ResolveArrays<float4>(
+            defaults, output, kept, keptMask, untouched, [kind](auto& values) { return Vectors(values, kind); },
+            [kind](ValueArrayMask& mask) { return VectorMask(mask, kind); });
+    return targets;
+}
+
+void BlendCurveSlots(const CurveBlend& blend, const CurveSlot* slots, uint32_t stride, const CurveBlendTargets& targets,
+                     const ValueArrayMask* layerMask)
 {
     if (blend.slots > kMostCurveSlots)
         return;
     const ValueArrayMask none;
     const ValueArrayMask& passes = layerMask != nullptr ? *layerMask : none;
-    BlendSlotIntegers(blend, slots, stride, defaults, passes, output, kept, keptMask, untouched);
-    BlendSlotFloats(blend, slots, defaults, passes, output, kept, keptMask, untouched);
+    BlendSlotIntegers(blend, slots, stride, targets, passes);
+    BlendSlotFloats(blend, slots, targets, passes);
     if (blend.slots == 1)
-        BlendVectorKinds<1>(blend, slots, defaults, passes, output, kept, keptMask, untouched);
+        BlendVectorKinds<1>(blend, slots, targets, passes);
     else if (blend.slots == 2)
-        BlendVectorKinds<2>(blend, slots, defaults, passes, output, kept, keptMask, untouched);
+        BlendVectorKinds<2>(blend, slots, targets, passes);
     else
-        BlendVectorKinds<0>(blend, slots, defaults, passes, output, kept, keptMask, untouched);
+        BlendVectorKinds<0>(blend, slots, targets, passes);
+}
+
+void BlendCurveSlots(const CurveBlend& blend, const CurveSlot* slots, uint32_t stride, const ValueArray& defaults,
+                     const ValueArrayMask* layerMask, ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask, ValueArrayMask* untouched)
+{
+    BlendCurveSlots(blend, slots, stride, ResolveCurveBlendTargets(defaults, output, kept, keptMask, untouched), layerMask);
 }
 
 void ReadStartStopValues(const ClipMuscleConstant& clip, const AnimationSetClip& entry, const ValueArrayMask& clipMask, ValueArray& start,

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Animation/Torvane/MathTypes.h"
+
 namespace torvane
 {
 struct ValueArray;
@@ -100,6 +102,38 @@ constexpr uint32_t kMostCurveSlots = 16;
 // more); every array and mask has the output's shape.
 void BlendCurveSlots(const CurveBlend& blend, const CurveSlot* slots, uint32_t stride, const ValueArray& defaults,
                      const ValueArrayMask* layerMask, ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask, ValueArrayMask* untouched);
+// One kind's arrays of the records BlendCurveSlots writes. outputCount is the output's count;
+// count the least of the output's, the defaults', the kept state's, the kept mask's and (when
+// given) the untouched mask's; keptMaskCount the kept mask's own, which the blend sets whole.
+template<class T>
+struct CurveBlendArrays
+{
+    uint32_t outputCount = 0;
+    uint32_t count = 0;
+    uint32_t keptMaskCount = 0;
+    T* output = nullptr;
+    const T* defaults = nullptr;
+    T* kept = nullptr;
+    bool* keptMask = nullptr;
+    // Null without an untouched mask.
+    bool* untouched = nullptr;
+};
+// The arrays of BlendCurveSlots' records resolved once, for records whose shapes stay as they
+// were made: a slot whose fallback is one of the two records reads its arrays from here.
+struct CurveBlendTargets
+{
+    const ValueArray* defaultsRecord = nullptr;
+    const ValueArray* keptRecord = nullptr;
+    CurveBlendArrays<int32_t> ints;
+    CurveBlendArrays<float> floats;
+    // Positions, quaternions, scales.
+    CurveBlendArrays<float4> vectors[3];
+};
+CurveBlendTargets ResolveCurveBlendTargets(const ValueArray& defaults, ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask,
+                                           ValueArrayMask* untouched);
+// BlendCurveSlots into resolved records.
+void BlendCurveSlots(const CurveBlend& blend, const CurveSlot* slots, uint32_t stride, const CurveBlendTargets& targets,
+                     const ValueArrayMask* layerMask);
 // The start and stop values of the masked positions, rotations, scales and floats.
 void ReadStartStopValues(const ClipMuscleConstant& clip, const AnimationSetClip& entry, const ValueArrayMask& clipMask, ValueArray& start,
                          ValueArray& stop);

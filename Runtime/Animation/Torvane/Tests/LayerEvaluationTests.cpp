@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "Runtime/Animation/Controller/GenericAnimationBindings.h"
 #include "Runtime/Animation/Torvane/ClipMemory.h"
 #include "Runtime/Animation/Torvane/LayerEvaluation.h"
@@ -143,6 +145,75 @@ TEST(LayerEvaluationTests, LayerZerosSingleClipWritesTheOutputDirectlyAtWeightOn
     EXPECT_EQ(10.0f, state.m_DynamicValuesBlending->m_FloatValues[1]);
     EXPECT_EQ(7.0f, state.m_DynamicValuesBlending->m_FloatValues[0]);
     EXPECT_TRUE(state.m_DynamicValuesBlendingMask->m_FloatValues[0]);
+}
+
+// The evaluation keeps what it resolved of its records from one frame to the next; records made
+// anew, of the same shape or another, are written, and the old ones left as they were.
+TEST(LayerEvaluationTests, LayerZeroWritesIntoTheRecordsOfEachEvaluation)
+{
+    enum Record
+    {
+        kOutput,
+        kDefaults,
+        kKept,
+        kKeptMask,
+        kUntouched
+    };
+    struct Case
+    {
+        const char* name;
+        Record record;
+        // The new record holds the position only: the layer takes the slot path.
+        bool otherShape;
+    };
+    const Case cases[] = {{"output", kOutput, false},     {"defaults", kDefaults, false},   {"kept state", kKept, false},
+                          {"kept mask", kKeptMask, false}, {"untouched mask", kUntouched, false}, {"smaller kept state", kKept, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LayerRig rig(1);
+        rig.Step(0.1f);
+        ValueArrayConstant* positionOnly = Parameters(rig.blob, {{"p", kPositionType}});
+        const ValueArrayConstant& shape = c.otherShape ? *positionOnly : *rig.values;
+        BlendingState& state = rig.controllerMemory->m_BlendingStateArray[0];
+        ValueArray* oldValues = nullptr;
+        ValueArrayMask* oldMask = nullptr;
+        switch (c.record)
+        {
+        case kOutput:
+            oldValues = std::exchange(rig.output->m_DynamicValuesOutput, CreateValueArray(shape, rig.allocator));
+            break;
+        case kDefaults:
+            oldValues = rig.defaults;
+            rig.defaults = rig.bindings.m_Defaults = CreateValueArray(shape, rig.allocator);
+            rig.defaults->m_FloatValues[0] = 9.0f;
+            break;
+        case kKept:
+            oldValues = state.m_DynamicValuesBlending.Get();
+            state.m_DynamicValuesBlending.Set(CreateValueArray(shape, rig.allocator));
+            break;
+        case kKeptMask:
+            oldMask = state.m_DynamicValuesBlendingMask.Get();
+            state.m_DynamicValuesBlendingMask.Set(CreateValueArrayMask(shape, rig.allocator));
+            break;
+        case kUntouched:
+            oldMask = std::exchange(rig.workspace->m_UntouchedMask, CreateValueArrayMask(shape, rig.allocator));
+            break;
+        }
+        rig.Layers();
+        ExpectNear(float4(1, 0, 0, 0), rig.Out().m_PositionValues[0]);
+        EXPECT_EQ(10.0f, rig.Out().m_FloatValues[1]);
+        EXPECT_EQ(c.record == kDefaults ? 9.0f : 7.0f, rig.Out().m_FloatValues[0]);
+        const ValueArray& kept = *state.m_DynamicValuesBlending;
+        ExpectNear(float4(1, 0, 0, 0), kept.m_PositionValues[0]);
+        if (!c.otherShape)
+            EXPECT_EQ(10.0f, kept.m_FloatValues[1]);
+        EXPECT_TRUE(state.m_DynamicValuesBlendingMask->m_PositionValues[0]);
+        EXPECT_FALSE(rig.workspace->m_UntouchedMask->m_PositionValues[0]);
+        EXPECT_TRUE(rig.workspace->m_UntouchedMask->m_FloatValues[0]);
+        DestroyValueArray(oldValues, rig.allocator);
+        DestroyValueArrayMask(oldMask, rig.allocator);
+    }
 }
 
 TEST(LayerEvaluationTests, AnOverrideLayerBlendsOverLayerZeroByItsWeight)
