@@ -46,7 +46,8 @@ const unsigned kMinDealtJobsPerThread = 2;
 const int kWaiterSpinPolls = 1000;
 // A claim takes this share of what is left of a part of a range (at least one entry): a claim is
 // never given back, so the parts of threads that came late or ran slow entries must still hold
-// work for the others, down to single entries at the end.
+// work for the others, down to single entries at the end. Without workers there are no others
+// to keep work for, and the one part is claimed whole.
 const unsigned kRangeClaimDivisor = 4;
 
 JobQueue* g_JobQueue = nullptr;
@@ -139,6 +140,7 @@ JobQueue::JobQueue(unsigned workerCount, int firstProcessor, int flags, const ch
     , m_ShutDown(false)
     , m_SlotStacks(nullptr)
     , m_SlotCount(0)
+    , m_RangePartCount(1)
     , m_NextWorkerSlot(0)
     , m_WakeCounter(0)
     , m_Polling(0)
@@ -152,6 +154,7 @@ JobQueue::JobQueue(unsigned workerCount, int firstProcessor, int flags, const ch
     if (m_WorkerCount > 0)
     {
         m_SlotCount = m_WorkerCount + 1;
+        m_RangePartCount = m_SlotCount;
         m_SlotStacks = new SlotStack[m_SlotCount];
         m_Workers = new Thread[m_WorkerCount];
         for (unsigned i = 0; i < m_WorkerCount; ++i)
@@ -326,13 +329,14 @@ void JobQueue::ReleaseGroupNode(JobGroup* group)
 
 bool JobQueue::UsesRange(unsigned count) const
 {
-    // Without workers the jobs run on the waiting thread in any case, one record at a time.
-    return m_WorkerCount > 0 && count > kMaxSplitJobs;
+    return count > kMaxSplitJobs;
 }
 
 JobGroup* JobQueue::CreateRangeGroup(unsigned count, const JobFence& dependency)
 {
-    const unsigned runners = std::min(count, m_WorkerCount);
+    // Without workers one runner still stands for the range on the pending queue or the shared
+    // stack, where a thread that helps (ExecuteOneJob, a sync) finds it as it would a job.
+    const unsigned runners = std::max(std::min(count, m_WorkerCount), 1u);
     JobGroup* group = CreateGroup(runners, dependency);
     ForEachJobOfGroup(group, [](JobInfo* job, unsigned) {
         job->function = nullptr;
@@ -342,8 +346,8 @@ JobGroup* JobQueue::CreateRangeGroup(unsigned count, const JobFence& dependency)
     if (group->rangeCursors == nullptr)
     {
         auto* cursors = static_cast<JobGroup::RangeCursor*>(
-            ZOLVA_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup::RangeCursor) * m_SlotCount, alignof(JobGroup::RangeCursor)));
-        for (unsigned slot = 0; slot < m_SlotCount; ++slot)
+            ZOLVA_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup::RangeCursor) * m_RangePartCount, alignof(JobGroup::RangeCursor)));
+        for (unsigned slot = 0; slot < m_RangePartCount; ++slot)
             new (&cursors[slot]) JobGroup::RangeCursor();
         // A waiter holding a fence of the group's earlier use may look for the cursors.
         __atomic_store_n(&group->rangeCursors, cursors, __ATOMIC_RELEASE);
@@ -362,10 +366,10 @@ void JobQueue::PublishRange(JobGroup* group) const
     // publish them (and a thread still reading an earlier use's cursors fails on the tag).
     const uint64_t tag = __atomic_load_n(&group->head.tag, __ATOMIC_RELAXED);
     const uint64_t count = group->rangeCount;
-    for (unsigned slot = 0; slot < m_SlotCount; ++slot)
+    for (unsigned slot = 0; slot < m_RangePartCount; ++slot)
     {
-        const unsigned begin = unsigned(count * slot / m_SlotCount);
-        const unsigned end = unsigned(count * (slot + 1) / m_SlotCount);
+        const unsigned begin = unsigned(count * slot / m_RangePartCount);
+        const unsigned end = unsigned(count * (slot + 1) / m_RangePartCount);
         AtomicStoreHead(&group->rangeCursors[slot].position, AtomicHead{RangePosition(begin, end), tag});
     }
 }
@@ -383,16 +387,16 @@ bool JobQueue::ClaimRange(JobGroup* group, int32_t useTag, unsigned& begin, unsi
     // (a group that is no range this time, or a fence kept too long) ends the look at once.
     if (int32_t(__atomic_load_n(&cursors[start].position.tag, __ATOMIC_ACQUIRE)) != useTag)
         return false;
-    for (unsigned i = 0; i < m_SlotCount; ++i)
+    for (unsigned i = 0; i < m_RangePartCount; ++i)
     {
-        const unsigned part = (start + i) % m_SlotCount;
-        if (ClaimFromCursor(cursors[part].position, useTag, begin, end))
+        const unsigned part = (start + i) % m_RangePartCount;
+        if (ClaimFromCursor(cursors[part].position, useTag, m_WorkerCount > 0 ? kRangeClaimDivisor : 1, begin, end))
             return true;
     }
     return false;
 }
 
-bool JobQueue::ClaimFromCursor(AtomicHead& cursor, int32_t useTag, unsigned& begin, unsigned& end)
+bool JobQueue::ClaimFromCursor(AtomicHead& cursor, int32_t useTag, unsigned divisor, unsigned& begin, unsigned& end)
 {
     // The words may be torn: the pointer word is read first and only grows within a use, so a
     // torn pair shows an earlier position (the swap then fails) or an earlier use's cursor (an
@@ -407,7 +411,7 @@ bool JobQueue::ClaimFromCursor(AtomicHead& cursor, int32_t useTag, unsigned& beg
         const unsigned last = unsigned(position >> 32);
         if (next >= last)
             return false;
-        const unsigned run = std::max((last - next) / kRangeClaimDivisor, 1u);
+        const unsigned run = std::max((last - next) / divisor, 1u);
         if (AtomicCompareExchangeHead(&cursor, current, AtomicHead{RangePosition(next + run, last), current.tag}))
         {
             begin = next;

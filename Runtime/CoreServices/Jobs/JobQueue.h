@@ -76,9 +76,9 @@ struct JobGroup
     unsigned keptCount = 0;
 
     // A large group is handed out as one range instead of a record per job: its records are
-    // runners (one per worker at most), each of which, like a waiting thread, claims a run of
-    // entries at a time until none is left. remaining counts the entries and the runners, so the
-    // group cannot finish while a runner is still on a stack.
+    // runners (one per worker at most, one without workers), each of which, like a waiting
+    // thread, claims a run of entries at a time until none is left. remaining counts the entries
+    // and the runners, so the group cannot finish while a runner is still on a stack.
     // The range is split over the queue's thread slots, a cursor each on a line of its own: a
     // thread claims from its own part first (the same entries as on the group's last use, whose
     // data is still in its caches, with no other thread on the line) and then from the others'.
@@ -161,8 +161,8 @@ private:
     // Claims the next run of entries of the use whose tag is useTag, from the calling thread's
     // part first; false when none is left (or the use is over).
     bool ClaimRange(JobGroup* group, int32_t useTag, unsigned& begin, unsigned& end) const;
-    // Claims a share of what is left of one part.
-    static bool ClaimFromCursor(AtomicHead& cursor, int32_t useTag, unsigned& begin, unsigned& end);
+    // Claims the divisor's share of what is left of one part.
+    static bool ClaimFromCursor(AtomicHead& cursor, int32_t useTag, unsigned divisor, unsigned& begin, unsigned& end);
     static void RunRangeEntries(const JobGroup* group, unsigned begin, unsigned end);
     // Runs runs of entries until none is left; how many it ran. A waiter (not holding a runner)
     // first waits for the group's dependency once it holds a claim.
@@ -241,6 +241,8 @@ private:
     };
     SlotStack* m_SlotStacks;
     unsigned m_SlotCount;
+    // Parts a range is split into: one per slot, one without workers.
+    unsigned m_RangePartCount;
     // Hands each starting worker its slot.
     std::atomic<int32_t> m_NextWorkerSlot;
     // Banked wake-ups when positive, sleeping workers when negative (at most the worker count).

@@ -998,3 +998,175 @@ TEST(JobQueue, AWaiterRunsItsOwnPartOfARangeFirstThenTheOthers)
             expected.push_back(part * 10 + i);
     EXPECT_EQ(expected, order.indices);
 }
+
+// Without workers a large group's range runs only when a thread helps: ExecuteOneJob runs the
+// whole group it finds first, pending or on the shared stack, and a sync runs the group synced.
+TEST(JobQueue, WithoutWorkersALargeGroupRunsWhenAThreadHelps)
+{
+    JobQueue queue(0, -1, 0, "ZolvaWorker");
+    for (int flags : {0, int(kJobHighPriority)})
+    {
+        LargeGroupData forEach(300);
+        LargeGroupData batch(300);
+        std::vector<LargeGroupEntry> entries(300);
+        std::vector<JobBatchEntry> jobs(300);
+        for (unsigned i = 0; i < 300; ++i)
+        {
+            entries[i] = LargeGroupEntry{&batch, i};
+            jobs[i] = JobBatchEntry{MarkLargeEntry, &entries[i]};
+        }
+        JobFence forEachFence;
+        JobFence batchFence;
+        queue.ScheduleJobForEach(forEachFence, MarkLargeIndex, &forEach, 300, CompleteLargeGroup, flags);
+        queue.ScheduleJobBatch(batchFence, jobs.data(), 300, flags);
+        EXPECT_EQ(0, forEach.jobsRun.load() + batch.jobsRun.load()) << "flags " << flags;
+        EXPECT_FALSE(JobQueue::IsFenceDone(forEachFence));
+
+        // The pending queue hands out the first group scheduled, the shared stack the last.
+        ASSERT_TRUE(queue.ExecuteOneJob()) << "flags " << flags;
+        LargeGroupData& ranFirst = flags == 0 ? forEach : batch;
+        LargeGroupData& ranLast = flags == 0 ? batch : forEach;
+        JobFence& firstFence = flags == 0 ? forEachFence : batchFence;
+        JobFence& lastFence = flags == 0 ? batchFence : forEachFence;
+        EXPECT_EQ(300, ranFirst.jobsRun.load()) << "flags " << flags;
+        EXPECT_EQ(0, ranLast.jobsRun.load()) << "flags " << flags;
+        EXPECT_TRUE(JobQueue::IsFenceDone(firstFence)) << "flags " << flags;
+        EXPECT_FALSE(JobQueue::IsFenceDone(lastFence)) << "flags " << flags;
+
+        queue.SyncFence(lastFence);
+        queue.SyncFence(firstFence);
+        EXPECT_FALSE(queue.ExecuteOneJob()) << "flags " << flags;
+        for (unsigned i = 0; i < 300; ++i)
+        {
+            ASSERT_EQ(1, forEach.hits[i].load()) << "flags " << flags << ", index " << i;
+            ASSERT_EQ(1, batch.hits[i].load()) << "flags " << flags << ", entry " << i;
+        }
+        EXPECT_EQ(1, forEach.completions.load()) << "flags " << flags;
+        EXPECT_EQ(300, forEach.jobsRunAtCompletion.load()) << "flags " << flags;
+    }
+}
+
+namespace
+{
+struct GroupOrder
+{
+    LargeGroupData first{500};
+    std::atomic<int> early{0};
+    std::atomic<int> ran{0};
+};
+
+void CheckFirstGroupDone(void* data, unsigned)
+{
+    GroupOrder* order = static_cast<GroupOrder*>(data);
+    if (order->first.jobsRun.load() != 500)
+        order->early.fetch_add(1);
+    order->ran.fetch_add(1);
+}
+}
+
+// A large group depending on another large group runs after all of it, whichever of the two is
+// high priority, and whether the dependency is still pending when the dependent is synced.
+TEST_P(JobQueueWorkers, ALargeGroupRunsAfterALargeDependency)
+{
+    JobQueue queue(GetParam(), -1, 0, "ZolvaWorker");
+    for (int firstFlags : {0, int(kJobHighPriority)})
+    {
+        for (int secondFlags : {0, int(kJobHighPriority)})
+        {
+            GroupOrder order;
+            JobFence first;
+            JobFence second;
+            queue.ScheduleJobForEach(first, MarkLargeIndex, &order.first, 500, nullptr, firstFlags);
+            queue.ScheduleJobForEachDepends(second, CheckFirstGroupDone, &order, 300, first, nullptr, secondFlags);
+            queue.SyncFence(second);
+            EXPECT_EQ(300, order.ran.load()) << "flags " << firstFlags << ", " << secondFlags;
+            EXPECT_EQ(0, order.early.load()) << "flags " << firstFlags << ", " << secondFlags;
+            EXPECT_TRUE(JobQueue::IsFenceDone(first));
+        }
+    }
+}
+
+namespace
+{
+struct NestedLarge
+{
+    JobQueue* queue;
+    std::atomic<int> outer{0};
+    std::atomic<int> inner{0};
+    std::atomic<int> innerCompletions{0};
+};
+
+void CountNestedInner(void* data, unsigned)
+{
+    static_cast<NestedLarge*>(data)->inner.fetch_add(1);
+}
+
+void CompleteNestedInner(void* data)
+{
+    static_cast<NestedLarge*>(data)->innerCompletions.fetch_add(1);
+}
+
+// Every eighth entry schedules a large group and a single job of its own and syncs both.
+void ScheduleAndSyncNestedGroups(void* data, unsigned index)
+{
+    NestedLarge* nested = static_cast<NestedLarge*>(data);
+    if (index % 8 == 0)
+    {
+        JobFence group;
+        JobFence single;
+        nested->queue->ScheduleJobForEach(group, CountNestedInner, nested, 40, CompleteNestedInner, index % 16 == 0 ? kJobHighPriority : 0);
+        nested->queue->ScheduleJob(single, [](void* d) { static_cast<NestedLarge*>(d)->inner.fetch_add(1); }, nested);
+        nested->queue->SyncFence(single);
+        nested->queue->SyncFence(group);
+    }
+    nested->outer.fetch_add(1);
+}
+}
+
+// Entries of a large group may schedule and sync further groups, large ones included, from the
+// thread running them: the outer group's claims stay its own.
+TEST_P(JobQueueWorkers, EntriesOfALargeGroupMayScheduleAndSyncFurtherGroups)
+{
+    JobQueue queue(GetParam(), -1, 0, "ZolvaWorker");
+    for (int flags : {0, int(kJobHighPriority)})
+    {
+        NestedLarge nested{&queue};
+        JobFence fence;
+        queue.ScheduleJobForEach(fence, ScheduleAndSyncNestedGroups, &nested, 200, nullptr, flags);
+        queue.SyncFence(fence);
+        EXPECT_EQ(200, nested.outer.load()) << "flags " << flags;
+        EXPECT_EQ(25 * 41, nested.inner.load()) << "flags " << flags;
+        EXPECT_EQ(25, nested.innerCompletions.load()) << "flags " << flags;
+    }
+}
+
+// A fence kept past its large group's reuse reads as complete, and the reused group's own fence
+// does not until that use has run; without workers the reuse is the very next group.
+TEST(JobQueue, AFenceOnARecycledLargeGroupReadsAsComplete)
+{
+    JobQueue queue(0, -1, 0, "ZolvaWorker");
+    for (int flags : {0, int(kJobHighPriority)})
+    {
+        LargeGroupData data(100);
+        JobFence first;
+        queue.ScheduleJobForEach(first, MarkLargeIndex, &data, 100, nullptr, flags);
+        const JobFence kept = first;
+        queue.SyncFence(first);
+        EXPECT_EQ(100, data.jobsRun.load());
+
+        JobFence second;
+        queue.ScheduleJobForEach(second, MarkLargeIndex, &data, 60, CompleteLargeGroup, flags);
+        EXPECT_EQ(kept.group, second.group) << "flags " << flags;
+        EXPECT_TRUE(JobQueue::IsFenceDone(kept)) << "flags " << flags;
+        EXPECT_FALSE(JobQueue::IsFenceDone(second)) << "flags " << flags;
+        // Syncing the stale fence neither waits nor runs the later use.
+        JobFence stale = kept;
+        queue.SyncFence(stale);
+        EXPECT_EQ(100, data.jobsRun.load()) << "flags " << flags;
+        queue.SyncFence(second);
+        EXPECT_EQ(160, data.jobsRun.load()) << "flags " << flags;
+        EXPECT_EQ(1, data.completions.load()) << "flags " << flags;
+        for (unsigned i = 0; i < 100; ++i)
+            ASSERT_EQ(i < 60 ? 2 : 1, data.hits[i].load()) << "flags " << flags << ", index " << i;
+    }
+}
