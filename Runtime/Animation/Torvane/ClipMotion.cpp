@@ -17,7 +17,6 @@ namespace
 {
 // A zero w of the delta rotation divides as this.
 constexpr float kSmallW = 0.000001f;
-constexpr float kMaxCycle = 1073741824.0f;
 
 // The transform of the seven slots from first on, each value from read(curve index); an unbound
 // slot gives 0, the rotation's w 1.
@@ -71,20 +70,6 @@ xform Then(const xform& a, const xform& b)
     return ScaleOne(Compose(a, b));
 }
 } // namespace
-
-float ClipTime(bool loop, bool negative, float t, float start, float stop, float cycleOffset, float timeScale, float& position,
-               int32_t& cycle)
-{
-    float whole = 0.0f;
-    const float fraction = SplitFraction(t + cycleOffset, whole);
-    // Cycles far beyond any clip's play clamp, so that differences of two still fit.
-    cycle = std::isnan(whole) ? 0 : int32_t(std::fmin(std::fmax(whole, -kMaxCycle), kMaxCycle));
-    float u = loop ? fraction + (negative ? 1.0f : 0.0f) : std::fmin(std::fmax(t, 0.0f), 1.0f);
-    if (std::signbit(timeScale))
-        u = 1.0f - u;
-    position = u;
-    return start + (stop - start) * u;
-}
 
 xform ClipMotionX(const ClipMuscleConstant& clip, ClipMemory& memory, float time)
 {

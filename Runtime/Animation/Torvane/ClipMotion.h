@@ -5,8 +5,10 @@
 // motion of a frame across loop wraps as velocities. Pure arithmetic on the clip's constant data;
 // only the clip memory's sampling cursor changes.
 
+#include <cmath>
 #include <cstdint>
 
+#include "Runtime/Animation/Torvane/ClipSampling.h"
 #include "Runtime/Animation/Torvane/MathTypes.h"
 
 namespace torvane
@@ -41,9 +43,22 @@ enum ClipBindingSlot
 };
 
 // Clip time in seconds of normalized time t; position gets the place in the clip (0 start, 1 stop),
-// cycle the whole cycles of t + cycleOffset (truncated toward zero).
-float ClipTime(bool loop, bool negative, float t, float start, float stop, float cycleOffset, float timeScale, float& position,
-               int32_t& cycle);
+// cycle the whole cycles of t + cycleOffset (truncated toward zero). Inline, so that a caller that
+// drops the cycle or the position does not compute it.
+inline float ClipTime(bool loop, bool negative, float t, float start, float stop, float cycleOffset, float timeScale, float& position,
+                      int32_t& cycle)
+{
+    // Cycles far beyond any clip's play clamp, so that differences of two still fit.
+    constexpr float kMaxCycle = 1073741824.0f;
+    float whole = 0.0f;
+    const float fraction = SplitFraction(t + cycleOffset, whole);
+    cycle = std::isnan(whole) ? 0 : int32_t(std::fmin(std::fmax(whole, -kMaxCycle), kMaxCycle));
+    float u = loop ? fraction + (negative ? 1.0f : 0.0f) : std::fmin(std::fmax(t, 0.0f), 1.0f);
+    if (std::signbit(timeScale))
+        u = 1.0f - u;
+    position = u;
+    return start + (stop - start) * u;
+}
 
 xform ClipMotionX(const ClipMuscleConstant& clip, ClipMemory& memory, float time);
 xform ClipRootX(const ClipMuscleConstant& clip, ClipMemory& memory, float time);

@@ -86,20 +86,6 @@ void StreamedClipAdvance(const StreamedClip& clip, ClipMemory& memory, float x)
     memory.m_CursorOffset = uint32_t(at * sizeof(uint32_t));
 }
 
-DenseFrames DenseClipFrames(const DenseClip& clip, float x)
-{
-    DenseFrames frames;
-    float whole = 0.0f;
-    frames.fraction = SplitFraction((x - clip.m_BeginTime) * clip.m_SampleRate, whole);
-    const int32_t last = std::max(clip.m_FrameCount - 1, 0);
-    // Far outside the range the whole part leaves the integers: it clamps to the nearer end.
-    const float clamped = std::clamp(whole, -1.0f, float(last) + 1.0f);
-    const int32_t frame = std::isnan(clamped) ? 0 : int32_t(clamped);
-    frames.row0 = std::clamp(frame, 0, last);
-    frames.row1 = std::clamp(frame + 1, 0, last);
-    return frames;
-}
-
 void ClipSampleAll(const Clip& clip, float time, ClipMemory& memory, float* buffer)
 {
     const uint32_t streamed = std::min(clip.m_StreamedClip.curveCount, memory.m_StreamedCurveCount);

@@ -4,17 +4,17 @@
 // cursor, dense rows interpolated linearly and constants copied. Curves are numbered streamed
 // first, then dense, then constant. Pure functions of the clip, its memory and the time.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+
+#include "Runtime/Animation/Torvane/ClipMuscleConstant.h"
 
 namespace torvane
 {
 namespace animation
 {
-struct Clip;
 struct ClipMemory;
-struct DenseClip;
-struct StreamedClip;
 
 // Moves the memory's cursor to time x and keeps each streamed curve's last key read. An earlier
 // time restarts from the first frame; the same time reads nothing.
@@ -42,7 +42,21 @@ struct DenseFrames
     // Negative before the first frame.
     float fraction = 0.0f;
 };
-DenseFrames DenseClipFrames(const DenseClip& clip, float x);
+// The rows around time x and the place between them. Inline: the layer evaluation splits every
+// dense clip it reads each frame.
+inline DenseFrames DenseClipFrames(const DenseClip& clip, float x)
+{
+    DenseFrames frames;
+    float whole = 0.0f;
+    frames.fraction = SplitFraction((x - clip.m_BeginTime) * clip.m_SampleRate, whole);
+    const int32_t last = std::max(clip.m_FrameCount - 1, 0);
+    // Far outside the range the whole part leaves the integers: it clamps to the nearer end.
+    const float clamped = std::clamp(whole, -1.0f, float(last) + 1.0f);
+    const int32_t frame = std::isnan(clamped) ? 0 : int32_t(clamped);
+    frames.row0 = std::clamp(frame, 0, last);
+    frames.row1 = std::clamp(frame + 1, 0, last);
+    return frames;
+}
 
 // Every streamed and dense curve and the memory's constant count of constants, in curve order.
 void ClipSampleAll(const Clip& clip, float time, ClipMemory& memory, float* buffer);

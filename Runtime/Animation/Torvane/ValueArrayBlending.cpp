@@ -932,8 +932,9 @@ void BlendSlotVectors(const CurveBlend& blend, const CurveSlot* slots, const Cur
                 sum = sum + scaled;
             }
         }
+        // The defaults are read only where they are taken, so that their lines stay out of a
+        // blend whose slots write every value.
         const bool shown = any && Passes(layerMask, i);
-        float4 value = fallback[i];
         if (any)
         {
             if (withDefaults)
@@ -943,10 +944,18 @@ void BlendSlotVectors(const CurveBlend& blend, const CurveSlot* slots, const Cur
                 const Lanes scaled = share * w;
                 sum = sum + scaled;
             }
-            value = kind == kQuaternions && blended ? QuatNormalize(Float4Of(sum)) : Float4Of(sum);
+            const float4 value = kind == kQuaternions && blended ? QuatNormalize(Float4Of(sum)) : Float4Of(sum);
+            keep[i] = value;
+            if (shown)
+                out[i] = value;
+            else
+                out[i] = fallback[i];
         }
-        keep[i] = value;
-        out[i] = shown ? value : fallback[i];
+        else
+        {
+            keep[i] = fallback[i];
+            out[i] = fallback[i];
+        }
         StoreIfChanged(keptBytes[i], true);
         if (fresh != nullptr)
             StoreIfChanged(fresh[i], !shown);
@@ -1001,9 +1010,13 @@ void BlendSlotScalars(const CurveBlend& blend, const CurveSlot* slots, const Cur
         bool any = false;
         const T blended = blendValue(i, sources, any);
         const bool shown = any && Passes(layerMask, i);
-        const T value = any ? blended : fallback[i];
-        arrays.kept[i] = value;
-        arrays.output[i] = shown ? value : fallback[i];
+        if (shown)
+            arrays.kept[i] = arrays.output[i] = blended;
+        else
+        {
+            arrays.kept[i] = any ? blended : fallback[i];
+            arrays.output[i] = fallback[i];
+        }
         StoreIfChanged(arrays.keptMask[i], true);
         if (arrays.untouched != nullptr)
             StoreIfChanged(arrays.untouched[i], !shown);
