@@ -641,6 +641,40 @@ TEST_F(AnimatorTest, TheRootsOwnCurvesWriteItsScaleAndUnlessRootMotionAppliesIts
     }
 }
 
+// A controller changed mid-play binds afresh: the layer evaluation writes through the new
+// binding's records, of another shape, and none of the old one's.
+TEST_F(AnimatorTest, AControllerChangedMidPlayAnimatesThroughItsNewBinding)
+{
+    AnimatorController* positionOnly = MakeClipController(*MakeRootClip(false));
+    AnimatorController* withScale = MakeClipController(*MakeRootClip(true));
+    GameObject& gameObject = *MakeGameObject("Root");
+    Animator& animator = MakeAnimator(gameObject, positionOnly);
+    Animator* list[] = {&animator};
+    const Transform& transform = *gameObject.GetTransform();
+    const auto change = [&](AnimatorController* controller) {
+        animator.SetController(PPtr<RuntimeAnimatorController>(controller));
+        MessageArgument none;
+        MessageHandler::SendMessageToObject(animator, kDidModifyAnimatorController, none);
+        ASSERT_TRUE(animator.EnsureBound());
+    };
+    ASSERT_TRUE(animator.EnsureBound());
+    UpdateAnimators(list, 1, true, true, 0.25f, 0.25f);
+    EXPECT_NEAR(transform.GetLocalPosition().y, 1.0f, 1e-5f);
+    EXPECT_EQ(transform.GetLocalScale().x, 1.0f);
+    change(withScale);
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        UpdateAnimators(list, 1, true, true, 0.25f, 0.25f);
+        EXPECT_NEAR(transform.GetLocalPosition().y, 1.0f * frame, 1e-5f) << frame;
+        EXPECT_NEAR(transform.GetLocalScale().x, 1.0f + 0.25f * frame, 1e-5f) << frame;
+    }
+    change(positionOnly);
+    UpdateAnimators(list, 1, true, true, 0.25f, 0.25f);
+    EXPECT_NEAR(transform.GetLocalPosition().y, 1.0f, 1e-5f);
+    // Nothing animates the scale any more: it keeps what the other controller left.
+    EXPECT_NEAR(transform.GetLocalScale().x, 1.5f, 1e-5f);
+}
+
 // The first-evaluation state and the input's delta follow every update and start over with each
 // binding, also when an update repeats the previous delta.
 TEST_F(AnimatorTest, EachBindingStartsItsFirstEvaluationAndInputAfresh)
