@@ -345,6 +345,45 @@ void Transform::SendChangedToChildren()
             m_Children[i]->SendChangedToChildren();
 }
 
+bool Transform::SendChangedToChildrenWithoutMessages()
+{
+    if ((m_PendingChanges != 0 && (m_HasChangeListener != 0 || (m_PendingChanges & kParentChanged) != 0)) || AnyBelowListensOrHasNewParent())
+        return false;
+    SettlePendingChanges();
+    return true;
+}
+
+bool Transform::AnyBelowListensOrHasNewParent() const
+{
+    for (const Transform* child : m_Children)
+        if (child != nullptr && (child->m_HasChangeListener != 0 || (child->m_PendingChanges & kParentChanged) != 0 ||
+                                 child->AnyBelowListensOrHasNewParent()))
+            return true;
+    return false;
+}
+
+void Transform::SettlePendingChanges()
+{
+    if (m_PendingChanges != 0)
+    {
+        SettleChanges();
+        return;
+    }
+    for (Transform* child : m_Children)
+        if (child != nullptr)
+            child->SettlePendingChanges();
+}
+
+void Transform::SettleChanges()
+{
+    m_PendingChanges = 0;
+    m_IsCacheValid = 0;
+    m_HasChanged = 1;
+    for (Transform* child : m_Children)
+        if (child != nullptr)
+            child->SettleChanges();
+}
+
 // ---- Local pose ----
 
 void Transform::SetLocalPosition(const Vector3f& position)

@@ -94,6 +94,10 @@ public:
     void InvalidateSubtree();
     // Announces what the deferred setters stored, once per changed subtree.
     void SendChangedToChildren();
+    // SendChangedToChildren when no transform below this one listens for changes or has a new
+    // parent pending, and this one does neither with changes pending: then it sends no message.
+    // False, leaving every transform as it was, otherwise. Reads no transform below a listener.
+    bool SendChangedToChildrenWithoutMessages();
     uint8_t HasChangeListener() const { return m_HasChangeListener; }
     void SetHasChangeListener(uint8_t value) { m_HasChangeListener = value; }
     bool GetHasChanged() const { return m_HasChanged != 0; }
@@ -178,6 +182,11 @@ private:
     enum { kChildrenMetaFlags = 0x10041, kFatherMetaFlags = 0x10001, kPoseMetaFlags = 0x800 };
 
     void ComputeLocalMatrix(Matrix4x4f& matrix) const;
+    // Whether a transform below this one listens for changes or has a new parent pending; then
+    // SendChangedToChildren and SendTransformChanged without their messages.
+    bool AnyBelowListensOrHasNewParent() const;
+    void SettlePendingChanges();
+    void SettleChanges();
     // True when the parent links lead back to this transform.
     bool IsOwnAncestor() const;
     Quaternionf ToLocalRotation(const Quaternionf& worldRotation) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string>
 
 #include "Runtime/Animation/Animator/AnimatorManager.h"
@@ -74,6 +75,22 @@ void PrefetchRuntimeRecords(const memory::ChainedAllocator& allocator)
             __builtin_prefetch(reinterpret_cast<const void*>(line + 3 * kLine));
         }
     }
+}
+
+// The root's place and turn as its record keeps them.
+float4 TransformPlace(const Vector3f& position)
+{
+    return float4(position.x, position.y, position.z, 0.0f);
+}
+
+float4 TransformTurn(const Quaternionf& rotation)
+{
+    return float4(rotation.x, rotation.y, rotation.z, rotation.w);
+}
+
+bool SameBits(const float4& a, const float4& b)
+{
+    return std::memcmp(&a, &b, sizeof(float4)) == 0;
 }
 
 xform WorldXform(const Transform& transform)
@@ -303,6 +320,7 @@ void Animator::Bind()
     {
         avatarConstant = avatar->GetAsset();
         avatar->GetObjectUsers().Link(m_AvatarLink);
+        m_Bindings.humanoid = avatar->IsHuman();
     }
     BindAvatarRuntime(avatarConstant);
     if (m_Bindings.memory == nullptr)
@@ -340,6 +358,7 @@ void Animator::BindAvatarRuntime(const AvatarConstant* constant)
     m_Bindings.input = CreateAvatarInput(m_Allocator);
     m_Bindings.workspace = CreateAvatarWorkspace(*constant, m_Allocator);
     m_Bindings.output = CreateAvatarOutput(*constant, m_HasTransformHierarchy, m_Allocator);
+    m_Bindings.skeletonPose = m_Bindings.output != nullptr && m_Bindings.output->m_SkeletonPoseOutput != nullptr;
     Transform& root = FindAvatarRoot();
     m_Bindings.avatarBindings =
         m_HasTransformHierarchy ? CreateAvatarBindings(root, *constant, m_Allocator) : CreateAvatarBindingsOptimized(root, *constant, m_Allocator);
@@ -356,6 +375,7 @@ void Animator::BindAvatarRuntime(const AvatarConstant* constant)
 bool Animator::BindControllerRuntime(const ControllerConstant& controller, const AnimationSetBindings& setBindings)
 {
     m_Bindings.controllerConstant = &controller;
+    m_Bindings.layerCount = controller.m_LayerCount;
     m_Bindings.setBindings = &setBindings;
     const AvatarConstant& avatar = *m_Bindings.avatarConstant;
     const AnimationSet& set = *setBindings.animationSet;
@@ -378,8 +398,9 @@ bool Animator::BindControllerRuntime(const ControllerConstant& controller, const
     m_Bindings.memory->m_ControllerMemory.Set(controllerMemory);
     m_Bindings.bound = controllerMemory != nullptr;
     m_Bindings.clipMemories = CreateClipMemories(set, m_Bindings.genericBindings->m_ConstantsAreDefaults, m_Allocator);
-    m_Bindings.workspace->m_ControllerWorkspace = CreateControllerWorkspace(controller, avatar, set, valueTable, rootMotion, m_Allocator);
-    if (controllerMemory == nullptr || m_Bindings.clipMemories == nullptr || m_Bindings.workspace->m_ControllerWorkspace == nullptr)
+    m_Bindings.controllerWorkspace = CreateControllerWorkspace(controller, avatar, set, valueTable, rootMotion, m_Allocator);
+    m_Bindings.workspace->m_ControllerWorkspace = m_Bindings.controllerWorkspace;
+    if (controllerMemory == nullptr || m_Bindings.clipMemories == nullptr || m_Bindings.controllerWorkspace == nullptr)
         return false;
     if (rootMotion)
     {
@@ -784,24 +805,17 @@ void Animator::PrefetchRecords() const
 
 void Animator::Evaluate()
 {
-    const Animator* next = m_NextEvaluation;
-    uint8_t* report = m_EvaluationReport;
-    m_NextEvaluation = nullptr;
-    m_EvaluationReport = nullptr;
     if (!IsBound())
         return;
-    // This job's own records were asked for by the job before it, or before the group.
-    if (next != nullptr)
-        next->PrefetchRecords();
     if (m_MultiThreadedStateMachine)
         EvaluateStateMachines(*m_Bindings.input, *m_Bindings.memory, *m_Bindings.workspace, *m_Bindings.controllerConstant,
                               *m_Bindings.setBindings->animationSet);
     EvaluateLayers(*m_Bindings.genericBindings->m_ControllerBindings, *m_Bindings.input, *m_Bindings.output, *m_Bindings.memory,
                    *m_Bindings.workspace, *m_Bindings.clipMemories);
     EvaluateRootMotion();
-    m_Bindings.memory->m_FirstEval = false;
-    if (report != nullptr)
-        *report = MayFireAnimationEvents() ? 1 : 0;
+    // The main thread reads this line after the jobs: it stays shared unless the value changes.
+    if (m_Bindings.memory->m_FirstEval)
+        m_Bindings.memory->m_FirstEval = false;
 }
 
 void Animator::EvaluateRootMotion()
@@ -822,41 +836,67 @@ void Animator::EvaluateRootMotion()
     ApplyRootDelta(*motion, human, memory);
 }
 
-void Animator::ApplyRootMotion()
+bool Animator::NeedsRootMotionStep() const
+{
+    const GameObject& gameObject = GetGameObject();
+    if (!m_Bindings.running || m_ApplyRootMotion || HasBehaviours() || (gameObject.GetSupportedMessages() & kSupportsOnAnimatorMove) != 0 ||
+        (m_HasTransformHierarchy && m_Bindings.rootTransformWrites[0]))
+        return true;
+    const Transform& transform = *gameObject.GetTransform();
+    const xform& avatarX = m_Bindings.memory->m_AvatarX;
+    return !SameBits(avatarX.t, TransformPlace(transform.GetPosition())) || !SameBits(avatarX.q, TransformTurn(transform.GetRotation()));
+}
+
+bool Animator::ApplyRootMotion()
 {
     Transform& transform = *GetGameObject().GetTransform();
     bool handled = false;
+    bool moved = false;
     if ((GetGameObject().GetSupportedMessages() & kSupportsOnAnimatorMove) != 0)
     {
         MessageArgument none;
         GetGameObject().SendMessageAny(kAnimatorMove, none);
         handled = true;
+        moved = true;
     }
     // The script may have unbound the animator.
     if (!IsBound())
-        return;
+        return moved;
     if (HasBehaviours())
     {
         const bool guard = GetDisableImmediateDestroy();
         SetDisableImmediateDestroy(true);
-        handled = SendBehaviourMessages(kOnStateMove) || handled;
+        const bool sent = SendBehaviourMessages(kOnStateMove);
         SetDisableImmediateDestroy(guard);
+        handled = sent || handled;
+        moved = sent || moved;
         if (!IsBound())
-            return;
+            return moved;
     }
     if (!handled)
     {
         if (m_ApplyRootMotion)
+        {
             ApplyBuiltinRootMotion(transform);
+            moved = true;
+        }
         if (IsBound() && m_HasTransformHierarchy && m_Bindings.rootTransformWrites[m_ApplyRootMotion ? 1 : 0])
+        {
             WriteRootTransform(*m_Bindings.genericBindings, *m_Bindings.output->m_DynamicValuesOutput, transform, m_ApplyRootMotion);
+            moved = true;
+        }
     }
     if (!IsBound())
-        return;
-    const Vector3f position = transform.GetPosition();
-    const Quaternionf rotation = transform.GetRotation();
-    m_Bindings.memory->m_AvatarX.t = float4(position.x, position.y, position.z, 0.0f);
-    m_Bindings.memory->m_AvatarX.q = float4(rotation.x, rotation.y, rotation.z, rotation.w);
+        return moved;
+    // Stored only when it changes, so that the record's line stays shared with the jobs that read it.
+    xform& avatarX = m_Bindings.memory->m_AvatarX;
+    const float4 place = TransformPlace(transform.GetPosition());
+    const float4 turn = TransformTurn(transform.GetRotation());
+    if (!SameBits(avatarX.t, place))
+        avatarX.t = place;
+    if (!SameBits(avatarX.q, turn))
+        avatarX.q = turn;
+    return moved;
 }
 
 void Animator::ApplyBuiltinRootMotion(Transform& transform)
@@ -886,7 +926,7 @@ bool Animator::MayFireAnimationEvents() const
 {
     if (m_Clips.empty())
         return true;
-    const ControllerWorkspace& workspace = *m_Bindings.workspace->m_ControllerWorkspace;
+    const ControllerWorkspace& workspace = *m_Bindings.controllerWorkspace;
     for (uint32_t i = 0; i < workspace.m_EvaluatedClipCount; ++i)
     {
         const AnimationClip* clip = CollectedClip(workspace.m_EvaluatedClips[i].m_ClipIndex);
@@ -905,9 +945,9 @@ bool Animator::FireAnimationEvents()
             CollectClips(*controller);
             dispatched = true;
         }
-    for (uint32_t i = 0; IsBound() && i < m_Bindings.workspace->m_ControllerWorkspace->m_EvaluatedClipCount; ++i)
+    for (uint32_t i = 0; IsBound() && i < m_Bindings.controllerWorkspace->m_EvaluatedClipCount; ++i)
     {
-        const EvaluatedClipInfo record = m_Bindings.workspace->m_ControllerWorkspace->m_EvaluatedClips[i];
+        const EvaluatedClipInfo record = m_Bindings.controllerWorkspace->m_EvaluatedClips[i];
         AnimationClip* clip = CollectedClip(record.m_ClipIndex);
         if (clip == nullptr || !clip->HasEvents())
             continue;
@@ -934,7 +974,7 @@ bool Animator::SendBehaviourMessages(uint32_t mask)
         {
             if (m_Bindings.controllerConstant->m_LayerArray[layer]->m_StateMachineIndex != machine)
                 continue;
-            const StateMachineOutput& output = *m_Bindings.workspace->m_ControllerWorkspace->m_StateMachineOutput[machine];
+            const StateMachineOutput& output = *m_Bindings.controllerWorkspace->m_StateMachineOutput[machine];
             const StateOutput* states[] = {&output.m_Current, &output.m_Next};
             for (const StateOutput* state : states)
             {
@@ -954,6 +994,8 @@ bool Animator::SendBehaviourMessages(uint32_t mask)
 
 bool Animator::IsHumanoid() const
 {
+    if (IsBound())
+        return m_Bindings.humanoid;
     const Avatar* avatar = m_Avatar.Resolve();
     return avatar != nullptr && avatar->IsHuman();
 }
@@ -962,10 +1004,14 @@ void Animator::SetSecondPassSteps(bool ikPass, bool retarget, bool writeBack)
 {
     if (!IsBound())
         return;
-    ControllerWorkspace& workspace = *m_Bindings.workspace->m_ControllerWorkspace;
-    workspace.m_IKPass = ikPass;
-    workspace.m_Retarget = retarget;
-    workspace.m_WriteBack = writeBack;
+    // Only what changes is stored, so that the line stays shared with the jobs that read it.
+    ControllerWorkspace& workspace = *m_Bindings.controllerWorkspace;
+    if (workspace.m_IKPass != ikPass)
+        workspace.m_IKPass = ikPass;
+    if (workspace.m_Retarget != retarget)
+        workspace.m_Retarget = retarget;
+    if (workspace.m_WriteBack != writeBack)
+        workspace.m_WriteBack = writeBack;
 }
 
 void Animator::IKPass()
@@ -978,7 +1024,7 @@ void Animator::IKPass()
 
 void Animator::RetargetStep()
 {
-    if (!IsBound() || !m_Bindings.workspace->m_ControllerWorkspace->m_Retarget)
+    if (!IsBound() || !m_Bindings.controllerWorkspace->m_Retarget)
         return;
     human::AvatarIKApply(*m_Bindings.avatarConstant, *m_Bindings.output, *m_Bindings.memory, *m_Bindings.workspace,
                          m_Bindings.controllerConstant);
@@ -1007,22 +1053,37 @@ void Animator::SendOnAnimatorIK(int32_t layer)
     SetDisableImmediateDestroy(guard);
 }
 
-void Animator::WriteBack()
+bool Animator::WriteBack(bool last)
 {
     if (!IsBound())
-        return;
-    ControllerWorkspace& workspace = *m_Bindings.workspace->m_ControllerWorkspace;
+        return false;
+    ControllerWorkspace& workspace = *m_Bindings.controllerWorkspace;
     if (!workspace.m_WriteBack)
-        return;
-    workspace.m_WriteBack = false;
+        return false;
+    if (!last)
+        workspace.m_WriteBack = false;
     if (!m_HasTransformHierarchy)
     {
         WriteSkeletonPose();
-        return;
+        return true;
     }
     if (IsHumanAvatarConstant(*m_Bindings.avatarConstant) && m_Bindings.output->m_SkeletonPoseOutput != nullptr)
         WriteBoneTransforms(*m_Bindings.avatarBindings, *m_Bindings.output->m_SkeletonPoseOutput);
     WriteTransformBindings(*m_Bindings.genericBindings, *m_Bindings.output->m_DynamicValuesOutput, *GetGameObject().GetTransform());
+    return true;
+}
+
+bool Animator::AnnounceWrittenTransformsWithoutMessages()
+{
+    if (!IsBound() || !m_HasTransformHierarchy)
+        return false;
+    Transform& transform = *GetGameObject().GetTransform();
+    // Every animator's transform listens for changes: an animator above, whose job may be writing
+    // below this one, is found among the listeners above, one below among those below.
+    for (const Transform* above = transform.GetParent(); above != nullptr; above = above->GetParent())
+        if (above->HasChangeListener() != 0)
+            return false;
+    return transform.SendChangedToChildrenWithoutMessages();
 }
 
 // Without a transform hierarchy the output skeleton pose stands for the transforms: every node
@@ -1048,7 +1109,7 @@ void Animator::WriteSkeletonPose()
     m_Bindings.memory->m_SkeletonPoseOutputReady = true;
 }
 
-void Animator::CommitWriteBack()
+void Animator::CommitWriteBack(bool transformsAnnounced)
 {
     if (!IsBound())
         return;
@@ -1065,7 +1126,8 @@ void Animator::CommitWriteBack()
     }
     if (m_HasTransformHierarchy)
     {
-        SendTransformChanged(*GetGameObject().GetTransform());
+        if (!transformsAnnounced)
+            SendTransformChanged(*GetGameObject().GetTransform());
         return;
     }
     SkeletonPose* temporary = nullptr;

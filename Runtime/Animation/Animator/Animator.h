@@ -35,6 +35,7 @@ struct AvatarMemory;
 struct AvatarOutput;
 struct AvatarWorkspace;
 struct ClipMemories;
+struct ControllerWorkspace;
 } // namespace animation
 } // namespace torvane
 
@@ -52,24 +53,33 @@ enum AnimatorUpdateMode : int32_t
     kUpdateRealTime = 2
 };
 
-// The runtime records of a bound animator; every pointer is null while unbound.
+// The runtime records of a bound animator; every pointer is null while unbound. The fields before
+// the records' pointers are what the update's main-thread steps read of every animator.
 struct AnimatorBindings
 {
     // The controller memory is made: the animator is bound.
     bool bound = false;
-    // The animator made the avatar constant (it has no avatar of its own).
-    bool ownsAvatarConstant = false;
     // The controller memory's first-evaluation state reached 2, where it stays while bound.
     bool running = false;
     // The input holds preparedDelta and the linear-velocity flag preparedLinearVelocity.
     bool prepared = false;
     bool preparedLinearVelocity = false;
+    // The bound avatar is a humanoid's; an avatar that changes or goes unbinds the animator.
+    bool humanoid = false;
+    // The output has a skeleton pose, without which the pose-ready flag is never set.
+    bool skeletonPose = false;
     // What the generic bindings bind, fixed while bound: float or object-reference curves, and
     // whether the root's own curves write its transform, indexed by whether root motion is
     // applied (HasRootTransformWrite's answer for either setting).
     bool propertyCurves = false;
     bool rootTransformWrites[2] = {false, false};
+    // The animator made the avatar constant (it has no avatar of its own).
+    bool ownsAvatarConstant = false;
+    // The controller constant's layer count.
+    uint32_t layerCount = 0;
     float preparedDelta = 0.0f;
+    // The workspace's controller workspace, where the second pass reads and writes its flags.
+    torvane::animation::ControllerWorkspace* controllerWorkspace = nullptr;
     const torvane::AvatarConstant* avatarConstant = nullptr;
     torvane::animation::AvatarInput* input = nullptr;
     torvane::animation::AvatarOutput* output = nullptr;
@@ -164,10 +174,6 @@ public:
     void EvaluateStateMachinesOnMainThread();
     // The evaluation job: state machines (unless they ran on the main thread) and layers.
     void Evaluate();
-    // The animator whose evaluation job follows this one's in the group (null for none): each job
-    // asks for the next one's records while it works, so that they arrive before they are read.
-    // Set for every job of a group before it is scheduled.
-    void SetNextEvaluation(const Animator* next) { m_NextEvaluation = next; }
     // Asks for the records the evaluation reads.
     void PrefetchRecords() const;
     // The animation events of the clips the layers evaluated, from their previous to their current
@@ -177,9 +183,11 @@ public:
     // Whether FireAnimationEvents would look at a clip with events, as the evaluation left the
     // animator.
     bool MayFireAnimationEvents() const;
-    // Where the evaluation job of the group being scheduled records MayFireAnimationEvents (1) or
-    // not (0); null for nowhere. The job forgets it, as it does the next evaluation.
-    void SetEvaluationReport(uint8_t* report) { m_EvaluationReport = report; }
+    // Whether ApplyRootMotion and CompleteFirstEvaluation would do anything, as the evaluation left
+    // the animator and its game object: a script, behaviour, body or curve to move it, a record of
+    // the transform's place that differs from the transform, or a first evaluation to complete.
+    // Reads the game object and its transforms, which nothing writes while evaluation jobs run.
+    bool NeedsRootMotionStep() const;
     // The state messages of the masks due (mask 7: enter, update, exit); true when one was sent.
     bool SendBehaviourMessages(uint32_t mask);
     bool HasBehaviours() const { return !m_BehaviourInstances.empty(); }
@@ -188,11 +196,13 @@ public:
     void EvaluateRootMotion();
     // After the events and state messages: the evaluation's root motion to a script's
     // "OnAnimatorMove", the behaviours' move messages, a body's "OnAnimatorMoveBuiltin" or the
-    // transform itself; then the root's own curves.
-    void ApplyRootMotion();
+    // transform itself; then the root's own curves. True when it sent a message or moved the
+    // transform, which other animators' steps may see.
+    bool ApplyRootMotion();
     // The world displacement of the last evaluation; zero without root motion.
     const Vector3f& GetRootMotionDelta() const { return m_RootMotion; }
-    // Whether the avatar is a humanoid's: the second pass then runs its IK and retargeting.
+    // Whether the avatar is a humanoid's: the second pass then runs its IK and retargeting. Known
+    // from the bind while bound.
     bool IsHumanoid() const;
     // Which steps of the second pass are due (each job clears or honours its own).
     void SetSecondPassSteps(bool ikPass, bool retarget, bool writeBack);
@@ -205,11 +215,20 @@ public:
     // "OnAnimatorIK" with the layer to the game object's scripts, then the state IK messages.
     void SendOnAnimatorIK(int32_t layer);
     // The write-back job, when due: a humanoid's bones, then the transforms below the animator;
-    // without a transform hierarchy the global skeleton pose instead.
-    void WriteBack();
+    // without a transform hierarchy the global skeleton pose instead. True when it was due. The
+    // flag is cleared, except by the pass's last write-back: nothing reads it before the next
+    // second pass sets it again, and a flag that stays as it is keeps its line shared between the
+    // main thread and the jobs.
+    bool WriteBack(bool last);
+    // In the last write-back job, after WriteBack wrote: the change notifications of the
+    // transforms below the animator, when nothing below it or above it listens for changes (every
+    // animator's transform does, so no other animator's job writes what this one reads). True
+    // when done; CommitWriteBack then leaves them.
+    bool AnnounceWrittenTransformsWithoutMessages();
     // On the main thread after the write-back: properties, object references, the root's own
-    // curves and the change notifications; without a transform hierarchy the exposed transforms.
-    void CommitWriteBack();
+    // curves and the change notifications (unless the job announced them); without a transform
+    // hierarchy the exposed transforms.
+    void CommitWriteBack(bool transformsAnnounced);
     bool IsMultiThreadedStateMachine() const { return m_MultiThreadedStateMachine; }
 
     PPtr<Avatar> GetAvatar() const { return m_Avatar; }
@@ -233,10 +252,6 @@ public:
     const torvane::SkeletonPose* GetGlobalSkeletonPose(torvane::SkeletonPose*& temporary) const;
     // Null is ignored.
     static void FreeTemporaryPose(torvane::SkeletonPose* pose);
-
-    // The positions the manager keeps, -1 when not listed.
-    int32_t m_ListIndex = -1;
-    int32_t m_FixedListIndex = -1;
 
     static const char* GetTypeString() { return "Animator"; }
     template<class TransferFunction>
@@ -262,8 +277,9 @@ private:
     // The collected clip an evaluated-clip record names, or null for an index outside the list.
     AnimationClip* CollectedClip(int32_t index) const;
 
-    // What the update's steps read of every animator comes first and together, so that each walk
-    // over the list touches few cache lines of it.
+    // What the update's main-thread steps read of every animator comes first and together, on
+    // the line after the base classes' (up to the bindings' records), so that each walk over the
+    // list touches one line of it.
     bool m_Visible = false;
     bool m_ApplyRootMotion = false;
     bool m_LinearVelocityBlending = false;
@@ -272,15 +288,13 @@ private:
     bool m_AllowConstantClipSamplingOptimization = true;
     int32_t m_CullingMode = kCullingAlwaysEvaluate;
     int32_t m_UpdateMode = kUpdateNormal;
-    PPtr<Avatar> m_Avatar;
-    AnimatorBindings m_Bindings;
     JobFence m_AnimatedPoseFence;
+    AnimatorBindings m_Bindings;
+    PPtr<Avatar> m_Avatar;
     dynamic_array<InstanceID> m_BehaviourInstances;
     dynamic_array<AnimationClip*> m_Clips;
     // What the evaluation job writes of the animator itself, apart from the fields above.
     Vector3f m_RootMotion{0.0f, 0.0f, 0.0f};
-    const Animator* m_NextEvaluation = nullptr;
-    uint8_t* m_EvaluationReport = nullptr;
     PPtr<RuntimeAnimatorController> m_Controller;
     // The runtime records of one binding, packed together so that an evaluation walks few cache
     // lines; freed as a whole when the animator unbinds.
@@ -289,4 +303,9 @@ private:
     dynamic_array<Renderer*> m_PropertyRenderers;
     ObjectBackLink m_AvatarLink;
     ObjectBackLink m_ControllerLink;
+
+public:
+    // The positions the manager keeps, -1 when not listed.
+    int32_t m_ListIndex = -1;
+    int32_t m_FixedListIndex = -1;
 };

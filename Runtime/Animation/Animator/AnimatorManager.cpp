@@ -17,9 +17,36 @@ namespace
 {
 AnimatorManager* s_Manager = nullptr;
 
+// What an evaluation job leaves the main-thread steps after it to do, at its animator's place in
+// the list. An animator without a job leaves everything.
+enum : uint8_t
+{
+    kEventsDue = 1,
+    kBehaviourMessagesDue = 2,
+    kRootMotionStepDue = 4,
+    kEverythingDue = kEventsDue | kBehaviourMessagesDue | kRootMotionStepDue
+};
+
+// One evaluation job: its animator, the animator of the job after it, whose records it asks for
+// while it works so that they arrive before they are read, and where it reports.
+struct EvaluationJob
+{
+    Animator* animator;
+    const Animator* next;
+    uint8_t* report;
+};
+
 void EvaluateAnimatorJob(void* userData)
 {
-    static_cast<Animator*>(userData)->Evaluate();
+    const EvaluationJob& job = *static_cast<const EvaluationJob*>(userData);
+    Animator& animator = *job.animator;
+    if (!animator.IsBound())
+        return;
+    if (job.next != nullptr)
+        job.next->PrefetchRecords();
+    animator.Evaluate();
+    *job.report = uint8_t((animator.MayFireAnimationEvents() ? kEventsDue : 0) | (animator.HasBehaviours() ? kBehaviourMessagesDue : 0) |
+                          (animator.NeedsRootMotionStep() ? kRootMotionStepDue : 0));
 }
 
 void AnimatorIKPassJob(void* userData)
@@ -34,7 +61,22 @@ void AnimatorRetargetJob(void* userData)
 
 void AnimatorWriteBackJob(void* userData)
 {
-    static_cast<Animator*>(userData)->WriteBack();
+    static_cast<Animator*>(userData)->WriteBack(false);
+}
+
+// The last write-back job of the second pass: it also reports, at its animator's place in the
+// list, whether it announced the transforms it wrote.
+struct LastWriteBackJob
+{
+    Animator* animator;
+    uint8_t* announced;
+};
+
+void AnimatorLastWriteBackJob(void* userData)
+{
+    const LastWriteBackJob& job = *static_cast<const LastWriteBackJob*>(userData);
+    if (job.animator->WriteBack(true))
+        *job.announced = job.animator->AnnounceWrittenTransformsWithoutMessages() ? 1 : 0;
 }
 
 // One job group of the function over the bound animators, pushed straight onto the ready stack
@@ -52,30 +94,50 @@ void RunJobs(JobFunction function, const dynamic_array<Animator*>& animators, An
     SyncFence(fence);
 }
 
-// The evaluation group: each job also asks for the records of the job after it, and the first
-// job's records are asked for before the group starts. Each job records in reports, at its
-// animator's place in the list, whether the events step has clips with events to look at; an
-// animator without a job keeps the 1 it starts with.
-void RunEvaluationJobs(const dynamic_array<Animator*>& animators, dynamic_array<uint8_t>& reports, AnimatorJobScratch& entries)
+// The evaluation group: the first job's records are asked for before the group starts. Each job
+// reports in reports, at its animator's place in the list, what is left for the steps after it.
+void RunEvaluationJobs(const dynamic_array<Animator*>& animators, dynamic_array<uint8_t>& reports, dynamic_array<EvaluationJob>& jobs,
+                       AnimatorJobScratch& entries)
 {
     entries.Clear();
     reports.clear();
-    reports.resize(animators.size(), 1);
-    Animator* previous = nullptr;
+    reports.resize(animators.size(), kEverythingDue);
+    jobs.clear();
+    jobs.reserve(animators.size());
     for (size_t i = 0; i < animators.size(); ++i)
     {
         Animator* animator = animators[i];
-        if (!animator->IsBound() || entries.Count() == entries.Capacity())
+        if (!animator->IsBound() || jobs.size() == entries.Capacity())
             continue;
-        if (previous != nullptr)
-            previous->SetNextEvaluation(animator);
-        else
+        if (jobs.empty())
             animator->PrefetchRecords();
-        animator->SetNextEvaluation(nullptr);
-        animator->SetEvaluationReport(&reports[i]);
-        entries.Add({&EvaluateAnimatorJob, animator});
-        previous = animator;
+        else
+            jobs.back().next = animator;
+        jobs.push_back({animator, nullptr, &reports[i]});
     }
+    // The records stay where they are from here on.
+    for (EvaluationJob& job : jobs)
+        entries.Add({&EvaluateAnimatorJob, &job});
+    if (entries.Count() == 0)
+        return;
+    JobFence fence;
+    ScheduleJobBatch(fence, entries.Entries(), unsigned(entries.Count()), kJobHighPriority);
+    SyncFence(fence);
+}
+
+void RunLastWriteBackJobs(const dynamic_array<Animator*>& animators, dynamic_array<uint8_t>& announced, dynamic_array<LastWriteBackJob>& jobs,
+                          AnimatorJobScratch& entries)
+{
+    entries.Clear();
+    announced.clear();
+    announced.resize(animators.size(), 0);
+    jobs.clear();
+    jobs.reserve(animators.size());
+    for (size_t i = 0; i < animators.size(); ++i)
+        if (animators[i]->IsBound() && jobs.size() < entries.Capacity())
+            jobs.push_back({animators[i], &announced[i]});
+    for (LastWriteBackJob& job : jobs)
+        entries.Add({&AnimatorLastWriteBackJob, &job});
     if (entries.Count() == 0)
         return;
     JobFence fence;
@@ -228,34 +290,44 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
             animator->PrepareEvaluation(animator->GetUpdateMode() == kUpdateRealTime ? realDeltaTime : deltaTime);
             if (!animator->GetAnimatedPoseFence().IsEmpty())
                 SyncFence(animator->GetAnimatedPoseFence());
-            animator->GetBindings().memory->m_SkeletonPoseOutputReady = false;
+            // Without a skeleton pose the flag is never set.
+            if (animator->GetBindings().skeletonPose)
+                animator->GetBindings().memory->m_SkeletonPoseOutputReady = false;
         }
         for (Animator* animator : selected)
             if (animator->IsBound() && !animator->IsMultiThreadedStateMachine())
                 animator->EvaluateStateMachinesOnMainThread();
-        dynamic_array<uint8_t> eventReports(kMemTempAlloc);
-        RunEvaluationJobs(selected, eventReports, entries);
-        const bool guard = GetDisableImmediateDestroy();
-        SetDisableImmediateDestroy(true);
-        // An animator whose job found no clip with events has none to fire, unless a script of this
-        // step ran before it and may have changed its clips or evaluated it again.
-        bool scriptsRan = false;
+        dynamic_array<uint8_t> reports(kMemTempAlloc);
+        dynamic_array<EvaluationJob> jobs(kMemTempAlloc);
+        RunEvaluationJobs(selected, reports, jobs, entries);
+        // Between the jobs and the end of the root-motion step, what a job found stays true until a
+        // script runs or a transform moves: from then on every animator takes the whole step.
+        bool othersChanged = false;
+        if (std::any_of(reports.begin(), reports.end(), [](uint8_t report) { return (report & (kEventsDue | kBehaviourMessagesDue)) != 0; }))
+        {
+            const bool guard = GetDisableImmediateDestroy();
+            SetDisableImmediateDestroy(true);
+            // An animator whose job found no clip with events has none to fire.
+            for (size_t i = 0; i < selected.size(); ++i)
+            {
+                Animator* animator = selected[i];
+                if (animator->IsBound() && (othersChanged || (reports[i] & kEventsDue) != 0))
+                    othersChanged = animator->FireAnimationEvents() || othersChanged;
+                if (animator->IsBound() && animator->HasBehaviours())
+                {
+                    animator->SendBehaviourMessages(torvane::animation::kOnStateEnter | torvane::animation::kOnStateExit | torvane::animation::kOnStateUpdate);
+                    othersChanged = true;
+                }
+            }
+            SetDisableImmediateDestroy(guard);
+        }
         for (size_t i = 0; i < selected.size(); ++i)
         {
+            if (!othersChanged && (reports[i] & kRootMotionStepDue) == 0)
+                continue;
             Animator* animator = selected[i];
-            if (animator->IsBound() && (scriptsRan || eventReports[i] != 0))
-                scriptsRan = animator->FireAnimationEvents() || scriptsRan;
-            if (animator->IsBound() && animator->HasBehaviours())
-            {
-                animator->SendBehaviourMessages(torvane::animation::kOnStateEnter | torvane::animation::kOnStateExit | torvane::animation::kOnStateUpdate);
-                scriptsRan = true;
-            }
-        }
-        SetDisableImmediateDestroy(guard);
-        for (Animator* animator : selected)
-        {
             if (animator->IsBound())
-                animator->ApplyRootMotion();
+                othersChanged = animator->ApplyRootMotion() || othersChanged;
             if (animator->IsBound())
                 animator->CompleteFirstEvaluation();
         }
@@ -271,7 +343,7 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
             if (!animator->EnsureBound() || !animator->IsVisible())
                 continue;
             selected.push_back(animator);
-            layerCount = std::max(layerCount, animator->GetBindings().controllerConstant->m_LayerCount);
+            layerCount = std::max(layerCount, animator->GetBindings().layerCount);
             const bool humanoid = animator->IsHumanoid();
             if (humanoid)
                 humanoids.push_back(animator);
@@ -299,14 +371,17 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
                 RunJobs(&AnimatorWriteBackJob, humanoids, entries);
             }
         }
-        RunJobs(&AnimatorWriteBackJob, selected, entries);
+        dynamic_array<uint8_t> announced(kMemTempAlloc);
+        dynamic_array<LastWriteBackJob> jobs(kMemTempAlloc);
+        RunLastWriteBackJobs(selected, announced, jobs, entries);
         const bool guard = GetDisableImmediateDestroy();
         SetDisableImmediateDestroy(true);
-        for (Animator* animator : selected)
+        for (size_t i = 0; i < selected.size(); ++i)
         {
+            Animator* animator = selected[i];
             GameObject* gameObject = animator->GetGameObjectPtr();
             if (gameObject != nullptr && gameObject->IsActive())
-                animator->CommitWriteBack();
+                animator->CommitWriteBack(announced[i] != 0);
         }
         SetDisableImmediateDestroy(guard);
     }

@@ -220,8 +220,14 @@ struct LeafBlendingWorkspace
     uint32_t m_SlotCount = 0;
 };
 
-struct ControllerWorkspace
+// On cache lines of its own; the first holds, besides the pass flags, only what the bind sets, so
+// that the jobs that read the flags and the main thread that sets them share it.
+struct alignas(64) ControllerWorkspace
 {
+    // The steps of the animator's second pass still due: the IK pass, retargeting, the write-back.
+    bool m_IKPass = false;
+    bool m_Retarget = false;
+    bool m_WriteBack = false;
     StateMachineWorkspace** m_StateMachineWorkspace = nullptr;
     StateMachineOutput** m_StateMachineOutput = nullptr;
     uint32_t m_StateMachineCount = 0;
@@ -245,10 +251,6 @@ struct ControllerWorkspace
     // One per bool or trigger parameter, by its index; null when there is none.
     bool* m_TriggerFlags = nullptr;
     uint32_t m_TriggerFlagCount = 0;
-    // The steps of the animator's second pass still due: the IK pass, retargeting, the write-back.
-    bool m_IKPass = false;
-    bool m_Retarget = false;
-    bool m_WriteBack = false;
 };
 
 struct AvatarWorkspace

@@ -211,6 +211,63 @@ TEST_F(TransformHierarchyTest, SettersAnnounceTheirMasks)
     }
 }
 
+// Announcing deferred changes without messages does what SendChangedToChildren does when nothing
+// below the root listens for changes and the root does not listen to changes of its own, and
+// leaves everything to it otherwise.
+TEST_F(TransformHierarchyTest, DeferredChangesAnnouncedWithoutMessagesOnlyWhenNoneIsDue)
+{
+    struct Case
+    {
+        const char* name;
+        // The one transform that listens, or none.
+        int listening;
+        bool rootDeferred;
+        bool announced;
+        // What SendChangedToChildren sends afterwards with every transform listening.
+        Events afterwards;
+    };
+    enum { kRoot, kChild, kGrandchild, kSibling, kNobody };
+    const Events belowTheChild = {"message:OnTransformChanged:child:2", "message:OnTransformChanged:grandchild:3"};
+    const Events belowTheRoot = {"message:OnTransformChanged:root:1", "message:OnTransformChanged:child:3",
+                                 "message:OnTransformChanged:grandchild:3", "message:OnTransformChanged:sibling:1"};
+    const Case cases[] = {
+        {"nobody listens", kNobody, false, true, {}},
+        {"the root changed and nobody listens", kNobody, true, true, {}},
+        {"the root listens above the change", kRoot, false, true, {}},
+        {"the root listens and changed", kRoot, true, false, belowTheRoot},
+        {"the changed transform listens", kChild, false, false, belowTheChild},
+        {"a grandchild listens below it", kGrandchild, false, false, belowTheChild},
+        {"a sibling listens beside it", kSibling, false, false, belowTheChild},
+    };
+    for (const Case& c : cases)
+    {
+        Transform* root = Make("root");
+        Transform* child = Make("child", root);
+        Transform* grandchild = Make("grandchild", child);
+        Transform* sibling = Make("sibling", root);
+        Transform* const all[] = {root, child, grandchild, sibling};
+        for (int i = 0; i < 4; ++i)
+        {
+            all[i]->SetHasChanged(false);
+            all[i]->SetHasChangeListener(i == c.listening ? 1 : 0);
+        }
+        child->SetLocalRotationDeferred(EulerDegrees(Vector3f(10, 0, 0)));
+        if (c.rootDeferred)
+            root->SetLocalPositionDeferred(Vector3f(0, 4, 0));
+        EXPECT_EQ(root->SendChangedToChildrenWithoutMessages(), c.announced) << c.name;
+        EXPECT_TRUE(RecordedEvents().empty()) << c.name;
+        EXPECT_EQ(root->GetHasChanged(), c.announced && c.rootDeferred) << c.name;
+        EXPECT_EQ(child->GetHasChanged(), c.announced) << c.name;
+        EXPECT_EQ(grandchild->GetHasChanged(), c.announced) << c.name;
+        EXPECT_EQ(sibling->GetHasChanged(), c.announced && c.rootDeferred) << c.name;
+        for (Transform* transform : all)
+            transform->SetHasChangeListener(1);
+        root->SendChangedToChildren();
+        EXPECT_EQ(RecordedEvents(), c.afterwards) << c.name;
+        RecordedEvents().clear();
+    }
+}
+
 TEST_F(TransformHierarchyTest, UnchangedValuesLeaveTheChangedFlag)
 {
     Transform* transform = Make("Still");

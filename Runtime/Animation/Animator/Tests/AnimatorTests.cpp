@@ -936,6 +936,37 @@ TEST_F(AnimatorTest, RootMotionMovesTheTransformScaledByTheObjectsScale)
     }
 }
 
+// The root-motion step's record of the animator's place follows its transform after every first
+// pass, also when the transform moved without announcing it (the second pass would announce it):
+// the step is skipped only for an animator whose record already holds the transform's place.
+TEST_F(AnimatorTest, TheRootRecordFollowsATransformMovedWithoutAnnouncingIt)
+{
+    GameObject& gameObject = *MakeGameObject("Quiet");
+    Animator& animator = MakeAnimator(gameObject, MakeClipController(*MakeEventClip("Still", {})));
+    ASSERT_TRUE(animator.EnsureBound());
+    Animator* list[] = {&animator};
+    Transform& transform = *gameObject.GetTransform();
+    const float half = std::sqrt(0.5f);
+    const xform& record = animator.GetBindings().memory->m_AvatarX;
+    for (int step = 0; step < 4; ++step)
+    {
+        SCOPED_TRACE(step);
+        UpdateAnimators(list, 1, true, false, 0.1f, 0.1f);
+        const Vector3f position = transform.GetPosition();
+        const Quaternionf rotation = transform.GetRotation();
+        EXPECT_EQ(record.t.x, position.x);
+        EXPECT_EQ(record.t.z, position.z);
+        EXPECT_EQ(record.q.y, rotation.y);
+        EXPECT_EQ(record.q.w, rotation.w);
+        if (step == 1)
+            transform.SetLocalPositionDeferred(Vector3f(3, 0, 1));
+        if (step == 2)
+            transform.SetLocalRotationDeferred(Quaternionf(0, half, 0, half));
+    }
+    EXPECT_EQ(record.t.x, 3.0f);
+    EXPECT_EQ(record.q.y, half);
+}
+
 TEST_F(AnimatorTest, AScriptOrAStateBehaviourTakesTheRootMotionFirst)
 {
     // A script implementing OnAnimatorMove moves the object itself, whatever the animator's
