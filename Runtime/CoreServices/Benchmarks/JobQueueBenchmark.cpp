@@ -75,6 +75,60 @@ void BM_OneEmptyJobScheduledAndSynced(benchmark::State& state)
 }
 BENCHMARK(BM_OneEmptyJobScheduledAndSynced)->UseRealTime();
 
+// Fixed arithmetic standing for work: dependent steps, so its time is the processor's and grows
+// when the thread shares its processor.
+float Work(float value, int steps)
+{
+    for (int step = 0; step < steps; ++step)
+        value = value * 1.0000001f + 1e-7f;
+    return value;
+}
+
+struct FrameJob
+{
+    float value = 1.0f;
+};
+
+void RunFrameJob(void* data)
+{
+    FrameJob* job = static_cast<FrameJob*>(data);
+    job->value = Work(job->value, 100);
+}
+
+// A frame the way the animators' passes make one: the calling thread's own steps, a group of
+// 1,000 short jobs (a few hundred ns each), more steps, a second group, synced each time; the
+// steps are long enough for idle workers to give up polling between the groups. arg: workers
+// beside the calling thread (0: the calling thread alone). "steps_us" is the time of the steps
+// alone on the calling thread, measured before the loop.
+void BM_FrameOfTwoGroupsWithStepsBetween(benchmark::State& state)
+{
+    JobQueue queue(unsigned(state.range(0)), -1, 0, "ZolvaWorker");
+    std::vector<FrameJob> jobs(1000);
+    std::vector<JobBatchEntry> entries;
+    for (FrameJob& job : jobs)
+        entries.push_back(JobBatchEntry{RunFrameJob, &job});
+    const int firstSteps = 50000;
+    const int secondSteps = 20000;
+    float carried = 1.0f;
+    const auto stepsStart = std::chrono::steady_clock::now();
+    carried = Work(carried, firstSteps + secondSteps);
+    const double stepsSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stepsStart).count();
+    for (auto _ : state)
+    {
+        for (int steps : {firstSteps, secondSteps})
+        {
+            carried = Work(carried, steps);
+            JobFence fence;
+            queue.ScheduleJobBatch(fence, entries.data(), unsigned(entries.size()), kJobHighPriority);
+            queue.SyncFence(fence);
+        }
+    }
+    benchmark::DoNotOptimize(carried);
+    state.counters["steps_us"] = stepsSeconds * 1e6;
+    state.counters["workers"] = double(queue.GetWorkerCount());
+}
+BENCHMARK(BM_FrameOfTwoGroupsWithStepsBetween)->Arg(0)->Arg(7)->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // The floor for the row above: one cache line handed to a second thread and back, the least a
 // job that another thread may take has to cost. Each iteration is one round trip.
 void BM_CacheLineToAnotherThreadAndBack(benchmark::State& state)

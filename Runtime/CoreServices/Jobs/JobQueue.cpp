@@ -26,10 +26,13 @@ const unsigned kMaxSplitJobs = 16;
 // and a worker that finds none has spent about what one wake-up would have cost anyway.
 const std::chrono::nanoseconds kWorkerPollTime = std::chrono::microseconds(30);
 // Work that comes back at a steady pace (a frame's jobs, scheduled and synced over and over) finds
-// the workers still polling: a worker polls for half as long again as its last wait for work
-// lasted, when that wait was at most this long. Longer waits (the end of a frame) go back to the
-// short poll and a sleep.
-const std::chrono::nanoseconds kMaxWorkerPollTime = std::chrono::microseconds(200);
+// the workers still polling: a worker polls for half as long again as its last wait for work, or
+// for three quarters of its last poll when that is longer, up to this long. The gaps between a
+// frame's job groups differ (the main thread's steps between them), and a poll fitted to the last
+// gap alone would sleep through each longer one and pay a wake-up for it; after shorter waits the
+// poll shrinks within a few. Longer waits (the end of a frame) go back to the short poll and a
+// sleep.
+const std::chrono::nanoseconds kMaxWorkerPollTime = std::chrono::microseconds(500);
 const int kPollsPerClockRead = 32;
 // Polls (of about 50 ns each here) between two looks of any worker at the lines all threads write.
 const unsigned kSharedPollSpacing = 16;
@@ -145,6 +148,7 @@ JobQueue::JobQueue(unsigned workerCount, int firstProcessor, int flags, const ch
     , m_WakeCounter(0)
     , m_Polling(0)
     , m_WakeTokens(0)
+    , m_WakeOwed(false)
 {
     AtomicQueueNode* dummy = static_cast<AtomicQueueNode*>(ZOLVA_MALLOC(kMemThread, sizeof(AtomicQueueNode)));
     dummy->data[0] = dummy->data[1] = dummy->data[2] = nullptr;
@@ -679,7 +683,7 @@ void* JobQueue::WorkerLoop(void* argument)
             idleSince = {};
         }
         const auto waited = std::chrono::steady_clock::now() - spinSince;
-        pollTime = waited <= kMaxWorkerPollTime ? std::clamp<std::chrono::nanoseconds>(waited * 3 / 2, kWorkerPollTime, kMaxWorkerPollTime)
+        pollTime = waited <= kMaxWorkerPollTime ? std::clamp<std::chrono::nanoseconds>(std::max(waited * 3 / 2, pollTime * 3 / 4), kWorkerPollTime, kMaxWorkerPollTime)
                                                 : kWorkerPollTime;
     }
     t_WorkerSlot = WorkerSlot();
@@ -753,10 +757,15 @@ bool JobQueue::SpinForWork(int slot, int64_t pollNanoseconds, std::chrono::stead
     }
     m_SlotStacks[slot].ownerPolling.store(false, std::memory_order_relaxed);
     m_Polling.fetch_sub(1, std::memory_order_seq_cst);
-    // A scheduler that still counted this worker as polling left the sleepers' wake-ups to it
-    // (pairs with the token count and the polling count in WakeWorkers).
-    if (uint32_t tokens = m_WakeTokens.load(std::memory_order_seq_cst))
-        FutexWake(m_WakeTokens, tokens);
+    // A scheduler that still counted this worker as polling left the sleepers' wake-ups to the
+    // pollers; the first of them to stop makes the call (pairs with the flag and the polling count
+    // in WakeWorkers). The others go to their work without a system call, though the woken
+    // sleepers have not taken their tokens yet.
+    if (m_WakeOwed.load(std::memory_order_seq_cst) && m_WakeOwed.exchange(false, std::memory_order_seq_cst))
+    {
+        if (uint32_t tokens = m_WakeTokens.load(std::memory_order_seq_cst))
+            FutexWake(m_WakeTokens, tokens);
+    }
     if (found)
         return true;
     // Nor did such a scheduler wake anyone for its work: look once more (pairs with the fence in
@@ -1238,8 +1247,11 @@ void JobQueue::WakeWorkers(unsigned count)
     if (sleepers == 0)
         return;
     m_WakeTokens.fetch_add(uint32_t(sleepers), std::memory_order_seq_cst);
-    // A worker still polling passes the wake-ups on when it stops, so no call is needed here.
-    if (m_Polling.load(std::memory_order_seq_cst) == 0)
+    // A worker still polling passes the wake-ups on when it stops, so no call is needed here. The
+    // flag is raised before the polling count is read: a poller that stops after that read finds
+    // it raised, and one that stopped before it is not counted.
+    m_WakeOwed.store(true, std::memory_order_seq_cst);
+    if (m_Polling.load(std::memory_order_seq_cst) == 0 && m_WakeOwed.exchange(false, std::memory_order_seq_cst))
         FutexWake(m_WakeTokens, 1);
 }
 

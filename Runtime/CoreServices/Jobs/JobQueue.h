@@ -251,6 +251,8 @@ private:
     std::atomic<int32_t> m_Polling;
     // Wake-ups handed to sleeping workers; the word they sleep on.
     std::atomic<uint32_t> m_WakeTokens;
+    // Set while tokens were handed out with no call to wake their sleepers, left to the pollers.
+    std::atomic<bool> m_WakeOwed;
     // Recycled records: a group stays attached to its queue node while it is free.
     alignas(64) AtomicStack m_FreeGroups;
     alignas(64) AtomicStack m_FreeJobs;

@@ -586,6 +586,7 @@ TEST(JobQueue, WorkScheduledWhileWorkersStopPollingIsNotLost)
 {
     // The gaps between jobs sweep across the moment a worker gives up polling and sleeps, so
     // some jobs arrive while a worker polls, some while it goes to sleep and some while it sleeps.
+    // Each sweep starts after a gap longer than any poll, which shortens the workers' polls again.
     for (unsigned workers : {1u, 3u})
     {
         JobQueue queue(workers, -1, 0, "ZolvaWorker");
@@ -593,7 +594,7 @@ TEST(JobQueue, WorkScheduledWhileWorkersStopPollingIsNotLost)
         const int jobs = 1500;
         for (int i = 0; i < jobs; ++i)
         {
-            PauseFor(std::chrono::microseconds(i % 60));
+            PauseFor(std::chrono::microseconds(i % 60 == 0 ? 1200 : i % 60));
             JobFence fence;
             queue.ScheduleJob(fence, Increment, &counter);
             // Each job gets its own deadline: on a loaded machine every wake-up may take
@@ -1168,5 +1169,54 @@ TEST(JobQueue, AFenceOnARecycledLargeGroupReadsAsComplete)
         EXPECT_EQ(1, data.completions.load()) << "flags " << flags;
         for (unsigned i = 0; i < 100; ++i)
             ASSERT_EQ(i < 60 ? 2 : 1, data.hits[i].load()) << "flags " << flags << ", index " << i;
+    }
+}
+
+namespace
+{
+// Jobs that each wait, up to two seconds, for all of them to have started: only as many threads
+// running them at once let them meet.
+struct Barrier
+{
+    explicit Barrier(int count) : count(count) {}
+    const int count;
+    std::atomic<int> started{0};
+    std::atomic<int> met{0};
+};
+
+void MeetAtBarrier(void* data, unsigned)
+{
+    Barrier* barrier = static_cast<Barrier*>(data);
+    barrier->started.fetch_add(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (barrier->started.load() < barrier->count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    if (barrier->started.load() >= barrier->count)
+        barrier->met.fetch_add(1);
+}
+}
+
+// Work for three workers scheduled while one of them polls and two sleep: the scheduler leaves the
+// sleepers' wake-ups to the poller, which must pass them on when it stops, or the jobs that need
+// all three never meet.
+TEST(JobQueue, SleepersAreWokenThroughAPollingWorker)
+{
+    JobQueue queue(3, -1, 0, "ZolvaWorker");
+    for (int round = 0; round < 20; ++round)
+    {
+        // Long enough for every worker to give up polling and sleep.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        Counter counter;
+        JobFence first;
+        queue.ScheduleJob(first, Increment, &counter);
+        // The worker that ran it polls for a while now; the others sleep.
+        ASSERT_TRUE(WaitForWorkersToFinish(first, std::chrono::steady_clock::now() + std::chrono::seconds(5))) << "round " << round;
+        queue.SyncFence(first);
+        Barrier barrier(3);
+        JobFence group;
+        queue.ScheduleJobForEach(group, MeetAtBarrier, &barrier, 3, nullptr);
+        ASSERT_TRUE(WaitForWorkersToFinish(group, std::chrono::steady_clock::now() + std::chrono::seconds(10))) << "round " << round;
+        queue.SyncFence(group);
+        ASSERT_EQ(3, barrier.met.load()) << "round " << round << ": a sleeping worker was not woken";
     }
 }
