@@ -1000,10 +1000,12 @@ bool Animator::IsHumanoid() const
     return avatar != nullptr && avatar->IsHuman();
 }
 
-void Animator::SetSecondPassSteps(bool ikPass, bool retarget, bool writeBack)
+void Animator::StoreSecondPassSteps(uint8_t steps)
 {
-    if (!IsBound())
-        return;
+    const bool ikPass = (steps & 1) != 0;
+    const bool retarget = (steps & 2) != 0;
+    const bool writeBack = (steps & 4) != 0;
+    m_Bindings.secondPassSteps = steps;
     // Only what changes is stored, so that the line stays shared with the jobs that read it.
     ControllerWorkspace& workspace = *m_Bindings.controllerWorkspace;
     if (workspace.m_IKPass != ikPass)

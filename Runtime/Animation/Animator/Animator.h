@@ -75,6 +75,9 @@ struct AnimatorBindings
     bool rootTransformWrites[2] = {false, false};
     // The animator made the avatar constant (it has no avatar of its own).
     bool ownsAvatarConstant = false;
+    // The pass flags a generic animator's controller workspace holds (SetSecondPassSteps' bits):
+    // only that stores them, the jobs that clear them run for humanoids alone.
+    uint8_t secondPassSteps = 0;
     // The controller constant's layer count.
     uint32_t layerCount = 0;
     float preparedDelta = 0.0f;
@@ -205,7 +208,12 @@ public:
     // from the bind while bound.
     bool IsHumanoid() const;
     // Which steps of the second pass are due (each job clears or honours its own).
-    void SetSecondPassSteps(bool ikPass, bool retarget, bool writeBack);
+    void SetSecondPassSteps(bool ikPass, bool retarget, bool writeBack)
+    {
+        const uint8_t steps = uint8_t((ikPass ? 1 : 0) | (retarget ? 2 : 0) | (writeBack ? 4 : 0));
+        if (IsBound() && (m_Bindings.humanoid || m_Bindings.secondPassSteps != steps))
+            StoreSecondPassSteps(steps);
+    }
     // The IK-pass job: the human pose into world space with the foot goals of IK on feet.
     void IKPass();
     // The retarget job, when due: IK solved and the human skeleton written into the output pose.
@@ -262,6 +270,7 @@ public:
     static void CleanupClass();
 
 private:
+    void StoreSecondPassSteps(uint8_t steps);
     void WriteSkeletonPose();
     void BindAvatarRuntime(const torvane::AvatarConstant* constant);
     bool BindControllerRuntime(const torvane::ControllerConstant& controller, const torvane::animation::AnimationSetBindings& set);

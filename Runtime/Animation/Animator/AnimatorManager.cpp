@@ -27,26 +27,42 @@ enum : uint8_t
     kEverythingDue = kEventsDue | kBehaviourMessagesDue | kRootMotionStepDue
 };
 
-// One evaluation job: its animator, the animator of the job after it, whose records it asks for
-// while it works so that they arrive before they are read, and where it reports.
-struct EvaluationJob
+// A job group over a list: the job of each place takes the animator there (none when it is not
+// bound) and reports at that place. No record is written per job, so that the lines the jobs read
+// stay shared with the main thread from frame to frame.
+struct ListJobs
 {
-    Animator* animator;
-    const Animator* next;
-    uint8_t* report;
+    Animator* const* animators;
+    uint8_t* reports;
+    unsigned count;
 };
 
-void EvaluateAnimatorJob(void* userData)
+// Schedules function over every place of the list with reports starting at reportStart, and waits.
+void RunListJobs(JobForEachFunction function, const dynamic_array<Animator*>& animators, dynamic_array<uint8_t>& reports, uint8_t reportStart)
 {
-    const EvaluationJob& job = *static_cast<const EvaluationJob*>(userData);
-    Animator& animator = *job.animator;
+    reports.clear();
+    reports.resize(animators.size(), reportStart);
+    if (animators.empty())
+        return;
+    ListJobs jobs{animators.data(), reports.data(), unsigned(animators.size())};
+    JobFence fence;
+    ScheduleJobForEach(fence, function, &jobs, jobs.count, nullptr, kJobHighPriority);
+    SyncFence(fence);
+}
+
+// Each evaluation job asks for the records of the next place's animator while it works, so that
+// they arrive before they are read; the first place's are asked for before the group starts.
+void EvaluateAnimatorJob(void* userData, unsigned index)
+{
+    const ListJobs& jobs = *static_cast<const ListJobs*>(userData);
+    Animator& animator = *jobs.animators[index];
     if (!animator.IsBound())
         return;
-    if (job.next != nullptr)
-        job.next->PrefetchRecords();
+    if (index + 1 < jobs.count)
+        jobs.animators[index + 1]->PrefetchRecords();
     animator.Evaluate();
-    *job.report = uint8_t((animator.MayFireAnimationEvents() ? kEventsDue : 0) | (animator.HasBehaviours() ? kBehaviourMessagesDue : 0) |
-                          (animator.NeedsRootMotionStep() ? kRootMotionStepDue : 0));
+    jobs.reports[index] = uint8_t((animator.MayFireAnimationEvents() ? kEventsDue : 0) | (animator.HasBehaviours() ? kBehaviourMessagesDue : 0) |
+                                  (animator.NeedsRootMotionStep() ? kRootMotionStepDue : 0));
 }
 
 void AnimatorIKPassJob(void* userData)
@@ -64,19 +80,20 @@ void AnimatorWriteBackJob(void* userData)
     static_cast<Animator*>(userData)->WriteBack(false);
 }
 
-// The last write-back job of the second pass: it also reports, at its animator's place in the
-// list, whether it announced the transforms it wrote.
-struct LastWriteBackJob
+// What the last write-back job of the second pass leaves the commit to do.
+enum : uint8_t
 {
-    Animator* animator;
-    uint8_t* announced;
+    kCommitAll = 0,
+    kCommitAllButTheTransforms = 1,
+    kCommitNothing = 2
 };
 
-void AnimatorLastWriteBackJob(void* userData)
+void AnimatorLastWriteBackJob(void* userData, unsigned index)
 {
-    const LastWriteBackJob& job = *static_cast<const LastWriteBackJob*>(userData);
-    if (job.animator->WriteBack(true))
-        *job.announced = job.animator->AnnounceWrittenTransformsWithoutMessages() ? 1 : 0;
+    const ListJobs& jobs = *static_cast<const ListJobs*>(userData);
+    Animator& animator = *jobs.animators[index];
+    if (animator.WriteBack(true) && animator.AnnounceWrittenTransformsWithoutMessages())
+        jobs.reports[index] = animator.GetBindings().propertyCurves ? kCommitAllButTheTransforms : kCommitNothing;
 }
 
 // One job group of the function over the bound animators, pushed straight onto the ready stack
@@ -87,57 +104,6 @@ void RunJobs(JobFunction function, const dynamic_array<Animator*>& animators, An
     for (Animator* animator : animators)
         if (animator->IsBound())
             entries.Add({function, animator});
-    if (entries.Count() == 0)
-        return;
-    JobFence fence;
-    ScheduleJobBatch(fence, entries.Entries(), unsigned(entries.Count()), kJobHighPriority);
-    SyncFence(fence);
-}
-
-// The evaluation group: the first job's records are asked for before the group starts. Each job
-// reports in reports, at its animator's place in the list, what is left for the steps after it.
-void RunEvaluationJobs(const dynamic_array<Animator*>& animators, dynamic_array<uint8_t>& reports, dynamic_array<EvaluationJob>& jobs,
-                       AnimatorJobScratch& entries)
-{
-    entries.Clear();
-    reports.clear();
-    reports.resize(animators.size(), kEverythingDue);
-    jobs.clear();
-    jobs.reserve(animators.size());
-    for (size_t i = 0; i < animators.size(); ++i)
-    {
-        Animator* animator = animators[i];
-        if (!animator->IsBound() || jobs.size() == entries.Capacity())
-            continue;
-        if (jobs.empty())
-            animator->PrefetchRecords();
-        else
-            jobs.back().next = animator;
-        jobs.push_back({animator, nullptr, &reports[i]});
-    }
-    // The records stay where they are from here on.
-    for (EvaluationJob& job : jobs)
-        entries.Add({&EvaluateAnimatorJob, &job});
-    if (entries.Count() == 0)
-        return;
-    JobFence fence;
-    ScheduleJobBatch(fence, entries.Entries(), unsigned(entries.Count()), kJobHighPriority);
-    SyncFence(fence);
-}
-
-void RunLastWriteBackJobs(const dynamic_array<Animator*>& animators, dynamic_array<uint8_t>& announced, dynamic_array<LastWriteBackJob>& jobs,
-                          AnimatorJobScratch& entries)
-{
-    entries.Clear();
-    announced.clear();
-    announced.resize(animators.size(), 0);
-    jobs.clear();
-    jobs.reserve(animators.size());
-    for (size_t i = 0; i < animators.size(); ++i)
-        if (animators[i]->IsBound() && jobs.size() < entries.Capacity())
-            jobs.push_back({animators[i], &announced[i]});
-    for (LastWriteBackJob& job : jobs)
-        entries.Add({&AnimatorLastWriteBackJob, &job});
     if (entries.Count() == 0)
         return;
     JobFence fence;
@@ -297,9 +263,10 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
         for (Animator* animator : selected)
             if (animator->IsBound() && !animator->IsMultiThreadedStateMachine())
                 animator->EvaluateStateMachinesOnMainThread();
+        if (!selected.empty())
+            selected[0]->PrefetchRecords();
         dynamic_array<uint8_t> reports(kMemTempAlloc);
-        dynamic_array<EvaluationJob> jobs(kMemTempAlloc);
-        RunEvaluationJobs(selected, reports, jobs, entries);
+        RunListJobs(&EvaluateAnimatorJob, selected, reports, kEverythingDue);
         // Between the jobs and the end of the root-motion step, what a job found stays true until a
         // script runs or a transform moves: from then on every animator takes the whole step.
         bool othersChanged = false;
@@ -371,17 +338,19 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
                 RunJobs(&AnimatorWriteBackJob, humanoids, entries);
             }
         }
-        dynamic_array<uint8_t> announced(kMemTempAlloc);
-        dynamic_array<LastWriteBackJob> jobs(kMemTempAlloc);
-        RunLastWriteBackJobs(selected, announced, jobs, entries);
+        dynamic_array<uint8_t> commits(kMemTempAlloc);
+        RunListJobs(&AnimatorLastWriteBackJob, selected, commits, kCommitAll);
         const bool guard = GetDisableImmediateDestroy();
         SetDisableImmediateDestroy(true);
         for (size_t i = 0; i < selected.size(); ++i)
         {
+            const uint8_t report = commits[i];
+            if (report == kCommitNothing)
+                continue;
             Animator* animator = selected[i];
             GameObject* gameObject = animator->GetGameObjectPtr();
             if (gameObject != nullptr && gameObject->IsActive())
-                animator->CommitWriteBack(announced[i] != 0);
+                animator->CommitWriteBack(report == kCommitAllButTheTransforms);
         }
         SetDisableImmediateDestroy(guard);
     }
