@@ -367,14 +367,20 @@ JobGroup* JobQueue::CreateRangeGroup(unsigned count, const JobFence& dependency)
 void JobQueue::PublishRange(JobGroup* group) const
 {
     // Every claim reads the entries after its compare-and-swap on a cursor, so these stores
-    // publish them (and a thread still reading an earlier use's cursors fails on the tag).
+    // publish them (and a thread still reading an earlier use's cursors fails on the tag). Each
+    // cursor is two plain stores, not a locked operation the scheduling thread would wait for:
+    // an earlier use's cursor is exhausted (a use ends once every entry is claimed), and the tag
+    // is stored before the position, so the pair in between, an exhausted position under the new
+    // tag, lets nobody claim, and a reader that sees the new position sees the new tag.
     const uint64_t tag = __atomic_load_n(&group->head.tag, __ATOMIC_RELAXED);
     const uint64_t count = group->rangeCount;
     for (unsigned slot = 0; slot < m_RangePartCount; ++slot)
     {
         const unsigned begin = unsigned(count * slot / m_RangePartCount);
         const unsigned end = unsigned(count * (slot + 1) / m_RangePartCount);
-        AtomicStoreHead(&group->rangeCursors[slot].position, AtomicHead{RangePosition(begin, end), tag});
+        AtomicHead& cursor = group->rangeCursors[slot].position;
+        __atomic_store_n(&cursor.tag, tag, __ATOMIC_RELAXED);
+        __atomic_store_n(&cursor.pointer, RangePosition(begin, end), __ATOMIC_RELEASE);
     }
 }
 
