@@ -264,6 +264,18 @@ void DestroyAnimationSetBindings(AnimationSetBindings* bindings, memory::Allocat
     allocator.Deallocate(bindings);
 }
 
+uint32_t WholeVectorLanesEnd(const int16_t* map, uint32_t count)
+{
+    uint32_t end = 0;
+    for (uint32_t v = 0; v < count; ++v)
+    {
+        if (map == nullptr || map[v] < 0)
+            return UINT32_MAX;
+        end = std::max(end, uint32_t(map[v]) + 4);
+    }
+    return end;
+}
+
 AnimationSetBindings* BuildAnimationSetBindings(const ControllerConstant* constant, const AnimationSetClipSource* clips, size_t clipCount,
                                                 memory::Allocator& allocator)
 {
@@ -408,6 +420,9 @@ AnimationSetBindings* BuildAnimationSetBindings(const ControllerConstant* consta
         uint32_t sampled = 0;
         entry.m_TotalUsedOptimizedCurveCount = std::min(used, int32_t(CurveCount(*entry.m_Clip, sampled)));
         entry.m_MappedCurveEnd = uint32_t(mappedEnd);
+        entry.m_WholeVectorLanesEnd[0] = WholeVectorLanesEnd(entry.m_PositionCurveMap, uint32_t(next[kPositionType]));
+        entry.m_WholeVectorLanesEnd[1] = WholeVectorLanesEnd(entry.m_RotationCurveMap, uint32_t(next[kQuaternionType]));
+        entry.m_WholeVectorLanesEnd[2] = WholeVectorLanesEnd(entry.m_ScaleCurveMap, uint32_t(next[kScaleType]));
     }
 
     const uint32_t valueCount = uint32_t(floats.size() + integers.size() + transforms.size());

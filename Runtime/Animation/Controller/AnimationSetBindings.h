@@ -40,6 +40,10 @@ struct AnimationSetClip
     // One past the last curve a map reads; unknown (the largest count) unless the set's builder made
     // the maps.
     uint32_t m_MappedCurveEnd = UINT32_MAX;
+    // Per vector kind (positions, rotations, scales): when the maps bind every value of the kind,
+    // one past the last curve the four lanes of any of its values reach; UINT32_MAX when one is
+    // unbound or the set's builder did not make the maps.
+    uint32_t m_WholeVectorLanesEnd[3] = {UINT32_MAX, UINT32_MAX, UINT32_MAX};
     // The clip's "pptrCurveMapping": an integer value indexes it.
     const PPtr<Object>* m_ObjectReferences = nullptr;
     uint32_t m_ObjectReferenceCount = 0;
@@ -95,6 +99,10 @@ struct AnimationSetClipSource
     const char* name = "";
     InstanceID instanceID = 0;
 };
+
+// One past the last curve the four lanes of a vector value reach, when the map binds each of its
+// count values; UINT32_MAX when one is unbound or the map is null.
+uint32_t WholeVectorLanesEnd(const int16_t* map, uint32_t count);
 
 // Null for a null constant. Unresolved clips and clips without a muscle clip give empty entries.
 AnimationSetBindings* BuildAnimationSetBindings(const ControllerConstant* constant, const dynamic_array<PPtr<AnimationClip>>& clips,

@@ -320,6 +320,29 @@ float LaneDot(Lanes a, Lanes b)
     return products[0] + products[1] + products[2] + products[3];
 }
 
+void StoreLanes(float4& to, Lanes lanes)
+{
+    std::memcpy(&to, &lanes, sizeof(to));
+}
+
+// v with its fourth lane replaced by fourth, masked rather than shuffled in.
+Lanes WithFourth(Lanes v, float fourth)
+{
+    using Bits = uint32_t __attribute__((vector_size(16)));
+    uint32_t fourthBits;
+    std::memcpy(&fourthBits, &fourth, sizeof(fourthBits));
+    return Lanes((Bits(v) & Bits{~0u, ~0u, ~0u, 0u}) | Bits{0u, 0u, 0u, fourthBits});
+}
+
+// QuatNormalize in lanes, with the same squares summed in the same order.
+Lanes NormalizedLanes(Lanes q)
+{
+    const float lengthSquared = LaneDot(q, q);
+    if (lengthSquared == 0.0f)
+        return Lanes{0.0f, 0.0f, 0.0f, 1.0f};
+    return q * (1.0f / std::sqrt(lengthSquared));
+}
+
 // One kind of vectors of a slot bound and added into the sums, in the order and with the
 // quaternion sign rule of BlendVectors; the first slot starts from zero.
 template<VectorKind kind>
@@ -813,12 +836,14 @@ float SlotCurve(const SlotSource<T>& source, int32_t curve)
     return s0 + source.fraction * (s1 - s0);
 }
 
-// Four neighbouring curves at once, each lane as SlotCurve gives it.
+// Four neighbouring curves at once, each lane as SlotCurve gives it. kTwoRows: the slot is known
+// to read two rows.
+template<bool kTwoRows>
 Lanes SlotLanes(const SlotSource<float4>& source, int32_t first)
 {
     Lanes s0;
     std::memcpy(&s0, source.row0 + first, sizeof(s0));
-    if (source.row1 == nullptr)
+    if (!kTwoRows && source.row1 == nullptr)
         return s0;
     Lanes s1;
     std::memcpy(&s1, source.row1 + first, sizeof(s1));
@@ -826,18 +851,17 @@ Lanes SlotLanes(const SlotSource<float4>& source, int32_t first)
 }
 
 // A vector value of the slot: quaternions four curves, positions and scales three and the fourth
-// component fixed. Four curves are read at once where the rows hold a fourth.
-template<VectorKind kind>
+// component fixed. Four curves are read at once where the rows hold a fourth. kWhole: the slot
+// reads two rows and holds the four lanes of every value (WholeSlot).
+template<VectorKind kind, bool kWhole>
 Lanes SlotVector(const SlotSource<float4>& source, int32_t index)
 {
     if (kind == kQuaternions)
-        return SlotLanes(source, index);
+        return SlotLanes<kWhole>(source, index);
     const float fourth = kind == kScales ? 1.0f : 0.0f;
-    if (uint32_t(index) + 4 <= source.curveCount)
+    if (kWhole || uint32_t(index) + 4 <= source.curveCount)
     {
-        Lanes v = SlotLanes(source, index);
-        v[3] = fourth;
-        return v;
+        return WithFourth(SlotLanes<kWhole>(source, index), fourth);
     }
     return Lanes{SlotCurve(source, index), SlotCurve(source, index + 1), SlotCurve(source, index + 2), fourth};
 }
@@ -890,8 +914,17 @@ CurveBlendArrays<T> ResolveArrays(const ValueArray& defaults, ValueArray& output
     return arrays;
 }
 
+// Whether the slot reads two rows that hold the four lanes of every value of the kind, each
+// bound to a curve.
+template<VectorKind kind>
+bool WholeSlot(const CurveSlot& slot)
+{
+    return slot.row1 != nullptr && slot.clip->m_WholeVectorLanesEnd[kind] <= slot.curveCount;
+}
+
 // kSlots, when not 0, is the slot count, so that the slots' loop unrolls for the common blends.
-template<VectorKind kind, uint32_t kSlots>
+// kWhole: there are slots and every one is a WholeSlot, so that no value falls back.
+template<VectorKind kind, uint32_t kSlots, bool kWhole>
 void BlendSlotVectors(const CurveBlend& blend, const CurveSlot* slots, const CurveBlendTargets& targets, const ValueArrayMask& passes)
 {
     const CurveBlendArrays<float4>& arrays = targets.vectors[kind];
@@ -914,13 +947,13 @@ void BlendSlotVectors(const CurveBlend& blend, const CurveSlot* slots, const Cur
     const bool withDefaults = blended && blend.rest != 0.0f;
     for (uint32_t i = 0; i < n; ++i)
     {
-        bool any = false;
+        bool any = kWhole;
         Lanes sum = {0.0f, 0.0f, 0.0f, 0.0f};
         for (uint32_t s = 0; s < count; ++s)
         {
             const SlotSource<float4>& source = sources[s];
-            const int16_t index = source.map != nullptr ? source.map[i] : -1;
-            const Lanes v = index < 0 ? LanesOf(source.fallback[i]) : SlotVector<kind>(source, index);
+            const int16_t index = kWhole || source.map != nullptr ? source.map[i] : -1;
+            const Lanes v = !kWhole && index < 0 ? LanesOf(source.fallback[i]) : SlotVector<kind, kWhole>(source, index);
             any = any || index >= 0 || source.unboundWritten;
             if (!blended)
                 sum = v;
@@ -944,10 +977,10 @@ void BlendSlotVectors(const CurveBlend& blend, const CurveSlot* slots, const Cur
                 const Lanes scaled = share * w;
                 sum = sum + scaled;
             }
-            const float4 value = kind == kQuaternions && blended ? QuatNormalize(Float4Of(sum)) : Float4Of(sum);
-            keep[i] = value;
+            const Lanes value = kind == kQuaternions && blended ? NormalizedLanes(sum) : sum;
+            StoreLanes(keep[i], value);
             if (shown)
-                out[i] = value;
+                StoreLanes(out[i], value);
             else
                 out[i] = fallback[i];
         }
@@ -1063,12 +1096,22 @@ void BlendSlotIntegers(const CurveBlend& blend, const CurveSlot* slots, uint32_t
     });
 }
 
+template<VectorKind kind, uint32_t kSlots>
+void BlendVectorKind(const CurveBlend& blend, const CurveSlot* slots, const CurveBlendTargets& targets, const ValueArrayMask& passes)
+{
+    const uint32_t count = kSlots != 0 ? kSlots : blend.slots;
+    if (count != 0 && std::all_of(slots, slots + count, WholeSlot<kind>))
+        BlendSlotVectors<kind, kSlots, true>(blend, slots, targets, passes);
+    else
+        BlendSlotVectors<kind, kSlots, false>(blend, slots, targets, passes);
+}
+
 template<uint32_t kSlots>
 void BlendVectorKinds(const CurveBlend& blend, const CurveSlot* slots, const CurveBlendTargets& targets, const ValueArrayMask& passes)
 {
-    BlendSlotVectors<kPositions, kSlots>(blend, slots, targets, passes);
-    BlendSlotVectors<kQuaternions, kSlots>(blend, slots, targets, passes);
-    BlendSlotVectors<kScales, kSlots>(blend, slots, targets, passes);
+    BlendVectorKind<kPositions, kSlots>(blend, slots, targets, passes);
+    BlendVectorKind<kQuaternions, kSlots>(blend, slots, targets, passes);
+    BlendVectorKind<kScales, kSlots>(blend, slots, targets, passes);
 }
 } // namespace
 

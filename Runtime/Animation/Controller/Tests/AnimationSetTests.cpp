@@ -254,11 +254,14 @@ TEST_F(AnimationSetTest, ValuesAreOrderedByKindAndEveryClipMapsItsCurves)
     EXPECT_EQ(Map(a.m_IntCurveMap, 1), std::vector<int16_t>{8});
     EXPECT_EQ(Map(a.m_ScaleCurveMap, 1), std::vector<int16_t>{9});
     EXPECT_EQ(a.m_TotalUsedOptimizedCurveCount, 14);
+    // Every vector value of the first clip is bound: its lanes end four past each kind's last curve.
+    EXPECT_EQ(std::vector<uint32_t>(a.m_WholeVectorLanesEnd, a.m_WholeVectorLanesEnd + 3), (std::vector<uint32_t>{4, 7, 13}));
     const AnimationSetClip& b = set.m_ClipArray[1];
     EXPECT_EQ(b.m_ClipIndex, 1);
     EXPECT_EQ(Map(b.m_FloatCurveMap, 3), (std::vector<int16_t>{-1, 0, -1}));
     EXPECT_EQ(Map(b.m_PositionCurveMap, 1), std::vector<int16_t>{1});
     EXPECT_EQ(Map(b.m_RotationCurveMap, 1), std::vector<int16_t>{-1});
+    EXPECT_EQ(std::vector<uint32_t>(b.m_WholeVectorLanesEnd, b.m_WholeVectorLanesEnd + 3), (std::vector<uint32_t>{5, UINT32_MAX, UINT32_MAX}));
 
     // The Animator's float curve drives parameter Speed; the custom type feeds no value.
     EXPECT_EQ(std::vector<int32_t>(set.m_AdditionalIndexArray, set.m_AdditionalIndexArray + 4), (std::vector<int32_t>{2, -1, -1, -1}));

@@ -559,6 +559,8 @@ TEST(ValueArrayBlendingTests, CurvesBlendedAsSampledMatchTheSlotsByteForByte)
         clips[k].m_ObjectReferenceCount = 3;
     }
 
+    // The positions', rotations' and scales' counts of the case.
+    const uint32_t kVectorCounts[3] = {5, 5, 3};
     std::mt19937 random(198);
     int mismatches = 0;
     for (int trial = 0; trial < 20000 && mismatches < 5; ++trial)
@@ -603,16 +605,20 @@ TEST(ValueArrayBlendingTests, CurvesBlendedAsSampledMatchTheSlotsByteForByte)
             rows[k].fraction = frames.fraction;
             rows[k].weight = weights[k];
             rows[k].unboundWritten = unboundWritten[k];
-            // Up to the last curves of a clip, which have no neighbours after them.
+            // Up to the last curves of a clip, which have no neighbours after them. Some clips bind
+            // every value.
             const uint32_t widths[5] = {1, 1, 3, 4, 3};
+            const bool bindsAll = random() % 3 == 0;
             for (int m = 0; m < 5; ++m)
                 for (int16_t& index : maps[k][m])
-                    index = random() % 3 == 0 ? int16_t(-1) : int16_t(random() % (BlendCase::kCurveCount - widths[m] + 1));
+                    index = !bindsAll && random() % 3 == 0 ? int16_t(-1) : int16_t(random() % (BlendCase::kCurveCount - widths[m] + 1));
             for (int16_t& index : maps[k][0])
                 index = random() % 3 == 0 ? int16_t(-1) : int16_t(random() % 8);
             // Now and then a clip binds no value of a kind at all.
             if (random() % 8 == 0)
                 clips[k].*kMaps[random() % 5] = nullptr;
+            for (int kind = 0; kind < 3; ++kind)
+                clips[k].m_WholeVectorLanesEnd[kind] = WholeVectorLanesEnd(clips[k].*kMaps[2 + kind], kVectorCounts[kind]);
         }
         Scramble(defaults, random);
         Scramble(keptBefore, random);
