@@ -301,7 +301,9 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
     }
     if (secondPass)
     {
-        selected.clear();
+        // The first pass's list is rewritten in place, its entries stored only where they change:
+        // the evaluation jobs read it, and a line left as it was stays shared with them.
+        size_t visible = 0;
         dynamic_array<Animator*> humanoids(kMemTempAlloc);
         uint32_t layerCount = 0;
         for (size_t i = 0; i < count; ++i)
@@ -309,13 +311,18 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
             Animator* animator = animators[i];
             if (!animator->EnsureBound() || !animator->IsVisible())
                 continue;
-            selected.push_back(animator);
+            if (visible == selected.size())
+                selected.push_back(animator);
+            else if (selected[visible] != animator)
+                selected[visible] = animator;
+            ++visible;
             layerCount = std::max(layerCount, animator->GetBindings().layerCount);
             const bool humanoid = animator->IsHumanoid();
             if (humanoid)
                 humanoids.push_back(animator);
             animator->SetSecondPassSteps(humanoid, humanoid, true);
         }
+        selected.resize(visible);
         if (!humanoids.empty())
         {
             RunJobs(&AnimatorIKPassJob, humanoids, entries);
