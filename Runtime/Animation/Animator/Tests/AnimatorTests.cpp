@@ -967,6 +967,34 @@ TEST_F(AnimatorTest, TheRootRecordFollowsATransformMovedWithoutAnnouncingIt)
     EXPECT_EQ(record.q.y, half);
 }
 
+// The last write-back job announces the changes below its animator itself only where no other
+// animator's job may be writing at the same time: with no animator below it and none above it
+// (every animator's transform listens for changes). Elsewhere the commit announces them.
+TEST_F(AnimatorTest, WrittenTransformsAreAnnouncedByTheJobOnlyAwayFromOtherAnimators)
+{
+    AnimatorController* controller = MakeController();
+    GameObject& outer = *MakeGameObject("Outer");
+    Transform& middle = Child(*outer.GetTransform(), "Middle");
+    Transform& nested = Child(middle, "Leaf");
+    GameObject& lone = *MakeGameObject("Lone");
+    Transform& single = Child(*lone.GetTransform(), "Leaf");
+    Animator& outerAnimator = MakeAnimator(outer, controller);
+    Animator& innerAnimator = MakeAnimator(middle.GetGameObject(), controller);
+    Animator& loneAnimator = MakeAnimator(lone, controller);
+    for (Animator* animator : {&outerAnimator, &innerAnimator, &loneAnimator})
+        ASSERT_TRUE(animator->EnsureBound());
+    for (Transform* leaf : {&nested, &single})
+    {
+        leaf->SetHasChanged(false);
+        leaf->SetLocalPositionDeferred(Vector3f(1, 2, 3));
+    }
+    EXPECT_FALSE(outerAnimator.AnnounceWrittenTransformsWithoutMessages()) << "an animator below";
+    EXPECT_FALSE(innerAnimator.AnnounceWrittenTransformsWithoutMessages()) << "an animator above";
+    EXPECT_FALSE(nested.GetHasChanged());
+    EXPECT_TRUE(loneAnimator.AnnounceWrittenTransformsWithoutMessages());
+    EXPECT_TRUE(single.GetHasChanged());
+}
+
 TEST_F(AnimatorTest, AScriptOrAStateBehaviourTakesTheRootMotionFirst)
 {
     // A script implementing OnAnimatorMove moves the object itself, whatever the animator's
