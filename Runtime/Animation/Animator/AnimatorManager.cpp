@@ -251,6 +251,7 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
                                             animator->GetBindings().memory->m_FirstEval || animator->IsVisible()))
                 selected.push_back(animator);
         }
+        bool mainThreadMachines = false;
         for (Animator* animator : selected)
         {
             animator->PrepareEvaluation(animator->GetUpdateMode() == kUpdateRealTime ? realDeltaTime : deltaTime);
@@ -259,10 +260,13 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
             // Without a skeleton pose the flag is never set.
             if (animator->GetBindings().skeletonPose)
                 animator->GetBindings().memory->m_SkeletonPoseOutputReady = false;
+            mainThreadMachines = mainThreadMachines || !animator->IsMultiThreadedStateMachine();
         }
-        for (Animator* animator : selected)
-            if (animator->IsBound() && !animator->IsMultiThreadedStateMachine())
-                animator->EvaluateStateMachinesOnMainThread();
+        // The preparation changes no animator's flag.
+        if (mainThreadMachines)
+            for (Animator* animator : selected)
+                if (animator->IsBound() && !animator->IsMultiThreadedStateMachine())
+                    animator->EvaluateStateMachinesOnMainThread();
         if (!selected.empty())
             selected[0]->PrefetchRecords();
         dynamic_array<uint8_t> reports(kMemTempAlloc);

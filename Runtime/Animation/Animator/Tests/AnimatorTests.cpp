@@ -44,7 +44,7 @@ class AnimatorTest : public AnimationTest
 protected:
     // Parameters Go (trigger), Flag (bool), Speed (float); layer 0 plays A then B on Go, layer 1
     // has no machine of its own.
-    AnimatorController* MakeController(bool secondLayerIKPass = true)
+    AnimatorController* MakeController(bool secondLayerIKPass = true, bool multiThreaded = true)
     {
         auto* controller = static_cast<AnimatorController*>(Object::Produce(AnimatorController::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
         controller->SetName("Machine");
@@ -68,7 +68,7 @@ protected:
         SetValues<bool>(blob, defaults->m_BoolCount, defaults->m_BoolValues, {false, false});
         SetValues<float>(blob, defaults->m_FloatCount, defaults->m_FloatValues, {0.5f});
         root->m_DefaultValues.Set(defaults);
-        EXPECT_TRUE(controller->SetAsset(root, 0, dynamic_array<PPtr<AnimationClip>>(kMemDynamicArray), {}, true));
+        EXPECT_TRUE(controller->SetAsset(root, 0, dynamic_array<PPtr<AnimationClip>>(kMemDynamicArray), {}, multiThreaded));
         controller->AwakeAfterLoad(kDefaultAwakeFromLoad);
         return controller;
     }
@@ -704,6 +704,27 @@ TEST_F(AnimatorTest, EachBindingStartsItsFirstEvaluationAndInputAfresh)
         const AnimatorBindings& bindings = animator.GetBindings();
         EXPECT_EQ(bindings.memory->m_ControllerMemory->m_FirstEval, step.firstEval);
         EXPECT_EQ(std::bit_cast<uint32_t>(bindings.input->m_DeltaTime), std::bit_cast<uint32_t>(step.delta));
+    }
+}
+
+// State machines that run on the main thread advance as those of the jobs do, wherever their
+// animators stand in the list.
+TEST_F(AnimatorTest, StateMachinesOnTheMainThreadAdvanceAsInTheJobs)
+{
+    AnimatorController* jobs = MakeController(true, true);
+    AnimatorController* mainThread = MakeController(true, false);
+    for (const bool mainThreadFirst : {true, false})
+    {
+        SCOPED_TRACE(mainThreadFirst);
+        Animator& onMain = MakeAnimator(*MakeGameObject("OnMain"), mainThread);
+        Animator& inJob = MakeAnimator(*MakeGameObject("InJob"), jobs);
+        ASSERT_FALSE(onMain.IsMultiThreadedStateMachine());
+        ASSERT_TRUE(inJob.IsMultiThreadedStateMachine());
+        Animator* list[] = {mainThreadFirst ? &onMain : &inJob, mainThreadFirst ? &inJob : &onMain};
+        UpdateAnimators(list, 2, true, true, 0.25f, 0.25f);
+        UpdateAnimators(list, 2, true, true, 0.5f, 0.5f);
+        for (Animator* animator : list)
+            EXPECT_FLOAT_EQ(animator->GetBindings().memory->m_ControllerMemory->m_StateMachineMemory[0]->m_CurrentStatePreviousTime, 0.75f);
     }
 }
 
