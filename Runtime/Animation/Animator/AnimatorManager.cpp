@@ -37,14 +37,19 @@ struct ListJobs
     unsigned count;
 };
 
-// Schedules function over every place of the list with reports starting at reportStart, and waits.
-void RunListJobs(JobForEachFunction function, const dynamic_array<Animator*>& animators, dynamic_array<uint8_t>& reports, uint8_t reportStart)
+// Schedules function over every place of the selected list with reports starting at reportStart,
+// and waits. The jobs read the update's list instead when it is given (null otherwise): the caller
+// gives it when the selection is all of it, in order, and nothing has run since the selection that
+// could have changed it. Nothing writes that list, so its lines stay shared, where the selection is
+// written again every update.
+void RunListJobs(JobForEachFunction function, const dynamic_array<Animator*>& selected, Animator* const* whole, dynamic_array<uint8_t>& reports,
+                 uint8_t reportStart)
 {
     reports.clear();
-    reports.resize(animators.size(), reportStart);
-    if (animators.empty())
+    reports.resize(selected.size(), reportStart);
+    if (selected.empty())
         return;
-    ListJobs jobs{animators.data(), reports.data(), unsigned(animators.size())};
+    ListJobs jobs{whole != nullptr ? whole : selected.data(), reports.data(), unsigned(selected.size())};
     JobFence fence;
     ScheduleJobForEach(fence, function, &jobs, jobs.count, nullptr, kJobHighPriority);
     SyncFence(fence);
@@ -243,10 +248,12 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
     AnimatorJobScratch entries(count);
     if (firstPass)
     {
-        // A copy: callbacks may change the manager's lists.
+        // A copy: callbacks may change the manager's lists. Binding one may run them.
+        bool bound = false;
         for (size_t i = 0; i < count; ++i)
         {
             Animator* animator = animators[i];
+            bound = bound || !animator->IsBound();
             if (animator->EnsureBound() && (animator->GetCullingMode() != kCullingSkipAllWhenHidden ||
                                             animator->GetBindings().memory->m_FirstEval || animator->IsVisible()))
                 selected.push_back(animator);
@@ -270,7 +277,8 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
         if (!selected.empty())
             selected[0]->PrefetchRecords();
         dynamic_array<uint8_t> reports(kMemTempAlloc);
-        RunListJobs(&EvaluateAnimatorJob, selected, reports, kEverythingDue);
+        const bool whole = selected.size() == count && !bound && !mainThreadMachines;
+        RunListJobs(&EvaluateAnimatorJob, selected, whole ? animators : nullptr, reports, kEverythingDue);
         // Between the jobs and the end of the root-motion step, what a job found stays true until a
         // script runs or a transform moves: from then on every animator takes the whole step.
         bool othersChanged = false;
@@ -308,11 +316,13 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
         // The first pass's list is rewritten in place, its entries stored only where they change:
         // the evaluation jobs read it, and a line left as it was stays shared with them.
         size_t visible = 0;
+        bool bound = false;
         dynamic_array<Animator*> humanoids(kMemTempAlloc);
         uint32_t layerCount = 0;
         for (size_t i = 0; i < count; ++i)
         {
             Animator* animator = animators[i];
+            bound = bound || !animator->IsBound();
             if (!animator->EnsureBound() || !animator->IsVisible())
                 continue;
             if (visible == selected.size())
@@ -350,7 +360,8 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
             }
         }
         dynamic_array<uint8_t> commits(kMemTempAlloc);
-        RunListJobs(&AnimatorLastWriteBackJob, selected, commits, kCommitAll);
+        const bool whole = selected.size() == count && !bound && humanoids.empty();
+        RunListJobs(&AnimatorLastWriteBackJob, selected, whole ? animators : nullptr, commits, kCommitAll);
         const bool guard = GetDisableImmediateDestroy();
         SetDisableImmediateDestroy(true);
         for (size_t i = 0; i < selected.size(); ++i)
