@@ -1198,7 +1198,9 @@ void MeetAtBarrier(void* data, unsigned)
 
 // Work for three workers scheduled while one of them polls and two sleep: the scheduler leaves the
 // sleepers' wake-ups to the poller, which must pass them on when it stops, or the jobs that need
-// all three never meet.
+// all three never meet. The group is a high-priority range, whose runner records wait on the shared
+// stack before any wake-up: records a group keeps may go to the stack of a thread busy with the
+// first job, which no sleeper is woken for.
 TEST(JobQueue, SleepersAreWokenThroughAPollingWorker)
 {
     JobQueue queue(3, -1, 0, "ZolvaWorker");
@@ -1214,9 +1216,9 @@ TEST(JobQueue, SleepersAreWokenThroughAPollingWorker)
         queue.SyncFence(first);
         Barrier barrier(3);
         JobFence group;
-        queue.ScheduleJobForEach(group, MeetAtBarrier, &barrier, 3, nullptr);
+        queue.ScheduleJobForEach(group, MeetAtBarrier, &barrier, 18, nullptr, kJobHighPriority);
         ASSERT_TRUE(WaitForWorkersToFinish(group, std::chrono::steady_clock::now() + std::chrono::seconds(10))) << "round " << round;
         queue.SyncFence(group);
-        ASSERT_EQ(3, barrier.met.load()) << "round " << round << ": a sleeping worker was not woken";
+        ASSERT_EQ(18, barrier.met.load()) << "round " << round << ": a sleeping worker was not woken";
     }
 }
