@@ -1071,7 +1071,7 @@ bool Animator::WriteBack(bool last)
     }
     if (IsHumanAvatarConstant(*m_Bindings.avatarConstant) && m_Bindings.output->m_SkeletonPoseOutput != nullptr)
         WriteBoneTransforms(*m_Bindings.avatarBindings, *m_Bindings.output->m_SkeletonPoseOutput);
-    WriteTransformBindings(*m_Bindings.genericBindings, *m_Bindings.output->m_DynamicValuesOutput, *GetGameObject().GetTransform());
+    WriteTransformBindings(*m_Bindings.genericBindings, *m_Bindings.output->m_DynamicValuesOutput);
     return true;
 }
 

@@ -317,12 +317,12 @@ AnimatorGenericBindings* NewBindings(const AnimationSetBindings& setBindings, si
 
 // Each attribute's writes together, so that the write-back runs one plain loop per attribute;
 // writes of different attributes touch different fields, so their order does not matter. Curves
-// of no target or of no transform attribute are dropped.
-void GroupTransformWrites(AnimatorGenericBindings& bindings)
+// of no target, of the root (written on its own) or of no transform attribute are dropped.
+void GroupTransformWrites(AnimatorGenericBindings& bindings, const Transform& root)
 {
     TransformWrite* writes = bindings.m_TransformWrites;
     TransformWrite* end = std::remove_if(writes, writes + bindings.m_TransformCount,
-                                         [](const TransformWrite& write) { return write.transform == nullptr; });
+                                         [&root](const TransformWrite& write) { return write.transform == nullptr || write.transform == &root; });
     TransformWrite* rotations = std::stable_partition(writes, end, [](const TransformWrite& write) { return write.attribute == kBindTransformPosition; });
     TransformWrite* scales = std::stable_partition(rotations, end, [](const TransformWrite& write) { return write.attribute == kBindTransformRotation; });
     TransformWrite* rest = std::stable_partition(scales, end, [](const TransformWrite& write) { return write.attribute == kBindTransformScale; });
@@ -460,7 +460,7 @@ AnimatorGenericBindings* CreateGenericBindings(const AnimationSetBindings& setBi
             rootIndex = index;
         }
     }
-    GroupTransformWrites(*bindings);
+    GroupTransformWrites(*bindings, root);
     BindValues(*bindings, setBindings, paths, [&paths](const GenericBinding& binding) { return FindPath(paths, binding.path); });
     return FinishBindings(bindings, setBindings, avatar, controller, evaluated, skeletonIndices.data(), true, allocator);
 }
@@ -695,7 +695,7 @@ void WriteTransformValue(Transform& transform, uint32_t attribute, int32_t index
 }
 } // namespace
 
-void WriteTransformBindings(const AnimatorGenericBindings& bindings, const ValueArray& values, const Transform& root)
+void WriteTransformBindings(const AnimatorGenericBindings& bindings, const ValueArray& values)
 {
     const TransformWrite* positions = bindings.m_TransformWrites;
     const TransformWrite* rotations = positions + bindings.m_TransformWriteCounts[0];
@@ -704,21 +704,21 @@ void WriteTransformBindings(const AnimatorGenericBindings& bindings, const Value
     if (bindings.m_HasRectTransforms)
     {
         for (const TransformWrite* write = positions; write != end; ++write)
-            if (write->transform != nullptr && write->transform != &root)
+            if (write->transform != nullptr)
                 WriteTransformValue(*write->transform, write->attribute, write->index, values, true);
         return;
     }
     const float4* positionValues = values.m_PositionCount != 0 ? values.m_PositionValues.Get() : nullptr;
     for (const TransformWrite* write = positions; write != rotations; ++write)
-        if (write->transform != nullptr && write->transform != &root && uint32_t(write->index) < values.m_PositionCount)
+        if (write->transform != nullptr && uint32_t(write->index) < values.m_PositionCount)
             write->transform->StoreLocalPosition(ToVector(positionValues[write->index]));
     const float4* rotationValues = values.m_QuaternionCount != 0 ? values.m_QuaternionValues.Get() : nullptr;
     for (const TransformWrite* write = rotations; write != scales; ++write)
-        if (write->transform != nullptr && write->transform != &root && uint32_t(write->index) < values.m_QuaternionCount)
+        if (write->transform != nullptr && uint32_t(write->index) < values.m_QuaternionCount)
             write->transform->StoreLocalRotation(NormalizedRotation(rotationValues[write->index]));
     const float4* scaleValues = values.m_ScaleCount != 0 ? values.m_ScaleValues.Get() : nullptr;
     for (const TransformWrite* write = scales; write != end; ++write)
-        if (write->transform != nullptr && write->transform != &root && uint32_t(write->index) < values.m_ScaleCount)
+        if (write->transform != nullptr && uint32_t(write->index) < values.m_ScaleCount)
             write->transform->StoreLocalScale(ToVector(scaleValues[write->index]));
 }
 

@@ -34,6 +34,14 @@ struct SkeletonValueIndex
 // again.
 struct LayerEvaluationPlan
 {
+    // What the avatar and the set decide of every evaluation, kept for the two it was made for:
+    // the human of a humanoid (else null), whether the avatar has a root-motion bone and whether
+    // the root moves by generic root motion.
+    const AvatarConstant* avatar = nullptr;
+    const AnimationSet* set = nullptr;
+    const Human* human = nullptr;
+    bool rootBone = false;
+    bool genericRoot = false;
     const ValueArray* output = nullptr;
     const ValueArray* defaults = nullptr;
     const ValueArray* kept = nullptr;
@@ -143,7 +151,8 @@ size_t CountTransformBindingsToEvaluate(const AnimationSetBindings& setBindings,
 
 void WriteFloatBindings(const AnimatorGenericBindings& bindings, const ValueArray& values);
 void WriteIntBindings(const AnimatorGenericBindings& bindings, const ValueArray& values);
-void WriteTransformBindings(const AnimatorGenericBindings& bindings, const ValueArray& values, const Transform& root);
+// Every bound transform but the root, which WriteRootTransform writes.
+void WriteTransformBindings(const AnimatorGenericBindings& bindings, const ValueArray& values);
 bool HasRootTransformWrite(const AnimatorGenericBindings& bindings, bool skipPositionRotation);
 void WriteRootTransform(const AnimatorGenericBindings& bindings, const ValueArray& values, Transform& root, bool skipPositionRotation);
 void WriteBoneTransforms(const AvatarBindings& bindings, const SkeletonPose& pose);

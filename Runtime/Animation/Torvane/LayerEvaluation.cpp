@@ -319,6 +319,16 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
     };
     Slot slots[kMostCurveSlots];
     float weights[kMostCurveSlots];
+    const ValueArray& defaults = *e.bindings.m_Defaults;
+    ValueArray& kept = *layer.state.m_DynamicValuesBlending;
+    float times[kMostCurveSlots];
+    CurveSlot curves[kMostCurveSlots];
+    // Per slot, where its clip is sampled to; null when it is read where it lies.
+    float* sampleInto[kMostCurveSlots];
+    float sampled[kMostSampledCurves];
+    uint32_t sampledCount = 0;
+    // Whether every slot can be read where it lies, or sampled on the stack.
+    bool fused = true;
     uint32_t count = 0;
     for (int s = 0; s < 2; ++s)
     {
@@ -331,52 +341,36 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
             if (clipIndex >= e.set.m_ClipCount || clipIndex >= e.clips.m_Count)
                 continue;
             const AnimationSetClip& entry = e.set.m_ClipArray[clipIndex];
-            if (entry.m_Clip == nullptr || entry.m_Clip->m_Clip.IsNull() || e.clips.m_Memories[clipIndex] == nullptr)
+            ClipMemory* const clipMemory = e.clips.m_Memories[clipIndex];
+            if (entry.m_Clip == nullptr || entry.m_Clip->m_Clip.IsNull() || clipMemory == nullptr)
                 continue;
             if ((entry.m_Clip->m_LoopTime && entry.m_Clip->m_LoopBlend) || count == kMostCurveSlots)
                 return false;
-            slots[count] = {&state, leaves, k, clipIndex};
-            weights[count] = leaves->m_WeightArray[k] * stateWeights[s];
-            ++count;
+            const uint32_t slot = count++;
+            slots[slot] = {&state, leaves, k, clipIndex};
+            weights[slot] = leaves->m_WeightArray[k] * stateWeights[s];
+            float position = 0.0f;
+            times[slot] = ClipTimeOf(*entry.m_Clip, state.m_StateTime, state.m_StateTime < 0.0f, leaves->m_CycleOffsetArray[k],
+                                     leaves->m_SpeedArray[k], position);
+            CurveSlot& curveSlot = curves[slot];
+            const SlotReading reading = fused ? PlanSlotReading(entry, *clipMemory, times[slot], curveSlot) : SlotReading::kBuffer;
+            sampleInto[slot] = nullptr;
+            if (reading == SlotReading::kSampled && curveSlot.curveCount <= kMostSampledCurves - sampledCount)
+            {
+                sampleInto[slot] = sampled + sampledCount;
+                curveSlot.row0 = sampleInto[slot];
+                sampledCount += curveSlot.curveCount;
+            }
+            else if (reading != SlotReading::kRows)
+                fused = false;
+            curveSlot.weight = weights[slot];
+            curveSlot.fallback = state.m_WriteDefaultValues ? &defaults : &kept;
+            curveSlot.unboundWritten = !state.m_WriteDefaultValues;
         }
         if (!state.m_WriteDefaultValues && leafCount == 0 && stateWeights[s] > 0.0f)
             return false;
     }
     const CurveBlend plan = PlanCurveBlend(weights, count, kWholeWeight);
-    const ValueArray& defaults = *e.bindings.m_Defaults;
-    ValueArray& kept = *layer.state.m_DynamicValuesBlending;
-    float times[kMostCurveSlots];
-    CurveSlot curves[kMostCurveSlots];
-    // Per slot, where its clip is sampled to; null when it is read where it lies.
-    float* sampleInto[kMostCurveSlots];
-    float sampled[kMostSampledCurves];
-    uint32_t sampledCount = 0;
-    // Whether every slot can be read where it lies, or sampled on the stack.
-    bool fused = true;
-    for (uint32_t slot = 0; slot < count; ++slot)
-    {
-        const StateOutput& state = *slots[slot].state;
-        const MotionSetLeafList& leaves = *slots[slot].leaves;
-        const AnimationSetClip& entry = e.set.m_ClipArray[slots[slot].clipIndex];
-        float position = 0.0f;
-        times[slot] = ClipTimeOf(*entry.m_Clip, state.m_StateTime, state.m_StateTime < 0.0f, leaves.m_CycleOffsetArray[slots[slot].leaf],
-                                 leaves.m_SpeedArray[slots[slot].leaf], position);
-        CurveSlot& curveSlot = curves[slot];
-        const SlotReading reading = fused ? PlanSlotReading(entry, *e.clips.m_Memories[slots[slot].clipIndex], times[slot], curveSlot)
-                                          : SlotReading::kBuffer;
-        sampleInto[slot] = nullptr;
-        if (reading == SlotReading::kSampled && curveSlot.curveCount <= kMostSampledCurves - sampledCount)
-        {
-            sampleInto[slot] = sampled + sampledCount;
-            curveSlot.row0 = sampleInto[slot];
-            sampledCount += curveSlot.curveCount;
-        }
-        else if (reading != SlotReading::kRows)
-            fused = false;
-        curveSlot.weight = weights[slot];
-        curveSlot.fallback = state.m_WriteDefaultValues ? &defaults : &kept;
-        curveSlot.unboundWritten = !state.m_WriteDefaultValues;
-    }
     const ValueArray& values = *layer.direct;
     if (fused)
     {
@@ -470,6 +464,20 @@ uint32_t EvaluateLayer(const Evaluation& e, Layer& layer, bool& direct)
         BlendLayerPose(pool.m_HumanPoses, pool.m_Weights, layer.slots, *workspace.m_HumanPose, *layer.state.m_HumanPoseBlending);
     return layer.slots;
 }
+// The plan's avatar and set decisions for these two, made again when it was made for others.
+const LayerEvaluationPlan& PlanAvatarEvaluation(LayerEvaluationPlan& plan, const AvatarConstant* avatar, const AnimationSet* set)
+{
+    if (plan.avatar == avatar && plan.set == set)
+        return plan;
+    plan.avatar = avatar;
+    plan.set = set;
+    const Human* human = avatar != nullptr && !avatar->m_Human.IsNull() ? avatar->m_Human.Get() : nullptr;
+    plan.human = human != nullptr && !human->m_Skeleton.IsNull() && human->m_Skeleton->m_Count >= 1 ? human : nullptr;
+    plan.rootBone = avatar != nullptr && avatar->m_RootMotionBoneIndex != -1;
+    plan.genericRoot = plan.human == nullptr && (plan.rootBone || (set != nullptr && set->m_GenericRootMotion));
+    return plan;
+}
+
 // The plan for these records, made again when it was made for others.
 const LayerEvaluationPlan& PlanLayerEvaluation(LayerEvaluationPlan& plan, ValueArray& output, const ValueArray& defaults, ValueArray& kept,
                                                ValueArrayMask& keptMask, ValueArrayMask& untouched)
@@ -565,10 +573,11 @@ void EvaluateLayers(ControllerBindings& bindings, const AvatarInput& input, Avat
     ControllerWorkspace& controllerWorkspace = *workspace.m_ControllerWorkspace;
     ControllerMemory& controllerMemory = *memory.m_ControllerMemory;
     const AvatarConstant* avatar = bindings.m_Avatar;
-    const Human* human = avatar != nullptr && !avatar->m_Human.IsNull() ? avatar->m_Human.Get() : nullptr;
-    const bool humanoid = human != nullptr && !human->m_Skeleton.IsNull() && human->m_Skeleton->m_Count >= 1;
-    const bool rootBone = avatar != nullptr && avatar->m_RootMotionBoneIndex != -1;
-    const bool genericRoot = !humanoid && (rootBone || (bindings.m_Set != nullptr && bindings.m_Set->m_GenericRootMotion));
+    const LayerEvaluationPlan& plan = PlanAvatarEvaluation(bindings.m_LayerPlan, avatar, bindings.m_Set);
+    const Human* human = plan.human;
+    const bool humanoid = human != nullptr;
+    const bool rootBone = plan.rootBone;
+    const bool genericRoot = plan.genericRoot;
     MotionOutput* motion = humanoid || genericRoot ? output.m_MotionOutput : nullptr;
     controllerWorkspace.m_EvaluatedClipCount = 0;
     if (motion != nullptr)
@@ -578,7 +587,7 @@ void EvaluateLayers(ControllerBindings& bindings, const AvatarInput& input, Avat
     if (avatar != nullptr && controller != nullptr && bindings.m_Set != nullptr && controllerMemory.m_StateMachineCount != 0)
     {
         const Evaluation e{*avatar,         bindings,        *bindings.m_Set, *controller,      input,   output, memory, controllerMemory, workspace,
-                           controllerWorkspace, clipMemories, humanoid ? human : nullptr, humanoid, rootBone, genericRoot, motion != nullptr};
+                           controllerWorkspace, clipMemories, human, humanoid, rootBone, genericRoot, motion != nullptr};
         bool untouchedHoldDefaults = false;
         // Every value starts untouched; a layer 0 summed from its curves writes the whole mask.
         bool untouchedFilled = false;
@@ -604,10 +613,10 @@ void EvaluateLayers(ControllerBindings& bindings, const AvatarInput& input, Avat
                 i < e.set.m_LayerCount && e.set.m_LayerMaskArray != nullptr ? e.set.m_LayerMaskArray[i] : nullptr;
             if (i == 0 && !layer.additive && motion == nullptr && !humanoid)
             {
-                const LayerEvaluationPlan& plan =
+                const LayerEvaluationPlan& records =
                     PlanLayerEvaluation(bindings.m_LayerPlan, values, *bindings.m_Defaults, *layer.state.m_DynamicValuesBlending,
                                         *layer.state.m_DynamicValuesBlendingMask, *controllerWorkspace.m_UntouchedMask);
-                if (plan.sameShape && EvaluateLayerFromCurves(e, layer, layerMask, plan.targets))
+                if (records.sameShape && EvaluateLayerFromCurves(e, layer, layerMask, records.targets))
                 {
                     untouchedHoldDefaults = true;
                     untouchedFilled = true;

@@ -943,7 +943,8 @@ void BlendSlotVectors(const CurveBlend& blend, const CurveSlot* slots, const Cur
     SlotSource<float4> sources[kMostCurveSlots];
     const uint32_t count = kSlots != 0 ? kSlots : blend.slots;
     ResolveSources(slots, count, map, targets, arrays, [](const ValueArray& values) { return Vectors(values, kind); }, sources, n);
-    const bool blended = !blend.copy;
+    // Only a single slot can be taken as it is.
+    const bool blended = kSlots > 1 || !blend.copy;
     const bool withDefaults = blended && blend.rest != 0.0f;
     for (uint32_t i = 0; i < n; ++i)
     {
@@ -1096,10 +1097,15 @@ void BlendSlotIntegers(const CurveBlend& blend, const CurveSlot* slots, uint32_t
     });
 }
 
+// A layer mask that lets every value through.
+const ValueArrayMask kNoLayerMask;
+
 template<VectorKind kind, uint32_t kSlots>
 void BlendVectorKind(const CurveBlend& blend, const CurveSlot* slots, const CurveBlendTargets& targets, const ValueArrayMask& passes)
 {
     const uint32_t count = kSlots != 0 ? kSlots : blend.slots;
+    if (targets.vectors[kind].outputCount == 0)
+        return;
     if (count != 0 && std::all_of(slots, slots + count, WholeSlot<kind>))
         BlendSlotVectors<kind, kSlots, true>(blend, slots, targets, passes);
     else
@@ -1139,8 +1145,7 @@ void BlendCurveSlots(const CurveBlend& blend, const CurveSlot* slots, uint32_t s
 {
     if (blend.slots > kMostCurveSlots)
         return;
-    const ValueArrayMask none;
-    const ValueArrayMask& passes = layerMask != nullptr ? *layerMask : none;
+    const ValueArrayMask& passes = layerMask != nullptr ? *layerMask : kNoLayerMask;
     BlendSlotIntegers(blend, slots, stride, targets, passes);
     BlendSlotFloats(blend, slots, targets, passes);
     if (blend.slots == 1)

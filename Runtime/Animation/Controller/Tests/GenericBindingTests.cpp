@@ -195,7 +195,7 @@ TEST_F(GenericBindingTest, TransformBindingsFindTheRootAndCollectChangeBits)
     defaults.m_QuaternionValues[0] = float4(0, 0, 0, 2);
     defaults.m_ScaleValues[0] = float4(3, 3, 3, 1);
     defaults.m_PositionValues[0] = float4(7, 7, 7, 0);
-    WriteTransformBindings(bindings, defaults, Root());
+    WriteTransformBindings(bindings, defaults);
     EXPECT_EQ(a.GetLocalRotation().w, 1.0f);
     EXPECT_EQ(a.GetLocalScale().x, 3.0f);
     EXPECT_EQ(Root().GetLocalPosition().x, 1.0f);
@@ -215,10 +215,10 @@ TEST_F(GenericBindingTest, RectTransformsGoThroughTheDeferredSetters)
     SendTransformChanged(Root());
     const Vector3f start = panel.GetLocalPosition();
     values.m_PositionValues[0] = float4(start.x + 0.000001f, start.y, start.z, 0);
-    WriteTransformBindings(bindings, values, Root());
+    WriteTransformBindings(bindings, values);
     EXPECT_EQ(panel.GetPendingChanges(), 0);
     values.m_PositionValues[0] = float4(start.x + 1.0f, start.y, start.z, 0);
-    WriteTransformBindings(bindings, values, Root());
+    WriteTransformBindings(bindings, values);
     EXPECT_EQ(panel.GetPendingChanges(), uint8_t(kPositionChanged));
     EXPECT_EQ(panel.GetLocalPosition().x, start.x + 1.0f);
 }
@@ -507,7 +507,7 @@ TEST_F(GenericBindingTest, ADestroyedTargetIsClearedAndSkipped)
     ValueArray& values = *bindings.m_ControllerBindings->m_Defaults;
     values.m_FloatValues[0] = 4.0f;
     WriteFloatBindings(bindings, values);
-    WriteTransformBindings(bindings, values, Root());
+    WriteTransformBindings(bindings, values);
 }
 
 // Each transform curve keeps the value it was bound to after another curve's target is destroyed.
@@ -527,7 +527,7 @@ TEST_F(GenericBindingTest, TransformsKeepTheirOwnValuesAfterAnEarlierTargetIsDes
     values.m_QuaternionValues[1] = float4(0, 4, 0, 0);
     values.m_ScaleValues[0] = float4(5, 5, 5, 1);
     DestroyObjectImmediately(a.GetGameObjectPtr(), false);
-    WriteTransformBindings(bindings, values, Root());
+    WriteTransformBindings(bindings, values);
     EXPECT_EQ(b.GetLocalPosition().x, 2.0f);
     EXPECT_EQ(b.GetLocalRotation().y, 1.0f);
     EXPECT_EQ(c.GetLocalScale().x, 5.0f);

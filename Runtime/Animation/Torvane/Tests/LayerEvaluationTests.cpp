@@ -509,4 +509,30 @@ TEST(LayerEvaluationTests, HumanoidLayersBlendPosesIntoBothOutputsByTheirBodyMas
         ExpectNear(float4(), motion.m_AngularVelocity);
     }
 }
+// Whether the layers make human poses and root motion is the avatar's: the bindings pointed at a
+// generic avatar and back take each one's way from the next evaluation on.
+TEST(LayerEvaluationTests, EachEvaluationFollowsTheAvatarItsBindingsNameThen)
+{
+    LayerRig rig(1, true);
+    rig.controller->m_LayerArray[0]->m_BodyMask = FullHumanPoseMask();
+    Skeleton* skeleton = CreateSkeleton(1, 0, rig.blob);
+    const xform identity;
+    AvatarConstant* generic =
+        CreateAvatarConstant(skeleton, CreateSkeletonPose(*skeleton, rig.blob), nullptr, nullptr, nullptr, -1, identity, rig.blob);
+    float* muscle = &rig.output->m_HumanPoseOutput->m_DoFArray[0];
+    const MotionOutput& motion = *rig.output->m_MotionOutput;
+    rig.Step(0.1f);
+    EXPECT_FLOAT_EQ(10.0f, *muscle);
+    EXPECT_FLOAT_EQ(0.1f, motion.m_DeltaTime);
+    rig.bindings.m_Avatar = generic;
+    *muscle = -1.0f;
+    rig.Step(0.2f);
+    EXPECT_FLOAT_EQ(-1.0f, *muscle);
+    EXPECT_FLOAT_EQ(0.1f, motion.m_DeltaTime);
+    EXPECT_EQ(10.0f, rig.Out().m_FloatValues[1]);
+    rig.bindings.m_Avatar = rig.avatar;
+    rig.Step(0.3f);
+    EXPECT_FLOAT_EQ(10.0f, *muscle);
+    EXPECT_FLOAT_EQ(0.3f, motion.m_DeltaTime);
+}
 } // namespace layerevaluationtests
