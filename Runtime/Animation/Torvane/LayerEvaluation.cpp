@@ -364,7 +364,7 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
             else if (reading != SlotReading::kRows)
                 fused = false;
             curveSlot.weight = weights[slot];
-            curveSlot.fallback = state.m_WriteDefaultValues ? &defaults : &kept;
+            curveSlot.fallback = state.m_WriteDefaultValues ? targets.defaultsRecord : targets.keptRecord;
             curveSlot.unboundWritten = !state.m_WriteDefaultValues;
         }
         if (!state.m_WriteDefaultValues && leafCount == 0 && stateWeights[s] > 0.0f)
@@ -374,7 +374,7 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
     const ValueArray& values = *layer.direct;
     if (fused)
     {
-        for (uint32_t slot = 0; slot < count; ++slot)
+        for (uint32_t slot = 0; slot < count && sampledCount != 0; ++slot)
             if (sampleInto[slot] != nullptr)
                 ClipSampleAll(*e.set.m_ClipArray[slots[slot].clipIndex].m_Clip->m_Clip, times[slot],
                               *e.clips.m_Memories[slots[slot].clipIndex], sampleInto[slot]);
