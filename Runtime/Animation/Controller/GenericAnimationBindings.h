@@ -88,6 +88,8 @@ struct AnimatorGenericBindings
     // curves' order; m_TransformWriteCounts of each.
     TransformWrite* m_TransformWrites = nullptr;
     uint32_t m_TransformWriteCounts[3] = {0, 0, 0};
+    // Beside the writes, which the write-back reads with it.
+    bool m_HasRectTransforms = false;
     size_t m_FloatCount = 0;
     BoundCurve* m_Floats = nullptr;
     size_t m_IntCount = 0;
@@ -96,7 +98,6 @@ struct AnimatorGenericBindings
     bool* m_ExposedScaleFlags = nullptr;
     size_t m_ExposedCount = 0;
     uint32_t m_TransformChangeMask = 0;
-    bool m_HasRectTransforms = false;
     ControllerBindings* m_ControllerBindings = nullptr;
     bool m_ConstantsAreDefaults = false;
     int32_t m_RootPositionIndex = -1;
