@@ -50,6 +50,9 @@ enum : uint32_t
 constexpr int kCloneHideFlags = 61;
 // A generic rig's records fit one chunk; larger rigs chain more.
 constexpr uint64_t kRuntimeChunkSize = 8 * 1024;
+// The records the evaluation reads only for interruptions, the general blend and root motion's
+// start and stop values: a generic rig's fit one chunk.
+constexpr uint64_t kRarelyReadChunkSize = 4 * 1024;
 
 const StateMachineBehaviourVectorDescription kNoBehaviours;
 
@@ -216,6 +219,7 @@ Animator::Animator(MemLabelId label)
       m_BehaviourInstances(kMemAnimation),
       m_Clips(kMemAnimation),
       m_Allocator(kRuntimeChunkSize),
+      m_RarelyReadAllocator(kRarelyReadChunkSize),
       m_Renderers(kMemDynamicArray),
       m_PropertyRenderers(kMemDynamicArray),
       m_AvatarLink(this),
@@ -394,11 +398,12 @@ bool Animator::BindControllerRuntime(const ControllerConstant& controller, const
     const bool rootMotion = HasRootMotion(avatar, set);
     const ValueArrayConstant empty;
     const ValueArrayConstant& valueTable = set.m_DynamicFullValuesConstant != nullptr ? *set.m_DynamicFullValuesConstant : empty;
-    ControllerMemory* controllerMemory = CreateControllerMemory(controller, avatar, set, valueTable, rootMotion, m_Allocator);
+    ControllerMemory* controllerMemory = CreateControllerMemory(controller, avatar, set, valueTable, rootMotion, m_Allocator, m_RarelyReadAllocator);
     m_Bindings.memory->m_ControllerMemory.Set(controllerMemory);
     m_Bindings.bound = controllerMemory != nullptr;
     m_Bindings.clipMemories = CreateClipMemories(set, m_Bindings.genericBindings->m_ConstantsAreDefaults, m_Allocator);
-    m_Bindings.controllerWorkspace = CreateControllerWorkspace(controller, avatar, set, valueTable, rootMotion, m_Allocator);
+    m_Bindings.controllerWorkspace =
+        CreateControllerWorkspace(controller, avatar, set, valueTable, rootMotion, m_Allocator, m_RarelyReadAllocator);
     m_Bindings.workspace->m_ControllerWorkspace = m_Bindings.controllerWorkspace;
     if (controllerMemory == nullptr || m_Bindings.clipMemories == nullptr || m_Bindings.controllerWorkspace == nullptr)
         return false;
@@ -430,16 +435,17 @@ void Animator::Unbind()
     DestroyGenericBindings(m_Bindings.genericBindings, m_Allocator);
     DestroyAvatarBindings(m_Bindings.avatarBindings, m_Allocator);
     if (m_Bindings.workspace != nullptr)
-        DestroyControllerWorkspace(m_Bindings.workspace->m_ControllerWorkspace, m_Allocator);
+        DestroyControllerWorkspace(m_Bindings.workspace->m_ControllerWorkspace, m_Allocator, m_RarelyReadAllocator);
     DestroyAvatarOutput(m_Bindings.output, m_Allocator);
     DestroyAvatarInput(m_Bindings.input, m_Allocator);
     if (m_Bindings.memory != nullptr)
-        DestroyControllerMemory(m_Bindings.memory->m_ControllerMemory.Get(), m_Allocator);
+        DestroyControllerMemory(m_Bindings.memory->m_ControllerMemory.Get(), m_Allocator, m_RarelyReadAllocator);
     DestroyAvatarMemory(m_Bindings.memory, m_Allocator);
     DestroyAvatarWorkspace(m_Bindings.workspace, m_Allocator);
     if (m_Bindings.ownsAvatarConstant)
         DestroyAvatarConstant(const_cast<AvatarConstant*>(m_Bindings.avatarConstant), m_Allocator);
     m_Allocator.Reset();
+    m_RarelyReadAllocator.Reset();
     m_Bindings = AnimatorBindings();
     m_ControllerLink.Unlink();
     m_AvatarLink.Unlink();

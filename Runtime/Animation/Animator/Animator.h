@@ -306,8 +306,10 @@ private:
     Vector3f m_RootMotion{0.0f, 0.0f, 0.0f};
     PPtr<RuntimeAnimatorController> m_Controller;
     // The runtime records of one binding, packed together so that an evaluation walks few cache
-    // lines; freed as a whole when the animator unbinds.
+    // lines; freed as a whole when the animator unbinds. The records a frame seldom reads are kept
+    // apart, so that the block the evaluation asks for ahead holds only what it reads.
     torvane::memory::ChainedAllocator m_Allocator;
+    torvane::memory::ChainedAllocator m_RarelyReadAllocator;
     dynamic_array<Renderer*> m_Renderers;
     dynamic_array<Renderer*> m_PropertyRenderers;
     ObjectBackLink m_AvatarLink;

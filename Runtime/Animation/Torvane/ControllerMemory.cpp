@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Torvane/ControllerMemory.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Runtime/Animation/Controller/AnimationSetBindings.h"
 
@@ -287,7 +288,8 @@ void DestroyAvatarConstant(AvatarConstant* constant, memory::Allocator& allocato
 }
 
 ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, const AvatarConstant& avatar, const AnimationSet& /*set*/,
-                                         const ValueArrayConstant& valueTable, bool rootMotion, memory::Allocator& allocator)
+                                         const ValueArrayConstant& valueTable, bool rootMotion, memory::Allocator& allocator,
+                                         memory::Allocator& rarelyRead)
 {
     auto* controllerMemory = memory::NewArray<ControllerMemory>(allocator, 1);
     if (controllerMemory == nullptr)
@@ -298,7 +300,7 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, c
     controllerMemory->m_StateMachineCount = machines;
     const bool human = IsHumanAvatarConstant(avatar);
     bool made = Allocate(controllerMemory->m_StateMachineMemory, machines, allocator) &&
-                Allocate(controllerMemory->m_InteruptedTransitionsBlendingStateArray, layers, allocator) &&
+                Allocate(controllerMemory->m_InteruptedTransitionsBlendingStateArray, layers, rarelyRead) &&
                 Allocate(controllerMemory->m_BlendingStateArray, layers, allocator) &&
                 Allocate(controllerMemory->m_LayerWeights, layers, allocator) &&
                 MakeValues(controllerMemory->m_Values, Parameters(controller), allocator);
@@ -307,7 +309,7 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, c
     for (uint32_t l = 0; made && l < layers; ++l)
     {
         controllerMemory->m_LayerWeights[l] = controller.m_LayerArray[l]->m_DefaultWeight;
-        made = MakeBlendingState(controllerMemory->m_InteruptedTransitionsBlendingStateArray[l], valueTable, rootMotion, human, allocator) &&
+        made = MakeBlendingState(controllerMemory->m_InteruptedTransitionsBlendingStateArray[l], valueTable, rootMotion, human, rarelyRead) &&
                MakeBlendingState(controllerMemory->m_BlendingStateArray[l], valueTable, rootMotion, human, allocator);
     }
     for (uint32_t m = 0; made && m < machines; ++m)
@@ -315,10 +317,15 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, c
         controllerMemory->m_StateMachineMemory[m].Set(CreateStateMachineMemory(*controller.m_StateMachineArray[m], allocator));
         made = !controllerMemory->m_StateMachineMemory[m].IsNull();
     }
-    return Finish(controllerMemory, made, DestroyControllerMemory, allocator);
+    if (!made)
+    {
+        DestroyControllerMemory(controllerMemory, allocator, rarelyRead);
+        return nullptr;
+    }
+    return controllerMemory;
 }
 
-void DestroyControllerMemory(ControllerMemory* controllerMemory, memory::Allocator& allocator)
+void DestroyControllerMemory(ControllerMemory* controllerMemory, memory::Allocator& allocator, memory::Allocator& rarelyRead)
 {
     if (controllerMemory == nullptr)
         return;
@@ -328,14 +335,16 @@ void DestroyControllerMemory(ControllerMemory* controllerMemory, memory::Allocat
             DestroyStateMachineMemory(controllerMemory->m_StateMachineMemory[m].Get(), allocator);
         Free(controllerMemory->m_StateMachineMemory, allocator);
     }
-    for (OffsetPtr<BlendingState>* states :
-         {&controllerMemory->m_InteruptedTransitionsBlendingStateArray, &controllerMemory->m_BlendingStateArray})
+    const std::pair<OffsetPtr<BlendingState>*, memory::Allocator*> blendingStates[] = {
+        {&controllerMemory->m_InteruptedTransitionsBlendingStateArray, &rarelyRead},
+        {&controllerMemory->m_BlendingStateArray, &allocator}};
+    for (const auto& [states, from] : blendingStates)
     {
         if (states->IsNull())
             continue;
         for (uint32_t l = 0; l < controllerMemory->m_LayerCount; ++l)
-            FreeBlendingState((*states)[l], allocator);
-        Free(*states, allocator);
+            FreeBlendingState((*states)[l], *from);
+        Free(*states, *from);
     }
     Free(controllerMemory->m_LayerWeights, allocator);
     DestroyValueArray(controllerMemory->m_Values.Get(), allocator);
@@ -459,7 +468,8 @@ uint32_t CountBoolParameters(const ValueArrayConstant& parameters)
 } // namespace
 
 ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& controller, const AvatarConstant& avatar, const AnimationSet& set,
-                                               const ValueArrayConstant& valueTable, bool rootMotion, memory::Allocator& allocator)
+                                               const ValueArrayConstant& valueTable, bool rootMotion, memory::Allocator& allocator,
+                                               memory::Allocator& rarelyRead)
 {
     const bool human = IsHumanAvatarConstant(avatar);
     const uint32_t machines = controller.m_StateMachineCount;
@@ -484,13 +494,13 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& control
     }
     if (made)
     {
-        workspace->m_LeafBlendingWorkspace = CreateLeafBlendingWorkspace(maxLeaves, valueTable, rootMotion, human, allocator);
+        workspace->m_LeafBlendingWorkspace = CreateLeafBlendingWorkspace(maxLeaves, valueTable, rootMotion, human, rarelyRead);
         workspace->m_EvaluatedClipCapacity = controller.m_LayerCount * maxLeaves;
-        made = workspace->m_LeafBlendingWorkspace != nullptr && MakeValues(workspace->m_Values, valueTable, allocator) &&
+        made = workspace->m_LeafBlendingWorkspace != nullptr && MakeValues(workspace->m_Values, valueTable, rarelyRead) &&
                (!rootMotion || MakeRecord(workspace->m_Motion, allocator)) && (!human || MakeRecord(workspace->m_HumanPose, allocator)) &&
-               MakeValues(workspace->m_StartValues, valueTable, allocator) && MakeValues(workspace->m_StopValues, valueTable, allocator) &&
+               MakeValues(workspace->m_StartValues, valueTable, rarelyRead) && MakeValues(workspace->m_StopValues, valueTable, rarelyRead) &&
                Allocate(workspace->m_EvaluatedClips, workspace->m_EvaluatedClipCapacity, allocator) &&
-               MakeMask(workspace->m_ClipMask, valueTable, allocator) && MakeMask(workspace->m_LayerWrittenMask, valueTable, allocator) &&
+               MakeMask(workspace->m_ClipMask, valueTable, rarelyRead) && MakeMask(workspace->m_LayerWrittenMask, valueTable, rarelyRead) &&
                MakeMask(workspace->m_UntouchedMask, valueTable, allocator);
     }
     if (made)
@@ -498,10 +508,15 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& control
         workspace->m_TriggerFlagCount = CountBoolParameters(Parameters(controller));
         made = Allocate(workspace->m_TriggerFlags, workspace->m_TriggerFlagCount, allocator);
     }
-    return Finish(workspace, made, DestroyControllerWorkspace, allocator);
+    if (!made)
+    {
+        DestroyControllerWorkspace(workspace, allocator, rarelyRead);
+        return nullptr;
+    }
+    return workspace;
 }
 
-void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocator& allocator)
+void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocator& allocator, memory::Allocator& rarelyRead)
 {
     if (workspace == nullptr)
         return;
@@ -515,15 +530,15 @@ void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocato
     Free(workspace->m_StateMachineOutput, allocator);
     Free(workspace->m_StateMachineWorkspace, allocator);
     Free(workspace->m_MotionSetWeights, allocator);
-    DestroyLeafBlendingWorkspace(workspace->m_LeafBlendingWorkspace, allocator);
-    DestroyValueArray(workspace->m_Values.Get(), allocator);
+    DestroyLeafBlendingWorkspace(workspace->m_LeafBlendingWorkspace, rarelyRead);
+    DestroyValueArray(workspace->m_Values.Get(), rarelyRead);
     Free(workspace->m_Motion, allocator);
     Free(workspace->m_HumanPose, allocator);
     Free(workspace->m_EvaluatedClips, allocator);
-    DestroyValueArray(workspace->m_StartValues, allocator);
-    DestroyValueArray(workspace->m_StopValues, allocator);
-    DestroyValueArrayMask(workspace->m_ClipMask, allocator);
-    DestroyValueArrayMask(workspace->m_LayerWrittenMask, allocator);
+    DestroyValueArray(workspace->m_StartValues, rarelyRead);
+    DestroyValueArray(workspace->m_StopValues, rarelyRead);
+    DestroyValueArrayMask(workspace->m_ClipMask, rarelyRead);
+    DestroyValueArrayMask(workspace->m_LayerWrittenMask, rarelyRead);
     DestroyValueArrayMask(workspace->m_UntouchedMask, allocator);
     Free(workspace->m_TriggerFlags, allocator);
     allocator.Deallocate(workspace);

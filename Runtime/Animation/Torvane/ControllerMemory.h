@@ -299,12 +299,38 @@ AvatarConstant* CreateAvatarConstant(Skeleton* skeleton, SkeletonPose* skeletonP
                                      memory::Allocator& allocator);
 void DestroyAvatarConstant(AvatarConstant* constant, memory::Allocator& allocator);
 
+// The records only interruptions, the general blend, start and stop values and the layers' masks
+// use come from rarelyRead, so that the ones every frame reads lie together in allocator; a record
+// is destroyed through the allocator it was made from.
 ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, const AvatarConstant& avatar, const AnimationSet& set,
-                                         const ValueArrayConstant& valueTable, bool rootMotion, memory::Allocator& allocator);
-void DestroyControllerMemory(ControllerMemory* controllerMemory, memory::Allocator& allocator);
+                                         const ValueArrayConstant& valueTable, bool rootMotion, memory::Allocator& allocator,
+                                         memory::Allocator& rarelyRead);
+void DestroyControllerMemory(ControllerMemory* controllerMemory, memory::Allocator& allocator, memory::Allocator& rarelyRead);
 ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& controller, const AvatarConstant& avatar, const AnimationSet& set,
-                                               const ValueArrayConstant& valueTable, bool rootMotion, memory::Allocator& allocator);
-void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocator& allocator);
+                                               const ValueArrayConstant& valueTable, bool rootMotion, memory::Allocator& allocator,
+                                               memory::Allocator& rarelyRead);
+void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocator& allocator, memory::Allocator& rarelyRead);
+
+// Every record from one allocator.
+inline ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, const AvatarConstant& avatar, const AnimationSet& set,
+                                                const ValueArrayConstant& valueTable, bool rootMotion, memory::Allocator& allocator)
+{
+    return CreateControllerMemory(controller, avatar, set, valueTable, rootMotion, allocator, allocator);
+}
+inline void DestroyControllerMemory(ControllerMemory* controllerMemory, memory::Allocator& allocator)
+{
+    DestroyControllerMemory(controllerMemory, allocator, allocator);
+}
+inline ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& controller, const AvatarConstant& avatar,
+                                                      const AnimationSet& set, const ValueArrayConstant& valueTable, bool rootMotion,
+                                                      memory::Allocator& allocator)
+{
+    return CreateControllerWorkspace(controller, avatar, set, valueTable, rootMotion, allocator, allocator);
+}
+inline void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocator& allocator)
+{
+    DestroyControllerWorkspace(workspace, allocator, allocator);
+}
 
 StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& machine, memory::Allocator& allocator);
 void DestroyStateMachineMemory(StateMachineMemory* machineMemory, memory::Allocator& allocator);
