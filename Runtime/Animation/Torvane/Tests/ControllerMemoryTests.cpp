@@ -231,6 +231,55 @@ TEST(ControllerMemoryTests, ARefusedBlockLeavesNothingBehind)
     }
 }
 
+// The records only interruptions, the general blend, start and stop values and the layers' masks
+// use come from the second allocator, each record goes back to the allocator it came from, and a
+// block refused by either allocator leaves nothing behind in both.
+TEST(ControllerMemoryTests, RarelyReadRecordsComeFromTheirOwnAllocator)
+{
+    SampleFixture fixture;
+    const xform identity;
+    memory::ChainedAllocator local(4096);
+    AvatarConstant* avatar = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, identity, local);
+    AnimationSet* set = CreateAnimationSet(*fixture.controller, 3, local);
+    ASSERT_NE(set, nullptr);
+    for (const bool refuseRarelyRead : {false, true})
+    {
+        bool made = false;
+        for (int refuseAt = 0; !made && refuseAt < 1000; ++refuseAt)
+        {
+            SCOPED_TRACE(::testing::Message() << (refuseRarelyRead ? "rarely read" : "every frame") << " refusing block " << refuseAt);
+            torvanetest::RefusingAllocator frequent(refuseRarelyRead ? -1 : refuseAt);
+            torvanetest::RefusingAllocator rarely(refuseRarelyRead ? refuseAt : -1);
+            ControllerMemory* memory = CreateControllerMemory(*fixture.controller, *avatar, *set, *fixture.valueTable, true, frequent, rarely);
+            ControllerWorkspace* workspace =
+                memory != nullptr ? CreateControllerWorkspace(*fixture.controller, *avatar, *set, *fixture.valueTable, true, frequent, rarely)
+                                  : nullptr;
+            made = workspace != nullptr;
+            if (made)
+            {
+                for (const void* record : {static_cast<const void*>(memory->m_InteruptedTransitionsBlendingStateArray.Get()),
+                                           static_cast<const void*>(memory->m_InteruptedTransitionsBlendingStateArray[0].m_DynamicValuesBlending.Get()),
+                                           static_cast<const void*>(workspace->m_LeafBlendingWorkspace),
+                                           static_cast<const void*>(workspace->m_Values.Get()), static_cast<const void*>(workspace->m_StartValues),
+                                           static_cast<const void*>(workspace->m_StopValues), static_cast<const void*>(workspace->m_ClipMask),
+                                           static_cast<const void*>(workspace->m_LayerWrittenMask)})
+                    EXPECT_EQ(rarely.live.count(const_cast<void*>(record)), 1u);
+                for (const void* record : {static_cast<const void*>(memory), static_cast<const void*>(memory->m_BlendingStateArray.Get()),
+                                           static_cast<const void*>(memory->m_BlendingStateArray[0].m_DynamicValuesBlending.Get()),
+                                           static_cast<const void*>(workspace), static_cast<const void*>(workspace->m_EvaluatedClips),
+                                           static_cast<const void*>(workspace->m_UntouchedMask)})
+                    EXPECT_EQ(frequent.live.count(const_cast<void*>(record)), 1u);
+            }
+            DestroyControllerWorkspace(workspace, frequent, rarely);
+            DestroyControllerMemory(memory, frequent, rarely);
+            EXPECT_TRUE(frequent.live.empty());
+            EXPECT_TRUE(rarely.live.empty());
+        }
+        EXPECT_TRUE(made);
+    }
+    DestroyAnimationSet(set, local);
+}
+
 TEST(ControllerMemoryTests, SetBoolParameterByIDReportsInOrder)
 {
     SampleFixture fixture;
