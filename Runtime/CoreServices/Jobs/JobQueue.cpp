@@ -666,6 +666,11 @@ void* JobQueue::WorkerLoop(void* argument)
     std::chrono::nanoseconds pollTime = kWorkerPollTime;
     // Since when the worker has found no work but other threads' (none: it ran a job last).
     std::chrono::steady_clock::time_point idleSince{};
+    // A scheduler counts each polling worker for its work, so several schedules in a row may all
+    // count on the same one, and a woken worker may find more work than it was woken for. So the
+    // first work a worker takes after polling or sleeping passes one wake-up on when more is left
+    // behind it; the worker that takes that passes one on in turn.
+    bool backFromWaiting = false;
     while (queue->m_QuitState.load(std::memory_order_acquire) != kQuitNow)
     {
         // Another thread's jobs only when nothing else is left, and an awake thread's only after
@@ -673,9 +678,11 @@ void* JobQueue::WorkerLoop(void* argument)
         // data still in its caches.
         const bool idle = idleSince != std::chrono::steady_clock::time_point{};
         const bool fromAwake = idle && std::chrono::steady_clock::now() - idleSince >= kStealPatience;
-        if (queue->ExecuteReadyJob() || queue->ExecutePendingGroup() || queue->ExecuteReadyJobFrom(queue->StealJob(slot, fromAwake)))
+        if (queue->ExecuteReadyJob(backFromWaiting) || queue->ExecutePendingGroup(backFromWaiting) ||
+            queue->ExecuteReadyJobFrom(queue->StealJob(slot, fromAwake)))
         {
             idleSince = {};
+            backFromWaiting = false;
             continue;
         }
         if (queue->m_QuitState.load(std::memory_order_acquire) == kQuitWhenIdle)
@@ -688,6 +695,7 @@ void* JobQueue::WorkerLoop(void* argument)
             queue->WaitForWork(slot);
             idleSince = {};
         }
+        backFromWaiting = true;
         const auto waited = std::chrono::steady_clock::now() - spinSince;
         pollTime = waited <= kMaxWorkerPollTime ? std::clamp<std::chrono::nanoseconds>(std::max(waited * 3 / 2, pollTime * 3 / 4), kWorkerPollTime, kMaxWorkerPollTime)
                                                 : kWorkerPollTime;
@@ -803,7 +811,7 @@ bool JobQueue::ExecuteReadyJobFrom(JobInfo* job, AtomicStack* own)
     return true;
 }
 
-bool JobQueue::ExecuteReadyJob()
+bool JobQueue::ExecuteReadyJob(bool passOn)
 {
     const int slot = CurrentSlot();
     if (slot >= 0)
@@ -812,14 +820,25 @@ bool JobQueue::ExecuteReadyJob()
         if (JobInfo* job = static_cast<JobInfo*>(own.Pop()))
             return ExecuteReadyJobFrom(job, &own);
     }
-    return ExecuteReadyJobFrom(static_cast<JobInfo*>(m_ReadyStack.Pop()));
+    // A popped node still links to the one it covered: more is left without a look at the
+    // stack's head, which every poller reads.
+    JobInfo* job = static_cast<JobInfo*>(m_ReadyStack.Pop());
+    if (passOn && job != nullptr && __atomic_load_n(&job->next, __ATOMIC_RELAXED) != nullptr) [[unlikely]]
+        WakeWorkers(1);
+    return ExecuteReadyJobFrom(job);
 }
 
-bool JobQueue::ExecutePendingGroup()
+bool JobQueue::ExecutePendingGroup(bool passOn)
 {
     AtomicQueueNode* node = m_PendingQueue->Dequeue();
     if (node == nullptr)
         return false;
+    // The node handed back links to the queue's new dummy, whose own link shows another group
+    // queued behind: again no look at the queue's head line, which every poller reads. Read after
+    // this worker stopped polling, it shows every group whose scheduler counted this worker
+    // (pairs with the fence in WakeWorkers); a dummy recycled meanwhile costs a needless wake-up.
+    if (passOn && __atomic_load_n(&__atomic_load_n(&node->next, __ATOMIC_RELAXED)->next, __ATOMIC_SEQ_CST) != nullptr) [[unlikely]]
+        WakeWorkers(1);
     JobGroup* group = static_cast<JobGroup*>(node->data[0]);
     group->node = node;
     AtomicHead head = AtomicPeekHead(&group->head);

@@ -172,8 +172,10 @@ private:
     bool AccountJobs(JobGroup* group, int32_t count, uint64_t newTag);
 
     static void* WorkerLoop(void* queue);
-    bool ExecuteReadyJob();
-    bool ExecutePendingGroup();
+    // passOn: the caller is a worker back from waiting for work, which wakes one more worker when
+    // it leaves further work on the shared stack or the pending queue (see WorkerLoop).
+    bool ExecuteReadyJob(bool passOn = false);
+    bool ExecutePendingGroup(bool passOn = false);
     // handOver: the claiming thread may hand every job to the threads that ran them last.
     int ClaimAndRunGroup(JobGroup* group, JobInfo* first, uint64_t tag, int32_t count, bool handOver);
     void DropPendingReference(JobGroup* group);

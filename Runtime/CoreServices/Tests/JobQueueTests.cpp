@@ -695,6 +695,10 @@ struct JobQueueTestAccess
     {
         return queue.DealJobs(first, last, jobCount, slot);
     }
+    // Counts a worker as polling that is none, so schedulers leave their wake-ups to it.
+    static void StartPolling(JobQueue& queue) { queue.m_Polling.fetch_add(1); }
+    static void StopPolling(JobQueue& queue) { queue.m_Polling.fetch_sub(1); }
+    static void WakeWorkers(JobQueue& queue, unsigned count) { queue.WakeWorkers(count); }
     // Empties the stack of a slot (the shared stack for the worker count + 1), top first.
     static std::vector<JobInfo*> TakeStack(JobQueue& queue, unsigned slot)
     {
@@ -1220,5 +1224,69 @@ TEST(JobQueue, SleepersAreWokenThroughAPollingWorker)
         ASSERT_TRUE(WaitForWorkersToFinish(group, std::chrono::steady_clock::now() + std::chrono::seconds(10))) << "round " << round;
         queue.SyncFence(group);
         ASSERT_EQ(18, barrier.met.load()) << "round " << round << ": a sleeping worker was not woken";
+    }
+}
+
+namespace
+{
+struct Gate
+{
+    std::atomic<bool> entered{false};
+    std::atomic<bool> open{false};
+};
+
+void WaitAtGate(void* data)
+{
+    Gate* gate = static_cast<Gate*>(data);
+    gate->entered.store(true);
+    while (!gate->open.load())
+        std::this_thread::yield();
+}
+}
+
+// Two schedules in a row that both count on one polling worker: that worker takes the first
+// (which runs long) and must wake another for the second, or the second waits for its sync while
+// a worker sleeps. The poller is stood in for by the polling count and one wake-up once the work
+// is queued: on the pending queue, or on the shared stack (where the long job is taken first).
+TEST(JobQueue, SchedulesThatCountedOnOnePollerAreAllTakenPromptly)
+{
+    for (const int flags : {0, int(kJobHighPriority)})
+    {
+        // A queue of its own: no job record remembers a thread to hand it to.
+        JobQueue queue(2, -1, 0, "ZolvaWorker");
+        const auto asleepBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(JobQueueTestAccess::OwnerSleeps(queue, 0) && JobQueueTestAccess::OwnerSleeps(queue, 1)) &&
+               std::chrono::steady_clock::now() < asleepBy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(JobQueueTestAccess::OwnerSleeps(queue, 0) && JobQueueTestAccess::OwnerSleeps(queue, 1)) << "flags " << flags;
+
+        Gate gate;
+        Counter counter;
+        JobFence longJob;
+        JobFence shortJob;
+        JobQueueTestAccess::StartPolling(queue);
+        if (flags & kJobHighPriority)
+        {
+            queue.ScheduleJob(shortJob, Increment, &counter, flags);
+            queue.ScheduleJob(longJob, WaitAtGate, &gate, flags);
+        }
+        else
+        {
+            queue.ScheduleJob(longJob, WaitAtGate, &gate, flags);
+            queue.ScheduleJob(shortJob, Increment, &counter, flags);
+        }
+        JobQueueTestAccess::StopPolling(queue);
+        JobQueueTestAccess::WakeWorkers(queue, 1);
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const bool shortRan = WaitForWorkersToFinish(shortJob, deadline);
+        while (!gate.entered.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_TRUE(gate.entered.load()) << "flags " << flags;
+        EXPECT_TRUE(shortRan) << "flags " << flags << ": the second job waited while a worker slept";
+        gate.open.store(true);
+        queue.SyncFence(longJob);
+        queue.SyncFence(shortJob);
+        EXPECT_EQ(1, counter.value.load()) << "flags " << flags;
     }
 }
