@@ -311,27 +311,6 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& control
                                                memory::Allocator& rarelyRead);
 void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocator& allocator, memory::Allocator& rarelyRead);
 
-// Every record from one allocator.
-inline ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, const AvatarConstant& avatar, const AnimationSet& set,
-                                                const ValueArrayConstant& valueTable, bool rootMotion, memory::Allocator& allocator)
-{
-    return CreateControllerMemory(controller, avatar, set, valueTable, rootMotion, allocator, allocator);
-}
-inline void DestroyControllerMemory(ControllerMemory* controllerMemory, memory::Allocator& allocator)
-{
-    DestroyControllerMemory(controllerMemory, allocator, allocator);
-}
-inline ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& controller, const AvatarConstant& avatar,
-                                                      const AnimationSet& set, const ValueArrayConstant& valueTable, bool rootMotion,
-                                                      memory::Allocator& allocator)
-{
-    return CreateControllerWorkspace(controller, avatar, set, valueTable, rootMotion, allocator, allocator);
-}
-inline void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocator& allocator)
-{
-    DestroyControllerWorkspace(workspace, allocator, allocator);
-}
-
 StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& machine, memory::Allocator& allocator);
 void DestroyStateMachineMemory(StateMachineMemory* machineMemory, memory::Allocator& allocator);
 StateMachineOutput* CreateStateMachineOutput(const StateMachineConstant& machine, uint32_t maxLeaves, memory::Allocator& allocator);

@@ -171,8 +171,8 @@ TEST(ControllerMemoryTests, DestroyingNullDoesNothing)
     DestroyAvatarWorkspace(nullptr, allocator);
     DestroyAvatarOutput(nullptr, allocator);
     DestroyAvatarConstant(nullptr, allocator);
-    DestroyControllerMemory(nullptr, allocator);
-    DestroyControllerWorkspace(nullptr, allocator);
+    DestroyControllerMemory(nullptr, allocator, allocator);
+    DestroyControllerWorkspace(nullptr, allocator, allocator);
     DestroyStateMachineMemory(nullptr, allocator);
     DestroyStateMachineOutput(nullptr, allocator);
     DestroyStateMachineWorkspace(nullptr, allocator);
@@ -207,12 +207,14 @@ TEST(ControllerMemoryTests, ARefusedBlockLeavesNothingBehind)
                 return false;
             memory::ChainedAllocator local(1024);
             AvatarConstant* avatar = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, identity, local);
-            ControllerMemory* memory = CreateControllerMemory(*fixture.controller, *avatar, *set, *fixture.valueTable, true, allocator);
+            ControllerMemory* memory =
+                CreateControllerMemory(*fixture.controller, *avatar, *set, *fixture.valueTable, true, allocator, allocator);
             ControllerWorkspace* workspace =
-                memory != nullptr ? CreateControllerWorkspace(*fixture.controller, *avatar, *set, *fixture.valueTable, true, allocator) : nullptr;
+                memory != nullptr ? CreateControllerWorkspace(*fixture.controller, *avatar, *set, *fixture.valueTable, true, allocator, allocator)
+                                  : nullptr;
             const bool made = workspace != nullptr;
-            DestroyControllerWorkspace(workspace, allocator);
-            DestroyControllerMemory(memory, allocator);
+            DestroyControllerWorkspace(workspace, allocator, allocator);
+            DestroyControllerMemory(memory, allocator, allocator);
             DestroyAnimationSet(set, allocator);
             return made;
         },

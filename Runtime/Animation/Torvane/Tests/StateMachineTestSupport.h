@@ -243,8 +243,8 @@ struct Rig
         input = CreateAvatarInput(allocator);
         avatarMemory = CreateAvatarMemory(allocator);
         avatarWorkspace = CreateAvatarWorkspace(*avatar, allocator);
-        controllerMemory = CreateControllerMemory(controller, *avatar, *set, table, rootMotion, allocator);
-        workspace = CreateControllerWorkspace(controller, *avatar, *set, table, rootMotion, allocator);
+        controllerMemory = CreateControllerMemory(controller, *avatar, *set, table, rootMotion, allocator, allocator);
+        workspace = CreateControllerWorkspace(controller, *avatar, *set, table, rootMotion, allocator, allocator);
         avatarMemory->m_ControllerMemory.Set(controllerMemory);
         avatarWorkspace->m_ControllerWorkspace = workspace;
         input->m_GotoStateInfoCount = controller.m_LayerCount;
@@ -252,8 +252,8 @@ struct Rig
     }
     ~Rig()
     {
-        DestroyControllerWorkspace(workspace, allocator);
-        DestroyControllerMemory(controllerMemory, allocator);
+        DestroyControllerWorkspace(workspace, allocator, allocator);
+        DestroyControllerMemory(controllerMemory, allocator, allocator);
         DestroyAvatarWorkspace(avatarWorkspace, allocator);
         DestroyAvatarMemory(avatarMemory, allocator);
         DestroyAvatarInput(input, allocator);
