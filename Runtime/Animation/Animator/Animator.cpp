@@ -56,29 +56,36 @@ constexpr uint64_t kRarelyReadChunkSize = 4 * 1024;
 
 const StateMachineBehaviourVectorDescription kNoBehaviours;
 
-// The evaluation reaches its records through offsets, in an order no hardware prefetcher follows;
-// asking for the whole packed block ahead overlaps their cache misses instead of taking them one
-// after another. Only the first bytes of a large rig's records are asked for. Four lines go per
-// step: a prefetch past the block's end is harmless, it never faults.
-void PrefetchRuntimeRecords(const memory::ChainedAllocator& allocator)
+// Asks for every line of size bytes at address, four lines a step: a prefetch never faults,
+// whatever the address, so the last step may ask for a few lines past the end.
+void PrefetchLines(const void* address, size_t size)
 {
-    constexpr size_t kLine = 64;
-    size_t left = 16 * 1024;
-    for (const memory::ChainedAllocator::Chunk* chunk = allocator.GetHead(); chunk != nullptr && left != 0; chunk = chunk->next)
+    constexpr uintptr_t kLine = 64;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(address) & ~(kLine - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(address) + size;
+    for (uintptr_t line = first; line < end; line += 4 * kLine)
     {
-        const uint8_t* end = chunk == allocator.GetCurrent() ? allocator.GetCursor() : chunk->dataStart + chunk->capacity;
-        const size_t bytes = std::min(size_t(end - chunk->dataStart), left);
-        left -= bytes;
-        const uintptr_t first = reinterpret_cast<uintptr_t>(chunk->dataStart);
-        for (uintptr_t line = first; line < first + bytes; line += 4 * kLine)
-        {
-            __builtin_prefetch(reinterpret_cast<const void*>(line));
-            __builtin_prefetch(reinterpret_cast<const void*>(line + kLine));
-            __builtin_prefetch(reinterpret_cast<const void*>(line + 2 * kLine));
-            __builtin_prefetch(reinterpret_cast<const void*>(line + 3 * kLine));
-        }
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+        __builtin_prefetch(reinterpret_cast<const void*>(line + kLine));
+        __builtin_prefetch(reinterpret_cast<const void*>(line + 2 * kLine));
+        __builtin_prefetch(reinterpret_cast<const void*>(line + 3 * kLine));
     }
 }
+
+// Asks for the lines of the bytes [kFrom, kTo) of the object at address, without a loop.
+template<size_t kFrom, size_t kTo>
+void PrefetchBytes(const void* address)
+{
+    const char* bytes = static_cast<const char*>(address);
+    for (size_t offset = kFrom; offset < kTo; offset += 64)
+        __builtin_prefetch(bytes + offset);
+    __builtin_prefetch(bytes + kTo - 1);
+}
+
+// The evaluation reaches its records through offsets, in an order no hardware prefetcher follows;
+// asking for the packed block ahead overlaps their cache misses instead of taking them one after
+// another. Only the first chunk is asked for, and at most its first bytes.
+constexpr size_t kMostRecordBytesAskedFor = 16 * 1024;
 
 // The root's place and turn as its record keeps them.
 float4 TransformPlace(const Vector3f& position)
@@ -346,6 +353,9 @@ void Animator::Bind()
     CollectPropertyRenderers();
     InstantiateBehaviours(*controller);
     CollectClips(*controller);
+    // A behaviour's constructor may have unbound the animator.
+    if (IsBound())
+        NotePrefetchAddresses();
 }
 
 void Animator::BindAvatarRuntime(const AvatarConstant* constant)
@@ -804,9 +814,33 @@ void Animator::EvaluateStateMachinesOnMainThread()
         m_Bindings.input->m_BehaviourDispatch = nullptr;
 }
 
+void Animator::PrefetchSelf() const
+{
+    PrefetchBytes<0, sizeof(Animator)>(this);
+}
+
 void Animator::PrefetchRecords() const
 {
-    PrefetchRuntimeRecords(m_Allocator);
+    PrefetchLines(m_Bindings.recordBlock, m_Bindings.recordBlockBytes);
+    // What NeedsRootMotionStep and MayFireAnimationEvents read: the game object's messages and
+    // components, the first of which is its transform, the transform's pose and parent, the clips.
+    PrefetchBytes<0, sizeof(GameObject)>(GetGameObjectPtr());
+    PrefetchBytes<0, sizeof(void*) * 2>(m_Bindings.components);
+    PrefetchBytes<0, sizeof(Transform)>(m_Bindings.transform);
+    PrefetchBytes<0, sizeof(AnimationClip*)>(m_Clips.data());
+}
+
+void Animator::NotePrefetchAddresses()
+{
+    if (const memory::ChainedAllocator::Chunk* head = m_Allocator.GetHead())
+    {
+        const uint8_t* end = head == m_Allocator.GetCurrent() ? m_Allocator.GetCursor() : head->dataStart + head->capacity;
+        m_Bindings.recordBlock = head->dataStart;
+        m_Bindings.recordBlockBytes = uint32_t(std::min(size_t(end - head->dataStart), kMostRecordBytesAskedFor));
+    }
+    GameObject& gameObject = GetGameObject();
+    m_Bindings.components = gameObject.GetComponentContainerInternal().data();
+    m_Bindings.transform = gameObject.GetTransform();
 }
 
 void Animator::Evaluate()

@@ -83,6 +83,13 @@ struct AnimatorBindings
     float preparedDelta = 0.0f;
     // The workspace's controller workspace, where the second pass reads and writes its flags.
     torvane::animation::ControllerWorkspace* controllerWorkspace = nullptr;
+    // Where the evaluation's reads lay when the animator bound: the records' first chunk, the game
+    // object's component list and its transform. Only ever asked for ahead, never read through: one
+    // gone stale since costs a fetch.
+    const uint8_t* recordBlock = nullptr;
+    uint32_t recordBlockBytes = 0;
+    const void* components = nullptr;
+    const Transform* transform = nullptr;
     const torvane::AvatarConstant* avatarConstant = nullptr;
     torvane::animation::AvatarInput* input = nullptr;
     torvane::animation::AvatarOutput* output = nullptr;
@@ -177,7 +184,10 @@ public:
     void EvaluateStateMachinesOnMainThread();
     // The evaluation job: state machines (unless they ran on the main thread) and layers.
     void Evaluate();
-    // Asks for the records the evaluation reads.
+    // Asks for the animator's own lines, reading none of them: the first step of asking for an
+    // evaluation's reads ahead, whose second, PrefetchRecords, reads the bindings.
+    void PrefetchSelf() const;
+    // Asks for the records, game object and transform the evaluation reads.
     void PrefetchRecords() const;
     // The animation events of the clips the layers evaluated, from their previous to their current
     // clip time; stops when a handler unbinds the animator. True when it dispatched a clip's events
@@ -271,6 +281,7 @@ public:
 
 private:
     void StoreSecondPassSteps(uint8_t steps);
+    void NotePrefetchAddresses();
     void WriteSkeletonPose();
     void BindAvatarRuntime(const torvane::AvatarConstant* constant);
     bool BindControllerRuntime(const torvane::ControllerConstant& controller, const torvane::animation::AnimationSetBindings& set);

@@ -55,16 +55,24 @@ void RunListJobs(JobForEachFunction function, const dynamic_array<Animator*>& se
     SyncFence(fence);
 }
 
-// Each evaluation job asks for the records of the next place's animator while it works, so that
-// they arrive before they are read; the first place's are asked for before the group starts.
+// Each evaluation job asks for what the next place's animator reads while it works, so that it
+// arrives before it is read, and for the animator two places on, whose bindings tell the next job
+// what to ask for; the first places' are asked for before the group starts.
+void PrefetchEvaluation(Animator* const* animators, unsigned count, unsigned next)
+{
+    if (next + 1 < count)
+        animators[next + 1]->PrefetchSelf();
+    if (next < count)
+        animators[next]->PrefetchRecords();
+}
+
 void EvaluateAnimatorJob(void* userData, unsigned index)
 {
     const ListJobs& jobs = *static_cast<const ListJobs*>(userData);
     Animator& animator = *jobs.animators[index];
     if (!animator.IsBound())
         return;
-    if (index + 1 < jobs.count)
-        jobs.animators[index + 1]->PrefetchRecords();
+    PrefetchEvaluation(jobs.animators, jobs.count, index + 1);
     animator.Evaluate();
     jobs.reports[index] = uint8_t((animator.MayFireAnimationEvents() ? kEventsDue : 0) | (animator.HasBehaviours() ? kBehaviourMessagesDue : 0) |
                                   (animator.NeedsRootMotionStep() ? kRootMotionStepDue : 0));
@@ -274,8 +282,7 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
             for (Animator* animator : selected)
                 if (animator->IsBound() && !animator->IsMultiThreadedStateMachine())
                     animator->EvaluateStateMachinesOnMainThread();
-        if (!selected.empty())
-            selected[0]->PrefetchRecords();
+        PrefetchEvaluation(selected.data(), unsigned(selected.size()), 0);
         dynamic_array<uint8_t> reports(kMemTempAlloc);
         const bool whole = selected.size() == count && !bound && !mainThreadMachines;
         RunListJobs(&EvaluateAnimatorJob, selected, whole ? animators : nullptr, reports, kEverythingDue);

@@ -421,40 +421,47 @@ void DestroyStateMachineWorkspace(StateMachineWorkspace* workspace, memory::Allo
 
 namespace
 {
-void DestroyLeafBlendingWorkspace(LeafBlendingWorkspace* workspace, memory::Allocator& allocator)
+void DestroyLeafBlendingWorkspace(LeafBlendingWorkspace* workspace, memory::Allocator& allocator, memory::Allocator& rarelyRead)
 {
     if (workspace == nullptr)
         return;
     for (uint32_t s = 0; s < workspace->m_SlotCount; ++s)
     {
         if (workspace->m_Values != nullptr)
-            DestroyValueArray(workspace->m_Values[s], allocator);
+            DestroyValueArray(workspace->m_Values[s], rarelyRead);
         if (workspace->m_Motions != nullptr)
-            Free(workspace->m_Motions[s], allocator);
+            Free(workspace->m_Motions[s], rarelyRead);
         if (workspace->m_HumanPoses != nullptr)
-            Free(workspace->m_HumanPoses[s], allocator);
+            Free(workspace->m_HumanPoses[s], rarelyRead);
     }
-    Free(workspace->m_Values, allocator);
-    Free(workspace->m_Motions, allocator);
-    Free(workspace->m_HumanPoses, allocator);
-    Free(workspace->m_Weights, allocator);
+    Free(workspace->m_Values, rarelyRead);
+    Free(workspace->m_Motions, rarelyRead);
+    Free(workspace->m_HumanPoses, rarelyRead);
+    Free(workspace->m_Weights, rarelyRead);
     allocator.Deallocate(workspace);
 }
 
+// The pool itself comes from allocator, since every evaluation reads its slot count; the slots
+// come from rarelyRead.
 LeafBlendingWorkspace* CreateLeafBlendingWorkspace(uint32_t slots, const ValueArrayConstant& table, bool rootMotion, bool human,
-                                                   memory::Allocator& allocator)
+                                                   memory::Allocator& allocator, memory::Allocator& rarelyRead)
 {
     auto* workspace = memory::NewArray<LeafBlendingWorkspace>(allocator, 1);
     if (workspace == nullptr)
         return nullptr;
     workspace->m_SlotCount = slots;
-    bool made = Allocate(workspace->m_Values, slots, allocator) && Allocate(workspace->m_Weights, slots, allocator) &&
-                (!rootMotion || Allocate(workspace->m_Motions, slots, allocator)) &&
-                (!human || Allocate(workspace->m_HumanPoses, slots, allocator));
+    bool made = Allocate(workspace->m_Values, slots, rarelyRead) && Allocate(workspace->m_Weights, slots, rarelyRead) &&
+                (!rootMotion || Allocate(workspace->m_Motions, slots, rarelyRead)) &&
+                (!human || Allocate(workspace->m_HumanPoses, slots, rarelyRead));
     for (uint32_t s = 0; made && s < slots; ++s)
-        made = MakeValues(workspace->m_Values[s], table, allocator) && (!rootMotion || MakeRecord(workspace->m_Motions[s], allocator)) &&
-               (!human || MakeRecord(workspace->m_HumanPoses[s], allocator));
-    return Finish(workspace, made, DestroyLeafBlendingWorkspace, allocator);
+        made = MakeValues(workspace->m_Values[s], table, rarelyRead) && (!rootMotion || MakeRecord(workspace->m_Motions[s], rarelyRead)) &&
+               (!human || MakeRecord(workspace->m_HumanPoses[s], rarelyRead));
+    if (!made)
+    {
+        DestroyLeafBlendingWorkspace(workspace, allocator, rarelyRead);
+        return nullptr;
+    }
+    return workspace;
 }
 
 uint32_t CountBoolParameters(const ValueArrayConstant& parameters)
@@ -494,7 +501,7 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& control
     }
     if (made)
     {
-        workspace->m_LeafBlendingWorkspace = CreateLeafBlendingWorkspace(maxLeaves, valueTable, rootMotion, human, rarelyRead);
+        workspace->m_LeafBlendingWorkspace = CreateLeafBlendingWorkspace(maxLeaves, valueTable, rootMotion, human, allocator, rarelyRead);
         workspace->m_EvaluatedClipCapacity = controller.m_LayerCount * maxLeaves;
         made = workspace->m_LeafBlendingWorkspace != nullptr && MakeValues(workspace->m_Values, valueTable, rarelyRead) &&
                (!rootMotion || MakeRecord(workspace->m_Motion, allocator)) && (!human || MakeRecord(workspace->m_HumanPose, allocator)) &&
@@ -530,7 +537,7 @@ void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocato
     Free(workspace->m_StateMachineOutput, allocator);
     Free(workspace->m_StateMachineWorkspace, allocator);
     Free(workspace->m_MotionSetWeights, allocator);
-    DestroyLeafBlendingWorkspace(workspace->m_LeafBlendingWorkspace, rarelyRead);
+    DestroyLeafBlendingWorkspace(workspace->m_LeafBlendingWorkspace, allocator, rarelyRead);
     DestroyValueArray(workspace->m_Values.Get(), rarelyRead);
     Free(workspace->m_Motion, allocator);
     Free(workspace->m_HumanPose, allocator);

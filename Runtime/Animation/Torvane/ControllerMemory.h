@@ -299,9 +299,10 @@ AvatarConstant* CreateAvatarConstant(Skeleton* skeleton, SkeletonPose* skeletonP
                                      memory::Allocator& allocator);
 void DestroyAvatarConstant(AvatarConstant* constant, memory::Allocator& allocator);
 
-// The records only interruptions, the general blend, start and stop values and the layers' masks
-// use come from rarelyRead, so that the ones every frame reads lie together in allocator; a record
-// is destroyed through the allocator it was made from.
+// The records only interruptions, the general blend (but for its pool, whose slot count every
+// evaluation reads), start and stop values and the layers' masks use come from rarelyRead, so that
+// the ones every frame reads lie together in allocator; a record is destroyed through the
+// allocator it was made from.
 ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, const AvatarConstant& avatar, const AnimationSet& set,
                                          const ValueArrayConstant& valueTable, bool rootMotion, memory::Allocator& allocator,
                                          memory::Allocator& rarelyRead);

@@ -233,9 +233,10 @@ TEST(ControllerMemoryTests, ARefusedBlockLeavesNothingBehind)
     }
 }
 
-// The records only interruptions, the general blend, start and stop values and the layers' masks
-// use come from the second allocator, each record goes back to the allocator it came from, and a
-// block refused by either allocator leaves nothing behind in both.
+// The records only interruptions, the general blend (all but its pool, whose slot count every
+// evaluation reads), start and stop values and the layers' masks use come from the second
+// allocator, each record goes back to the allocator it came from, and a block refused by either
+// allocator leaves nothing behind in both.
 TEST(ControllerMemoryTests, RarelyReadRecordsComeFromTheirOwnAllocator)
 {
     SampleFixture fixture;
@@ -261,14 +262,17 @@ TEST(ControllerMemoryTests, RarelyReadRecordsComeFromTheirOwnAllocator)
             {
                 for (const void* record : {static_cast<const void*>(memory->m_InteruptedTransitionsBlendingStateArray.Get()),
                                            static_cast<const void*>(memory->m_InteruptedTransitionsBlendingStateArray[0].m_DynamicValuesBlending.Get()),
-                                           static_cast<const void*>(workspace->m_LeafBlendingWorkspace),
+                                           static_cast<const void*>(workspace->m_LeafBlendingWorkspace->m_Values),
+                                           static_cast<const void*>(workspace->m_LeafBlendingWorkspace->m_Values[0]),
+                                           static_cast<const void*>(workspace->m_LeafBlendingWorkspace->m_Weights),
                                            static_cast<const void*>(workspace->m_Values.Get()), static_cast<const void*>(workspace->m_StartValues),
                                            static_cast<const void*>(workspace->m_StopValues), static_cast<const void*>(workspace->m_ClipMask),
                                            static_cast<const void*>(workspace->m_LayerWrittenMask)})
                     EXPECT_EQ(rarely.live.count(const_cast<void*>(record)), 1u);
                 for (const void* record : {static_cast<const void*>(memory), static_cast<const void*>(memory->m_BlendingStateArray.Get()),
                                            static_cast<const void*>(memory->m_BlendingStateArray[0].m_DynamicValuesBlending.Get()),
-                                           static_cast<const void*>(workspace), static_cast<const void*>(workspace->m_EvaluatedClips),
+                                           static_cast<const void*>(workspace), static_cast<const void*>(workspace->m_LeafBlendingWorkspace),
+                                           static_cast<const void*>(workspace->m_EvaluatedClips),
                                            static_cast<const void*>(workspace->m_UntouchedMask)})
                     EXPECT_EQ(frequent.live.count(const_cast<void*>(record)), 1u);
             }
