@@ -478,18 +478,6 @@ void Transform::SetLocalScaleDeferred(const Vector3f& scale)
     UpdateScaleKind();
 }
 
-void Transform::StoreLocalPosition(const Vector3f& position)
-{
-    m_LocalPosition = position;
-    m_PendingChanges |= kPositionChanged;
-}
-
-void Transform::StoreLocalRotation(const Quaternionf& rotation)
-{
-    m_LocalRotation = rotation;
-    m_PendingChanges |= kRotationChanged;
-}
-
 void Transform::StoreLocalScale(const Vector3f& scale)
 {
     m_LocalScale = scale;

@@ -122,8 +122,16 @@ public:
     void SetLocalScaleDeferred(const Vector3f& scale);
     // Store a pose part without announcing it, only marking it pending for SendChangedToChildren
     // (animation writes them in jobs, one transform per writer).
-    void StoreLocalPosition(const Vector3f& position);
-    void StoreLocalRotation(const Quaternionf& rotation);
+    void StoreLocalPosition(const Vector3f& position)
+    {
+        m_LocalPosition = position;
+        m_PendingChanges |= kPositionChanged;
+    }
+    void StoreLocalRotation(const Quaternionf& rotation)
+    {
+        m_LocalRotation = rotation;
+        m_PendingChanges |= kRotationChanged;
+    }
     void StoreLocalScale(const Vector3f& scale);
 
     // World pose, derived by walking up the parent chain.
@@ -192,10 +200,11 @@ private:
     Quaternionf ToLocalRotation(const Quaternionf& worldRotation) const;
     Vector3f ToLocalPosition(const Vector3f& worldPosition) const;
 
+    // What storing a pose and announcing it touch comes first, so that it shares as few lines as
+    // it can; the cached matrix, read only on demand, follows it.
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;
     Vector3f m_LocalScale;
-    mutable Matrix4x4f m_CachedLocalToWorld;
     mutable uint8_t m_CachedTransformKind = 0;
     mutable uint8_t m_IsCacheValid = 0;
     uint8_t m_HasChanged = 1;
@@ -204,6 +213,7 @@ private:
     uint8_t m_HasChangeListener = 0;
     TransformList m_Children;
     Transform* m_Father = nullptr;
+    mutable Matrix4x4f m_CachedLocalToWorld;
 };
 
 template<class TransferFunction>
