@@ -357,11 +357,13 @@ bool Transform::AnyBelowListensOrHasNewParent() const
 {
     for (const Transform* child : m_Children)
         if (child != nullptr && (child->m_HasChangeListener != 0 || (child->m_PendingChanges & kParentChanged) != 0 ||
-                                 child->AnyBelowListensOrHasNewParent()))
+                                 (!child->m_Children.empty() && child->AnyBelowListensOrHasNewParent())))
             return true;
     return false;
 }
 
+// Animated hierarchies are mostly bones without children: those are settled in place rather than
+// through a call each.
 void Transform::SettlePendingChanges()
 {
     if (m_PendingChanges != 0)
@@ -370,18 +372,28 @@ void Transform::SettlePendingChanges()
         return;
     }
     for (Transform* child : m_Children)
-        if (child != nullptr)
+    {
+        if (child == nullptr)
+            continue;
+        if (child->m_PendingChanges != 0)
+            child->SettleChanges();
+        else if (!child->m_Children.empty())
             child->SettlePendingChanges();
+    }
 }
 
 void Transform::SettleChanges()
 {
-    m_PendingChanges = 0;
-    m_IsCacheValid = 0;
-    m_HasChanged = 1;
+    MarkChangesSettled();
     for (Transform* child : m_Children)
-        if (child != nullptr)
+    {
+        if (child == nullptr)
+            continue;
+        if (child->m_Children.empty())
+            child->MarkChangesSettled();
+        else
             child->SettleChanges();
+    }
 }
 
 // ---- Local pose ----

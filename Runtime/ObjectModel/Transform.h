@@ -195,6 +195,12 @@ private:
     bool AnyBelowListensOrHasNewParent() const;
     void SettlePendingChanges();
     void SettleChanges();
+    void MarkChangesSettled()
+    {
+        m_PendingChanges = 0;
+        m_IsCacheValid = 0;
+        m_HasChanged = 1;
+    }
     // True when the parent links lead back to this transform.
     bool IsOwnAncestor() const;
     Quaternionf ToLocalRotation(const Quaternionf& worldRotation) const;

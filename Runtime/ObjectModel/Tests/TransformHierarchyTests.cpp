@@ -246,11 +246,15 @@ TEST_F(TransformHierarchyTest, DeferredChangesAnnouncedWithoutMessagesOnlyWhenNo
         Transform* grandchild = Make("grandchild", child);
         Transform* sibling = Make("sibling", root);
         Transform* const all[] = {root, child, grandchild, sibling};
+        grandchild->SetLocalPosition(Vector3f(0, 1, 0));
+        sibling->SetLocalPosition(Vector3f(2, 0, 0));
         for (int i = 0; i < 4; ++i)
         {
             all[i]->SetHasChanged(false);
             all[i]->SetHasChangeListener(i == c.listening ? 1 : 0);
+            all[i]->GetLocalToWorldMatrix();
         }
+        RecordedEvents().clear();
         child->SetLocalRotationDeferred(EulerDegrees(Vector3f(10, 0, 0)));
         if (c.rootDeferred)
             root->SetLocalPositionDeferred(Vector3f(0, 4, 0));
@@ -260,6 +264,15 @@ TEST_F(TransformHierarchyTest, DeferredChangesAnnouncedWithoutMessagesOnlyWhenNo
         EXPECT_EQ(child->GetHasChanged(), c.announced) << c.name;
         EXPECT_EQ(grandchild->GetHasChanged(), c.announced) << c.name;
         EXPECT_EQ(sibling->GetHasChanged(), c.announced && c.rootDeferred) << c.name;
+        // Settled changes leave no stale cached matrix behind, in a leaf as in an inner transform.
+        if (c.announced)
+            for (const Transform* transform : all)
+            {
+                const Vector3f cached = transform->GetLocalToWorldMatrix().GetPosition();
+                const Vector3f walked = transform->GetPosition();
+                for (int axis = 0; axis < 3; ++axis)
+                    EXPECT_NEAR(cached[axis], walked[axis], 1e-5f) << c.name;
+            }
         for (Transform* transform : all)
             transform->SetHasChangeListener(1);
         root->SendChangedToChildren();
