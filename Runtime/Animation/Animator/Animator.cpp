@@ -396,9 +396,10 @@ bool Animator::BindControllerRuntime(const ControllerConstant& controller, const
     Transform& root = FindAvatarRoot();
     m_Bindings.genericBindings =
         m_HasTransformHierarchy
-            ? CreateGenericBindings(setBindings, root, avatar, controller, m_AllowConstantClipSamplingOptimization, m_Allocator)
+            ? CreateGenericBindings(setBindings, root, avatar, controller, m_AllowConstantClipSamplingOptimization, m_Allocator,
+                                    m_RarelyReadAllocator)
             : CreateGenericBindingsOptimized(setBindings, root, avatar, controller, *m_Bindings.avatarBindings,
-                                             m_AllowConstantClipSamplingOptimization, m_Allocator);
+                                             m_AllowConstantClipSamplingOptimization, m_Allocator, m_RarelyReadAllocator);
     if (m_Bindings.genericBindings == nullptr)
         return false;
     const AnimatorGenericBindings& generic = *m_Bindings.genericBindings;
@@ -411,7 +412,7 @@ bool Animator::BindControllerRuntime(const ControllerConstant& controller, const
     ControllerMemory* controllerMemory = CreateControllerMemory(controller, avatar, set, valueTable, rootMotion, m_Allocator, m_RarelyReadAllocator);
     m_Bindings.memory->m_ControllerMemory.Set(controllerMemory);
     m_Bindings.bound = controllerMemory != nullptr;
-    m_Bindings.clipMemories = CreateClipMemories(set, m_Bindings.genericBindings->m_ConstantsAreDefaults, m_Allocator);
+    m_Bindings.clipMemories = CreateClipMemories(set, m_Bindings.genericBindings->m_ConstantsAreDefaults, m_Allocator, m_RarelyReadAllocator);
     m_Bindings.controllerWorkspace =
         CreateControllerWorkspace(controller, avatar, set, valueTable, rootMotion, m_Allocator, m_RarelyReadAllocator);
     m_Bindings.workspace->m_ControllerWorkspace = m_Bindings.controllerWorkspace;
@@ -441,8 +442,8 @@ void Animator::Unbind()
     InvokeEvent(kUnboundEvent);
     if (!m_AnimatedPoseFence.IsEmpty())
         SyncFence(m_AnimatedPoseFence);
-    DestroyClipMemories(m_Bindings.clipMemories, m_Allocator);
-    DestroyGenericBindings(m_Bindings.genericBindings, m_Allocator);
+    DestroyClipMemories(m_Bindings.clipMemories, m_Allocator, m_RarelyReadAllocator);
+    DestroyGenericBindings(m_Bindings.genericBindings, m_Allocator, m_RarelyReadAllocator);
     DestroyAvatarBindings(m_Bindings.avatarBindings, m_Allocator);
     if (m_Bindings.workspace != nullptr)
         DestroyControllerWorkspace(m_Bindings.workspace->m_ControllerWorkspace, m_Allocator, m_RarelyReadAllocator);

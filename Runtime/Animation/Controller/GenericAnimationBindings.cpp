@@ -117,14 +117,15 @@ void Unwatch(Object* object, Callback callback, void* userData)
         object->RemoveEvent(callback, userData);
 }
 
+// An array a refused allocation left null holds no curve, whatever its count.
 template<class Visit>
 void ForEachCurve(AnimatorGenericBindings& bindings, Visit visit)
 {
-    for (size_t i = 0; i < bindings.m_TransformCount; ++i)
+    for (size_t i = 0; bindings.m_Transforms != nullptr && i < bindings.m_TransformCount; ++i)
         visit(bindings.m_Transforms[i]);
-    for (size_t i = 0; i < bindings.m_FloatCount; ++i)
+    for (size_t i = 0; bindings.m_Floats != nullptr && i < bindings.m_FloatCount; ++i)
         visit(bindings.m_Floats[i]);
-    for (size_t i = 0; i < bindings.m_IntCount; ++i)
+    for (size_t i = 0; bindings.m_Ints != nullptr && i < bindings.m_IntCount; ++i)
         visit(bindings.m_Ints[i]);
 }
 
@@ -155,19 +156,60 @@ void OnBoneDestroyed(void* userData, Object* object, int eventKind)
             bindings.m_Exposed[i].transform = nullptr;
 }
 
-void DestroyControllerBindings(ControllerBindings* bindings, memory::Allocator& allocator)
+void DestroyControllerBindings(ControllerBindings* bindings, memory::Allocator& allocator, memory::Allocator& rarelyRead)
 {
     if (bindings == nullptr)
         return;
-    DestroyValueArray(bindings->m_Defaults, allocator);
-    DestroyValueArrayConstant(bindings->m_Values, allocator);
+    DestroyValueArray(bindings->m_Defaults, bindings->m_DefaultsRarelyRead ? rarelyRead : allocator);
+    DestroyValueArrayConstant(bindings->m_Values, rarelyRead);
     memory::DeleteArray(bindings->m_SkeletonValueIndices, allocator);
     memory::DeleteArray(bindings->m_LayerMovesRoot, allocator);
     allocator.Deallocate(bindings);
 }
 
+// Whether the map binds each of its count values.
+bool BindsEvery(const int16_t* map, uint32_t count)
+{
+    if (count == 0)
+        return true;
+    if (map == nullptr)
+        return false;
+    return std::all_of(map, map + count, [](int16_t curve) { return curve >= 0; });
+}
+
+// Whether a frame reads the defaults only off its usual path: one layer, and a clip with data of
+// which each, like every other, binds every value, so that no blend falls back on them.
+bool DefaultsRarelyRead(const AnimationSet& set, const ControllerConstant& controller, const ValueArrayConstant& values)
+{
+    if (controller.m_LayerCount != 1)
+        return false;
+    uint32_t counts[5] = {0, 0, 0, 0, 0};
+    for (uint32_t i = 0; i < values.m_Count; ++i)
+    {
+        const uint32_t type = values.m_ValueArray[i].m_Type;
+        const int kind = type == kFloatType ? 0 : type == kInt32Type ? 1 : type == kPositionType ? 2 : type == kQuaternionType ? 3 : type == kScaleType ? 4 : -1;
+        if (kind < 0)
+            return false;
+        ++counts[kind];
+    }
+    bool clips = false;
+    for (uint32_t c = 0; c < set.m_ClipCount; ++c)
+    {
+        const AnimationSetClip& clip = set.m_ClipArray[c];
+        if (clip.m_Clip == nullptr || clip.m_Clip->m_Clip.IsNull())
+            continue;
+        if (!BindsEvery(clip.m_FloatCurveMap, counts[0]) || !BindsEvery(clip.m_IntCurveMap, counts[1]) ||
+            !BindsEvery(clip.m_PositionCurveMap, counts[2]) || !BindsEvery(clip.m_RotationCurveMap, counts[3]) ||
+            !BindsEvery(clip.m_ScaleCurveMap, counts[4]))
+            return false;
+        clips = true;
+    }
+    return clips;
+}
+
 ControllerBindings* CreateControllerBindings(const AnimationSetBindings& setBindings, const AvatarConstant& avatar,
-                                             const ControllerConstant& controller, size_t evaluated, memory::Allocator& allocator)
+                                             const ControllerConstant& controller, size_t evaluated, memory::Allocator& allocator,
+                                             memory::Allocator& rarelyRead)
 {
     const AnimationSet& set = *setBindings.animationSet;
     auto* bindings = memory::NewArray<ControllerBindings>(allocator, 1);
@@ -177,8 +219,13 @@ ControllerBindings* CreateControllerBindings(const AnimationSetBindings& setBind
     const uint32_t valueCount = full != nullptr ? full->m_Count : 0;
     const uint32_t kept = uint32_t(evaluated + valueCount - setBindings.transformBindingsCount);
     const ValueArrayConstant empty;
-    bindings->m_Values = CloneValueArrayConstant(full != nullptr ? *full : empty, kept, allocator);
-    bindings->m_Defaults = bindings->m_Values != nullptr ? CreateValueArray(*bindings->m_Values, allocator) : nullptr;
+    // The value layout is read at bind and by curve-driven parameters only.
+    bindings->m_Values = CloneValueArrayConstant(full != nullptr ? *full : empty, kept, rarelyRead);
+    if (bindings->m_Values != nullptr)
+    {
+        bindings->m_DefaultsRarelyRead = DefaultsRarelyRead(set, controller, *bindings->m_Values);
+        bindings->m_Defaults = CreateValueArray(*bindings->m_Values, bindings->m_DefaultsRarelyRead ? rarelyRead : allocator);
+    }
     bindings->m_SkeletonNodeCount = avatar.m_AvatarSkeleton.IsNull() ? 0 : avatar.m_AvatarSkeleton->m_Count;
     bindings->m_LayerCount = controller.m_LayerCount;
     bool made = bindings->m_Defaults != nullptr &&
@@ -186,7 +233,7 @@ ControllerBindings* CreateControllerBindings(const AnimationSetBindings& setBind
                 memory::NewArrayInto(bindings->m_LayerMovesRoot, controller.m_LayerCount, allocator);
     if (!made)
     {
-        DestroyControllerBindings(bindings, allocator);
+        DestroyControllerBindings(bindings, allocator, rarelyRead);
         return nullptr;
     }
     const int32_t rootBone = avatar.m_RootMotionBoneIndex;
@@ -296,7 +343,9 @@ void BindValues(AnimatorGenericBindings& bindings, const AnimationSetBindings& s
     }
 }
 
-AnimatorGenericBindings* NewBindings(const AnimationSetBindings& setBindings, size_t transforms, memory::Allocator& allocator)
+// The transform curves are read at bind and when a target goes; the write-back reads the writes.
+AnimatorGenericBindings* NewBindings(const AnimationSetBindings& setBindings, size_t transforms, memory::Allocator& allocator,
+                                     memory::Allocator& rarelyRead)
 {
     auto* bindings = memory::NewArray<AnimatorGenericBindings>(allocator, 1);
     if (bindings == nullptr)
@@ -304,12 +353,12 @@ AnimatorGenericBindings* NewBindings(const AnimationSetBindings& setBindings, si
     bindings->m_TransformCount = transforms;
     bindings->m_FloatCount = setBindings.floatBindingsCount;
     bindings->m_IntCount = setBindings.intBindingsCount;
-    if (!memory::NewArrayInto(bindings->m_Transforms, transforms, allocator) ||
+    if (!memory::NewArrayInto(bindings->m_Transforms, transforms, rarelyRead) ||
         !memory::NewArrayInto(bindings->m_TransformWrites, transforms, allocator) ||
         !memory::NewArrayInto(bindings->m_Floats, bindings->m_FloatCount, allocator) ||
         !memory::NewArrayInto(bindings->m_Ints, bindings->m_IntCount, allocator))
     {
-        DestroyGenericBindings(bindings, allocator);
+        DestroyGenericBindings(bindings, allocator, rarelyRead);
         return nullptr;
     }
     return bindings;
@@ -340,12 +389,12 @@ void WatchTargets(AnimatorGenericBindings& bindings)
 // Finishes a record whose curves are bound: the controller bindings and the defaults.
 AnimatorGenericBindings* FinishBindings(AnimatorGenericBindings* bindings, const AnimationSetBindings& setBindings, const AvatarConstant& avatar,
                                         const ControllerConstant& controller, size_t evaluated, const int32_t* skeletonIndexOfBinding,
-                                        bool hasHierarchy, memory::Allocator& allocator)
+                                        bool hasHierarchy, memory::Allocator& allocator, memory::Allocator& rarelyRead)
 {
-    bindings->m_ControllerBindings = CreateControllerBindings(setBindings, avatar, controller, evaluated, allocator);
+    bindings->m_ControllerBindings = CreateControllerBindings(setBindings, avatar, controller, evaluated, allocator, rarelyRead);
     if (bindings->m_ControllerBindings == nullptr)
     {
-        DestroyGenericBindings(bindings, allocator);
+        DestroyGenericBindings(bindings, allocator, rarelyRead);
         return nullptr;
     }
     AssignSkeletonValueIndices(setBindings, evaluated, skeletonIndexOfBinding, *bindings->m_ControllerBindings);
@@ -415,7 +464,7 @@ size_t CountTransformBindingsToEvaluate(const AnimationSetBindings& setBindings,
 
 AnimatorGenericBindings* CreateGenericBindings(const AnimationSetBindings& setBindings, Transform& root, const AvatarConstant& avatar,
                                                const ControllerConstant& controller, bool allowConstantOptimization,
-                                               memory::Allocator& allocator)
+                                               memory::Allocator& allocator, memory::Allocator& rarelyRead)
 {
     dynamic_array<TransformPath> paths(kMemTempAlloc);
     CollectTransformPaths(root, avatar, true, paths);
@@ -433,7 +482,7 @@ AnimatorGenericBindings* CreateGenericBindings(const AnimationSetBindings& setBi
     }
     const size_t evaluated =
         allowConstantOptimization ? CountTransformBindingsToEvaluate(setBindings, paths, entries.data(), avatar, true) : transformCount;
-    AnimatorGenericBindings* bindings = NewBindings(setBindings, evaluated, allocator);
+    AnimatorGenericBindings* bindings = NewBindings(setBindings, evaluated, allocator, rarelyRead);
     if (bindings == nullptr)
         return nullptr;
     bindings->m_ConstantsAreDefaults = allowConstantOptimization && evaluated == setBindings.animatedTransformCount;
@@ -462,19 +511,20 @@ AnimatorGenericBindings* CreateGenericBindings(const AnimationSetBindings& setBi
     }
     GroupTransformWrites(*bindings, root);
     BindValues(*bindings, setBindings, paths, [&paths](const GenericBinding& binding) { return FindPath(paths, binding.path); });
-    return FinishBindings(bindings, setBindings, avatar, controller, evaluated, skeletonIndices.data(), true, allocator);
+    return FinishBindings(bindings, setBindings, avatar, controller, evaluated, skeletonIndices.data(), true, allocator, rarelyRead);
 }
 
 AnimatorGenericBindings* CreateGenericBindingsOptimized(const AnimationSetBindings& setBindings, Transform& root, const AvatarConstant& avatar,
                                                         const ControllerConstant& controller, const AvatarBindings& avatarBindings,
-                                                        bool allowConstantOptimization, memory::Allocator& allocator)
+                                                        bool allowConstantOptimization, memory::Allocator& allocator,
+                                                        memory::Allocator& rarelyRead)
 {
     dynamic_array<TransformPath> paths(kMemTempAlloc);
     CollectTransformPaths(root, avatar, false, paths);
     const size_t transformCount = setBindings.transformBindingsCount;
     const size_t evaluated =
         allowConstantOptimization ? CountTransformBindingsToEvaluate(setBindings, paths, nullptr, avatar, false) : transformCount;
-    AnimatorGenericBindings* bindings = NewBindings(setBindings, 0, allocator);
+    AnimatorGenericBindings* bindings = NewBindings(setBindings, 0, allocator, rarelyRead);
     if (bindings == nullptr)
         return nullptr;
     bindings->m_ConstantsAreDefaults = allowConstantOptimization && evaluated == setBindings.animatedTransformCount;
@@ -500,7 +550,7 @@ AnimatorGenericBindings* CreateGenericBindingsOptimized(const AnimationSetBindin
     bindings->m_ExposedCount = avatarBindings.m_ExposedCount;
     if (!memory::NewArrayInto(bindings->m_ExposedScaleFlags, bindings->m_ExposedCount, allocator))
     {
-        DestroyGenericBindings(bindings, allocator);
+        DestroyGenericBindings(bindings, allocator, rarelyRead);
         return nullptr;
     }
     for (size_t k = 0; k < bindings->m_ExposedCount; ++k)
@@ -517,16 +567,16 @@ AnimatorGenericBindings* CreateGenericBindingsOptimized(const AnimationSetBindin
     dynamic_array<int32_t> skeletonIndices(transformCount, kMemTempAlloc);
     for (size_t i = 0; i < transformCount; ++i)
         skeletonIndices[i] = SkeletonNode(avatar, setBindings.transformBindings[i].path);
-    return FinishBindings(bindings, setBindings, avatar, controller, evaluated, skeletonIndices.data(), false, allocator);
+    return FinishBindings(bindings, setBindings, avatar, controller, evaluated, skeletonIndices.data(), false, allocator, rarelyRead);
 }
 
-void DestroyGenericBindings(AnimatorGenericBindings* bindings, memory::Allocator& allocator)
+void DestroyGenericBindings(AnimatorGenericBindings* bindings, memory::Allocator& allocator, memory::Allocator& rarelyRead)
 {
     if (bindings == nullptr)
         return;
     ForEachCurve(*bindings, [bindings](BoundCurve& curve) { Unwatch(curve.targetObject, OnTargetDestroyed, bindings); });
-    DestroyControllerBindings(bindings->m_ControllerBindings, allocator);
-    memory::DeleteArray(bindings->m_Transforms, allocator);
+    DestroyControllerBindings(bindings->m_ControllerBindings, allocator, rarelyRead);
+    memory::DeleteArray(bindings->m_Transforms, rarelyRead);
     memory::DeleteArray(bindings->m_TransformWrites, allocator);
     memory::DeleteArray(bindings->m_Floats, allocator);
     memory::DeleteArray(bindings->m_Ints, allocator);

@@ -21,6 +21,8 @@ namespace torvane
 {
 namespace animation
 {
+struct LeafBlendingWorkspace;
+
 struct SkeletonValueIndex
 {
     int32_t position = -1;
@@ -47,6 +49,10 @@ struct LayerEvaluationPlan
     const ValueArray* kept = nullptr;
     const ValueArrayMask* keptMask = nullptr;
     const ValueArrayMask* untouched = nullptr;
+    // The slot pool and its slot count, which the evaluation reads here rather than on the pool's
+    // own line.
+    const LeafBlendingWorkspace* pool = nullptr;
+    uint32_t slotCount = 0;
     // Whether the five have one shape, as summing layer 0 from its curves needs.
     bool sameShape = false;
     CurveBlendTargets targets;
@@ -54,10 +60,13 @@ struct LayerEvaluationPlan
 
 struct ControllerBindings
 {
-    // The set's values up to the last transform value the animator evaluates.
+    // The set's values up to the last transform value the animator evaluates; from the rarely
+    // read allocator.
     ValueArrayConstant* m_Values = nullptr;
-    // What every property holds when no clip writes it.
+    // What every property holds when no clip writes it; from the rarely read allocator when
+    // m_DefaultsRarelyRead.
     ValueArray* m_Defaults = nullptr;
+    bool m_DefaultsRarelyRead = false;
     // Per avatar skeleton node; null without a skeleton.
     SkeletonValueIndex* m_SkeletonValueIndices = nullptr;
     uint32_t m_SkeletonNodeCount = 0;
@@ -132,14 +141,18 @@ struct TransformPath
     int32_t skeletonIndex;
 };
 
-// Null when the allocator refuses (nothing is left behind).
+// Null when an allocator refuses (nothing is left behind). What a frame reads comes from
+// allocator; the transform curves, the value layout and (when a frame would not read them) the
+// defaults from rarelyRead.
 AnimatorGenericBindings* CreateGenericBindings(const AnimationSetBindings& setBindings, Transform& root, const AvatarConstant& avatar,
                                                const ControllerConstant& controller, bool allowConstantOptimization,
-                                               memory::Allocator& allocator);
+                                               memory::Allocator& allocator, memory::Allocator& rarelyRead);
 AnimatorGenericBindings* CreateGenericBindingsOptimized(const AnimationSetBindings& setBindings, Transform& root, const AvatarConstant& avatar,
                                                         const ControllerConstant& controller, const AvatarBindings& avatarBindings,
-                                                        bool allowConstantOptimization, memory::Allocator& allocator);
-void DestroyGenericBindings(AnimatorGenericBindings* bindings, memory::Allocator& allocator);
+                                                        bool allowConstantOptimization, memory::Allocator& allocator,
+                                                        memory::Allocator& rarelyRead);
+// With the two allocators the bindings were made with.
+void DestroyGenericBindings(AnimatorGenericBindings* bindings, memory::Allocator& allocator, memory::Allocator& rarelyRead);
 AvatarBindings* CreateAvatarBindings(Transform& root, const AvatarConstant& avatar, memory::Allocator& allocator);
 AvatarBindings* CreateAvatarBindingsOptimized(Transform& root, const AvatarConstant& avatar, memory::Allocator& allocator);
 void DestroyAvatarBindings(AvatarBindings* bindings, memory::Allocator& allocator);

@@ -48,7 +48,8 @@ void DestroyClipMemory(ClipMemory* clipMemory, memory::Allocator& allocator)
     allocator.Deallocate(clipMemory);
 }
 
-ClipMemories* CreateClipMemories(const AnimationSet& set, bool useStoredCurveCount, memory::Allocator& allocator)
+ClipMemories* CreateClipMemories(const AnimationSet& set, bool useStoredCurveCount, memory::Allocator& allocator,
+                                 memory::Allocator& rarelyRead)
 {
     auto* memories = memory::NewArray<ClipMemories>(allocator, 1);
     if (memories == nullptr)
@@ -72,19 +73,19 @@ ClipMemories* CreateClipMemories(const AnimationSet& set, bool useStoredCurveCou
     }
     if (made && largest != 0)
     {
-        memories->m_Buffer = memory::NewArray<float>(allocator, largest);
+        memories->m_Buffer = memory::NewArray<float>(rarelyRead, largest);
         memories->m_BufferCount = largest;
         made = memories->m_Buffer != nullptr;
     }
     if (!made)
     {
-        DestroyClipMemories(memories, allocator);
+        DestroyClipMemories(memories, allocator, rarelyRead);
         return nullptr;
     }
     return memories;
 }
 
-void DestroyClipMemories(ClipMemories* memories, memory::Allocator& allocator)
+void DestroyClipMemories(ClipMemories* memories, memory::Allocator& allocator, memory::Allocator& rarelyRead)
 {
     if (memories == nullptr)
         return;
@@ -95,7 +96,7 @@ void DestroyClipMemories(ClipMemories* memories, memory::Allocator& allocator)
         allocator.Deallocate(memories->m_Memories);
     }
     if (memories->m_Buffer != nullptr)
-        allocator.Deallocate(memories->m_Buffer);
+        rarelyRead.Deallocate(memories->m_Buffer);
     allocator.Deallocate(memories);
 }
 } // namespace animation

@@ -56,9 +56,11 @@ ClipMemory* CreateClipMemory(const Clip& clip, uint32_t curveCount, memory::Allo
 void DestroyClipMemory(ClipMemory* memory, memory::Allocator& allocator);
 
 // One memory per clip of the set; with useStoredCurveCount each clip samples the curves the set
-// evaluates for it, else all of its own. Null when the allocator refuses (nothing is left behind).
-ClipMemories* CreateClipMemories(const AnimationSet& set, bool useStoredCurveCount, memory::Allocator& allocator);
-// Null is ignored.
-void DestroyClipMemories(ClipMemories* memories, memory::Allocator& allocator);
+// evaluates for it, else all of its own. The buffer, which only clips read through it use, comes
+// from rarelyRead, the rest from allocator. Null when an allocator refuses (nothing is left behind).
+ClipMemories* CreateClipMemories(const AnimationSet& set, bool useStoredCurveCount, memory::Allocator& allocator,
+                                 memory::Allocator& rarelyRead);
+// Null is ignored; with the two allocators the memories were made with.
+void DestroyClipMemories(ClipMemories* memories, memory::Allocator& allocator, memory::Allocator& rarelyRead);
 } // namespace animation
 } // namespace torvane

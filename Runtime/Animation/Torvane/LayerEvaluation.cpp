@@ -297,13 +297,13 @@ constexpr uint32_t kMostSampledCurves = 1024;
 // into the set's buffer and summed. Read once, the layer leaves its written mask alone (the next
 // layer starts its own). The output, the defaults, the kept state, its mask and the untouched
 // mask have one shape. False, with nothing touched, when the layer needs the slot-by-slot path.
-bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArrayMask* layerMask, const CurveBlendTargets& targets)
+bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArrayMask* layerMask, const CurveBlendTargets& targets,
+                             uint32_t slotCount)
 {
     const StateMachineOutput& output = layer.machineOutput;
     if (output.m_Interrupted || layer.machine.m_InInterruptedTransition)
         return false;
     ControllerWorkspace& workspace = e.workspace;
-    LeafBlendingWorkspace& pool = *workspace.m_LeafBlendingWorkspace;
     const uint32_t motionSet = layer.constant.m_StateMachineMotionSetIndex;
     const float blend = output.m_BlendFactor;
     const bool nextHolds = output.m_Next.m_WriteDefaultValues && !HasLeaves(output.m_Next, motionSet);
@@ -335,7 +335,7 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
         const StateOutput& state = *states[s];
         const MotionSetLeafList* leaves = LeavesOf(state, motionSet);
         const uint32_t leafCount = leaves != nullptr ? leaves->m_Count : 0;
-        for (uint32_t k = 0; k < leafCount && count < pool.m_SlotCount; ++k)
+        for (uint32_t k = 0; k < leafCount && count < slotCount; ++k)
         {
             const uint32_t clipIndex = leaves->m_ClipIndexArray[k];
             if (clipIndex >= e.set.m_ClipCount || clipIndex >= e.clips.m_Count)
@@ -480,16 +480,18 @@ const LayerEvaluationPlan& PlanAvatarEvaluation(LayerEvaluationPlan& plan, const
 
 // The plan for these records, made again when it was made for others.
 const LayerEvaluationPlan& PlanLayerEvaluation(LayerEvaluationPlan& plan, ValueArray& output, const ValueArray& defaults, ValueArray& kept,
-                                               ValueArrayMask& keptMask, ValueArrayMask& untouched)
+                                               ValueArrayMask& keptMask, ValueArrayMask& untouched, const LeafBlendingWorkspace& pool)
 {
     if (plan.output == &output && plan.defaults == &defaults && plan.kept == &kept && plan.keptMask == &keptMask &&
-        plan.untouched == &untouched)
+        plan.untouched == &untouched && plan.pool == &pool)
         return plan;
     plan.output = &output;
     plan.defaults = &defaults;
     plan.kept = &kept;
     plan.keptMask = &keptMask;
     plan.untouched = &untouched;
+    plan.pool = &pool;
+    plan.slotCount = pool.m_SlotCount;
     plan.sameShape = HaveSameShape(output, defaults) && HaveSameShape(output, kept) && HaveSameShape(output, keptMask) &&
                      HaveSameShape(output, untouched);
     plan.targets = ResolveCurveBlendTargets(defaults, output, kept, keptMask, &untouched);
@@ -615,8 +617,9 @@ void EvaluateLayers(ControllerBindings& bindings, const AvatarInput& input, Avat
             {
                 const LayerEvaluationPlan& records =
                     PlanLayerEvaluation(bindings.m_LayerPlan, values, *bindings.m_Defaults, *layer.state.m_DynamicValuesBlending,
-                                        *layer.state.m_DynamicValuesBlendingMask, *controllerWorkspace.m_UntouchedMask);
-                if (records.sameShape && EvaluateLayerFromCurves(e, layer, layerMask, records.targets))
+                                        *layer.state.m_DynamicValuesBlendingMask, *controllerWorkspace.m_UntouchedMask,
+                                        *controllerWorkspace.m_LeafBlendingWorkspace);
+                if (records.sameShape && EvaluateLayerFromCurves(e, layer, layerMask, records.targets, records.slotCount))
                 {
                     untouchedHoldDefaults = true;
                     untouchedFilled = true;

@@ -120,19 +120,21 @@ protected:
     AnimatorGenericBindings* Bind(SetFixture& set, bool optimize = false, const AvatarConstant* avatar = nullptr)
     {
         AnimatorGenericBindings* bindings =
-            CreateGenericBindings(set.bindings, Root(), avatar != nullptr ? *avatar : EmptyAvatar(), *set.controller, optimize, m_Allocator);
+            CreateGenericBindings(set.bindings, Root(), avatar != nullptr ? *avatar : EmptyAvatar(), *set.controller, optimize, m_Allocator,
+                                  m_RarelyRead);
         m_Bindings.push_back(bindings);
         return bindings;
     }
     void TearDown() override
     {
         for (AnimatorGenericBindings* bindings : m_Bindings)
-            DestroyGenericBindings(bindings, m_Allocator);
+            DestroyGenericBindings(bindings, m_Allocator, m_RarelyRead);
         m_Bindings.clear();
         AnimationTest::TearDown();
     }
 
     torvanetest::RefusingAllocator m_Allocator;
+    torvanetest::RefusingAllocator m_RarelyRead;
     memory::ChainedAllocator m_Blob{4096};
     Transform* m_Root = nullptr;
     AvatarConstant* m_Avatar = nullptr;
@@ -202,6 +204,89 @@ TEST_F(GenericBindingTest, TransformBindingsFindTheRootAndCollectChangeBits)
     EXPECT_NE(a.GetPendingChanges() & kScaleChanged, 0);
     WriteRootTransform(bindings, defaults, Root(), false);
     EXPECT_EQ(Root().GetLocalPosition().x, 7.0f);
+}
+
+// The transform curves and the value layout, which a frame never reads, come from the second
+// allocator, and so do the defaults when no blend of a frame falls back on them: one layer and
+// clips that each bind every value. Each record goes back to the allocator it came from.
+TEST_F(GenericBindingTest, RecordsAFrameLeavesAloneComeFromTheRarelyReadAllocator)
+{
+    Transform& a = Add(Root(), "A");
+    Clip clip;
+    ClipMuscleConstant constant;
+    constant.m_Clip.Set(&clip);
+    int16_t everyFloat[] = {0};
+    int16_t noFloat[] = {-1};
+    int16_t positions[] = {1};
+    struct Case
+    {
+        const char* name;
+        bool clipData;
+        int16_t* floats;
+        uint32_t layers;
+        bool defaultsRarelyRead;
+    };
+    const Case cases[] = {
+        {"every value bound", true, everyFloat, 1, true},
+        {"a float unbound", true, noFloat, 1, false},
+        {"no clip with data", false, everyFloat, 1, false},
+        {"two layers", true, everyFloat, 2, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetFixture set({Property("A", kBoundFieldsClassID, "m_Weight")}, {}, {TransformAt("A", kBindTransformPosition)});
+        if (c.layers == 2)
+            set.controller = Controller(set.blob, {}, {Layer(set.blob, 0), Layer(set.blob, 0)}, Parameters(set.blob, {}));
+        AnimationSetClip entry;
+        entry.m_Clip = c.clipData ? &constant : nullptr;
+        entry.m_FloatCurveMap = c.floats;
+        entry.m_PositionCurveMap = positions;
+        set.bindings.animationSet->m_ClipArray = &entry;
+        set.bindings.animationSet->m_ClipCount = 1;
+        torvanetest::RefusingAllocator frequent;
+        torvanetest::RefusingAllocator rarely;
+        AnimatorGenericBindings* bindings = CreateGenericBindings(set.bindings, Root(), EmptyAvatar(), *set.controller, false, frequent, rarely);
+        ASSERT_NE(bindings, nullptr);
+        const ControllerBindings& controllerBindings = *bindings->m_ControllerBindings;
+        EXPECT_EQ(controllerBindings.m_DefaultsRarelyRead, c.defaultsRarelyRead);
+        EXPECT_EQ(rarely.live.count(bindings->m_Transforms), 1u);
+        EXPECT_EQ(rarely.live.count(controllerBindings.m_Values), 1u);
+        torvanetest::RefusingAllocator& defaults = c.defaultsRarelyRead ? rarely : frequent;
+        EXPECT_EQ(defaults.live.count(controllerBindings.m_Defaults), 1u);
+        EXPECT_EQ(defaults.live.count(controllerBindings.m_Defaults->m_PositionValues.Get()), 1u);
+        for (const void* record : {static_cast<const void*>(bindings), static_cast<const void*>(bindings->m_TransformWrites),
+                                   static_cast<const void*>(bindings->m_Floats), static_cast<const void*>(&controllerBindings),
+                                   static_cast<const void*>(controllerBindings.m_LayerMovesRoot)})
+            EXPECT_EQ(frequent.live.count(const_cast<void*>(record)), 1u);
+        EXPECT_EQ(bindings->m_TransformWrites[0].transform, &a);
+        DestroyGenericBindings(bindings, frequent, rarely);
+        EXPECT_TRUE(frequent.live.empty());
+        EXPECT_TRUE(rarely.live.empty());
+    }
+}
+
+// A block refused by either allocator at any point leaves nothing behind in both.
+TEST_F(GenericBindingTest, ARefusedBlockOfEitherAllocatorLeavesNothingBehind)
+{
+    Add(Root(), "A");
+    SetFixture set({Property("A", kBoundFieldsClassID, "m_Weight")}, {}, {TransformAt("A", kBindTransformPosition)});
+    for (const bool refuseRarelyRead : {false, true})
+    {
+        bool made = false;
+        for (int refuseAt = 0; !made && refuseAt < 100; ++refuseAt)
+        {
+            SCOPED_TRACE(::testing::Message() << (refuseRarelyRead ? "rarely read" : "every frame") << " refusing block " << refuseAt);
+            torvanetest::RefusingAllocator frequent(refuseRarelyRead ? -1 : refuseAt);
+            torvanetest::RefusingAllocator rarely(refuseRarelyRead ? refuseAt : -1);
+            AnimatorGenericBindings* bindings = CreateGenericBindings(set.bindings, Root(), EmptyAvatar(), *set.controller, false, frequent, rarely);
+            made = bindings != nullptr;
+            DestroyGenericBindings(bindings, frequent, rarely);
+            EXPECT_TRUE(frequent.live.empty());
+            EXPECT_TRUE(rarely.live.empty());
+        }
+        EXPECT_TRUE(made);
+    }
 }
 
 TEST_F(GenericBindingTest, RectTransformsGoThroughTheDeferredSetters)
@@ -569,7 +654,7 @@ TEST_F(GenericBindingTest, AnOptimizedHierarchyPlacesItsExposedTransformsFromThe
 
     SetFixture set({}, {}, {TransformAt("Hips", kBindTransformScale), TransformAt("Hips/Hand", kBindTransformPosition)});
     AnimatorGenericBindings* bindings =
-        CreateGenericBindingsOptimized(set.bindings, Root(), *avatar, *set.controller, *avatarBindings, false, m_Allocator);
+        CreateGenericBindingsOptimized(set.bindings, Root(), *avatar, *set.controller, *avatarBindings, false, m_Allocator, m_RarelyRead);
     ASSERT_NE(bindings, nullptr);
     EXPECT_EQ(bindings->m_TransformCount, 0u);
     ASSERT_EQ(bindings->m_ExposedCount, 2u);
@@ -593,7 +678,7 @@ TEST_F(GenericBindingTest, AnOptimizedHierarchyPlacesItsExposedTransformsFromThe
     DestroyObjectImmediately(hand.GetGameObjectPtr(), false);
     EXPECT_EQ(avatarBindings->m_Exposed[0].transform, nullptr);
     WriteExposedTransforms(*avatarBindings, *bindings, *global);
-    DestroyGenericBindings(bindings, m_Allocator);
+    DestroyGenericBindings(bindings, m_Allocator, m_RarelyRead);
     DestroyAvatarBindings(avatarBindings, m_Allocator);
 }
 } // namespace genericbindingtests

@@ -54,7 +54,8 @@ TEST(ClipMemoryTests, EveryClipWithDataGetsAFreshCursor)
         SCOPED_TRACE(c.useStored);
         ClipSetFixture fixture;
         RefusingAllocator allocator;
-        ClipMemories* memories = CreateClipMemories(fixture.set, c.useStored, allocator);
+        RefusingAllocator rarelyRead;
+        ClipMemories* memories = CreateClipMemories(fixture.set, c.useStored, allocator, rarelyRead);
         ASSERT_NE(memories, nullptr);
         ASSERT_EQ(memories->m_Count, 4u);
         EXPECT_EQ(memories->m_Memories[1], nullptr);
@@ -71,7 +72,12 @@ TEST(ClipMemoryTests, EveryClipWithDataGetsAFreshCursor)
         // The largest clip's every curve fits the buffer.
         EXPECT_EQ(memories->m_BufferCount, 9u);
         EXPECT_NE(memories->m_Buffer, nullptr);
-        DestroyClipMemories(memories, allocator);
+        // Only the buffer is apart from the records every frame reads.
+        EXPECT_EQ(rarelyRead.live.size(), 1u);
+        EXPECT_EQ(rarelyRead.live.count(memories->m_Buffer), 1u);
+        EXPECT_EQ(allocator.live.count(memories->m_Memories[0]), 1u);
+        EXPECT_EQ(allocator.live.count(first.m_Cache), 1u);
+        DestroyClipMemories(memories, allocator, rarelyRead);
     }
 }
 
@@ -81,35 +87,42 @@ TEST(ClipMemoryTests, AStoredCountInsideTheSampledCurvesCopiesNoConstant)
     fixture.entries[0].m_TotalUsedOptimizedCurveCount = 3;
     fixture.entries[3].m_TotalUsedOptimizedCurveCount = -1;
     RefusingAllocator allocator;
-    ClipMemories* memories = CreateClipMemories(fixture.set, true, allocator);
+    ClipMemories* memories = CreateClipMemories(fixture.set, true, allocator, allocator);
     ASSERT_NE(memories, nullptr);
     EXPECT_EQ(memories->m_Memories[0]->m_ConstantCount, 0u);
     EXPECT_EQ(memories->m_Memories[3]->m_ConstantCount, 0u);
-    DestroyClipMemories(memories, allocator);
+    DestroyClipMemories(memories, allocator, allocator);
 }
 
 TEST(ClipMemoryTests, AnEmptySetHasNoBuffer)
 {
     AnimationSet set;
     RefusingAllocator allocator;
-    ClipMemories* memories = CreateClipMemories(set, false, allocator);
+    ClipMemories* memories = CreateClipMemories(set, false, allocator, allocator);
     ASSERT_NE(memories, nullptr);
     EXPECT_EQ(memories->m_Count, 0u);
     EXPECT_EQ(memories->m_Memories, nullptr);
     EXPECT_EQ(memories->m_Buffer, nullptr);
-    DestroyClipMemories(memories, allocator);
-    DestroyClipMemories(nullptr, allocator);
+    DestroyClipMemories(memories, allocator, allocator);
+    DestroyClipMemories(nullptr, allocator, allocator);
 }
 
 TEST(ClipMemoryTests, ARefusedBlockLeavesNothingBehind)
 {
-    // Record, pointer array, first memory, its cache, last memory, buffer.
-    for (int refuseAt = 0; refuseAt < 6; ++refuseAt)
+    // Record, pointer array, first memory, its cache, last memory; then the buffer from the other.
+    struct Case
     {
-        SCOPED_TRACE(refuseAt);
+        int refuseAt;
+        int refuseRarelyReadAt;
+    };
+    for (const Case& c : {Case{0, -1}, Case{1, -1}, Case{2, -1}, Case{3, -1}, Case{4, -1}, Case{-1, 0}})
+    {
+        SCOPED_TRACE(::testing::Message() << c.refuseAt << " " << c.refuseRarelyReadAt);
         ClipSetFixture fixture;
-        RefusingAllocator allocator(refuseAt);
-        EXPECT_EQ(CreateClipMemories(fixture.set, false, allocator), nullptr);
+        RefusingAllocator allocator(c.refuseAt);
+        RefusingAllocator rarelyRead(c.refuseRarelyReadAt);
+        EXPECT_EQ(CreateClipMemories(fixture.set, false, allocator, rarelyRead), nullptr);
         EXPECT_TRUE(allocator.live.empty());
+        EXPECT_TRUE(rarelyRead.live.empty());
     }
 }

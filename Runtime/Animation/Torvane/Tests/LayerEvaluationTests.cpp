@@ -71,7 +71,7 @@ struct LayerRig
         output->m_DynamicValuesOutput = CreateValueArray(*values, allocator);
         defaults = CreateValueArray(*values, allocator);
         defaults->m_FloatValues[0] = 7.0f;
-        clipMemories = CreateClipMemories(*set, false, allocator);
+        clipMemories = CreateClipMemories(*set, false, allocator, allocator);
         bindings.m_Values = values;
         bindings.m_Defaults = defaults;
         bindings.m_Avatar = rig.avatar;
@@ -80,7 +80,7 @@ struct LayerRig
     }
     ~LayerRig()
     {
-        DestroyClipMemories(clipMemories, allocator);
+        DestroyClipMemories(clipMemories, allocator, allocator);
         DestroyValueArray(defaults, allocator);
         DestroyAvatarOutput(output, allocator);
     }
@@ -214,6 +214,28 @@ TEST(LayerEvaluationTests, LayerZeroWritesIntoTheRecordsOfEachEvaluation)
         DestroyValueArray(oldValues, rig.allocator);
         DestroyValueArrayMask(oldMask, rig.allocator);
     }
+}
+
+// The slots layer 0 sums are as many as the evaluation's pool holds, for a pool replaced after a
+// frame too.
+TEST(LayerEvaluationTests, LayerZeroTakesAsManySlotsAsThePoolOfEachEvaluation)
+{
+    LayerRig rig(1);
+    rig.Step(0.1f);
+    EXPECT_EQ(rig.workspace->m_EvaluatedClipCount, 1u);
+    LeafBlendingWorkspace* const pool = rig.workspace->m_LeafBlendingWorkspace;
+    LeafBlendingWorkspace none = *pool;
+    none.m_SlotCount = 0;
+    rig.workspace->m_LeafBlendingWorkspace = &none;
+    rig.Layers();
+    EXPECT_EQ(rig.workspace->m_EvaluatedClipCount, 0u);
+    // Nothing played: the output holds the defaults.
+    ExpectNear(float4(0, 0, 0, 0), rig.Out().m_PositionValues[0]);
+    EXPECT_EQ(7.0f, rig.Out().m_FloatValues[0]);
+    rig.workspace->m_LeafBlendingWorkspace = pool;
+    rig.Layers();
+    EXPECT_EQ(rig.workspace->m_EvaluatedClipCount, 1u);
+    ExpectNear(float4(1, 0, 0, 0), rig.Out().m_PositionValues[0]);
 }
 
 TEST(LayerEvaluationTests, AnOverrideLayerBlendsOverLayerZeroByItsWeight)
