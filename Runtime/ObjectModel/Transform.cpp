@@ -375,9 +375,14 @@ void Transform::SettlePendingChanges()
     {
         if (child == nullptr)
             continue;
-        if (child->m_PendingChanges != 0)
+        if (child->m_Children.empty())
+        {
+            if (child->m_PendingChanges != 0)
+                child->MarkChangesSettled();
+        }
+        else if (child->m_PendingChanges != 0)
             child->SettleChanges();
-        else if (!child->m_Children.empty())
+        else
             child->SettlePendingChanges();
     }
 }

@@ -281,6 +281,34 @@ TEST_F(TransformHierarchyTest, DeferredChangesAnnouncedWithoutMessagesOnlyWhenNo
     }
 }
 
+// Bones written under a root that did not change are settled one by one, the unwritten left alone.
+TEST_F(TransformHierarchyTest, DeferredChangesOfLeavesSettledUnderAnUnchangedRoot)
+{
+    Transform* root = Make("root");
+    root->SetLocalPosition(Vector3f(0, 3, 0));
+    Transform* written = Make("written", root);
+    Transform* unwritten = Make("unwritten", root);
+    for (Transform* transform : {root, written, unwritten})
+    {
+        transform->SetHasChangeListener(0);
+        transform->SetHasChanged(false);
+        transform->GetLocalToWorldMatrix();
+    }
+    written->SetLocalPositionDeferred(Vector3f(1, 0, 0));
+    ASSERT_TRUE(root->SendChangedToChildrenWithoutMessages());
+    EXPECT_FALSE(root->GetHasChanged());
+    EXPECT_TRUE(written->GetHasChanged());
+    EXPECT_FALSE(unwritten->GetHasChanged());
+    const Vector3f cached = written->GetLocalToWorldMatrix().GetPosition();
+    EXPECT_NEAR(cached.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(cached.y, 3.0f, 1e-5f);
+    // Nothing is left pending for a later announcement with messages.
+    written->SetHasChangeListener(1);
+    RecordedEvents().clear();
+    root->SendChangedToChildren();
+    EXPECT_TRUE(RecordedEvents().empty());
+}
+
 TEST_F(TransformHierarchyTest, UnchangedValuesLeaveTheChangedFlag)
 {
     Transform* transform = Make("Still");
