@@ -44,6 +44,10 @@ struct LayerEvaluationPlan
     const Human* human = nullptr;
     bool rootBone = false;
     bool genericRoot = false;
+    // The set's mask of layer 0 the plan was made for, and the one summing the layer from its
+    // curves takes: null when there is none or it lets every value through.
+    const ValueArrayMask* firstLayerMaskSource = nullptr;
+    const ValueArrayMask* firstLayerMask = nullptr;
     const ValueArray* output = nullptr;
     const ValueArray* defaults = nullptr;
     const ValueArray* kept = nullptr;

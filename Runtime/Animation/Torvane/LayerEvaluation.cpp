@@ -478,6 +478,18 @@ const LayerEvaluationPlan& PlanAvatarEvaluation(LayerEvaluationPlan& plan, const
     return plan;
 }
 
+// The layer mask summing layer 0 from its curves takes. A set's masks are made with it and never
+// change, so the mask's address decides.
+const ValueArrayMask* FirstLayerMask(LayerEvaluationPlan& plan, const ValueArrayMask* mask)
+{
+    if (plan.firstLayerMaskSource != mask)
+    {
+        plan.firstLayerMaskSource = mask;
+        plan.firstLayerMask = mask != nullptr && !MaskPassesAll(*mask) ? mask : nullptr;
+    }
+    return plan.firstLayerMask;
+}
+
 // The plan for these records, made again when it was made for others.
 const LayerEvaluationPlan& PlanLayerEvaluation(LayerEvaluationPlan& plan, ValueArray& output, const ValueArray& defaults, ValueArray& kept,
                                                ValueArrayMask& keptMask, ValueArrayMask& untouched, const LeafBlendingWorkspace& pool)
@@ -619,7 +631,8 @@ void EvaluateLayers(ControllerBindings& bindings, const AvatarInput& input, Avat
                     PlanLayerEvaluation(bindings.m_LayerPlan, values, *bindings.m_Defaults, *layer.state.m_DynamicValuesBlending,
                                         *layer.state.m_DynamicValuesBlendingMask, *controllerWorkspace.m_UntouchedMask,
                                         *controllerWorkspace.m_LeafBlendingWorkspace);
-                if (records.sameShape && EvaluateLayerFromCurves(e, layer, layerMask, records.targets, records.slotCount))
+                if (records.sameShape && EvaluateLayerFromCurves(e, layer, FirstLayerMask(bindings.m_LayerPlan, layerMask), records.targets,
+                                                                records.slotCount))
                 {
                     untouchedHoldDefaults = true;
                     untouchedFilled = true;

@@ -438,6 +438,15 @@ void MaskInvert(ValueArrayMask& mask)
             bytes[i] = !bytes[i];
 }
 
+bool MaskPassesAll(const ValueArrayMask& mask)
+{
+    const Span<const bool> arrays[] = {Read(mask.m_BoolValues, mask.m_BoolCount),         Read(mask.m_IntValues, mask.m_IntCount),
+                                       Read(mask.m_FloatValues, mask.m_FloatCount),       Read(mask.m_PositionValues, mask.m_PositionCount),
+                                       Read(mask.m_QuaternionValues, mask.m_QuaternionCount), Read(mask.m_ScaleValues, mask.m_ScaleCount)};
+    return std::all_of(std::begin(arrays), std::end(arrays),
+                       [](const Span<const bool>& bytes) { return std::all_of(bytes.data, bytes.data + bytes.count, [](bool b) { return b; }); });
+}
+
 void ValueArrayCopyMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask)
 {
     CopyWhere(source, destination, mask, true);
@@ -922,6 +931,87 @@ bool WholeSlot(const CurveSlot& slot)
     return slot.row1 != nullptr && slot.clip->m_WholeVectorLanesEnd[kind] <= slot.curveCount;
 }
 
+// Four neighbouring values' lanes turned into their x, y, z and w across the four, and back.
+void Transpose(Lanes (&v)[4])
+{
+    const Lanes xy01 = __builtin_shufflevector(v[0], v[1], 0, 4, 1, 5);
+    const Lanes xy23 = __builtin_shufflevector(v[2], v[3], 0, 4, 1, 5);
+    const Lanes zw01 = __builtin_shufflevector(v[0], v[1], 2, 6, 3, 7);
+    const Lanes zw23 = __builtin_shufflevector(v[2], v[3], 2, 6, 3, 7);
+    v[0] = __builtin_shufflevector(xy01, xy23, 0, 1, 4, 5);
+    v[1] = __builtin_shufflevector(xy01, xy23, 2, 3, 6, 7);
+    v[2] = __builtin_shufflevector(zw01, zw23, 0, 1, 4, 5);
+    v[3] = __builtin_shufflevector(zw01, zw23, 2, 3, 6, 7);
+}
+
+// Four mask bytes set to value, each stored only when it differs (StoreIfChanged).
+void SettleFourBytes(bool* bytes, bool value)
+{
+    for (int j = 0; j < 4; ++j)
+        StoreIfChanged(bytes[j], value);
+}
+
+// Two whole slots blended four values at a time, with nothing of the defaults and no layer mask:
+// every value is written and shown. The quaternions' dot products and lengths are summed across
+// the four values, lane by lane in x, y, z, w order, so that each value is the one the
+// value-by-value loop gives. Returns the values done, a multiple of four.
+template<VectorKind kind>
+uint32_t BlendWholePairByFour(const SlotSource<float4>& first, const SlotSource<float4>& second, uint32_t n, float4* out, float4* keep,
+                              bool* keptBytes, bool* fresh)
+{
+    using Mask = int32_t __attribute__((vector_size(16)));
+    const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        Lanes sums[4];
+        Lanes seconds[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            sums[j] = zero + SlotVector<kind, true>(first, first.map[i + j]) * first.weight;
+            seconds[j] = SlotVector<kind, true>(second, second.map[i + j]);
+        }
+        if (kind == kQuaternions)
+        {
+            Transpose(sums);
+            Transpose(seconds);
+            const Lanes dot = sums[0] * seconds[0] + sums[1] * seconds[1] + sums[2] * seconds[2] + sums[3] * seconds[3];
+            const Mask opposite = dot < zero;
+            const Lanes weight = {second.weight, second.weight, second.weight, second.weight};
+            const Lanes sided = Lanes((Mask(-weight) & opposite) | (Mask(weight) & ~opposite));
+            for (int c = 0; c < 4; ++c)
+                sums[c] = sums[c] + seconds[c] * sided;
+            const Lanes lengthSquared = sums[0] * sums[0] + sums[1] * sums[1] + sums[2] * sums[2] + sums[3] * sums[3];
+            const Mask empty = lengthSquared == zero;
+            Lanes inverse;
+            for (int j = 0; j < 4; ++j)
+                inverse[j] = 1.0f / std::sqrt(lengthSquared[j]);
+            // A zero sum normalises to the identity.
+            for (int c = 0; c < 4; ++c)
+            {
+                const Lanes scaled = sums[c] * inverse;
+                const Lanes identity = {c == 3 ? 1.0f : 0.0f, c == 3 ? 1.0f : 0.0f, c == 3 ? 1.0f : 0.0f, c == 3 ? 1.0f : 0.0f};
+                sums[c] = Lanes((Mask(identity) & empty) | (Mask(scaled) & ~empty));
+            }
+            Transpose(sums);
+        }
+        else
+        {
+            for (int j = 0; j < 4; ++j)
+                sums[j] = sums[j] + seconds[j] * second.weight;
+        }
+        for (int j = 0; j < 4; ++j)
+        {
+            StoreLanes(keep[i + j], sums[j]);
+            StoreLanes(out[i + j], sums[j]);
+        }
+        SettleFourBytes(keptBytes + i, true);
+        if (fresh != nullptr)
+            SettleFourBytes(fresh + i, false);
+    }
+    return i;
+}
+
 // kSlots, when not 0, is the slot count, so that the slots' loop unrolls for the common blends.
 // kWhole: there are slots and every one is a WholeSlot, so that no value falls back.
 template<VectorKind kind, uint32_t kSlots, bool kWhole>
@@ -946,7 +1036,11 @@ void BlendSlotVectors(const CurveBlend& blend, const CurveSlot* slots, const Cur
     // Only a single slot can be taken as it is.
     const bool blended = kSlots > 1 || !blend.copy;
     const bool withDefaults = blended && blend.rest != 0.0f;
-    for (uint32_t i = 0; i < n; ++i)
+    uint32_t i = 0;
+    if constexpr (kSlots == 2 && kWhole)
+        if (!withDefaults && layerMask.count == 0)
+            i = BlendWholePairByFour<kind>(sources[0], sources[1], n, out, keep, keptBytes, fresh);
+    for (; i < n; ++i)
     {
         bool any = kWhole;
         Lanes sum = {0.0f, 0.0f, 0.0f, 0.0f};

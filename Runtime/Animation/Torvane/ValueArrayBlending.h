@@ -28,6 +28,8 @@ void MaskCopy(ValueArrayMask& destination, const ValueArrayMask& source);
 void MaskOr(ValueArrayMask& destination, const ValueArrayMask& source);
 void MaskAnd(ValueArrayMask& destination, const ValueArrayMask& source);
 void MaskInvert(ValueArrayMask& mask);
+// Whether every byte of every kind is set: such a layer mask lets everything through, as none does.
+bool MaskPassesAll(const ValueArrayMask& mask);
 
 void ValueArrayCopyMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
 void ValueArrayCopyUnmasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);

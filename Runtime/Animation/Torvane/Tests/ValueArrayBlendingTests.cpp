@@ -702,3 +702,110 @@ TEST(ValueArrayBlendingTests, CurvesBlendedAsSampledMatchTheSlotsByteForByte)
                 clips[k].*kMaps[m] = maps[k][m];
     }
 }
+
+// Two clips read from their rows and binding every vector value, blended without the defaults and
+// without a layer mask, against the same blend under a mask that lets everything through and the
+// blend of their sampled curves: quaternions in opposite hemispheres, a pair that sums to zero
+// (the identity) and more values than a group of four.
+TEST(ValueArrayBlendingTests, TwoWholeClipsMatchTheValueByValueBlendByteForByte)
+{
+    constexpr float kFraction = 0.3f;
+    BlendCase fixture;
+    ValueArray& defaults = fixture.Values();
+    ValueArrayMask& passAll = fixture.Mask();
+    MaskFill(passAll, true);
+    std::fill_n(passAll.m_BoolValues.Get(), passAll.m_BoolCount, true);
+    std::mt19937 random(7);
+    Scramble(defaults, random);
+    float rows[2][2][BlendCase::kCurveCount];
+    float curves[2][BlendCase::kCurveCount];
+    for (int k = 0; k < 2; ++k)
+        for (uint32_t c = 0; c < BlendCase::kCurveCount; ++c)
+        {
+            rows[k][0][c] = std::uniform_real_distribution<float>(-1.0f, 1.0f)(random);
+            rows[k][1][c] = std::uniform_real_distribution<float>(-1.0f, 1.0f)(random);
+        }
+    // The second clip's first rotation turns away from the first clip's; its third is zero in both.
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 4; ++c)
+        {
+            rows[1][r][20 + c] = -rows[0][r][20 + c];
+            rows[0][r][28 + c] = rows[1][r][28 + c] = 0.0f;
+        }
+    for (int k = 0; k < 2; ++k)
+        for (uint32_t c = 0; c < BlendCase::kCurveCount; ++c)
+            curves[k][c] = rows[k][0][c] + kFraction * (rows[k][1][c] - rows[k][0][c]);
+    int16_t positions[5], rotations[5], scales[3];
+    for (int16_t i = 0; i < 5; ++i)
+    {
+        positions[i] = int16_t(3 * i);
+        rotations[i] = int16_t(20 + 4 * i);
+    }
+    for (int16_t i = 0; i < 3; ++i)
+        scales[i] = int16_t(16 - i);
+    AnimationSetClip clips[2];
+    for (AnimationSetClip& clip : clips)
+    {
+        clip.m_PositionCurveMap = positions;
+        clip.m_RotationCurveMap = rotations;
+        clip.m_ScaleCurveMap = scales;
+        clip.m_WholeVectorLanesEnd[0] = WholeVectorLanesEnd(positions, 5);
+        clip.m_WholeVectorLanesEnd[1] = WholeVectorLanesEnd(rotations, 5);
+        clip.m_WholeVectorLanesEnd[2] = WholeVectorLanesEnd(scales, 3);
+    }
+    const float weightPairs[][2] = {{0.5f, 0.5f}, {0.25f, 0.75f}, {0.75f, 0.5f}, {1.0f, 0.0f}};
+    for (const auto& weights : weightPairs)
+    {
+        CurveSlot slots[2];
+        for (int k = 0; k < 2; ++k)
+            slots[k] = {&clips[k], rows[k][0], rows[k][1], BlendCase::kCurveCount, kFraction, weights[k], &defaults, false};
+        const CurveBlend plan = PlanCurveBlend(weights, 2, 1e-6f);
+        ASSERT_EQ(0.0f, plan.rest);
+        ValueArray* outputs[3] = {&fixture.Values(), &fixture.Values(), &fixture.Values()};
+        ValueArray* kepts[3] = {&fixture.Values(), &fixture.Values(), &fixture.Values()};
+        ValueArrayMask* keptMasks[3] = {&fixture.Mask(), &fixture.Mask(), &fixture.Mask()};
+        ValueArrayMask* untouched[3] = {&fixture.Mask(), &fixture.Mask(), &fixture.Mask()};
+        ValueArray& stale = fixture.Values();
+        ValueArrayMask& staleMask = fixture.Mask();
+        Scramble(stale, random);
+        Scramble(staleMask, random);
+        for (int path = 0; path < 3; ++path)
+        {
+            CopyValueArray(stale, *outputs[path]);
+            CopyValueArray(stale, *kepts[path]);
+            CopyMaskBytes(staleMask, *keptMasks[path]);
+            CopyMaskBytes(staleMask, *untouched[path]);
+        }
+        BlendCurveSlots(plan, slots, 4, defaults, nullptr, *outputs[0], *kepts[0], *keptMasks[0], untouched[0]);
+        BlendCurveSlots(plan, slots, 4, defaults, &passAll, *outputs[1], *kepts[1], *keptMasks[1], untouched[1]);
+        ValueArray& result = fixture.Values();
+        ValueArrayMask& written = fixture.Mask();
+        for (uint32_t k = 0; k < 2; ++k)
+            AccumulateCurveValues(plan, k, weights[k], curves[k], clips[k], 4, defaults, false, defaults, result, written);
+        FinishCurveBlend(plan, defaults, nullptr, result, *outputs[2], *kepts[2], written, *untouched[2]);
+        MaskFill(*keptMasks[2], true);
+        for (int path = 1; path < 3; ++path)
+        {
+            EXPECT_TRUE(SameBytes(*outputs[0], *outputs[path])) << weights[0] << ", " << weights[1] << ", path " << path;
+            EXPECT_TRUE(SameBytes(*kepts[0], *kepts[path])) << weights[0] << ", " << weights[1] << ", path " << path;
+            EXPECT_TRUE(SameBytes(*keptMasks[0], *keptMasks[path])) << weights[0] << ", " << weights[1] << ", path " << path;
+            EXPECT_TRUE(SameBytes(*untouched[0], *untouched[path])) << weights[0] << ", " << weights[1] << ", path " << path;
+        }
+        const float4 identity = outputs[0]->m_QuaternionValues[2];
+        EXPECT_TRUE(identity.x == 0.0f && identity.y == 0.0f && identity.z == 0.0f && identity.w == 1.0f);
+    }
+}
+
+TEST(ValueArrayBlendingTests, OnlyAMaskOfEveryByteSetPassesAll)
+{
+    BlendCase fixture;
+    ValueArrayMask& mask = fixture.Mask();
+    MaskFill(mask, true);
+    std::fill_n(mask.m_BoolValues.Get(), mask.m_BoolCount, true);
+    EXPECT_TRUE(MaskPassesAll(mask));
+    mask.m_ScaleValues[2] = false;
+    EXPECT_FALSE(MaskPassesAll(mask));
+    mask.m_ScaleValues[2] = true;
+    mask.m_IntValues[0] = false;
+    EXPECT_FALSE(MaskPassesAll(mask));
+}
