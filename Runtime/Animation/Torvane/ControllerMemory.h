@@ -72,12 +72,47 @@ enum TransitionTypeBits : uint32_t
     kTransitionTypeExit = 4
 };
 
-struct StateMachineMemory
+// What a step that left its machine in one state with nothing due found, so that the steps after
+// it, while the state stays and the parameters it reads keep their values, only advance the
+// state's time: the output and the blend trees' results stay as that step left them.
+struct SteadyStateRecord
 {
+    enum : uint32_t
+    {
+        kMostWatched = 5
+    };
+    enum : uint8_t
+    {
+        kWatchFloat = 0,
+        kWatchInt = 1,
+        kWatchBool = 2
+    };
+    bool m_Armed = false;
+    // The next state's IK-on-feet flag as the step left it.
+    bool m_NextIKOnFeet = false;
+    uint8_t m_WatchedCount = 0;
+    // The parameter slots the state reads (blend, speed, mirror, cycle offset and its transitions'
+    // conditions), by kind, with their values' bits when the record was made.
+    uint8_t m_WatchedKinds[kMostWatched] = {};
+    uint16_t m_WatchedSlots[kMostWatched] = {};
+    uint32_t m_WatchedBits[kMostWatched] = {};
+    uint32_t m_StateIndex = 0;
+    // The state's speed with its parameter applied, and its motion's seconds (never 0).
+    float m_Speed = 0.0f;
+    float m_Length = 1.0f;
+};
+
+// Aligned so that the fields a steady step reads and writes share the first cache line.
+struct alignas(64) StateMachineMemory
+{
+    uint32_t m_CurrentStateIndex = 0;
+    float m_CurrentStatePreviousTime = 0.0f;
+    bool m_InTransition = false;
+    bool m_ActiveGotoState = false;
+    SteadyStateRecord m_Steady;
     uint32_t m_MotionSetCount = 0;
     // Per motion set how much of it the blended states have motion for.
     OffsetPtr<float> m_MotionSetAutoWeightArray;
-    uint32_t m_CurrentStateIndex = 0;
     uint32_t m_NextStateIndex = 0;
     uint32_t m_ExitStateIndex = 0;
     // Within its list; -1 for none or a goto.
@@ -85,7 +120,6 @@ struct StateMachineMemory
     // The state whose list holds the transition; -1 the any-state list.
     int32_t m_TransitionSourceStateIndex = -1;
     uint32_t m_TransitionType = kTransitionTypeTransition;
-    float m_CurrentStatePreviousTime = 0.0f;
     float m_NextStatePreviousTime = 0.0f;
     // Seconds; +infinity at speed 0.
     float m_CurrentStateDuration = 0.0f;
@@ -97,9 +131,7 @@ struct StateMachineMemory
     float m_TransitionDuration = 0.0f;
     float m_TransitionOffset = 0.0f;
     bool m_InInterruptedTransition = false;
-    bool m_InTransition = false;
     bool m_InDynamicTransition = false;
-    bool m_ActiveGotoState = false;
     bool m_FixedTransition = false;
 };
 

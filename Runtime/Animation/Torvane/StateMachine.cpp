@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include "Runtime/Animation/Controller/AnimationSetBindings.h"
@@ -90,6 +91,139 @@ void ClearLeafLists(StateOutput& output, uint32_t motionSetCount)
 {
     for (uint32_t m = 0; m < motionSetCount; ++m)
         output.m_MotionSetLeafListArray[m].m_Count = 0;
+}
+
+static_assert(offsetof(StateMachineMemory, m_MotionSetCount) <= 64, "a steady step's fields fill the memory's first line");
+
+// A watched parameter's value as bits; a bool's as 0 or 1.
+uint32_t WatchedBits(const ValueArray& values, uint8_t kind, uint32_t slot)
+{
+    switch (kind)
+    {
+        case SteadyStateRecord::kWatchFloat:
+            return std::bit_cast<uint32_t>(values.m_FloatValues[slot]);
+        case SteadyStateRecord::kWatchInt:
+            return std::bit_cast<uint32_t>(values.m_IntValues[slot]);
+        default:
+            return values.m_BoolValues[slot] ? 1u : 0u;
+    }
+}
+
+// Adds the parameter with the ID to the record's watch; false when the record has no room left. A
+// parameter that does not exist or lies outside its array reads as its fallback in every step:
+// there is nothing to watch.
+bool Watch(SteadyStateRecord& record, const ValueArrayConstant* parameters, const ValueArray& values, uint32_t id)
+{
+    const ValueConstant* parameter = FindParameter(parameters, values, id);
+    if (parameter == nullptr)
+        return true;
+    const uint8_t kind = parameter->m_Type == kFloatType   ? SteadyStateRecord::kWatchFloat
+                         : parameter->m_Type == kInt32Type ? SteadyStateRecord::kWatchInt
+                                                           : SteadyStateRecord::kWatchBool;
+    for (uint32_t w = 0; w < record.m_WatchedCount; ++w)
+        if (record.m_WatchedKinds[w] == kind && record.m_WatchedSlots[w] == parameter->m_Index)
+            return true;
+    if (record.m_WatchedCount == SteadyStateRecord::kMostWatched || parameter->m_Index > UINT16_MAX)
+        return false;
+    const uint32_t w = record.m_WatchedCount++;
+    record.m_WatchedKinds[w] = kind;
+    record.m_WatchedSlots[w] = uint16_t(parameter->m_Index);
+    record.m_WatchedBits[w] = WatchedBits(values, kind, parameter->m_Index);
+    return true;
+}
+
+// Watches the conditions of transitions that test conditions only; false for one with an exit
+// time, which a later step's time may pass, or when the watch is full.
+bool WatchTransitions(SteadyStateRecord& record, const OffsetPtr<TransitionConstant>* transitions, uint32_t count,
+                      const ValueArrayConstant* parameters, const ValueArray& values)
+{
+    for (uint32_t t = 0; t < count; ++t)
+    {
+        const TransitionConstant& transition = *transitions[t];
+        if (transition.m_HasExitTime)
+            return false;
+        for (uint32_t c = 0; c < transition.m_ConditionConstantCount; ++c)
+            if (!Watch(record, parameters, values, transition.m_ConditionConstantArray[c]->m_EventID))
+                return false;
+    }
+    return true;
+}
+
+// After a general step of a machine whose layers all play its first motion set: arms the record
+// when the step left the machine in one state, no transition started, completed or in progress
+// and no jump pending, and what the state's next step reads can change only with the parameters
+// watched. Such a step's output depends on nothing else but the time.
+void ArmSteadyState(const StateMachineConstant& machine, const StateMachineOutput& output, StateMachineMemory& machineMemory,
+                    const StateMachineWorkspace& workspace, const ValueArray& values)
+{
+    SteadyStateRecord& record = machineMemory.m_Steady;
+    record.m_Armed = false;
+    record.m_WatchedCount = 0;
+    const uint32_t mask = output.m_Current.m_MessageMask;
+    if (machineMemory.m_InTransition || machineMemory.m_ActiveGotoState || machineMemory.m_CurrentStateIndex >= machine.m_StateConstantCount ||
+        machine.m_MotionSetCount != 1 || output.m_MotionSetCount != 1 || machineMemory.m_MotionSetCount != 1 ||
+        workspace.m_BlendTreeWorkspace->m_MotionSetCount != 1 || output.m_BlendFactor != 0.0f ||
+        output.m_Next.m_MessageMask != kStateMessageUnset || (mask != kStateMessagesEntered && mask != kStateMessagesUpdated))
+        return;
+    const ValueArrayConstant* parameters = workspace.m_Parameters;
+    const StateConstant& state = *machine.m_StateConstantArray[machineMemory.m_CurrentStateIndex];
+    if (!WatchTransitions(record, machine.m_AnyStateTransitionConstantArray.Get(), machine.m_AnyStateTransitionConstantCount, parameters,
+                          values) ||
+        !WatchTransitions(record, state.m_TransitionConstantArray.Get(), state.m_TransitionConstantCount, parameters, values))
+        return;
+    for (const uint32_t id : {state.m_SpeedParamID, state.m_MirrorParamID, state.m_CycleOffsetParamID})
+        if (id != 0 && !Watch(record, parameters, values, id))
+            return;
+    float length = 0.0f;
+    const int32_t treeIndex = state.m_MotionSetCount != 0 ? state.m_BlendTreeConstantIndexArray[0] : -1;
+    if (treeIndex >= 0 && uint32_t(treeIndex) < state.m_BlendTreeCount)
+    {
+        // A lone leaf reads no parameter; a tree whose result the workspace keeps for an unchanged
+        // parameter reads that one; any other tree may weight its leaves differently each step.
+        const BlendTreeConstant& tree = *state.m_BlendTreeConstantArray[treeIndex];
+        const BlendTreeMotionSetWorkspace& treeWorkspace = workspace.m_BlendTreeWorkspace->m_MotionSets[0];
+        const bool loneLeaf = tree.m_NodeCount == 1 && tree.m_NodeArray[0]->m_ClipID != kNoIndex;
+        if (!loneLeaf && treeWorkspace.m_Reuse.m_Tree != &tree)
+            return;
+        if (!loneLeaf && !Watch(record, parameters, values, tree.m_NodeArray[0]->m_BlendEventID))
+            return;
+        length = treeWorkspace.m_Output.m_Duration;
+    }
+    record.m_Length = length == 0.0f ? 1.0f : length;
+    record.m_Speed = output.m_Current.m_StateSpeed * std::fabs(state.m_Speed);
+    record.m_StateIndex = machineMemory.m_CurrentStateIndex;
+    record.m_NextIKOnFeet = output.m_Next.m_IKOnFeet;
+    record.m_Armed = true;
+}
+
+// The step an armed record allows, reading and writing only the memory's first line and the
+// output's besides the shared constant: the state's time advances as a general step would advance
+// it, and the state's flags are copied as a general step copies them. False when the record does
+// not apply.
+bool TakeSteadyStep(const StateMachineConstant& machine, StateMachineMemory& machineMemory, StateMachineOutput& output,
+                    const ValueArray& values, float deltaTime, int32_t firstEval)
+{
+    const SteadyStateRecord& record = machineMemory.m_Steady;
+    if (!record.m_Armed || machineMemory.m_InTransition || machineMemory.m_ActiveGotoState || machineMemory.m_CurrentStateIndex != record.m_StateIndex)
+        return false;
+    for (uint32_t w = 0; w < record.m_WatchedCount; ++w)
+        if (WatchedBits(values, record.m_WatchedKinds[w], record.m_WatchedSlots[w]) != record.m_WatchedBits[w])
+            return false;
+    const float advance = record.m_Speed * deltaTime / record.m_Length;
+    const float previous = machineMemory.m_CurrentStatePreviousTime;
+    const float time = previous + advance;
+    machineMemory.m_CurrentStatePreviousTime = time;
+    output.m_Current.m_StateTime = time;
+    output.m_Current.m_PreviousStateTime = previous;
+    const uint32_t mask = firstEval == 1 ? kStateMessagesEntered : kStateMessagesUpdated;
+    if (output.m_Current.m_MessageMask != mask)
+        output.m_Current.m_MessageMask = mask;
+    const StateConstant& state = *machine.m_StateConstantArray[record.m_StateIndex];
+    if (output.m_Current.m_IKOnFeet != state.m_IKOnFeet)
+        output.m_Current.m_IKOnFeet = state.m_IKOnFeet;
+    if (output.m_Current.m_WriteDefaultValues != state.m_WriteDefaultValues)
+        output.m_Current.m_WriteDefaultValues = state.m_WriteDefaultValues;
+    return true;
 }
 } // namespace
 
@@ -631,27 +765,44 @@ bool EvaluateStateMachines(const AvatarInput& input, AvatarMemory& avatarMemory,
     ControllerWorkspace& workspace = *avatarWorkspace.m_ControllerWorkspace;
     ValueArray& values = *controllerMemory.m_Values;
     avatarWorkspace.m_IKOnFeet = false;
-    if (workspace.m_TriggerFlags != nullptr)
-        std::fill(workspace.m_TriggerFlags, workspace.m_TriggerFlags + workspace.m_TriggerFlagCount, false);
+    // Only general steps consume triggers: the flags are cleared before the first one.
+    bool flagsCleared = false;
 
     for (uint32_t i = 0; i < controller.m_StateMachineCount; ++i)
     {
+        StateMachineMemory& machineMemory = *controllerMemory.m_StateMachineMemory[i];
+        StateMachineOutput& output = *workspace.m_StateMachineOutput[i];
+        const StateMachineConstant& machine = *controller.m_StateMachineArray[i];
+        if (TakeSteadyStep(machine, machineMemory, output, values, input.m_DeltaTime, controllerMemory.m_FirstEval))
+        {
+            avatarWorkspace.m_IKOnFeet = avatarWorkspace.m_IKOnFeet || output.m_Current.m_IKOnFeet || machineMemory.m_Steady.m_NextIKOnFeet;
+            continue;
+        }
+        if (!flagsCleared && workspace.m_TriggerFlags != nullptr)
+            std::fill(workspace.m_TriggerFlags, workspace.m_TriggerFlags + workspace.m_TriggerFlagCount, false);
+        flagsCleared = true;
         StateMachineInput machineInput;
         machineInput.m_DeltaTime = input.m_DeltaTime;
         machineInput.m_Values = &values;
         machineInput.m_MotionSetWeights = workspace.m_MotionSetWeights;
         machineInput.m_FirstEval = controllerMemory.m_FirstEval;
         machineInput.m_BehaviourDispatch = input.m_BehaviourDispatch;
+        // A steady step writes no motion-set weight: only a machine all of whose layers play its
+        // first set, whose weight is always 1, may take one.
+        bool firstSetOnly = false;
+        bool otherSets = false;
         for (uint32_t j = 0; j < controller.m_LayerCount; ++j)
         {
             const LayerConstant& layer = *controller.m_LayerArray[j];
             if (layer.m_StateMachineIndex != i)
                 continue;
             const uint32_t motionSet = layer.m_StateMachineMotionSetIndex;
+            otherSets = otherSets || motionSet != 0;
             if (motionSet >= workspace.m_MotionSetWeightCount)
                 continue;
             if (motionSet == 0)
             {
+                firstSetOnly = true;
                 workspace.m_MotionSetWeights[0] = 1.0f;
                 if (j < input.m_GotoStateInfoCount)
                     machineInput.m_GotoStateInfo = &input.m_GotoStateInfos[j];
@@ -663,14 +814,16 @@ bool EvaluateStateMachines(const AvatarInput& input, AvatarMemory& avatarMemory,
         machineWorkspace.m_Parameters = controller.m_Values.Get();
         machineWorkspace.m_TriggerFlags = workspace.m_TriggerFlags;
         machineWorkspace.m_TriggerFlagCount = workspace.m_TriggerFlagCount;
-        StateMachineOutput& output = *workspace.m_StateMachineOutput[i];
-        EvaluateStateMachine(*controller.m_StateMachineArray[i], machineInput, output, *controllerMemory.m_StateMachineMemory[i],
-                             machineWorkspace, set);
+        EvaluateStateMachine(machine, machineInput, output, machineMemory, machineWorkspace, set);
         if (IsStepAborted(machineInput))
             return true;
+        if (firstSetOnly && !otherSets)
+            ArmSteadyState(machine, output, machineMemory, machineWorkspace, values);
+        else
+            machineMemory.m_Steady.m_Armed = false;
         avatarWorkspace.m_IKOnFeet = avatarWorkspace.m_IKOnFeet || output.m_Current.m_IKOnFeet || output.m_Next.m_IKOnFeet;
     }
-    for (uint32_t k = 0; k < workspace.m_TriggerFlagCount && k < values.m_BoolCount; ++k)
+    for (uint32_t k = 0; flagsCleared && k < workspace.m_TriggerFlagCount && k < values.m_BoolCount; ++k)
         if (workspace.m_TriggerFlags[k])
             values.m_BoolValues[k] = false;
     return false;

@@ -713,3 +713,162 @@ TEST(StateMachineTests, LeafListsFollowTheBlendParameterAndTheState)
     }
 }
 } // namespace statemachinetests
+
+namespace statemachinetests
+{
+namespace
+{
+// Blended plays clips 0 and 1 through a one-dimensional tree on Blend at the speed Speed and goes
+// to Single (clip 2) on Go; Single goes back on Back.
+struct SteadyFixture
+{
+    memory::ChainedAllocator blob{4096};
+    ControllerConstant* controller = nullptr;
+
+    SteadyFixture()
+    {
+        ValueArrayConstant* parameters =
+            Parameters(blob, {{"Blend", kFloatType}, {"Speed", kFloatType}, {"Go", kTriggerType}, {"Back", kBoolType}});
+        BlendTreeNodeConstant* root = controllertest::BlendNode(blob, kNoIndex);
+        root->m_BlendEventID = TorvaneCRC32("Blend");
+        SetValues<uint32_t>(blob, root->m_ChildCount, root->m_ChildIndices, {1, 2});
+        SetValues<float>(blob, root->m_Blend1dData->m_ChildCount, root->m_Blend1dData->m_ChildThresholdArray, {0.0f, 1.0f});
+        BlendTreeNodeConstant* slow = Leaf(blob, 1);
+        slow->m_Duration = 2.0f;
+        StateConstant* blended = State(blob, "Blended", {Tree(blob, {root, Leaf(blob, 1), slow})}, {0});
+        blended->m_SpeedParamID = TorvaneCRC32("Speed");
+        StateConstant* single = ClipState(blob, "Single", 3, 2);
+        TransitionConstant* go = Transition(blob, 1, {Condition(blob, kConditionModeIf, "Go")});
+        go->m_TransitionDuration = 0.25f;
+        SetTransitions(blob, *blended, {go});
+        TransitionConstant* back = Transition(blob, 0, {Condition(blob, kConditionModeIf, "Back")});
+        back->m_TransitionDuration = 0.25f;
+        SetTransitions(blob, *single, {back});
+        controller = Controller(blob, {Machine(blob, {blended, single})}, {Layer(blob, 0)}, parameters);
+    }
+};
+
+void ExpectSameLeaves(const MotionSetLeafList& steady, const MotionSetLeafList& general)
+{
+    ASSERT_EQ(steady.m_Count, general.m_Count);
+    for (uint32_t k = 0; k < steady.m_Count; ++k)
+    {
+        EXPECT_EQ(steady.m_ClipIndexArray[k], general.m_ClipIndexArray[k]);
+        EXPECT_EQ(steady.m_WeightArray[k], general.m_WeightArray[k]);
+        EXPECT_EQ(steady.m_SpeedArray[k], general.m_SpeedArray[k]);
+        EXPECT_EQ(steady.m_MirrorArray[k], general.m_MirrorArray[k]);
+        EXPECT_EQ(steady.m_CycleOffsetArray[k], general.m_CycleOffsetArray[k]);
+    }
+}
+
+void ExpectSameState(const StateOutput& steady, const StateOutput& general)
+{
+    EXPECT_EQ(steady.m_StateTime, general.m_StateTime);
+    EXPECT_EQ(steady.m_PreviousStateTime, general.m_PreviousStateTime);
+    EXPECT_EQ(steady.m_StateSpeed, general.m_StateSpeed);
+    EXPECT_EQ(steady.m_StateID, general.m_StateID);
+    EXPECT_EQ(steady.m_MessageMask, general.m_MessageMask);
+    EXPECT_EQ(steady.m_IKOnFeet, general.m_IKOnFeet);
+    EXPECT_EQ(steady.m_WriteDefaultValues, general.m_WriteDefaultValues);
+    ExpectSameLeaves(steady.m_MotionSetLeafListArray[0], general.m_MotionSetLeafListArray[0]);
+}
+} // namespace
+
+TEST(StateMachineTests, SteadyStepsMatchGeneralStepsThroughParameterChangesTransitionsAndLoops)
+{
+    SteadyFixture fixture;
+    Rig steady(*fixture.controller, {1.0f, 1.0f, 0.5f});
+    Rig general(*fixture.controller, {1.0f, 1.0f, 0.5f});
+    struct Step
+    {
+        float blend;
+        float speed;
+        bool go;
+        bool back;
+    };
+    std::vector<Step> steps;
+    // Unchanged parameters, a blend change, a speed change (the state time passes 1 and 2 on the
+    // way), the trigger, Single while Back stays false, then Back.
+    for (int i = 0; i < 5; ++i)
+        steps.push_back({0.25f, 3.0f, false, false});
+    for (int i = 0; i < 6; ++i)
+        steps.push_back({0.75f, 3.0f, false, false});
+    for (int i = 0; i < 6; ++i)
+        steps.push_back({0.75f, 2.0f, false, false});
+    steps.push_back({0.75f, 2.0f, true, false});
+    for (int i = 0; i < 12; ++i)
+        steps.push_back({0.75f, 2.0f, false, false});
+    for (int i = 0; i < 12; ++i)
+        steps.push_back({0.5f, 2.0f, false, true});
+    int steadySteps = 0;
+    for (size_t s = 0; s < steps.size(); ++s)
+    {
+        SCOPED_TRACE(s);
+        const Step& step = steps[s];
+        for (Rig* rig : {&steady, &general})
+        {
+            rig->SetFloat("Blend", step.blend);
+            rig->SetFloat("Speed", step.speed);
+            if (step.go)
+                rig->SetBool("Go", true);
+            rig->SetBool("Back", step.back);
+        }
+        // The general rig never keeps a record; the steady one takes a steady step when its record
+        // held before the step and the machine's state still shows no general step ran.
+        general.Machine().m_Steady.m_Armed = false;
+        const bool armed = steady.Machine().m_Steady.m_Armed;
+        steady.Step(0.1f);
+        general.Step(0.1f);
+        steadySteps += armed && steady.Machine().m_Steady.m_Armed ? 1 : 0;
+
+        const StateMachineMemory& a = steady.Machine();
+        const StateMachineMemory& b = general.Machine();
+        EXPECT_EQ(a.m_CurrentStateIndex, b.m_CurrentStateIndex);
+        EXPECT_EQ(a.m_NextStateIndex, b.m_NextStateIndex);
+        EXPECT_EQ(a.m_InTransition, b.m_InTransition);
+        EXPECT_EQ(a.m_CurrentStatePreviousTime, b.m_CurrentStatePreviousTime);
+        EXPECT_EQ(a.m_NextStatePreviousTime, b.m_NextStatePreviousTime);
+        EXPECT_EQ(a.m_CurrentStateDuration, b.m_CurrentStateDuration);
+        EXPECT_EQ(a.m_TransitionTime, b.m_TransitionTime);
+        EXPECT_EQ(a.m_MotionSetAutoWeightArray[0], b.m_MotionSetAutoWeightArray[0]);
+        EXPECT_EQ(steady.Output().m_BlendFactor, general.Output().m_BlendFactor);
+        EXPECT_EQ(steady.Output().m_Interrupted, general.Output().m_Interrupted);
+        ExpectSameState(steady.Output().m_Current, general.Output().m_Current);
+        ExpectSameState(steady.Output().m_Next, general.Output().m_Next);
+        EXPECT_EQ(steady.GetBool("Go"), general.GetBool("Go"));
+        EXPECT_EQ(steady.avatarWorkspace->m_IKOnFeet, general.avatarWorkspace->m_IKOnFeet);
+        // Blended's time passed 1 and 2 before the trigger.
+        if (step.go)
+            EXPECT_GT(general.Output().m_Current.m_PreviousStateTime, 2.0f);
+    }
+    EXPECT_EQ(steady.Machine().m_CurrentStateIndex, 0u);
+    EXPECT_GT(steadySteps, 20);
+}
+
+TEST(StateMachineTests, ASteadyStepGivesWayToWhatAGeneralStepWouldSee)
+{
+    SteadyFixture fixture;
+    Rig rig(*fixture.controller, {1.0f, 1.0f, 0.5f});
+    rig.SetFloat("Speed", 1.0f);
+    rig.Step(0.1f);
+    rig.Step(0.1f);
+    ASSERT_TRUE(rig.Machine().m_Steady.m_Armed);
+    // A pending jump is honoured.
+    GotoStateInfo& record = rig.input->m_GotoStateInfos[0];
+    record.m_StateID = TorvaneCRC32("Single");
+    record.m_TransitionDuration = 0.0f;
+    rig.Machine().m_ActiveGotoState = true;
+    rig.Step(0.1f);
+    EXPECT_EQ(rig.Machine().m_CurrentStateIndex, 1u);
+    EXPECT_EQ(rig.Output().m_Next.m_StateID, TorvaneCRC32("Base.Single"));
+    // The destination's first step after the jump re-arms the record for it.
+    rig.Step(0.1f);
+    EXPECT_TRUE(rig.Machine().m_Steady.m_Armed);
+    EXPECT_EQ(rig.Machine().m_Steady.m_StateIndex, 1u);
+    // A condition's parameter changes: the transition back starts.
+    rig.SetBool("Back", true);
+    rig.Step(0.1f);
+    EXPECT_TRUE(rig.Machine().m_InTransition);
+    EXPECT_FALSE(rig.Machine().m_Steady.m_Armed);
+}
+} // namespace statemachinetests
