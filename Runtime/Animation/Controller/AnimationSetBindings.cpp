@@ -276,6 +276,18 @@ uint32_t WholeVectorLanesEnd(const int16_t* map, uint32_t count)
     return end;
 }
 
+uint32_t EveryValueCurveEnd(const AnimationSetClip& entry, uint32_t intCount, uint32_t floatCount)
+{
+    if (intCount != 0)
+        return UINT32_MAX;
+    uint32_t end = 0;
+    for (uint32_t kind = 0; kind < 3; ++kind)
+        end = std::max(end, entry.m_WholeVectorLanesEnd[kind]);
+    for (uint32_t v = 0; v < floatCount && end != UINT32_MAX; ++v)
+        end = entry.m_FloatCurveMap == nullptr || entry.m_FloatCurveMap[v] < 0 ? UINT32_MAX : std::max(end, uint32_t(entry.m_FloatCurveMap[v]) + 1);
+    return end;
+}
+
 AnimationSetBindings* BuildAnimationSetBindings(const ControllerConstant* constant, const AnimationSetClipSource* clips, size_t clipCount,
                                                 memory::Allocator& allocator)
 {
@@ -423,6 +435,7 @@ AnimationSetBindings* BuildAnimationSetBindings(const ControllerConstant* consta
         entry.m_WholeVectorLanesEnd[0] = WholeVectorLanesEnd(entry.m_PositionCurveMap, uint32_t(next[kPositionType]));
         entry.m_WholeVectorLanesEnd[1] = WholeVectorLanesEnd(entry.m_RotationCurveMap, uint32_t(next[kQuaternionType]));
         entry.m_WholeVectorLanesEnd[2] = WholeVectorLanesEnd(entry.m_ScaleCurveMap, uint32_t(next[kScaleType]));
+        entry.m_EveryValueCurveEnd = EveryValueCurveEnd(entry, uint32_t(next[kInt32Type]), uint32_t(next[kFloatType]));
     }
 
     const uint32_t valueCount = uint32_t(floats.size() + integers.size() + transforms.size());

@@ -44,6 +44,9 @@ struct AnimationSetClip
     // one past the last curve the four lanes of any of its values reach; UINT32_MAX when one is
     // unbound or the set's builder did not make the maps.
     uint32_t m_WholeVectorLanesEnd[3] = {UINT32_MAX, UINT32_MAX, UINT32_MAX};
+    // When the set has no integer values and the maps bind every float and vector value, one past
+    // the last curve any of them reads (a vector's four lanes); UINT32_MAX otherwise.
+    uint32_t m_EveryValueCurveEnd = UINT32_MAX;
     // The clip's "pptrCurveMapping": an integer value indexes it.
     const PPtr<Object>* m_ObjectReferences = nullptr;
     uint32_t m_ObjectReferenceCount = 0;
@@ -103,6 +106,9 @@ struct AnimationSetClipSource
 // One past the last curve the four lanes of a vector value reach, when the map binds each of its
 // count values; UINT32_MAX when one is unbound or the map is null.
 uint32_t WholeVectorLanesEnd(const int16_t* map, uint32_t count);
+// m_EveryValueCurveEnd of an entry whose maps and m_WholeVectorLanesEnd are made, for a set of
+// intCount integer and floatCount float values.
+uint32_t EveryValueCurveEnd(const AnimationSetClip& entry, uint32_t intCount, uint32_t floatCount);
 
 // Null for a null constant. Unresolved clips and clips without a muscle clip give empty entries.
 AnimationSetBindings* BuildAnimationSetBindings(const ControllerConstant* constant, const dynamic_array<PPtr<AnimationClip>>& clips,

@@ -944,23 +944,63 @@ void Transpose(Lanes (&v)[4])
     v[3] = __builtin_shufflevector(zw01, zw23, 2, 3, 6, 7);
 }
 
-// Four mask bytes set to value, each stored only when it differs (StoreIfChanged).
-void SettleFourBytes(bool* bytes, bool value)
+// Mask bytes set to value, each group of eight (or four) stored only when one of them differs: a
+// mask that holds the same bytes frame after frame is read, never dirtied.
+void SettleBytes(bool* bytes, uint32_t count, bool value)
 {
-    for (int j = 0; j < 4; ++j)
-        StoreIfChanged(bytes[j], value);
+    const uint64_t pattern = value ? 0x0101010101010101ull : 0u;
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        uint64_t held;
+        std::memcpy(&held, bytes + i, sizeof(held));
+        if (held != pattern)
+            std::memcpy(bytes + i, &pattern, sizeof(pattern));
+    }
+    if (i + 4 <= count)
+    {
+        uint32_t held;
+        std::memcpy(&held, bytes + i, sizeof(held));
+        if (held != uint32_t(pattern))
+            std::memcpy(bytes + i, &pattern, sizeof(held));
+        i += 4;
+    }
+    // At most three left.
+    if (i < count)
+        StoreIfChanged(bytes[i], value);
+    if (i + 1 < count)
+        StoreIfChanged(bytes[i + 1], value);
+    if (i + 2 < count)
+        StoreIfChanged(bytes[i + 2], value);
 }
 
-// Two whole slots blended four values at a time, with nothing of the defaults and no layer mask:
-// every value is written and shown. The quaternions' dot products and lengths are summed across
-// the four values, lane by lane in x, y, z, w order, so that each value is the one the
-// value-by-value loop gives. Returns the values done, a multiple of four.
+// The sum of two whole slots' value as BlendSlotVectors makes it with nothing of the defaults:
+// the second aligned to the first, a quaternion normalised.
 template<VectorKind kind>
-uint32_t BlendWholePairByFour(const SlotSource<float4>& first, const SlotSource<float4>& second, uint32_t n, float4* out, float4* keep,
-                              bool* keptBytes, bool* fresh)
+Lanes PairVector(const SlotSource<float4>& first, const SlotSource<float4>& second, uint32_t i)
 {
+    const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const Lanes sum = zero + SlotVector<kind, true>(first, first.map[i]) * first.weight;
+    const Lanes v = SlotVector<kind, true>(second, second.map[i]);
+    if (kind != kQuaternions)
+        return sum + v * second.weight;
+    const float sided = LaneDot(sum, v) < 0.0f ? -second.weight : second.weight;
+    return NormalizedLanes(sum + v * sided);
+}
+
+// One vector kind of two whole slots, four values at a time and the rest one by one. The
+// quaternions' dot products and lengths are summed across the four, lane by lane in x, y, z, w
+// order, so that each value is the one PairVector gives.
+template<VectorKind kind>
+void BlendWholePairVectors(const SlotSource<float4>& first, const SlotSource<float4>& second, const CurveBlendArrays<float4>& arrays)
+{
+    if (arrays.outputCount == 0)
+        return;
     using Mask = int32_t __attribute__((vector_size(16)));
     const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const uint32_t n = arrays.count;
+    float4* const out = arrays.output;
+    float4* const keep = arrays.kept;
     uint32_t i = 0;
     for (; i + 4 <= n; i += 4)
     {
@@ -990,7 +1030,8 @@ uint32_t BlendWholePairByFour(const SlotSource<float4>& first, const SlotSource<
             for (int c = 0; c < 4; ++c)
             {
                 const Lanes scaled = sums[c] * inverse;
-                const Lanes identity = {c == 3 ? 1.0f : 0.0f, c == 3 ? 1.0f : 0.0f, c == 3 ? 1.0f : 0.0f, c == 3 ? 1.0f : 0.0f};
+                const float unit = c == 3 ? 1.0f : 0.0f;
+                const Lanes identity = {unit, unit, unit, unit};
                 sums[c] = Lanes((Mask(identity) & empty) | (Mask(scaled) & ~empty));
             }
             Transpose(sums);
@@ -1005,11 +1046,16 @@ uint32_t BlendWholePairByFour(const SlotSource<float4>& first, const SlotSource<
             StoreLanes(keep[i + j], sums[j]);
             StoreLanes(out[i + j], sums[j]);
         }
-        SettleFourBytes(keptBytes + i, true);
-        if (fresh != nullptr)
-            SettleFourBytes(fresh + i, false);
     }
-    return i;
+    for (; i < n; ++i)
+    {
+        const Lanes value = PairVector<kind>(first, second, i);
+        StoreLanes(keep[i], value);
+        StoreLanes(out[i], value);
+    }
+    SettleBytes(arrays.keptMask, arrays.keptMaskCount, true);
+    if (arrays.untouched != nullptr)
+        SettleBytes(arrays.untouched, n, false);
 }
 
 // kSlots, when not 0, is the slot count, so that the slots' loop unrolls for the common blends.
@@ -1036,11 +1082,7 @@ void BlendSlotVectors(const CurveBlend& blend, const CurveSlot* slots, const Cur
     // Only a single slot can be taken as it is.
     const bool blended = kSlots > 1 || !blend.copy;
     const bool withDefaults = blended && blend.rest != 0.0f;
-    uint32_t i = 0;
-    if constexpr (kSlots == 2 && kWhole)
-        if (!withDefaults && layerMask.count == 0)
-            i = BlendWholePairByFour<kind>(sources[0], sources[1], n, out, keep, keptBytes, fresh);
-    for (; i < n; ++i)
+    for (uint32_t i = 0; i < n; ++i)
     {
         bool any = kWhole;
         Lanes sum = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -1194,6 +1236,47 @@ void BlendSlotIntegers(const CurveBlend& blend, const CurveSlot* slots, uint32_t
 // A layer mask that lets every value through.
 const ValueArrayMask kNoLayerMask;
 
+// Whether the slot reads two rows that hold every value of its set, and falls back on one of the
+// targets' records (which is then never read).
+bool WholeRowsSlot(const CurveSlot& slot, const CurveBlendTargets& targets)
+{
+    return slot.row1 != nullptr && slot.clip->m_EveryValueCurveEnd <= slot.curveCount &&
+           (slot.fallback == targets.defaultsRecord || slot.fallback == targets.keptRecord);
+}
+
+SlotSource<float4> PairSource(const CurveSlot& slot, const int16_t* map)
+{
+    return {map, slot.row0, slot.row1, slot.curveCount, slot.fraction, slot.weight, nullptr, slot.unboundWritten};
+}
+
+// BlendCurveSlots of two WholeRowsSlot slots with nothing of the defaults, no integer values and
+// no layer mask: every value is written and shown, with the sums the slot-by-slot loops make.
+void BlendWholePair(const CurveSlot* slots, const CurveBlendTargets& targets)
+{
+    const CurveSlot& first = slots[0];
+    const CurveSlot& second = slots[1];
+    const CurveBlendArrays<float>& floats = targets.floats;
+    if (floats.outputCount != 0)
+    {
+        const SlotSource<float4> a = PairSource(first, first.clip->m_FloatCurveMap);
+        const SlotSource<float4> b = PairSource(second, second.clip->m_FloatCurveMap);
+        for (uint32_t i = 0; i < floats.count; ++i)
+        {
+            const float sum = (0.0f + a.weight * SlotCurve(a, a.map[i])) + b.weight * SlotCurve(b, b.map[i]);
+            floats.kept[i] = floats.output[i] = sum;
+        }
+        SettleBytes(floats.keptMask, floats.keptMaskCount, true);
+        if (floats.untouched != nullptr)
+            SettleBytes(floats.untouched, floats.count, false);
+    }
+    BlendWholePairVectors<kPositions>(PairSource(first, first.clip->m_PositionCurveMap), PairSource(second, second.clip->m_PositionCurveMap),
+                                      targets.vectors[kPositions]);
+    BlendWholePairVectors<kQuaternions>(PairSource(first, first.clip->m_RotationCurveMap),
+                                        PairSource(second, second.clip->m_RotationCurveMap), targets.vectors[kQuaternions]);
+    BlendWholePairVectors<kScales>(PairSource(first, first.clip->m_ScaleCurveMap), PairSource(second, second.clip->m_ScaleCurveMap),
+                                   targets.vectors[kScales]);
+}
+
 template<VectorKind kind, uint32_t kSlots>
 void BlendVectorKind(const CurveBlend& blend, const CurveSlot* slots, const CurveBlendTargets& targets, const ValueArrayMask& passes)
 {
@@ -1239,6 +1322,12 @@ void BlendCurveSlots(const CurveBlend& blend, const CurveSlot* slots, uint32_t s
 {
     if (blend.slots > kMostCurveSlots)
         return;
+    if (blend.slots == 2 && layerMask == nullptr && blend.rest == 0.0f && targets.ints.outputCount == 0 && WholeRowsSlot(slots[0], targets) &&
+        WholeRowsSlot(slots[1], targets))
+    {
+        BlendWholePair(slots, targets);
+        return;
+    }
     const ValueArrayMask& passes = layerMask != nullptr ? *layerMask : kNoLayerMask;
     BlendSlotIntegers(blend, slots, stride, targets, passes);
     BlendSlotFloats(blend, slots, targets, passes);

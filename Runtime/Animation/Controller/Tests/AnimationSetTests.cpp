@@ -262,6 +262,9 @@ TEST_F(AnimationSetTest, ValuesAreOrderedByKindAndEveryClipMapsItsCurves)
     EXPECT_EQ(Map(b.m_PositionCurveMap, 1), std::vector<int16_t>{1});
     EXPECT_EQ(Map(b.m_RotationCurveMap, 1), std::vector<int16_t>{-1});
     EXPECT_EQ(std::vector<uint32_t>(b.m_WholeVectorLanesEnd, b.m_WholeVectorLanesEnd + 3), (std::vector<uint32_t>{5, UINT32_MAX, UINT32_MAX}));
+    // The set has an integer value: no clip binds every value.
+    EXPECT_EQ(a.m_EveryValueCurveEnd, UINT32_MAX);
+    EXPECT_EQ(b.m_EveryValueCurveEnd, UINT32_MAX);
 
     // The Animator's float curve drives parameter Speed; the custom type feeds no value.
     EXPECT_EQ(std::vector<int32_t>(set.m_AdditionalIndexArray, set.m_AdditionalIndexArray + 4), (std::vector<int32_t>{2, -1, -1, -1}));
@@ -434,4 +437,36 @@ TEST_F(AnimationSetTest, ClipsThatDoNotResolveOrHaveNoMuscleClipGetEmptyEntries)
         EXPECT_EQ(m_Built->animationSet->m_ClipArray[i].m_FloatCurveMap, nullptr);
     }
     EXPECT_EQ(BuildAnimationSetBindings(nullptr, clips, m_Allocator), nullptr);
+}
+
+// The curve end of a clip that binds every value: the furthest a vector's lanes or a float reach,
+// and none once a float is unbound, a vector kind is not whole or the set has integers.
+TEST(AnimationSetCurveEndTests, EveryValueIsBoundOrThereIsNoEnd)
+{
+    int16_t floats[3] = {2, 9, 5};
+    int16_t partial[3] = {2, -1, 5};
+    struct Row
+    {
+        const char* name;
+        uint32_t ints;
+        uint32_t floatCount;
+        int16_t* floatMap;
+        uint32_t rotationsEnd;
+        uint32_t expected;
+    };
+    const Row rows[] = {
+        {"vectors reach furthest", 0, 3, floats, 14, 14}, {"a float reaches furthest", 0, 3, floats, 8, 10},
+        {"no floats", 0, 0, nullptr, 8, 8},              {"an unbound float", 0, 3, partial, 8, UINT32_MAX},
+        {"no float map", 0, 3, nullptr, 8, UINT32_MAX},  {"a kind not whole", 0, 3, floats, UINT32_MAX, UINT32_MAX},
+        {"integers", 1, 3, floats, 8, UINT32_MAX},
+    };
+    for (const Row& row : rows)
+    {
+        AnimationSetClip entry;
+        entry.m_FloatCurveMap = row.floatMap;
+        entry.m_WholeVectorLanesEnd[0] = 4;
+        entry.m_WholeVectorLanesEnd[1] = row.rotationsEnd;
+        entry.m_WholeVectorLanesEnd[2] = 0;
+        EXPECT_EQ(EveryValueCurveEnd(entry, row.ints, row.floatCount), row.expected) << row.name;
+    }
 }

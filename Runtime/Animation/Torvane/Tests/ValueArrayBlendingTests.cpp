@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -385,9 +386,9 @@ struct BlendCase
     std::vector<ValueArray*> arrays;
     std::vector<ValueArrayMask*> masks;
 
-    BlendCase()
+    // The integers', floats', positions', rotations', scales' and booleans' counts.
+    explicit BlendCase(std::array<uint32_t, 6> counts = {3, 4, 5, 5, 3, 1})
     {
-        const uint32_t counts[6] = {3, 4, 5, 5, 3, 1};
         const uint32_t types[6] = {kInt32Type, kFloatType, kPositionType, kQuaternionType, kScaleType, kBoolType};
         uint32_t n = 0;
         for (uint32_t kind = 0; kind < 6; ++kind)
@@ -703,14 +704,14 @@ TEST(ValueArrayBlendingTests, CurvesBlendedAsSampledMatchTheSlotsByteForByte)
     }
 }
 
-// Two clips read from their rows and binding every vector value, blended without the defaults and
-// without a layer mask, against the same blend under a mask that lets everything through and the
-// blend of their sampled curves: quaternions in opposite hemispheres, a pair that sums to zero
-// (the identity) and more values than a group of four.
+// Two clips read from their rows and binding every float and vector value of a set without
+// integers, blended without the defaults and without a layer mask, against the same blend under a
+// mask that lets everything through and the blend of their sampled curves: quaternions in opposite
+// hemispheres, a pair that sums to zero (the identity) and more values than a group of four.
 TEST(ValueArrayBlendingTests, TwoWholeClipsMatchTheValueByValueBlendByteForByte)
 {
     constexpr float kFraction = 0.3f;
-    BlendCase fixture;
+    BlendCase fixture({0, 4, 5, 5, 3, 1});
     ValueArray& defaults = fixture.Values();
     ValueArrayMask& passAll = fixture.Mask();
     MaskFill(passAll, true);
@@ -735,6 +736,7 @@ TEST(ValueArrayBlendingTests, TwoWholeClipsMatchTheValueByValueBlendByteForByte)
     for (int k = 0; k < 2; ++k)
         for (uint32_t c = 0; c < BlendCase::kCurveCount; ++c)
             curves[k][c] = rows[k][0][c] + kFraction * (rows[k][1][c] - rows[k][0][c]);
+    int16_t floats[4] = {36, 19, 37, 38};
     int16_t positions[5], rotations[5], scales[3];
     for (int16_t i = 0; i < 5; ++i)
     {
@@ -752,6 +754,9 @@ TEST(ValueArrayBlendingTests, TwoWholeClipsMatchTheValueByValueBlendByteForByte)
         clip.m_WholeVectorLanesEnd[0] = WholeVectorLanesEnd(positions, 5);
         clip.m_WholeVectorLanesEnd[1] = WholeVectorLanesEnd(rotations, 5);
         clip.m_WholeVectorLanesEnd[2] = WholeVectorLanesEnd(scales, 3);
+        clip.m_FloatCurveMap = floats;
+        clip.m_EveryValueCurveEnd = EveryValueCurveEnd(clip, 0, 4);
+        ASSERT_EQ(40u, clip.m_EveryValueCurveEnd);
     }
     const float weightPairs[][2] = {{0.5f, 0.5f}, {0.25f, 0.75f}, {0.75f, 0.5f}, {1.0f, 0.0f}};
     for (const auto& weights : weightPairs)
