@@ -187,7 +187,13 @@ void OnTransformChangedMessage(Object* receiver, int, MessageArgument& argument)
 void OnDidAddComponentMessage(Object* receiver, int, MessageArgument& argument)
 {
     auto* component = static_cast<Object*>(argument.pointerValue);
-    if (component != nullptr && component->IsDerivedFrom(kRendererClassID))
+    if (component == nullptr)
+        return;
+    // A transform added replaces the game object's own once the addition completes: the bindings
+    // name the one that goes, and the next update binds the one that stays.
+    if (IsTransformClassID(component->GetClassID()))
+        static_cast<Animator*>(receiver)->Unbind();
+    else if (component->IsDerivedFrom(kRendererClassID))
         static_cast<Animator*>(receiver)->RefreshVisibility();
 }
 } // namespace
@@ -407,6 +413,7 @@ bool Animator::BindControllerRuntime(const ControllerConstant& controller, const
     m_Bindings.rootTransformWrites[0] = HasRootTransformWrite(generic, false);
     m_Bindings.rootTransformWrites[1] = HasRootTransformWrite(generic, true);
     const bool rootMotion = HasRootMotion(avatar, set);
+    m_Bindings.rootMotion = rootMotion;
     const ValueArrayConstant empty;
     const ValueArrayConstant& valueTable = set.m_DynamicFullValuesConstant != nullptr ? *set.m_DynamicFullValuesConstant : empty;
     ControllerMemory* controllerMemory = CreateControllerMemory(controller, avatar, set, valueTable, rootMotion, m_Allocator, m_RarelyReadAllocator);
@@ -862,10 +869,10 @@ void Animator::Evaluate()
 void Animator::EvaluateRootMotion()
 {
     m_RootMotion = Vector3f(0.0f, 0.0f, 0.0f);
+    if (!m_Bindings.rootMotion)
+        return;
     const MotionOutput* motion = m_Bindings.output->m_MotionOutput;
     const AvatarConstant& avatar = *m_Bindings.avatarConstant;
-    if (motion == nullptr || !HasRootMotion(avatar, *m_Bindings.setBindings->animationSet))
-        return;
     AvatarMemory& memory = *m_Bindings.memory;
     const float4 q = QuatNormalize(memory.m_AvatarX.q);
     const float4& s = memory.m_AvatarX.s;
@@ -883,7 +890,7 @@ bool Animator::NeedsRootMotionStep() const
     if (!m_Bindings.running || m_ApplyRootMotion || HasBehaviours() || (gameObject.GetSupportedMessages() & kSupportsOnAnimatorMove) != 0 ||
         (m_HasTransformHierarchy && m_Bindings.rootTransformWrites[0]))
         return true;
-    const Transform& transform = *gameObject.GetTransform();
+    const Transform& transform = *m_Bindings.transform;
     const xform& avatarX = m_Bindings.memory->m_AvatarX;
     return !SameBits(avatarX.t, TransformPlace(transform.GetPosition())) || !SameBits(avatarX.q, TransformTurn(transform.GetRotation()));
 }
@@ -1033,10 +1040,8 @@ bool Animator::SendBehaviourMessages(uint32_t mask)
     return sent;
 }
 
-bool Animator::IsHumanoid() const
+bool Animator::IsAvatarHuman() const
 {
-    if (IsBound())
-        return m_Bindings.humanoid;
     const Avatar* avatar = m_Avatar.Resolve();
     return avatar != nullptr && avatar->IsHuman();
 }
@@ -1120,7 +1125,7 @@ bool Animator::AnnounceWrittenTransformsWithoutMessages()
 {
     if (!IsBound() || !m_HasTransformHierarchy)
         return false;
-    Transform& transform = *GetGameObject().GetTransform();
+    Transform& transform = *m_Bindings.transform;
     // Every animator's transform listens for changes: an animator above, whose job may be writing
     // below this one, is found among the listeners above, one below among those below.
     for (const Transform* above = transform.GetParent(); above != nullptr; above = above->GetParent())

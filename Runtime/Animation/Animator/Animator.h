@@ -78,18 +78,22 @@ struct AnimatorBindings
     // The pass flags a generic animator's controller workspace holds (SetSecondPassSteps' bits):
     // only that stores them, the jobs that clear them run for humanoids alone.
     uint8_t secondPassSteps = 0;
+    // The avatar and the animation set extract root motion.
+    bool rootMotion = false;
     // The controller constant's layer count.
     uint32_t layerCount = 0;
     float preparedDelta = 0.0f;
     // The workspace's controller workspace, where the second pass reads and writes its flags.
     torvane::animation::ControllerWorkspace* controllerWorkspace = nullptr;
-    // Where the evaluation's reads lay when the animator bound: the records' first chunk, the game
-    // object's component list and its transform. Only ever asked for ahead, never read through: one
-    // gone stale since costs a fetch.
+    // Where the evaluation's reads lay when the animator bound: the records' first chunk and the
+    // game object's component list. Only ever asked for ahead, never read through: one gone stale
+    // since costs a fetch.
     const uint8_t* recordBlock = nullptr;
     uint32_t recordBlockBytes = 0;
     const void* components = nullptr;
-    const Transform* transform = nullptr;
+    // The game object's transform. A transform component added to the game object replaces it
+    // and unbinds the animator.
+    Transform* transform = nullptr;
     const torvane::AvatarConstant* avatarConstant = nullptr;
     torvane::animation::AvatarInput* input = nullptr;
     torvane::animation::AvatarOutput* output = nullptr;
@@ -216,7 +220,7 @@ public:
     const Vector3f& GetRootMotionDelta() const { return m_RootMotion; }
     // Whether the avatar is a humanoid's: the second pass then runs its IK and retargeting. Known
     // from the bind while bound.
-    bool IsHumanoid() const;
+    bool IsHumanoid() const { return IsBound() ? m_Bindings.humanoid : IsAvatarHuman(); }
     // Which steps of the second pass are due (each job clears or honours its own).
     void SetSecondPassSteps(bool ikPass, bool retarget, bool writeBack)
     {
@@ -281,6 +285,7 @@ public:
 
 private:
     void StoreSecondPassSteps(uint8_t steps);
+    bool IsAvatarHuman() const;
     void NotePrefetchAddresses();
     void WriteSkeletonPose();
     void BindAvatarRuntime(const torvane::AvatarConstant* constant);

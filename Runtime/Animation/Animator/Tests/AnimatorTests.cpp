@@ -988,6 +988,30 @@ TEST_F(AnimatorTest, TheRootRecordFollowsATransformMovedWithoutAnnouncingIt)
     EXPECT_EQ(record.q.y, half);
 }
 
+// A transform component added to the game object replaces its own: the animator unbinds, and the
+// next update binds it to the one that stays, whose moves its root record then follows.
+TEST_F(AnimatorTest, ATransformAddedInPlaceOfTheOwnRebindsTheAnimatorToIt)
+{
+    GameObject& gameObject = *MakeGameObject("Swapped");
+    Animator& animator = MakeAnimator(gameObject, MakeClipController(*MakeEventClip("Still", {})));
+    ASSERT_TRUE(animator.EnsureBound());
+    Animator* list[] = {&animator};
+    UpdateAnimators(list, 1, true, true, 0.1f, 0.1f);
+    EXPECT_EQ(animator.GetBindings().transform, gameObject.GetTransform());
+    std::string error;
+    ASSERT_NE(AddComponentByName(gameObject, "RectTransform", &error), nullptr) << error;
+    Transform* rect = gameObject.GetTransform();
+    ASSERT_EQ(rect->GetClassID(), kRectTransformClassID);
+    EXPECT_FALSE(animator.IsBound());
+    UpdateAnimators(list, 1, true, true, 0.1f, 0.1f);
+    ASSERT_TRUE(animator.IsBound());
+    EXPECT_EQ(animator.GetBindings().transform, rect);
+    rect->SetLocalPositionDeferred(Vector3f(3, 0, 1));
+    UpdateAnimators(list, 1, true, true, 0.1f, 0.1f);
+    EXPECT_EQ(animator.GetBindings().memory->m_AvatarX.t.x, 3.0f);
+    EXPECT_EQ(animator.GetBindings().memory->m_AvatarX.t.z, 1.0f);
+}
+
 // The last write-back job announces the changes below its animator itself only where no other
 // animator's job may be writing at the same time: with no animator below it and none above it
 // (every animator's transform listens for changes). Elsewhere the commit announces them.
