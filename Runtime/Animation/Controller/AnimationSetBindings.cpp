@@ -288,6 +288,17 @@ uint32_t EveryValueCurveEnd(const AnimationSetClip& entry, uint32_t intCount, ui
     return end;
 }
 
+bool ReadsDenseRows(const AnimationSetClip& entry)
+{
+    if (entry.m_Clip == nullptr || entry.m_Clip->m_Clip.IsNull())
+        return false;
+    const Clip& clip = *entry.m_Clip->m_Clip;
+    const DenseClip& dense = clip.m_DenseClip;
+    return clip.m_StreamedClip.curveCount == 0 && entry.m_MappedCurveEnd != 0 && entry.m_MappedCurveEnd <= dense.m_CurveCount &&
+           dense.m_FrameCount > 0 && !dense.m_SampleArray.IsNull() &&
+           uint64_t(uint32_t(dense.m_FrameCount)) * dense.m_CurveCount <= dense.m_SampleArraySize;
+}
+
 AnimationSetBindings* BuildAnimationSetBindings(const ControllerConstant* constant, const AnimationSetClipSource* clips, size_t clipCount,
                                                 memory::Allocator& allocator)
 {
@@ -436,6 +447,7 @@ AnimationSetBindings* BuildAnimationSetBindings(const ControllerConstant* consta
         entry.m_WholeVectorLanesEnd[1] = WholeVectorLanesEnd(entry.m_RotationCurveMap, uint32_t(next[kQuaternionType]));
         entry.m_WholeVectorLanesEnd[2] = WholeVectorLanesEnd(entry.m_ScaleCurveMap, uint32_t(next[kScaleType]));
         entry.m_EveryValueCurveEnd = EveryValueCurveEnd(entry, uint32_t(next[kInt32Type]), uint32_t(next[kFloatType]));
+        entry.m_ReadsDenseRows = ReadsDenseRows(entry);
     }
 
     const uint32_t valueCount = uint32_t(floats.size() + integers.size() + transforms.size());

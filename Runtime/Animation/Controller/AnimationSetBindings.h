@@ -47,6 +47,9 @@ struct AnimationSetClip
     // When the set has no integer values and the maps bind every float and vector value, one past
     // the last curve any of them reads (a vector's four lanes); UINT32_MAX otherwise.
     uint32_t m_EveryValueCurveEnd = UINT32_MAX;
+    // Whether a blend reads the clip straight from two of its dense rows: it streams nothing, its
+    // maps name curves, all of them dense, and every frame's row lies inside the samples.
+    bool m_ReadsDenseRows = false;
     // The clip's "pptrCurveMapping": an integer value indexes it.
     const PPtr<Object>* m_ObjectReferences = nullptr;
     uint32_t m_ObjectReferenceCount = 0;
@@ -109,6 +112,8 @@ uint32_t WholeVectorLanesEnd(const int16_t* map, uint32_t count);
 // m_EveryValueCurveEnd of an entry whose maps and m_WholeVectorLanesEnd are made, for a set of
 // intCount integer and floatCount float values.
 uint32_t EveryValueCurveEnd(const AnimationSetClip& entry, uint32_t intCount, uint32_t floatCount);
+// m_ReadsDenseRows of an entry whose clip and m_MappedCurveEnd are set.
+bool ReadsDenseRows(const AnimationSetClip& entry);
 
 // Null for a null constant. Unresolved clips and clips without a muscle clip give empty entries.
 AnimationSetBindings* BuildAnimationSetBindings(const ControllerConstant* constant, const dynamic_array<PPtr<AnimationClip>>& clips,

@@ -252,6 +252,16 @@ enum class SlotReading
     kBuffer
 };
 
+// The slot reads the two rows around the frames, which lie inside the samples.
+void ReadRows(const DenseClip& dense, const DenseFrames& frames, CurveSlot& slot)
+{
+    const float* samples = dense.m_SampleArray.Get();
+    slot.row0 = samples + size_t(uint32_t(frames.row0)) * dense.m_CurveCount;
+    slot.row1 = samples + size_t(uint32_t(frames.row1)) * dense.m_CurveCount;
+    slot.curveCount = dense.m_CurveCount;
+    slot.fraction = frames.fraction;
+}
+
 // The slot's reading at the time, and its rows when they are read straight: the clip streams
 // nothing and every curve its maps name is a dense one inside both rows.
 SlotReading PlanSlotReading(const AnimationSetClip& entry, const ClipMemory& memory, float time, CurveSlot& slot)
@@ -259,6 +269,11 @@ SlotReading PlanSlotReading(const AnimationSetClip& entry, const ClipMemory& mem
     const Clip& clip = *entry.m_Clip->m_Clip;
     const DenseClip& dense = clip.m_DenseClip;
     slot.clip = &entry;
+    if (entry.m_ReadsDenseRows)
+    {
+        ReadRows(dense, DenseClipFrames(dense, time), slot);
+        return SlotReading::kRows;
+    }
     slot.row0 = slot.row1 = nullptr;
     slot.curveCount = 0;
     slot.fraction = 0.0f;
@@ -271,11 +286,7 @@ SlotReading PlanSlotReading(const AnimationSetClip& entry, const ClipMemory& mem
             const DenseFrames frames = DenseClipFrames(dense, time);
             if ((uint64_t(uint32_t(frames.row1)) + 1) * dense.m_CurveCount <= dense.m_SampleArraySize)
             {
-                const float* samples = dense.m_SampleArray.Get();
-                slot.row0 = samples + size_t(uint32_t(frames.row0)) * dense.m_CurveCount;
-                slot.row1 = samples + size_t(uint32_t(frames.row1)) * dense.m_CurveCount;
-                slot.curveCount = dense.m_CurveCount;
-                slot.fraction = frames.fraction;
+                ReadRows(dense, frames, slot);
                 return SlotReading::kRows;
             }
         }

@@ -673,22 +673,6 @@ void BindCurveValues(const float* curves, const AnimationSetClip& clip, uint32_t
     }
 }
 
-CurveBlend PlanCurveBlend(const float* weights, uint32_t count, float wholeWeightTolerance)
-{
-    CurveBlend blend;
-    blend.slots = count;
-    blend.copy = count == 1 && std::fabs(weights[0] - 1.0f) <= wholeWeightTolerance;
-    float sum = 0.0f;
-    for (uint32_t j = 0; j < count; ++j)
-    {
-        sum += weights[j];
-        if (weights[j] > weights[blend.intSlot])
-            blend.intSlot = j;
-    }
-    blend.rest = !blend.copy && sum < 1.0f ? 1.0f - sum : 0.0f;
-    return blend;
-}
-
 void AccumulateCurveValues(const CurveBlend& blend, uint32_t slot, float weight, const float* curves, const AnimationSetClip& clip,
                            uint32_t stride, const ValueArray& fallback, bool unboundWritten, const ValueArray& defaults, ValueArray& result,
                            ValueArrayMask& written)

@@ -4,6 +4,7 @@
 // layer and into the output across layers, made additive and loop-blended, under byte masks of
 // the values written. Booleans are never blended and masked copies move none.
 
+#include <cmath>
 #include <cstdint>
 
 #include "Runtime/Animation/Torvane/MathTypes.h"
@@ -65,8 +66,23 @@ struct CurveBlend
     // The slot whose integers the result takes: the heaviest, the first on ties.
     uint32_t intSlot = 0;
 };
-// The plan of slots of these weights (in slot order) at which the one slot counts as whole.
-CurveBlend PlanCurveBlend(const float* weights, uint32_t count, float wholeWeightTolerance);
+// The plan of slots of these weights (in slot order) at which the one slot counts as whole. Inline:
+// the evaluation makes one every frame for a couple of slots.
+inline CurveBlend PlanCurveBlend(const float* weights, uint32_t count, float wholeWeightTolerance)
+{
+    CurveBlend blend;
+    blend.slots = count;
+    blend.copy = count == 1 && std::fabs(weights[0] - 1.0f) <= wholeWeightTolerance;
+    float sum = 0.0f;
+    for (uint32_t j = 0; j < count; ++j)
+    {
+        sum += weights[j];
+        if (weights[j] > weights[blend.intSlot])
+            blend.intSlot = j;
+    }
+    blend.rest = !blend.copy && sum < 1.0f ? 1.0f - sum : 0.0f;
+    return blend;
+}
 // Adds slot `slot` (weight given) into result: values bound from the sampled curves, the unbound
 // ones from fallback and written only when unboundWritten; the first slot also takes the floats'
 // share of the defaults. Slots come in order from 0; written gathers every slot's writes.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Animation/Controller/AnimationSetBindings.h"
+#include "Runtime/Animation/Torvane/ClipMuscleConstant.h"
 #include "Runtime/Animation/Torvane/NameTables.h"
 #include "Runtime/Animation/Torvane/Tests/ControllerTestSupport.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
@@ -469,4 +470,44 @@ TEST(AnimationSetCurveEndTests, EveryValueIsBoundOrThereIsNoEnd)
         entry.m_WholeVectorLanesEnd[2] = 0;
         EXPECT_EQ(EveryValueCurveEnd(entry, row.ints, row.floatCount), row.expected) << row.name;
     }
+}
+
+// A clip is read from its dense rows only when it streams nothing, its maps name dense curves and
+// every frame's row lies inside the samples.
+TEST(AnimationSetCurveEndTests, OnlyADenseClipWhoseMappedCurvesFitIsReadFromItsRows)
+{
+    float samples[12] = {};
+    struct Row
+    {
+        const char* name;
+        uint32_t streamed;
+        uint32_t mappedEnd;
+        int32_t frames;
+        bool withSamples;
+        uint32_t sampleCount;
+        bool expected;
+    };
+    const Row rows[] = {
+        {"dense and fitting", 0, 3, 3, true, 12, true},    {"streamed curves", 2, 3, 3, true, 12, false},
+        {"no mapped curve", 0, 0, 3, true, 12, false},     {"maps past the dense curves", 0, 5, 3, true, 12, false},
+        {"no frames", 0, 3, 0, true, 12, false},           {"no samples", 0, 3, 3, false, 12, false},
+        {"rows past the samples", 0, 3, 4, true, 12, false},
+    };
+    for (const Row& row : rows)
+    {
+        Clip clip;
+        clip.m_StreamedClip.curveCount = row.streamed;
+        clip.m_DenseClip.m_CurveCount = 4;
+        clip.m_DenseClip.m_FrameCount = row.frames;
+        clip.m_DenseClip.m_SampleArraySize = row.sampleCount;
+        if (row.withSamples)
+            clip.m_DenseClip.m_SampleArray.Set(samples);
+        ClipMuscleConstant constant;
+        constant.m_Clip.Set(&clip);
+        AnimationSetClip entry;
+        entry.m_Clip = &constant;
+        entry.m_MappedCurveEnd = row.mappedEnd;
+        EXPECT_EQ(ReadsDenseRows(entry), row.expected) << row.name;
+    }
+    EXPECT_FALSE(ReadsDenseRows(AnimationSetClip()));
 }
