@@ -758,74 +758,98 @@ void EvaluateStateMachine(const StateMachineConstant& machine, const StateMachin
     }
 }
 
+namespace
+{
+// One machine's general step with what the controller gives it: its layers' motion-set weights
+// and jump record, the parameters and the trigger flags; the record armed or disarmed after it.
+// True when a behaviour callback stopped the step. Kept out of line so that the steady steps'
+// loop stays small.
+[[gnu::noinline]] bool EvaluateMachineGenerally(const AvatarInput& input, ControllerMemory& controllerMemory, ControllerWorkspace& workspace,
+                                                const ControllerConstant& controller, const AnimationSet& set, uint32_t i,
+                                                StateMachineMemory& machineMemory, StateMachineOutput& output, bool& flagsCleared)
+{
+    ValueArray& values = *controllerMemory.m_Values;
+    if (!flagsCleared && workspace.m_TriggerFlags != nullptr)
+        std::fill(workspace.m_TriggerFlags, workspace.m_TriggerFlags + workspace.m_TriggerFlagCount, false);
+    flagsCleared = true;
+    StateMachineInput machineInput;
+    machineInput.m_DeltaTime = input.m_DeltaTime;
+    machineInput.m_Values = &values;
+    machineInput.m_MotionSetWeights = workspace.m_MotionSetWeights;
+    machineInput.m_FirstEval = controllerMemory.m_FirstEval;
+    machineInput.m_BehaviourDispatch = input.m_BehaviourDispatch;
+    // A steady step writes no motion-set weight: only a machine all of whose layers play its
+    // first set, whose weight is always 1, may take one.
+    bool firstSetOnly = false;
+    bool otherSets = false;
+    for (uint32_t j = 0; j < controller.m_LayerCount; ++j)
+    {
+        const LayerConstant& layer = *controller.m_LayerArray[j];
+        if (layer.m_StateMachineIndex != i)
+            continue;
+        const uint32_t motionSet = layer.m_StateMachineMotionSetIndex;
+        otherSets = otherSets || motionSet != 0;
+        if (motionSet >= workspace.m_MotionSetWeightCount)
+            continue;
+        if (motionSet == 0)
+        {
+            firstSetOnly = true;
+            workspace.m_MotionSetWeights[0] = 1.0f;
+            if (j < input.m_GotoStateInfoCount)
+                machineInput.m_GotoStateInfo = &input.m_GotoStateInfos[j];
+        }
+        else
+            workspace.m_MotionSetWeights[motionSet] = layer.m_SyncedLayerAffectsTiming ? controllerMemory.m_LayerWeights[j] : 0.0f;
+    }
+    StateMachineWorkspace& machineWorkspace = *workspace.m_StateMachineWorkspace[i];
+    machineWorkspace.m_Parameters = controller.m_Values.Get();
+    machineWorkspace.m_TriggerFlags = workspace.m_TriggerFlags;
+    machineWorkspace.m_TriggerFlagCount = workspace.m_TriggerFlagCount;
+    const StateMachineConstant& machine = *controller.m_StateMachineArray[i];
+    EvaluateStateMachine(machine, machineInput, output, machineMemory, machineWorkspace, set);
+    if (IsStepAborted(machineInput))
+        return true;
+    if (firstSetOnly && !otherSets)
+        ArmSteadyState(machine, output, machineMemory, machineWorkspace, values);
+    else
+        machineMemory.m_Steady.m_Armed = false;
+    return false;
+}
+} // namespace
+
 bool EvaluateStateMachines(const AvatarInput& input, AvatarMemory& avatarMemory, AvatarWorkspace& avatarWorkspace,
                            const ControllerConstant& controller, const AnimationSet& set)
 {
     ControllerMemory& controllerMemory = *avatarMemory.m_ControllerMemory;
     ControllerWorkspace& workspace = *avatarWorkspace.m_ControllerWorkspace;
-    ValueArray& values = *controllerMemory.m_Values;
-    avatarWorkspace.m_IKOnFeet = false;
+    const ValueArray& values = *controllerMemory.m_Values;
+    const OffsetPtr<StateMachineMemory>* memories = controllerMemory.m_StateMachineMemory.Get();
+    const OffsetPtr<StateMachineConstant>* machines = controller.m_StateMachineArray.Get();
     // Only general steps consume triggers: the flags are cleared before the first one.
     bool flagsCleared = false;
-
+    bool ikOnFeet = false;
     for (uint32_t i = 0; i < controller.m_StateMachineCount; ++i)
     {
-        StateMachineMemory& machineMemory = *controllerMemory.m_StateMachineMemory[i];
+        StateMachineMemory& machineMemory = *memories[i];
         StateMachineOutput& output = *workspace.m_StateMachineOutput[i];
-        const StateMachineConstant& machine = *controller.m_StateMachineArray[i];
-        if (TakeSteadyStep(machine, machineMemory, output, values, input.m_DeltaTime, controllerMemory.m_FirstEval))
+        if (TakeSteadyStep(*machines[i], machineMemory, output, values, input.m_DeltaTime, controllerMemory.m_FirstEval))
         {
-            avatarWorkspace.m_IKOnFeet = avatarWorkspace.m_IKOnFeet || output.m_Current.m_IKOnFeet || machineMemory.m_Steady.m_NextIKOnFeet;
+            ikOnFeet = ikOnFeet || output.m_Current.m_IKOnFeet || machineMemory.m_Steady.m_NextIKOnFeet;
             continue;
         }
-        if (!flagsCleared && workspace.m_TriggerFlags != nullptr)
-            std::fill(workspace.m_TriggerFlags, workspace.m_TriggerFlags + workspace.m_TriggerFlagCount, false);
-        flagsCleared = true;
-        StateMachineInput machineInput;
-        machineInput.m_DeltaTime = input.m_DeltaTime;
-        machineInput.m_Values = &values;
-        machineInput.m_MotionSetWeights = workspace.m_MotionSetWeights;
-        machineInput.m_FirstEval = controllerMemory.m_FirstEval;
-        machineInput.m_BehaviourDispatch = input.m_BehaviourDispatch;
-        // A steady step writes no motion-set weight: only a machine all of whose layers play its
-        // first set, whose weight is always 1, may take one.
-        bool firstSetOnly = false;
-        bool otherSets = false;
-        for (uint32_t j = 0; j < controller.m_LayerCount; ++j)
+        if (EvaluateMachineGenerally(input, controllerMemory, workspace, controller, set, i, machineMemory, output, flagsCleared))
         {
-            const LayerConstant& layer = *controller.m_LayerArray[j];
-            if (layer.m_StateMachineIndex != i)
-                continue;
-            const uint32_t motionSet = layer.m_StateMachineMotionSetIndex;
-            otherSets = otherSets || motionSet != 0;
-            if (motionSet >= workspace.m_MotionSetWeightCount)
-                continue;
-            if (motionSet == 0)
-            {
-                firstSetOnly = true;
-                workspace.m_MotionSetWeights[0] = 1.0f;
-                if (j < input.m_GotoStateInfoCount)
-                    machineInput.m_GotoStateInfo = &input.m_GotoStateInfos[j];
-            }
-            else
-                workspace.m_MotionSetWeights[motionSet] = layer.m_SyncedLayerAffectsTiming ? controllerMemory.m_LayerWeights[j] : 0.0f;
-        }
-        StateMachineWorkspace& machineWorkspace = *workspace.m_StateMachineWorkspace[i];
-        machineWorkspace.m_Parameters = controller.m_Values.Get();
-        machineWorkspace.m_TriggerFlags = workspace.m_TriggerFlags;
-        machineWorkspace.m_TriggerFlagCount = workspace.m_TriggerFlagCount;
-        EvaluateStateMachine(machine, machineInput, output, machineMemory, machineWorkspace, set);
-        if (IsStepAborted(machineInput))
+            avatarWorkspace.m_IKOnFeet = ikOnFeet;
             return true;
-        if (firstSetOnly && !otherSets)
-            ArmSteadyState(machine, output, machineMemory, machineWorkspace, values);
-        else
-            machineMemory.m_Steady.m_Armed = false;
-        avatarWorkspace.m_IKOnFeet = avatarWorkspace.m_IKOnFeet || output.m_Current.m_IKOnFeet || output.m_Next.m_IKOnFeet;
+        }
+        ikOnFeet = ikOnFeet || output.m_Current.m_IKOnFeet || output.m_Next.m_IKOnFeet;
     }
-    for (uint32_t k = 0; flagsCleared && k < workspace.m_TriggerFlagCount && k < values.m_BoolCount; ++k)
+    // Stored only when it changes, so that the line stays as it is.
+    if (avatarWorkspace.m_IKOnFeet != ikOnFeet)
+        avatarWorkspace.m_IKOnFeet = ikOnFeet;
+    for (uint32_t k = 0; flagsCleared && k < workspace.m_TriggerFlagCount && k < controllerMemory.m_Values->m_BoolCount; ++k)
         if (workspace.m_TriggerFlags[k])
-            values.m_BoolValues[k] = false;
+            controllerMemory.m_Values->m_BoolValues[k] = false;
     return false;
 }
 } // namespace animation
