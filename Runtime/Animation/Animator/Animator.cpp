@@ -56,19 +56,24 @@ constexpr uint64_t kRarelyReadChunkSize = 4 * 1024;
 
 const StateMachineBehaviourVectorDescription kNoBehaviours;
 
-// Asks for every line of size bytes at address, four lines a step: a prefetch never faults,
+// Asks for every line of size bytes at address, eight lines a step: a prefetch never faults,
 // whatever the address, so the last step may ask for a few lines past the end.
 void PrefetchLines(const void* address, size_t size)
 {
     constexpr uintptr_t kLine = 64;
     const uintptr_t first = reinterpret_cast<uintptr_t>(address) & ~(kLine - 1);
     const uintptr_t end = reinterpret_cast<uintptr_t>(address) + size;
-    for (uintptr_t line = first; line < end; line += 4 * kLine)
+    for (uintptr_t line = first; line < end; line += 8 * kLine)
     {
-        __builtin_prefetch(reinterpret_cast<const void*>(line));
-        __builtin_prefetch(reinterpret_cast<const void*>(line + kLine));
-        __builtin_prefetch(reinterpret_cast<const void*>(line + 2 * kLine));
-        __builtin_prefetch(reinterpret_cast<const void*>(line + 3 * kLine));
+        const char* at = reinterpret_cast<const char*>(line);
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + kLine);
+        __builtin_prefetch(at + 2 * kLine);
+        __builtin_prefetch(at + 3 * kLine);
+        __builtin_prefetch(at + 4 * kLine);
+        __builtin_prefetch(at + 5 * kLine);
+        __builtin_prefetch(at + 6 * kLine);
+        __builtin_prefetch(at + 7 * kLine);
     }
 }
 
@@ -361,7 +366,10 @@ void Animator::Bind()
     CollectClips(*controller);
     // A behaviour's constructor may have unbound the animator.
     if (IsBound())
+    {
+        m_Bindings.transform = GetGameObject().GetTransform();
         NotePrefetchAddresses();
+    }
 }
 
 void Animator::BindAvatarRuntime(const AvatarConstant* constant)
@@ -830,10 +838,9 @@ void Animator::PrefetchSelf() const
 void Animator::PrefetchRecords() const
 {
     PrefetchLines(m_Bindings.recordBlock, m_Bindings.recordBlockBytes);
-    // What NeedsRootMotionStep and MayFireAnimationEvents read: the game object's messages and
-    // components, the first of which is its transform, the transform's pose and parent, the clips.
+    // What NeedsRootMotionStep and MayFireAnimationEvents read: the game object's messages, the
+    // transform's pose and parent, the clips.
     PrefetchBytes<0, sizeof(GameObject)>(GetGameObjectPtr());
-    PrefetchBytes<0, sizeof(void*) * 2>(m_Bindings.components);
     PrefetchBytes<0, sizeof(Transform)>(m_Bindings.transform);
     PrefetchBytes<0, sizeof(AnimationClip*)>(m_Clips.data());
 }
@@ -846,9 +853,6 @@ void Animator::NotePrefetchAddresses()
         m_Bindings.recordBlock = head->dataStart;
         m_Bindings.recordBlockBytes = uint32_t(std::min(size_t(end - head->dataStart), kMostRecordBytesAskedFor));
     }
-    GameObject& gameObject = GetGameObject();
-    m_Bindings.components = gameObject.GetComponentContainerInternal().data();
-    m_Bindings.transform = gameObject.GetTransform();
 }
 
 void Animator::Evaluate()

@@ -85,12 +85,10 @@ struct AnimatorBindings
     float preparedDelta = 0.0f;
     // The workspace's controller workspace, where the second pass reads and writes its flags.
     torvane::animation::ControllerWorkspace* controllerWorkspace = nullptr;
-    // Where the evaluation's reads lay when the animator bound: the records' first chunk and the
-    // game object's component list. Only ever asked for ahead, never read through: one gone stale
-    // since costs a fetch.
+    // Where the evaluation's reads lay when the animator bound: the records' first chunk. Only
+    // ever asked for ahead, never read through.
     const uint8_t* recordBlock = nullptr;
     uint32_t recordBlockBytes = 0;
-    const void* components = nullptr;
     // The game object's transform. A transform component added to the game object replaces it
     // and unbinds the animator.
     Transform* transform = nullptr;
