@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "Runtime/Animation/Controller/GenericBindingRegistry.h"
@@ -22,14 +23,22 @@ constexpr float kConstantTolerance = 0.00001f;
 
 const Quaternionf kIdentityRotation(0.0f, 0.0f, 0.0f, 1.0f);
 
-// A zero-length rotation is written as the identity.
+// A zero-length rotation is written as the identity. In four lanes at once, with the squares
+// summed in x, y, z, w order: the same result as component by component.
 Quaternionf NormalizedRotation(const float4& q)
 {
-    const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    using Lanes = float __attribute__((vector_size(16)));
+    Lanes lanes;
+    std::memcpy(&lanes, &q, sizeof(lanes));
+    const Lanes squares = lanes * lanes;
+    const float lengthSquared = squares[0] + squares[1] + squares[2] + squares[3];
     if (lengthSquared <= 0.0f)
         return kIdentityRotation;
-    const float scale = 1.0f / std::sqrt(lengthSquared);
-    return Quaternionf(q.x * scale, q.y * scale, q.z * scale, q.w * scale);
+    const Lanes scaled = lanes * (1.0f / std::sqrt(lengthSquared));
+    Quaternionf rotation;
+    static_assert(sizeof(rotation) == sizeof(scaled));
+    std::memcpy(&rotation, &scaled, sizeof(rotation));
+    return rotation;
 }
 
 Vector3f ToVector(const float4& v)

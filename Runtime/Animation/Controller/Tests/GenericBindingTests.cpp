@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -306,6 +308,28 @@ TEST_F(GenericBindingTest, RectTransformsGoThroughTheDeferredSetters)
     WriteTransformBindings(bindings, values);
     EXPECT_EQ(panel.GetPendingChanges(), uint8_t(kPositionChanged));
     EXPECT_EQ(panel.GetLocalPosition().x, start.x + 1.0f);
+}
+
+// A rotation is written normalised, its squares summed in x, y, z, w order and each component
+// scaled by one over the length; a zero rotation is written as the identity.
+TEST_F(GenericBindingTest, RotationsAreWrittenNormalisedAndAZeroOneAsTheIdentity)
+{
+    Transform& bone = Add(Root(), "Bone");
+    SetFixture set({}, {}, {TransformAt("Bone", kBindTransformRotation)});
+    AnimatorGenericBindings& bindings = *Bind(set);
+    ValueArray& values = *bindings.m_ControllerBindings->m_Defaults;
+    const float4 rotations[] = {float4(0.3f, -1.7f, 2.9f, 0.01f), float4(1e-3f, 2e-3f, -3e-3f, 4e-3f), float4(-0.0f, 0.0f, 0.0f, -0.0f)};
+    for (const float4& q : rotations)
+    {
+        values.m_QuaternionValues[0] = q;
+        WriteTransformBindings(bindings, values);
+        const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+        const float scale = 1.0f / std::sqrt(lengthSquared);
+        const Quaternionf expected = lengthSquared > 0.0f ? Quaternionf(q.x * scale, q.y * scale, q.z * scale, q.w * scale)
+                                                         : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+        const Quaternionf written = bone.GetLocalRotation();
+        EXPECT_EQ(std::memcmp(&written, &expected, sizeof(written)), 0) << q.x << " " << q.y << " " << q.z << " " << q.w;
+    }
 }
 
 TEST_F(GenericBindingTest, HumanBonesAreLeftToThePose)
