@@ -886,13 +886,13 @@ void ResolveSources(const CurveSlot* slots, uint32_t count, int16_t* AnimationSe
 
 template<class T, class ResolveKind, class ResolveMask>
 CurveBlendArrays<T> ResolveArrays(const ValueArray& defaults, ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask,
-                                  ValueArrayMask* untouched, ResolveKind&& values, ResolveMask&& mask)
+                                  ValueArrayMask* untouched, ResolveKind&& values, ResolveMask&& mask, uint32_t kind, uint32_t& kinds)
 {
     CurveBlendArrays<T> arrays;
     const Span<T> out = values(output);
-    arrays.outputCount = out.count;
     if (out.count == 0)
         return arrays;
+    kinds |= kind;
     const Span<const T> fallback = values(static_cast<const ValueArray&>(defaults));
     const Span<T> keep = values(kept);
     const Span<bool> keptBytes = mask(keptMask);
@@ -976,10 +976,11 @@ Lanes PairVector(const SlotSource<float4>& first, const SlotSource<float4>& seco
 // quaternions' dot products and lengths are summed across the four, lane by lane in x, y, z, w
 // order, so that each value is the one PairVector gives.
 template<VectorKind kind>
-void BlendWholePairVectors(const SlotSource<float4>& first, const SlotSource<float4>& second, const CurveBlendArrays<float4>& arrays)
+void BlendWholePairVectors(const SlotSource<float4>& first, const SlotSource<float4>& second, const CurveBlendTargets& targets)
 {
-    if (arrays.outputCount == 0)
+    if ((targets.kinds & (CurveBlendTargets::kFirstVectors << kind)) == 0)
         return;
+    const CurveBlendArrays<float4>& arrays = targets.vectors[kind];
     using Mask = int32_t __attribute__((vector_size(16)));
     const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
     const uint32_t n = arrays.count;
@@ -1047,9 +1048,9 @@ void BlendWholePairVectors(const SlotSource<float4>& first, const SlotSource<flo
 template<VectorKind kind, uint32_t kSlots, bool kWhole>
 void BlendSlotVectors(const CurveBlend& blend, const CurveSlot* slots, const CurveBlendTargets& targets, const ValueArrayMask& passes)
 {
-    const CurveBlendArrays<float4>& arrays = targets.vectors[kind];
-    if (arrays.outputCount == 0)
+    if ((targets.kinds & (CurveBlendTargets::kFirstVectors << kind)) == 0)
         return;
+    const CurveBlendArrays<float4>& arrays = targets.vectors[kind];
     const float4* const fallback = arrays.defaults;
     float4* const out = arrays.output;
     float4* const keep = arrays.kept;
@@ -1129,6 +1130,7 @@ struct ScalarArrays<float>
     static Span<bool> Mask(ValueArrayMask& mask) { return Write(mask.m_FloatValues, mask.m_FloatCount); }
     static Span<const bool> Mask(const ValueArrayMask& mask) { return Read(mask.m_FloatValues, mask.m_FloatCount); }
     static constexpr int16_t* AnimationSetClip::*kCurveMap = &AnimationSetClip::m_FloatCurveMap;
+    static constexpr uint32_t kKind = CurveBlendTargets::kFloats;
     static const CurveBlendArrays<float>& Of(const CurveBlendTargets& targets) { return targets.floats; }
 };
 
@@ -1140,6 +1142,7 @@ struct ScalarArrays<int32_t>
     static Span<bool> Mask(ValueArrayMask& mask) { return Write(mask.m_IntValues, mask.m_IntCount); }
     static Span<const bool> Mask(const ValueArrayMask& mask) { return Read(mask.m_IntValues, mask.m_IntCount); }
     static constexpr int16_t* AnimationSetClip::*kCurveMap = &AnimationSetClip::m_IntCurveMap;
+    static constexpr uint32_t kKind = CurveBlendTargets::kInts;
     static const CurveBlendArrays<int32_t>& Of(const CurveBlendTargets& targets) { return targets.ints; }
 };
 
@@ -1150,9 +1153,9 @@ void BlendSlotScalars(const CurveBlend& blend, const CurveSlot* slots, const Cur
                       Blend&& blendValue)
 {
     using Arrays = ScalarArrays<T>;
-    const CurveBlendArrays<T>& arrays = Arrays::Of(targets);
-    if (arrays.outputCount == 0)
+    if ((targets.kinds & Arrays::kKind) == 0)
         return;
+    const CurveBlendArrays<T>& arrays = Arrays::Of(targets);
     const T* const fallback = arrays.defaults;
     const Span<const bool> layerMask = Arrays::Mask(passes);
     uint32_t n = arrays.count;
@@ -1240,7 +1243,7 @@ void BlendWholePair(const CurveSlot* slots, const CurveBlendTargets& targets)
     const CurveSlot& first = slots[0];
     const CurveSlot& second = slots[1];
     const CurveBlendArrays<float>& floats = targets.floats;
-    if (floats.outputCount != 0)
+    if ((targets.kinds & CurveBlendTargets::kFloats) != 0)
     {
         const SlotSource<float4> a = PairSource(first, first.clip->m_FloatCurveMap);
         const SlotSource<float4> b = PairSource(second, second.clip->m_FloatCurveMap);
@@ -1254,18 +1257,18 @@ void BlendWholePair(const CurveSlot* slots, const CurveBlendTargets& targets)
             SettleBytes(floats.untouched, floats.count, false);
     }
     BlendWholePairVectors<kPositions>(PairSource(first, first.clip->m_PositionCurveMap), PairSource(second, second.clip->m_PositionCurveMap),
-                                      targets.vectors[kPositions]);
+                                      targets);
     BlendWholePairVectors<kQuaternions>(PairSource(first, first.clip->m_RotationCurveMap),
-                                        PairSource(second, second.clip->m_RotationCurveMap), targets.vectors[kQuaternions]);
+                                        PairSource(second, second.clip->m_RotationCurveMap), targets);
     BlendWholePairVectors<kScales>(PairSource(first, first.clip->m_ScaleCurveMap), PairSource(second, second.clip->m_ScaleCurveMap),
-                                   targets.vectors[kScales]);
+                                   targets);
 }
 
 template<VectorKind kind, uint32_t kSlots>
 void BlendVectorKind(const CurveBlend& blend, const CurveSlot* slots, const CurveBlendTargets& targets, const ValueArrayMask& passes)
 {
     const uint32_t count = kSlots != 0 ? kSlots : blend.slots;
-    if (targets.vectors[kind].outputCount == 0)
+    if ((targets.kinds & (CurveBlendTargets::kFirstVectors << kind)) == 0)
         return;
     if (count != 0 && std::all_of(slots, slots + count, WholeSlot<kind>))
         BlendSlotVectors<kind, kSlots, true>(blend, slots, targets, passes);
@@ -1290,14 +1293,14 @@ CurveBlendTargets ResolveCurveBlendTargets(const ValueArray& defaults, ValueArra
     targets.keptRecord = &kept;
     targets.ints = ResolveArrays<int32_t>(
         defaults, output, kept, keptMask, untouched, [](auto& values) { return ScalarArrays<int32_t>::Values(values); },
-        [](ValueArrayMask& mask) { return ScalarArrays<int32_t>::Mask(mask); });
+        [](ValueArrayMask& mask) { return ScalarArrays<int32_t>::Mask(mask); }, CurveBlendTargets::kInts, targets.kinds);
     targets.floats = ResolveArrays<float>(
         defaults, output, kept, keptMask, untouched, [](auto& values) { return ScalarArrays<float>::Values(values); },
-        [](ValueArrayMask& mask) { return ScalarArrays<float>::Mask(mask); });
+        [](ValueArrayMask& mask) { return ScalarArrays<float>::Mask(mask); }, CurveBlendTargets::kFloats, targets.kinds);
     for (VectorKind kind : kVectorKinds)
         targets.vectors[kind] = ResolveArrays<float4>(
             defaults, output, kept, keptMask, untouched, [kind](auto& values) { return Vectors(values, kind); },
-            [kind](ValueArrayMask& mask) { return VectorMask(mask, kind); });
+            [kind](ValueArrayMask& mask) { return VectorMask(mask, kind); }, CurveBlendTargets::kFirstVectors << kind, targets.kinds);
     return targets;
 }
 
@@ -1306,7 +1309,7 @@ void BlendCurveSlots(const CurveBlend& blend, const CurveSlot* slots, uint32_t s
 {
     if (blend.slots > kMostCurveSlots)
         return;
-    if (blend.slots == 2 && layerMask == nullptr && blend.rest == 0.0f && targets.ints.outputCount == 0 && WholeRowsSlot(slots[0], targets) &&
+    if (blend.slots == 2 && layerMask == nullptr && blend.rest == 0.0f && (targets.kinds & CurveBlendTargets::kInts) == 0 && WholeRowsSlot(slots[0], targets) &&
         WholeRowsSlot(slots[1], targets))
     {
         BlendWholePair(slots, targets);

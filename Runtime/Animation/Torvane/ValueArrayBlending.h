@@ -120,13 +120,12 @@ constexpr uint32_t kMostCurveSlots = 16;
 // more); every array and mask has the output's shape.
 void BlendCurveSlots(const CurveBlend& blend, const CurveSlot* slots, uint32_t stride, const ValueArray& defaults,
                      const ValueArrayMask* layerMask, ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask, ValueArrayMask* untouched);
-// One kind's arrays of the records BlendCurveSlots writes. outputCount is the output's count;
+// One kind's arrays of the records BlendCurveSlots writes, when the output has values of the kind:
 // count the least of the output's, the defaults', the kept state's, the kept mask's and (when
 // given) the untouched mask's; keptMaskCount the kept mask's own, which the blend sets whole.
 template<class T>
 struct CurveBlendArrays
 {
-    uint32_t outputCount = 0;
     uint32_t count = 0;
     uint32_t keptMaskCount = 0;
     T* output = nullptr;
@@ -138,14 +137,21 @@ struct CurveBlendArrays
 };
 // The arrays of BlendCurveSlots' records resolved once, for records whose shapes stay as they
 // were made: a slot whose fallback is one of the two records reads its arrays from here.
+// The kinds come after the bits of those the output has, the vectors first: a blend reads the
+// lines of the kinds there are and no others.
 struct CurveBlendTargets
 {
+    static constexpr uint32_t kInts = 1u;
+    static constexpr uint32_t kFloats = 2u;
+    // Shifted by the vector kind (positions, quaternions, scales).
+    static constexpr uint32_t kFirstVectors = 4u;
     const ValueArray* defaultsRecord = nullptr;
     const ValueArray* keptRecord = nullptr;
-    CurveBlendArrays<int32_t> ints;
-    CurveBlendArrays<float> floats;
+    uint32_t kinds = 0;
     // Positions, quaternions, scales.
     CurveBlendArrays<float4> vectors[3];
+    CurveBlendArrays<float> floats;
+    CurveBlendArrays<int32_t> ints;
 };
 CurveBlendTargets ResolveCurveBlendTargets(const ValueArray& defaults, ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask,
                                            ValueArrayMask* untouched);
