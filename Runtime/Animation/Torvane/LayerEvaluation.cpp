@@ -307,7 +307,8 @@ constexpr uint32_t kMostSampledCurves = 1024;
 // every slot where the clips allow it (BlendCurveSlots), else the clips are sampled one by one
 // into the set's buffer and summed. Read once, the layer leaves its written mask alone (the next
 // layer starts its own). The output, the defaults, the kept state, its mask and the untouched
-// mask have one shape. False, with nothing touched, when the layer needs the slot-by-slot path.
+// mask have one shape. Each clip is listed as evaluated as it is met. False, with nothing touched
+// and the evaluated-clip list as it was, when the layer needs the slot-by-slot path.
 bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArrayMask* layerMask, const CurveBlendTargets& targets,
                              uint32_t slotCount)
 {
@@ -315,20 +316,18 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
     if (output.m_Interrupted || layer.machine.m_InInterruptedTransition)
         return false;
     ControllerWorkspace& workspace = e.workspace;
+    const uint32_t listed = workspace.m_EvaluatedClipCount;
+    const auto decline = [&] {
+        workspace.m_EvaluatedClipCount = listed;
+        return false;
+    };
     const uint32_t motionSet = layer.constant.m_StateMachineMotionSetIndex;
     const float blend = output.m_BlendFactor;
     const bool nextHolds = output.m_Next.m_WriteDefaultValues && !HasLeaves(output.m_Next, motionSet);
     const bool currentHolds = output.m_Current.m_WriteDefaultValues && !HasLeaves(output.m_Current, motionSet);
     const StateOutput* const states[2] = {&output.m_Current, &output.m_Next};
     const float stateWeights[2] = {nextHolds ? 1.0f : 1.0f - blend, currentHolds ? 1.0f : blend};
-    struct Slot
-    {
-        const StateOutput* state;
-        const MotionSetLeafList* leaves;
-        uint32_t leaf;
-        uint32_t clipIndex;
-    };
-    Slot slots[kMostCurveSlots];
+    uint32_t clipIndices[kMostCurveSlots];
     float weights[kMostCurveSlots];
     const ValueArray& defaults = *e.bindings.m_Defaults;
     ValueArray& kept = *layer.state.m_DynamicValuesBlending;
@@ -356,13 +355,15 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
             if (entry.m_Clip == nullptr || entry.m_Clip->m_Clip.IsNull() || clipMemory == nullptr)
                 continue;
             if ((entry.m_Clip->m_LoopTime && entry.m_Clip->m_LoopBlend) || count == kMostCurveSlots)
-                return false;
+                return decline();
             const uint32_t slot = count++;
-            slots[slot] = {&state, leaves, k, clipIndex};
+            clipIndices[slot] = clipIndex;
             weights[slot] = leaves->m_WeightArray[k] * stateWeights[s];
             float position = 0.0f;
-            times[slot] = ClipTimeOf(*entry.m_Clip, state.m_StateTime, state.m_StateTime < 0.0f, leaves->m_CycleOffsetArray[k],
-                                     leaves->m_SpeedArray[k], position);
+            const float speed = leaves->m_SpeedArray[k];
+            const float cycleOffset = leaves->m_CycleOffsetArray[k];
+            times[slot] = ClipTimeOf(*entry.m_Clip, state.m_StateTime, state.m_StateTime < 0.0f, cycleOffset, speed, position);
+            AppendEvaluatedClip(e, layer, state, entry, weights[slot], times[slot], speed, cycleOffset);
             CurveSlot& curveSlot = curves[slot];
             const SlotReading reading = fused ? PlanSlotReading(entry, *clipMemory, times[slot], curveSlot) : SlotReading::kBuffer;
             sampleInto[slot] = nullptr;
@@ -379,7 +380,7 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
             curveSlot.unboundWritten = !state.m_WriteDefaultValues;
         }
         if (!state.m_WriteDefaultValues && leafCount == 0 && stateWeights[s] > 0.0f)
-            return false;
+            return decline();
     }
     const CurveBlend plan = PlanCurveBlend(weights, count, kWholeWeight);
     const ValueArray& values = *layer.direct;
@@ -387,18 +388,18 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
     {
         for (uint32_t slot = 0; slot < count && sampledCount != 0; ++slot)
             if (sampleInto[slot] != nullptr)
-                ClipSampleAll(*e.set.m_ClipArray[slots[slot].clipIndex].m_Clip->m_Clip, times[slot],
-                              *e.clips.m_Memories[slots[slot].clipIndex], sampleInto[slot]);
+                ClipSampleAll(*e.set.m_ClipArray[clipIndices[slot]].m_Clip->m_Clip, times[slot], *e.clips.m_Memories[clipIndices[slot]],
+                              sampleInto[slot]);
         BlendCurveSlots(plan, curves, e.set.m_IntegerRemapStride, targets, layerMask);
     }
     else
     {
         if (!HaveSameShape(values, *workspace.m_Values) || !HaveSameShape(values, *workspace.m_LayerWrittenMask))
-            return false;
+            return decline();
         for (uint32_t slot = 0; slot < count; ++slot)
         {
-            const AnimationSetClip& entry = e.set.m_ClipArray[slots[slot].clipIndex];
-            ClipSampleAll(*entry.m_Clip->m_Clip, times[slot], *e.clips.m_Memories[slots[slot].clipIndex], e.clips.m_Buffer);
+            const AnimationSetClip& entry = e.set.m_ClipArray[clipIndices[slot]];
+            ClipSampleAll(*entry.m_Clip->m_Clip, times[slot], *e.clips.m_Memories[clipIndices[slot]], e.clips.m_Buffer);
             AccumulateCurveValues(plan, slot, weights[slot], e.clips.m_Buffer, entry, e.set.m_IntegerRemapStride, *curves[slot].fallback,
                                   curves[slot].unboundWritten, defaults, *workspace.m_Values, *workspace.m_LayerWrittenMask);
         }
@@ -406,13 +407,7 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
                          *workspace.m_UntouchedMask);
         MaskFill(*layer.state.m_DynamicValuesBlendingMask, true);
     }
-    for (uint32_t slot = 0; slot < count; ++slot)
-    {
-        const MotionSetLeafList& leaves = *slots[slot].leaves;
-        AppendEvaluatedClip(e, layer, *slots[slot].state, e.set.m_ClipArray[slots[slot].clipIndex], weights[slot], times[slot],
-                            leaves.m_SpeedArray[slots[slot].leaf], leaves.m_CycleOffsetArray[slots[slot].leaf]);
-        ++layer.slots;
-    }
+    layer.slots += count;
     return true;
 }
 

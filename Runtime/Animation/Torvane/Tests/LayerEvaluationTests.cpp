@@ -260,6 +260,35 @@ TEST(LayerEvaluationTests, AnOverrideLayerBlendsOverLayerZeroByItsWeight)
     }
 }
 
+// Layer 0 blends a clip and a loop-blended one: the second is met after the first is listed, and
+// the layer is then evaluated slot by slot, each clip listed once, in the leaves' order.
+TEST(LayerEvaluationTests, ALayerTakenSlotBySlotAfterItsFirstClipListsEachClipOnce)
+{
+    LayerRig rig(1);
+    rig.clips[1].m_LoopTime = true;
+    rig.clips[1].m_LoopBlend = true;
+    rig.Step(0.1f);
+    MotionSetLeafList& leaves = rig.MachineOutput(0).m_Current.m_MotionSetLeafListArray[0];
+    ASSERT_LE(2u, leaves.m_Capacity);
+    leaves.m_Count = 2;
+    for (uint32_t k = 0; k < 2; ++k)
+    {
+        leaves.m_ClipIndexArray[k] = k;
+        leaves.m_WeightArray[k] = 0.5f;
+        leaves.m_SpeedArray[k] = 1.0f;
+        leaves.m_MirrorArray[k] = false;
+        leaves.m_CycleOffsetArray[k] = 0.0f;
+    }
+    rig.Layers();
+    const ControllerWorkspace& workspace = *rig.workspace;
+    ASSERT_EQ(2u, workspace.m_EvaluatedClipCount);
+    for (uint32_t k = 0; k < 2; ++k)
+    {
+        EXPECT_EQ(int32_t(k), workspace.m_EvaluatedClips[k].m_ClipIndex);
+        EXPECT_EQ(0.5f, workspace.m_EvaluatedClips[k].m_Weight);
+    }
+}
+
 TEST(LayerEvaluationTests, EvaluatedClipsRecordTheirLayerWeightAndTimes)
 {
     LayerRig rig(2);
