@@ -256,18 +256,8 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
     AnimatorJobScratch entries(count);
     if (firstPass)
     {
-        // A copy: callbacks may change the manager's lists. Binding one may run them.
-        bool bound = false;
-        for (size_t i = 0; i < count; ++i)
-        {
-            Animator* animator = animators[i];
-            bound = bound || !animator->IsBound();
-            if (animator->EnsureBound() && (animator->GetCullingMode() != kCullingSkipAllWhenHidden ||
-                                            animator->GetBindings().memory->m_FirstEval || animator->IsVisible()))
-                selected.push_back(animator);
-        }
         bool mainThreadMachines = false;
-        for (Animator* animator : selected)
+        const auto prepare = [&](Animator* animator)
         {
             animator->PrepareEvaluation(animator->GetUpdateMode() == kUpdateRealTime ? realDeltaTime : deltaTime);
             if (!animator->GetAnimatedPoseFence().IsEmpty())
@@ -276,7 +266,28 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
             if (animator->GetBindings().skeletonPose)
                 animator->GetBindings().memory->m_SkeletonPoseOutputReady = false;
             mainThreadMachines = mainThreadMachines || !animator->IsMultiThreadedStateMachine();
+        };
+        // A copy: callbacks may change the manager's lists. Binding one may run them, and they may
+        // rebind animators prepared before: after a bind every selected animator is prepared
+        // again once all are bound (preparing twice changes nothing). Until then each is prepared
+        // as it is selected, while its line is at hand.
+        bool bound = false;
+        for (size_t i = 0; i < count; ++i)
+        {
+            Animator* animator = animators[i];
+            bound = bound || !animator->IsBound();
+            if (animator->EnsureBound() && (animator->GetCullingMode() != kCullingSkipAllWhenHidden ||
+                                            animator->GetBindings().memory->m_FirstEval || animator->IsVisible()))
+            {
+                selected.push_back(animator);
+                if (!bound)
+                    prepare(animator);
+            }
         }
+        if (bound)
+            for (Animator* animator : selected)
+                if (animator->IsBound())
+                    prepare(animator);
         // The preparation changes no animator's flag.
         if (mainThreadMachines)
             for (Animator* animator : selected)
