@@ -79,7 +79,7 @@ struct SteadyStateRecord
 {
     enum : uint32_t
     {
-        kMostWatched = 5
+        kMostWatched = 4
     };
     enum : uint8_t
     {
@@ -100,6 +100,9 @@ struct SteadyStateRecord
     // The state's speed with its parameter applied, and its motion's seconds (never 0).
     float m_Speed = 0.0f;
     float m_Length = 1.0f;
+    // The state time from which an exit-time transition whose conditions hold may pass, a little
+    // early; +infinity for none.
+    float m_DueTime = 0.0f;
 };
 
 // Aligned so that the fields a steady step reads and writes share the first cache line.

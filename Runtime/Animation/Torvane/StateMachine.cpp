@@ -132,19 +132,45 @@ bool Watch(SteadyStateRecord& record, const ValueArrayConstant* parameters, cons
     return true;
 }
 
-// Watches the conditions of transitions that test conditions only; false for one with an exit
-// time, which a later step's time may pass, or when the watch is full.
+// The state time from which a transition with the exit time may pass, after the time: once past
+// an exit time above 1, never again; below, once a cycle. A little early: the general step tests
+// the time's fractions, whose rounding the margin covers.
+float ExitTimeDue(float exitTime, float time)
+{
+    float due = kInfinity;
+    if (exitTime > 1.0f)
+        due = time < exitTime ? exitTime : kInfinity;
+    else
+    {
+        due = std::floor(time) + exitTime;
+        if (due <= time)
+            due += 1.0f;
+    }
+    return std::isinf(due) ? due : due - (1e-3f + std::fabs(due) * 1e-6f);
+}
+
+// Watches the transitions' conditions and lowers due to the time from which an exit-time
+// transition whose conditions hold now may pass; false when the watch is full, or for an
+// exit-time transition at a negative time, where the fractions turn.
 bool WatchTransitions(SteadyStateRecord& record, const OffsetPtr<TransitionConstant>* transitions, uint32_t count,
-                      const ValueArrayConstant* parameters, const ValueArray& values)
+                      const ValueArrayConstant* parameters, const ValueArray& values, float time, float& due)
 {
     for (uint32_t t = 0; t < count; ++t)
     {
         const TransitionConstant& transition = *transitions[t];
-        if (transition.m_HasExitTime)
-            return false;
+        bool holds = true;
         for (uint32_t c = 0; c < transition.m_ConditionConstantCount; ++c)
-            if (!Watch(record, parameters, values, transition.m_ConditionConstantArray[c]->m_EventID))
+        {
+            const ConditionConstant& condition = *transition.m_ConditionConstantArray[c];
+            if (!Watch(record, parameters, values, condition.m_EventID))
                 return false;
+            holds = holds && TestCondition(condition, parameters, values);
+        }
+        if (!transition.m_HasExitTime || !holds)
+            continue;
+        if (time < 0.0f)
+            return false;
+        due = std::min(due, ExitTimeDue(transition.m_ExitTime, time));
     }
     return true;
 }
@@ -152,7 +178,8 @@ bool WatchTransitions(SteadyStateRecord& record, const OffsetPtr<TransitionConst
 // After a general step of a machine whose layers all play its first motion set: arms the record
 // when the step left the machine in one state, no transition started, completed or in progress
 // and no jump pending, and what the state's next step reads can change only with the parameters
-// watched. Such a step's output depends on nothing else but the time.
+// watched and, for exit times, the time. Such a step's output depends on nothing else but the
+// time.
 void ArmSteadyState(const StateMachineConstant& machine, const StateMachineOutput& output, StateMachineMemory& machineMemory,
                     const StateMachineWorkspace& workspace, const ValueArray& values)
 {
@@ -167,9 +194,15 @@ void ArmSteadyState(const StateMachineConstant& machine, const StateMachineOutpu
         return;
     const ValueArrayConstant* parameters = workspace.m_Parameters;
     const StateConstant& state = *machine.m_StateConstantArray[machineMemory.m_CurrentStateIndex];
+    const float speed = output.m_Current.m_StateSpeed * std::fabs(state.m_Speed);
+    const float time = machineMemory.m_CurrentStatePreviousTime;
+    float due = kInfinity;
     if (!WatchTransitions(record, machine.m_AnyStateTransitionConstantArray.Get(), machine.m_AnyStateTransitionConstantCount, parameters,
-                          values) ||
-        !WatchTransitions(record, state.m_TransitionConstantArray.Get(), state.m_TransitionConstantCount, parameters, values))
+                          values, time, due) ||
+        !WatchTransitions(record, state.m_TransitionConstantArray.Get(), state.m_TransitionConstantCount, parameters, values, time, due))
+        return;
+    // Backwards the fractions pass an exit time below 1 in nearly every step.
+    if (speed < 0.0f && !std::isinf(due))
         return;
     for (const uint32_t id : {state.m_SpeedParamID, state.m_MirrorParamID, state.m_CycleOffsetParamID})
         if (id != 0 && !Watch(record, parameters, values, id))
@@ -190,7 +223,8 @@ void ArmSteadyState(const StateMachineConstant& machine, const StateMachineOutpu
         length = treeWorkspace.m_Output.m_Duration;
     }
     record.m_Length = length == 0.0f ? 1.0f : length;
-    record.m_Speed = output.m_Current.m_StateSpeed * std::fabs(state.m_Speed);
+    record.m_Speed = speed;
+    record.m_DueTime = due;
     record.m_StateIndex = machineMemory.m_CurrentStateIndex;
     record.m_NextIKOnFeet = output.m_Next.m_IKOnFeet;
     record.m_Armed = true;
@@ -212,6 +246,8 @@ bool TakeSteadyStep(const StateMachineConstant& machine, StateMachineMemory& mac
     const float advance = record.m_Speed * deltaTime / record.m_Length;
     const float previous = machineMemory.m_CurrentStatePreviousTime;
     const float time = previous + advance;
+    if (!(time < record.m_DueTime) || (advance < 0.0f && !std::isinf(record.m_DueTime)))
+        return false;
     machineMemory.m_CurrentStatePreviousTime = time;
     output.m_Current.m_StateTime = time;
     output.m_Current.m_PreviousStateTime = previous;

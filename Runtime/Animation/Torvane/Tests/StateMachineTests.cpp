@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "Runtime/Animation/Controller/StateMachineBehaviourVectorDescription.h"
@@ -772,13 +773,53 @@ void ExpectSameState(const StateOutput& steady, const StateOutput& general)
     EXPECT_EQ(steady.m_WriteDefaultValues, general.m_WriteDefaultValues);
     ExpectSameLeaves(steady.m_MotionSetLeafListArray[0], general.m_MotionSetLeafListArray[0]);
 }
+
+// Steps two rigs over the controller alike, the parameters set by set before each step, one of
+// them never keeping a steady record; expects the same memory, outputs and parameters after every
+// step. Returns how many steps the other took as steady steps: its record held before the step
+// and still holds after it, so that no general step ran.
+int CompareSteadyWithGeneralSteps(const ControllerConstant& controller, std::initializer_list<float> clipLengths, size_t steps,
+                                  float deltaTime, const std::function<void(Rig&, size_t)>& set)
+{
+    Rig steady(controller, clipLengths);
+    Rig general(controller, clipLengths);
+    int steadySteps = 0;
+    for (size_t s = 0; s < steps; ++s)
+    {
+        SCOPED_TRACE(s);
+        set(steady, s);
+        set(general, s);
+        general.Machine().m_Steady.m_Armed = false;
+        const bool armed = steady.Machine().m_Steady.m_Armed;
+        steady.Step(deltaTime);
+        general.Step(deltaTime);
+        steadySteps += armed && steady.Machine().m_Steady.m_Armed ? 1 : 0;
+
+        const StateMachineMemory& a = steady.Machine();
+        const StateMachineMemory& b = general.Machine();
+        EXPECT_EQ(a.m_CurrentStateIndex, b.m_CurrentStateIndex);
+        EXPECT_EQ(a.m_NextStateIndex, b.m_NextStateIndex);
+        EXPECT_EQ(a.m_InTransition, b.m_InTransition);
+        EXPECT_EQ(a.m_CurrentStatePreviousTime, b.m_CurrentStatePreviousTime);
+        EXPECT_EQ(a.m_NextStatePreviousTime, b.m_NextStatePreviousTime);
+        EXPECT_EQ(a.m_CurrentStateDuration, b.m_CurrentStateDuration);
+        EXPECT_EQ(a.m_TransitionTime, b.m_TransitionTime);
+        EXPECT_EQ(a.m_MotionSetAutoWeightArray[0], b.m_MotionSetAutoWeightArray[0]);
+        EXPECT_EQ(steady.Output().m_BlendFactor, general.Output().m_BlendFactor);
+        EXPECT_EQ(steady.Output().m_Interrupted, general.Output().m_Interrupted);
+        ExpectSameState(steady.Output().m_Current, general.Output().m_Current);
+        ExpectSameState(steady.Output().m_Next, general.Output().m_Next);
+        for (uint32_t k = 0; k < steady.Values().m_BoolCount; ++k)
+            EXPECT_EQ(steady.Values().m_BoolValues[k], general.Values().m_BoolValues[k]) << k;
+        EXPECT_EQ(steady.avatarWorkspace->m_IKOnFeet, general.avatarWorkspace->m_IKOnFeet);
+    }
+    return steadySteps;
+}
 } // namespace
 
 TEST(StateMachineTests, SteadyStepsMatchGeneralStepsThroughParameterChangesTransitionsAndLoops)
 {
     SteadyFixture fixture;
-    Rig steady(*fixture.controller, {1.0f, 1.0f, 0.5f});
-    Rig general(*fixture.controller, {1.0f, 1.0f, 0.5f});
     struct Step
     {
         float blend;
@@ -800,49 +841,63 @@ TEST(StateMachineTests, SteadyStepsMatchGeneralStepsThroughParameterChangesTrans
         steps.push_back({0.75f, 2.0f, false, false});
     for (int i = 0; i < 12; ++i)
         steps.push_back({0.5f, 2.0f, false, true});
-    int steadySteps = 0;
-    for (size_t s = 0; s < steps.size(); ++s)
-    {
-        SCOPED_TRACE(s);
+    const int steadySteps = CompareSteadyWithGeneralSteps(*fixture.controller, {1.0f, 1.0f, 0.5f}, steps.size(), 0.1f, [&](Rig& rig, size_t s) {
         const Step& step = steps[s];
-        for (Rig* rig : {&steady, &general})
-        {
-            rig->SetFloat("Blend", step.blend);
-            rig->SetFloat("Speed", step.speed);
-            if (step.go)
-                rig->SetBool("Go", true);
-            rig->SetBool("Back", step.back);
-        }
-        // The general rig never keeps a record; the steady one takes a steady step when its record
-        // held before the step and the machine's state still shows no general step ran.
-        general.Machine().m_Steady.m_Armed = false;
-        const bool armed = steady.Machine().m_Steady.m_Armed;
-        steady.Step(0.1f);
-        general.Step(0.1f);
-        steadySteps += armed && steady.Machine().m_Steady.m_Armed ? 1 : 0;
-
-        const StateMachineMemory& a = steady.Machine();
-        const StateMachineMemory& b = general.Machine();
-        EXPECT_EQ(a.m_CurrentStateIndex, b.m_CurrentStateIndex);
-        EXPECT_EQ(a.m_NextStateIndex, b.m_NextStateIndex);
-        EXPECT_EQ(a.m_InTransition, b.m_InTransition);
-        EXPECT_EQ(a.m_CurrentStatePreviousTime, b.m_CurrentStatePreviousTime);
-        EXPECT_EQ(a.m_NextStatePreviousTime, b.m_NextStatePreviousTime);
-        EXPECT_EQ(a.m_CurrentStateDuration, b.m_CurrentStateDuration);
-        EXPECT_EQ(a.m_TransitionTime, b.m_TransitionTime);
-        EXPECT_EQ(a.m_MotionSetAutoWeightArray[0], b.m_MotionSetAutoWeightArray[0]);
-        EXPECT_EQ(steady.Output().m_BlendFactor, general.Output().m_BlendFactor);
-        EXPECT_EQ(steady.Output().m_Interrupted, general.Output().m_Interrupted);
-        ExpectSameState(steady.Output().m_Current, general.Output().m_Current);
-        ExpectSameState(steady.Output().m_Next, general.Output().m_Next);
-        EXPECT_EQ(steady.GetBool("Go"), general.GetBool("Go"));
-        EXPECT_EQ(steady.avatarWorkspace->m_IKOnFeet, general.avatarWorkspace->m_IKOnFeet);
-        // Blended's time passed 1 and 2 before the trigger.
+        rig.SetFloat("Blend", step.blend);
+        rig.SetFloat("Speed", step.speed);
         if (step.go)
-            EXPECT_GT(general.Output().m_Current.m_PreviousStateTime, 2.0f);
-    }
-    EXPECT_EQ(steady.Machine().m_CurrentStateIndex, 0u);
+        {
+            // Blended's time passed 1 and 2 before the trigger.
+            EXPECT_GT(rig.Output().m_Current.m_StateTime, 2.0f);
+            rig.SetBool("Go", true);
+        }
+        rig.SetBool("Back", step.back);
+    });
     EXPECT_GT(steadySteps, 20);
+}
+
+TEST(StateMachineTests, SteadyStepsGiveWayToExitTimesWhoseConditionsHold)
+{
+    // A loops a 1-second clip and leaves for B at exit time 0.75 when Flag holds, and for C at
+    // exit time 2.5 with no condition; B leaves back to A on Go.
+    memory::ChainedAllocator blob(4096);
+    ValueArrayConstant* parameters = Parameters(blob, {{"Flag", kBoolType}, {"Go", kTriggerType}});
+    StateConstant* a = ClipState(blob, "A", 1, 0);
+    StateConstant* b = ClipState(blob, "B", 2, 1);
+    StateConstant* c = ClipState(blob, "C", 3, 2);
+    TransitionConstant* toB = Transition(blob, 1, {Condition(blob, kConditionModeIf, "Flag")});
+    toB->m_HasExitTime = true;
+    toB->m_ExitTime = 0.75f;
+    toB->m_TransitionDuration = 0.2f;
+    TransitionConstant* toC = Transition(blob, 2, {});
+    toC->m_HasExitTime = true;
+    toC->m_ExitTime = 2.5f;
+    SetTransitions(blob, *a, {toB, toC});
+    SetTransitions(blob, *b, {Transition(blob, 0, {Condition(blob, kConditionModeIf, "Go")})});
+    ControllerConstant* controller = Controller(blob, {Machine(blob, {a, b, c})}, {Layer(blob, 0)}, parameters);
+    // 0.07 s steps: A's time crosses 0.75 and 1.75 with Flag false, reaches 2.5 and C; then, run
+    // again, Flag set at step 5 takes A to B at its first crossing, and Go at step 30 back to A,
+    // whose next crossing takes it to B again.
+    for (const bool flag : {false, true})
+    {
+        SCOPED_TRACE(flag);
+        const int steadySteps = CompareSteadyWithGeneralSteps(*controller, {1.0f, 1.0f, 1.0f}, 60, 0.07f, [&](Rig& rig, size_t s) {
+            if (flag && s == 5)
+                rig.SetBool("Flag", true);
+            if (flag && s == 30)
+            {
+                EXPECT_EQ(rig.Machine().m_CurrentStateIndex, 1u);
+                rig.SetBool("Go", true);
+            }
+            if (flag && s == 31)
+                EXPECT_EQ(rig.Machine().m_CurrentStateIndex, 0u);
+            if (flag && s == 59)
+                EXPECT_EQ(rig.Machine().m_CurrentStateIndex, 1u);
+            if (!flag && s == 59)
+                EXPECT_EQ(rig.Machine().m_CurrentStateIndex, 2u);
+        });
+        EXPECT_GT(steadySteps, 25);
+    }
 }
 
 TEST(StateMachineTests, ASteadyStepGivesWayToWhatAGeneralStepWouldSee)
