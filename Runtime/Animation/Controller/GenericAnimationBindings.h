@@ -59,6 +59,9 @@ struct LayerEvaluationPlan
     uint32_t slotCount = 0;
     // Whether the five have one shape, as summing layer 0 from its curves needs.
     bool sameShape = false;
+    // Whether the last evaluation summed layer 0 from two whole slots (BlendCurveSlots' true) and
+    // evaluated nothing else: the kept and untouched masks still hold what that blend left.
+    bool masksSettled = false;
     CurveBlendTargets targets;
 };
 

@@ -310,7 +310,7 @@ constexpr uint32_t kMostSampledCurves = 1024;
 // mask have one shape. Each clip is listed as evaluated as it is met. False, with nothing touched
 // and the evaluated-clip list as it was, when the layer needs the slot-by-slot path.
 bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArrayMask* layerMask, const CurveBlendTargets& targets,
-                             uint32_t slotCount)
+                             uint32_t slotCount, bool& masksSettled)
 {
     const StateMachineOutput& output = layer.machineOutput;
     if (output.m_Interrupted || layer.machine.m_InInterruptedTransition)
@@ -390,12 +390,13 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
             if (sampleInto[slot] != nullptr)
                 ClipSampleAll(*e.set.m_ClipArray[clipIndices[slot]].m_Clip->m_Clip, times[slot], *e.clips.m_Memories[clipIndices[slot]],
                               sampleInto[slot]);
-        BlendCurveSlots(plan, curves, e.set.m_IntegerRemapStride, targets, layerMask);
+        masksSettled = BlendCurveSlots(plan, curves, e.set.m_IntegerRemapStride, targets, layerMask, masksSettled);
     }
     else
     {
         if (!HaveSameShape(values, *workspace.m_Values) || !HaveSameShape(values, *workspace.m_LayerWrittenMask))
             return decline();
+        masksSettled = false;
         for (uint32_t slot = 0; slot < count; ++slot)
         {
             const AnimationSetClip& entry = e.set.m_ClipArray[clipIndices[slot]];
@@ -510,6 +511,7 @@ const LayerEvaluationPlan& PlanLayerEvaluation(LayerEvaluationPlan& plan, ValueA
     plan.untouched = &untouched;
     plan.pool = &pool;
     plan.slotCount = pool.m_SlotCount;
+    plan.masksSettled = false;
     plan.sameShape = HaveSameShape(output, defaults) && HaveSameShape(output, kept) && HaveSameShape(output, keptMask) &&
                      HaveSameShape(output, untouched);
     plan.targets = ResolveCurveBlendTargets(defaults, output, kept, keptMask, &untouched);
@@ -638,13 +640,15 @@ void EvaluateLayers(ControllerBindings& bindings, const AvatarInput& input, Avat
                                         *layer.state.m_DynamicValuesBlendingMask, *controllerWorkspace.m_UntouchedMask,
                                         *controllerWorkspace.m_LeafBlendingWorkspace);
                 if (records.sameShape && EvaluateLayerFromCurves(e, layer, FirstLayerMask(bindings.m_LayerPlan, layerMask), records.targets,
-                                                                records.slotCount))
+                                                                records.slotCount, bindings.m_LayerPlan.masksSettled))
                 {
                     untouchedHoldDefaults = true;
                     untouchedFilled = true;
                     continue;
                 }
             }
+            // The layer's own path writes the masks its way.
+            bindings.m_LayerPlan.masksSettled = false;
             if (!untouchedFilled)
                 MaskFill(*controllerWorkspace.m_UntouchedMask, true);
             untouchedFilled = true;
@@ -698,7 +702,10 @@ void EvaluateLayers(ControllerBindings& bindings, const AvatarInput& input, Avat
             }
         }
         if (!untouchedFilled)
+        {
+            bindings.m_LayerPlan.masksSettled = false;
             MaskFill(*controllerWorkspace.m_UntouchedMask, true);
+        }
         if (!untouchedHoldDefaults)
             ValueArrayCopyMasked(*bindings.m_Defaults, values, *controllerWorkspace.m_UntouchedMask);
         if (e.set.m_HasCurveDrivenParameters && !controllerMemory.m_Values.IsNull() && !controller->m_Values.IsNull() &&
@@ -706,7 +713,10 @@ void EvaluateLayers(ControllerBindings& bindings, const AvatarInput& input, Avat
             WriteCurveDrivenParameters(*bindings.m_Set, *controller->m_Values, *bindings.m_Values, values, *controllerMemory.m_Values);
     }
     else
+    {
+        bindings.m_LayerPlan.masksSettled = false;
         MaskFill(*controllerWorkspace.m_UntouchedMask, true);
+    }
     if (motion != nullptr)
     {
         motion->m_DeltaTime = input.m_DeltaTime;

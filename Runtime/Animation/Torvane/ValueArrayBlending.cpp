@@ -976,7 +976,8 @@ Lanes PairVector(const SlotSource<float4>& first, const SlotSource<float4>& seco
 // quaternions' dot products and lengths are summed across the four, lane by lane in x, y, z, w
 // order, so that each value is the one PairVector gives.
 template<VectorKind kind>
-void BlendWholePairVectors(const SlotSource<float4>& first, const SlotSource<float4>& second, const CurveBlendTargets& targets)
+void BlendWholePairVectors(const SlotSource<float4>& first, const SlotSource<float4>& second, const CurveBlendTargets& targets,
+                           bool masksSettled)
 {
     if ((targets.kinds & (CurveBlendTargets::kFirstVectors << kind)) == 0)
         return;
@@ -1038,6 +1039,8 @@ void BlendWholePairVectors(const SlotSource<float4>& first, const SlotSource<flo
         StoreLanes(keep[i], value);
         StoreLanes(out[i], value);
     }
+    if (masksSettled)
+        return;
     SettleBytes(arrays.keptMask, arrays.keptMaskCount, true);
     if (arrays.untouched != nullptr)
         SettleBytes(arrays.untouched, n, false);
@@ -1238,7 +1241,8 @@ SlotSource<float4> PairSource(const CurveSlot& slot, const int16_t* map)
 
 // BlendCurveSlots of two WholeRowsSlot slots with nothing of the defaults, no integer values and
 // no layer mask: every value is written and shown, with the sums the slot-by-slot loops make.
-void BlendWholePair(const CurveSlot* slots, const CurveBlendTargets& targets)
+// The masks are left alone when they are settled: they hold what this blend sets them to.
+void BlendWholePair(const CurveSlot* slots, const CurveBlendTargets& targets, bool masksSettled)
 {
     const CurveSlot& first = slots[0];
     const CurveSlot& second = slots[1];
@@ -1252,16 +1256,19 @@ void BlendWholePair(const CurveSlot* slots, const CurveBlendTargets& targets)
             const float sum = (0.0f + a.weight * SlotCurve(a, a.map[i])) + b.weight * SlotCurve(b, b.map[i]);
             floats.kept[i] = floats.output[i] = sum;
         }
-        SettleBytes(floats.keptMask, floats.keptMaskCount, true);
-        if (floats.untouched != nullptr)
-            SettleBytes(floats.untouched, floats.count, false);
+        if (!masksSettled)
+        {
+            SettleBytes(floats.keptMask, floats.keptMaskCount, true);
+            if (floats.untouched != nullptr)
+                SettleBytes(floats.untouched, floats.count, false);
+        }
     }
     BlendWholePairVectors<kPositions>(PairSource(first, first.clip->m_PositionCurveMap), PairSource(second, second.clip->m_PositionCurveMap),
-                                      targets);
+                                      targets, masksSettled);
     BlendWholePairVectors<kQuaternions>(PairSource(first, first.clip->m_RotationCurveMap),
-                                        PairSource(second, second.clip->m_RotationCurveMap), targets);
+                                        PairSource(second, second.clip->m_RotationCurveMap), targets, masksSettled);
     BlendWholePairVectors<kScales>(PairSource(first, first.clip->m_ScaleCurveMap), PairSource(second, second.clip->m_ScaleCurveMap),
-                                   targets);
+                                   targets, masksSettled);
 }
 
 template<VectorKind kind, uint32_t kSlots>
@@ -1304,16 +1311,16 @@ CurveBlendTargets ResolveCurveBlendTargets(const ValueArray& defaults, ValueArra
     return targets;
 }
 
-void BlendCurveSlots(const CurveBlend& blend, const CurveSlot* slots, uint32_t stride, const CurveBlendTargets& targets,
-                     const ValueArrayMask* layerMask)
+bool BlendCurveSlots(const CurveBlend& blend, const CurveSlot* slots, uint32_t stride, const CurveBlendTargets& targets,
+                     const ValueArrayMask* layerMask, bool masksSettled)
 {
     if (blend.slots > kMostCurveSlots)
-        return;
-    if (blend.slots == 2 && layerMask == nullptr && blend.rest == 0.0f && (targets.kinds & CurveBlendTargets::kInts) == 0 && WholeRowsSlot(slots[0], targets) &&
-        WholeRowsSlot(slots[1], targets))
+        return false;
+    if (blend.slots == 2 && layerMask == nullptr && blend.rest == 0.0f && (targets.kinds & CurveBlendTargets::kInts) == 0 &&
+        WholeRowsSlot(slots[0], targets) && WholeRowsSlot(slots[1], targets))
     {
-        BlendWholePair(slots, targets);
-        return;
+        BlendWholePair(slots, targets, masksSettled);
+        return true;
     }
     const ValueArrayMask& passes = layerMask != nullptr ? *layerMask : kNoLayerMask;
     BlendSlotIntegers(blend, slots, stride, targets, passes);
@@ -1324,6 +1331,7 @@ void BlendCurveSlots(const CurveBlend& blend, const CurveSlot* slots, uint32_t s
         BlendVectorKinds<2>(blend, slots, targets, passes);
     else
         BlendVectorKinds<0>(blend, slots, targets, passes);
+    return false;
 }
 
 void BlendCurveSlots(const CurveBlend& blend, const CurveSlot* slots, uint32_t stride, const ValueArray& defaults,

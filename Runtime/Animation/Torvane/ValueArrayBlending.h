@@ -155,9 +155,11 @@ struct CurveBlendTargets
 };
 CurveBlendTargets ResolveCurveBlendTargets(const ValueArray& defaults, ValueArray& output, ValueArray& kept, ValueArrayMask& keptMask,
                                            ValueArrayMask* untouched);
-// BlendCurveSlots into resolved records.
-void BlendCurveSlots(const CurveBlend& blend, const CurveSlot* slots, uint32_t stride, const CurveBlendTargets& targets,
-                     const ValueArrayMask* layerMask);
+// BlendCurveSlots into resolved records. True when two slots were blended as wholes (every value
+// written and shown): the kept mask and the untouched mask then hold what any such blend of the
+// targets leaves, and a next such blend told masksSettled leaves them alone.
+bool BlendCurveSlots(const CurveBlend& blend, const CurveSlot* slots, uint32_t stride, const CurveBlendTargets& targets,
+                     const ValueArrayMask* layerMask, bool masksSettled = false);
 // The start and stop values of the masked positions, rotations, scales and floats.
 void ReadStartStopValues(const ClipMuscleConstant& clip, const AnimationSetClip& entry, const ValueArrayMask& clipMask, ValueArray& start,
                          ValueArray& stop);

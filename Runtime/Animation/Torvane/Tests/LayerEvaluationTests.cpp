@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Runtime/Animation/Controller/AnimationSetBindings.h"
 #include "Runtime/Animation/Controller/GenericAnimationBindings.h"
 #include "Runtime/Animation/Torvane/ClipMemory.h"
 #include "Runtime/Animation/Torvane/LayerEvaluation.h"
@@ -287,6 +288,69 @@ TEST(LayerEvaluationTests, ALayerTakenSlotBySlotAfterItsFirstClipListsEachClipOn
         EXPECT_EQ(int32_t(k), workspace.m_EvaluatedClips[k].m_ClipIndex);
         EXPECT_EQ(0.5f, workspace.m_EvaluatedClips[k].m_Weight);
     }
+}
+
+// Layer 0 blends two clips read from dense rows that bind a, b and p, frame after frame; between
+// two such frames one frame plays the first clip alone with a and b unbound. The untouched mask
+// follows each frame: nothing untouched under the blend, a and b untouched under the lone clip.
+TEST(LayerEvaluationTests, TwoWholeClipsFrameAfterFrameKeepTheMasksTheyWrite)
+{
+    LayerRig rig(1);
+    const float rows[2][5] = {{1.0f, 2.0f, 3.0f, 10.0f, 20.0f}, {3.0f, 4.0f, 5.0f, 30.0f, 40.0f}};
+    for (uint32_t k = 0; k < 2; ++k)
+    {
+        rig.data[k].SetConstants({});
+        const float* r = rows[k];
+        rig.data[k].SetDense(2, 5, 1.0f, 0.0f, {r[0], r[1], r[2], r[3], r[4], r[0], r[1], r[2], r[3], r[4]});
+        rig.data[k].Finish();
+        AnimationSetClip& entry = rig.set->m_ClipArray[k];
+        entry.m_FloatCurveMap[0] = 3;
+        entry.m_FloatCurveMap[1] = 4;
+        entry.m_MappedCurveEnd = 5;
+        entry.m_WholeVectorLanesEnd[0] = WholeVectorLanesEnd(entry.m_PositionCurveMap, 1);
+        entry.m_WholeVectorLanesEnd[1] = entry.m_WholeVectorLanesEnd[2] = 0;
+        entry.m_EveryValueCurveEnd = EveryValueCurveEnd(entry, 0, 2);
+        entry.m_ReadsDenseRows = ReadsDenseRows(entry);
+        ASSERT_EQ(5u, entry.m_EveryValueCurveEnd);
+        ASSERT_TRUE(entry.m_ReadsDenseRows);
+    }
+    rig.Step(0.1f);
+    MotionSetLeafList& leaves = rig.MachineOutput(0).m_Current.m_MotionSetLeafListArray[0];
+    ASSERT_LE(2u, leaves.m_Capacity);
+    for (uint32_t k = 0; k < 2; ++k)
+    {
+        leaves.m_ClipIndexArray[k] = k;
+        leaves.m_SpeedArray[k] = 1.0f;
+        leaves.m_MirrorArray[k] = false;
+        leaves.m_CycleOffsetArray[k] = 0.0f;
+    }
+    const ValueArrayMask& untouched = *rig.workspace->m_UntouchedMask;
+    const auto blendBoth = [&] {
+        leaves.m_Count = 2;
+        leaves.m_WeightArray[0] = leaves.m_WeightArray[1] = 0.5f;
+        rig.Layers();
+        EXPECT_FLOAT_EQ(20.0f, rig.Out().m_FloatValues[0]);
+        EXPECT_FLOAT_EQ(30.0f, rig.Out().m_FloatValues[1]);
+        EXPECT_FLOAT_EQ(3.0f, rig.Out().m_PositionValues[0].y);
+        EXPECT_FALSE(untouched.m_FloatValues[0]);
+        EXPECT_FALSE(untouched.m_FloatValues[1]);
+        EXPECT_FALSE(untouched.m_PositionValues[0]);
+    };
+    blendBoth();
+    blendBoth();
+    AnimationSetClip& first = rig.set->m_ClipArray[0];
+    first.m_FloatCurveMap[0] = first.m_FloatCurveMap[1] = -1;
+    leaves.m_Count = 1;
+    leaves.m_WeightArray[0] = 1.0f;
+    rig.Layers();
+    EXPECT_EQ(7.0f, rig.Out().m_FloatValues[0]);
+    EXPECT_TRUE(untouched.m_FloatValues[0]);
+    EXPECT_TRUE(untouched.m_FloatValues[1]);
+    EXPECT_FALSE(untouched.m_PositionValues[0]);
+    first.m_FloatCurveMap[0] = 3;
+    first.m_FloatCurveMap[1] = 4;
+    blendBoth();
+    blendBoth();
 }
 
 TEST(LayerEvaluationTests, EvaluatedClipsRecordTheirLayerWeightAndTimes)
