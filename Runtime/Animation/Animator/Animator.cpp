@@ -896,6 +896,10 @@ bool Animator::NeedsRootMotionStep() const
         return true;
     const Transform& transform = *m_Bindings.transform;
     const xform& avatarX = m_Bindings.memory->m_AvatarX;
+    // A root's world place and turn are its local ones, read without walking up.
+    if (transform.GetParent() == nullptr)
+        return !SameBits(avatarX.t, TransformPlace(transform.GetLocalPosition())) ||
+               !SameBits(avatarX.q, TransformTurn(transform.GetLocalRotation()));
     return !SameBits(avatarX.t, TransformPlace(transform.GetPosition())) || !SameBits(avatarX.q, TransformTurn(transform.GetRotation()));
 }
 

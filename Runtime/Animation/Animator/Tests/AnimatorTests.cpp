@@ -988,6 +988,25 @@ TEST_F(AnimatorTest, TheRootRecordFollowsATransformMovedWithoutAnnouncingIt)
     EXPECT_EQ(record.q.y, half);
 }
 
+// Under a parent the record follows the world place: a parent moved without announcing it moves
+// the record too.
+TEST_F(AnimatorTest, TheRootRecordFollowsAParentMovedWithoutAnnouncingIt)
+{
+    GameObject& parent = *MakeGameObject("Parent");
+    GameObject& gameObject = *MakeGameObject("Child");
+    gameObject.GetTransform()->SetParent(parent.GetTransform(), kLocalPositionStays);
+    Animator& animator = MakeAnimator(gameObject, MakeClipController(*MakeEventClip("Still", {})));
+    ASSERT_TRUE(animator.EnsureBound());
+    Animator* list[] = {&animator};
+    UpdateAnimators(list, 1, true, false, 0.1f, 0.1f);
+    UpdateAnimators(list, 1, true, false, 0.1f, 0.1f);
+    parent.GetTransform()->SetLocalPositionDeferred(Vector3f(3, 0, 1));
+    UpdateAnimators(list, 1, true, false, 0.1f, 0.1f);
+    const xform& record = animator.GetBindings().memory->m_AvatarX;
+    EXPECT_EQ(record.t.x, 3.0f);
+    EXPECT_EQ(record.t.z, 1.0f);
+}
+
 // A transform component added to the game object replaces its own: the animator unbinds, and the
 // next update binds it to the one that stays, whose moves its root record then follows.
 TEST_F(AnimatorTest, ATransformAddedInPlaceOfTheOwnRebindsTheAnimatorToIt)
