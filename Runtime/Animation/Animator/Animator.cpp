@@ -382,6 +382,7 @@ void Animator::BindAvatarRuntime(const AvatarConstant* constant)
     m_Bindings.avatarConstant = constant;
     if (constant == nullptr)
         return;
+    m_Bindings.humanConstant = IsHumanAvatarConstant(*constant);
     m_Bindings.memory = CreateAvatarMemory(m_Allocator);
     m_Bindings.input = CreateAvatarInput(m_Allocator);
     m_Bindings.workspace = CreateAvatarWorkspace(*constant, m_Allocator);
@@ -1123,7 +1124,7 @@ bool Animator::WriteBack(bool last)
         WriteSkeletonPose();
         return true;
     }
-    if (IsHumanAvatarConstant(*m_Bindings.avatarConstant) && m_Bindings.output->m_SkeletonPoseOutput != nullptr)
+    if (m_Bindings.humanConstant && m_Bindings.skeletonPose)
         WriteBoneTransforms(*m_Bindings.avatarBindings, *m_Bindings.output->m_SkeletonPoseOutput);
     WriteTransformBindings(*m_Bindings.genericBindings, *m_Bindings.output->m_DynamicValuesOutput);
     return true;

@@ -68,6 +68,8 @@ struct AnimatorBindings
     bool humanoid = false;
     // The output has a skeleton pose, without which the pose-ready flag is never set.
     bool skeletonPose = false;
+    // The avatar constant has a human with a skeleton.
+    bool humanConstant = false;
     // What the generic bindings bind, fixed while bound: float or object-reference curves, and
     // whether the root's own curves write its transform, indexed by whether root motion is
     // applied (HasRootTransformWrite's answer for either setting).
