@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Torvane/ValueArray.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace torvane
 {
@@ -46,11 +47,16 @@ ValueCounts CountValues(const ValueArrayConstant& constant)
     return counts;
 }
 
+// Vector arrays start on a cache line, so that a rig's few positions or rotations, written and
+// read every frame, take the fewest lines.
+template<class T>
+constexpr size_t kValuesAlignment = std::is_same_v<T, float4> ? 64 : alignof(T);
+
 template<class T>
 bool Fill(uint32_t& count, OffsetPtr<T>& array, uint32_t wanted, memory::Allocator& allocator)
 {
     count = wanted;
-    array.Set(memory::NewArray<T>(allocator, wanted));
+    array.Set(memory::NewArray<T>(allocator, wanted, kValuesAlignment<T>));
     return wanted == 0 || !array.IsNull();
 }
 

@@ -65,7 +65,10 @@ TEST(ValueArrayTests, ValuesAndMasksAreShapedByTheTypes)
     EXPECT_EQ(values->m_QuaternionValues[0].w, 1.0f);
     EXPECT_EQ(values->m_QuaternionValues[0].x, 0.0f);
     EXPECT_EQ(values->m_ScaleValues[0].y, 1.0f);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(values->m_ScaleValues.Get()) % 16, 0u);
+    // Each vector array starts on a cache line.
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(values->m_PositionValues.Get()) % 64, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(values->m_QuaternionValues.Get()) % 64, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(values->m_ScaleValues.Get()) % 64, 0u);
 
     ValueArrayMask* mask = CreateValueArrayMask(*constant, allocator);
     ASSERT_NE(mask, nullptr);
