@@ -22,6 +22,16 @@ constexpr int kSkinnedMeshRendererClassID = 137;
 constexpr float kConstantTolerance = 0.00001f;
 
 const Quaternionf kIdentityRotation(0.0f, 0.0f, 0.0f, 1.0f);
+// The records every frame reads start on a cache line, so that each takes the fewest lines.
+constexpr size_t kFrameRecordAlignment = 64;
+
+// memory::NewArrayInto for records every frame reads.
+template<class T>
+bool NewFrameRecordsInto(T*& array, size_t count, memory::Allocator& allocator)
+{
+    array = memory::NewArray<T>(allocator, count, kFrameRecordAlignment);
+    return count == 0 || array != nullptr;
+}
 
 // A zero-length rotation is written as the identity. In four lanes at once, with the squares
 // summed in x, y, z, w order: the same result as component by component.
@@ -221,7 +231,7 @@ ControllerBindings* CreateControllerBindings(const AnimationSetBindings& setBind
                                              memory::Allocator& rarelyRead)
 {
     const AnimationSet& set = *setBindings.animationSet;
-    auto* bindings = memory::NewArray<ControllerBindings>(allocator, 1);
+    auto* bindings = memory::NewArray<ControllerBindings>(allocator, 1, kFrameRecordAlignment);
     if (bindings == nullptr)
         return nullptr;
     const ValueArrayConstant* full = set.m_DynamicFullValuesConstant;
@@ -356,14 +366,14 @@ void BindValues(AnimatorGenericBindings& bindings, const AnimationSetBindings& s
 AnimatorGenericBindings* NewBindings(const AnimationSetBindings& setBindings, size_t transforms, memory::Allocator& allocator,
                                      memory::Allocator& rarelyRead)
 {
-    auto* bindings = memory::NewArray<AnimatorGenericBindings>(allocator, 1);
+    auto* bindings = memory::NewArray<AnimatorGenericBindings>(allocator, 1, kFrameRecordAlignment);
     if (bindings == nullptr)
         return nullptr;
     bindings->m_TransformCount = transforms;
     bindings->m_FloatCount = setBindings.floatBindingsCount;
     bindings->m_IntCount = setBindings.intBindingsCount;
     if (!memory::NewArrayInto(bindings->m_Transforms, transforms, rarelyRead) ||
-        !memory::NewArrayInto(bindings->m_TransformWrites, transforms, allocator) ||
+        !NewFrameRecordsInto(bindings->m_TransformWrites, transforms, allocator) ||
         !memory::NewArrayInto(bindings->m_Floats, bindings->m_FloatCount, allocator) ||
         !memory::NewArrayInto(bindings->m_Ints, bindings->m_IntCount, allocator))
     {

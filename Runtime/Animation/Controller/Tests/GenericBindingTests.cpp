@@ -310,6 +310,17 @@ TEST_F(GenericBindingTest, RectTransformsGoThroughTheDeferredSetters)
     EXPECT_EQ(panel.GetLocalPosition().x, start.x + 1.0f);
 }
 
+// The records the write-back and the evaluation read every frame start on cache lines.
+TEST_F(GenericBindingTest, TheRecordsEveryFrameReadsStartOnCacheLines)
+{
+    Add(Root(), "Bone");
+    SetFixture set({}, {}, {TransformAt("Bone", kBindTransformPosition), TransformAt("Bone", kBindTransformRotation)});
+    AnimatorGenericBindings& bindings = *Bind(set);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(&bindings) % 64, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(bindings.m_TransformWrites) % 64, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(bindings.m_ControllerBindings) % 64, 0u);
+}
+
 // A rotation is written normalised, its squares summed in x, y, z, w order and each component
 // scaled by one over the length; a zero rotation is written as the identity.
 TEST_F(GenericBindingTest, RotationsAreWrittenNormalisedAndAZeroOneAsTheIdentity)
