@@ -77,14 +77,15 @@ void PrefetchLines(const void* address, size_t size)
     }
 }
 
-// Asks for the lines of the bytes [kFrom, kTo) of the object at address, without a loop.
+// Asks for the lines of the bytes [kFrom, kTo) of the object at address, without a loop. The
+// addresses are computed as integers: an empty array's null data is asked for harmlessly.
 template<size_t kFrom, size_t kTo>
 void PrefetchBytes(const void* address)
 {
-    const char* bytes = static_cast<const char*>(address);
+    const uintptr_t bytes = reinterpret_cast<uintptr_t>(address);
     for (size_t offset = kFrom; offset < kTo; offset += 64)
-        __builtin_prefetch(bytes + offset);
-    __builtin_prefetch(bytes + kTo - 1);
+        __builtin_prefetch(reinterpret_cast<const void*>(bytes + offset));
+    __builtin_prefetch(reinterpret_cast<const void*>(bytes + kTo - 1));
 }
 
 // The evaluation reaches its records through offsets, in an order no hardware prefetcher follows;
