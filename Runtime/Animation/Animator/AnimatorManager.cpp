@@ -300,7 +300,10 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
         // Between the jobs and the end of the root-motion step, what a job found stays true until a
         // script runs or a transform moves: from then on every animator takes the whole step.
         bool othersChanged = false;
-        if (std::any_of(reports.begin(), reports.end(), [](uint8_t report) { return (report & (kEventsDue | kBehaviourMessagesDue)) != 0; }))
+        uint8_t due = 0;
+        for (const uint8_t report : reports)
+            due |= report;
+        if ((due & (kEventsDue | kBehaviourMessagesDue)) != 0)
         {
             const bool guard = GetDisableImmediateDestroy();
             SetDisableImmediateDestroy(true);
@@ -318,7 +321,7 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
             }
             SetDisableImmediateDestroy(guard);
         }
-        for (size_t i = 0; i < selected.size(); ++i)
+        for (size_t i = 0; (othersChanged || (due & kRootMotionStepDue) != 0) && i < selected.size(); ++i)
         {
             if (!othersChanged && (reports[i] & kRootMotionStepDue) == 0)
                 continue;
