@@ -383,9 +383,14 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
         dynamic_array<uint8_t> commits(kMemTempAlloc);
         const bool whole = selected.size() == count && !bound && humanoids.empty();
         RunListJobs(&AnimatorLastWriteBackJob, selected, whole ? animators : nullptr, commits, kCommitAll);
+        // Folded first: where every job announced its transforms and there is nothing else to
+        // write, the commit walks nothing.
+        uint8_t left = 0;
+        for (const uint8_t report : commits)
+            left |= report ^ kCommitNothing;
         const bool guard = GetDisableImmediateDestroy();
         SetDisableImmediateDestroy(true);
-        for (size_t i = 0; i < selected.size(); ++i)
+        for (size_t i = 0; left != 0 && i < selected.size(); ++i)
         {
             const uint8_t report = commits[i];
             if (report == kCommitNothing)
