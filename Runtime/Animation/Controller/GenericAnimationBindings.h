@@ -65,18 +65,12 @@ struct LayerEvaluationPlan
     CurveBlendTargets targets;
 };
 
+// What every evaluation reads comes first, the plan's every-frame part within the first lines.
 struct ControllerBindings
 {
-    // The set's values up to the last transform value the animator evaluates; from the rarely
-    // read allocator.
-    ValueArrayConstant* m_Values = nullptr;
     // What every property holds when no clip writes it; from the rarely read allocator when
     // m_DefaultsRarelyRead.
     ValueArray* m_Defaults = nullptr;
-    bool m_DefaultsRarelyRead = false;
-    // Per avatar skeleton node; null without a skeleton.
-    SkeletonValueIndex* m_SkeletonValueIndices = nullptr;
-    uint32_t m_SkeletonNodeCount = 0;
     // Per layer: whether it may move the generic root.
     bool* m_LayerMovesRoot = nullptr;
     uint32_t m_LayerCount = 0;
@@ -85,6 +79,13 @@ struct ControllerBindings
     const AnimationSet* m_Set = nullptr;
     // Made and used by this binding's own evaluation.
     LayerEvaluationPlan m_LayerPlan;
+    // The set's values up to the last transform value the animator evaluates; from the rarely
+    // read allocator.
+    ValueArrayConstant* m_Values = nullptr;
+    bool m_DefaultsRarelyRead = false;
+    // Per avatar skeleton node; null without a skeleton.
+    SkeletonValueIndex* m_SkeletonValueIndices = nullptr;
+    uint32_t m_SkeletonNodeCount = 0;
 };
 
 // A transform curve as the write-back reads it: the target (null when unbound or destroyed) and

@@ -128,12 +128,13 @@ struct CurveBlendArrays
 {
     uint32_t count = 0;
     uint32_t keptMaskCount = 0;
+    // The two arrays every blend writes first.
     T* output = nullptr;
-    const T* defaults = nullptr;
     T* kept = nullptr;
     bool* keptMask = nullptr;
     // Null without an untouched mask.
     bool* untouched = nullptr;
+    const T* defaults = nullptr;
 };
 // The arrays of BlendCurveSlots' records resolved once, for records whose shapes stay as they
 // were made: a slot whose fallback is one of the two records reads its arrays from here.
