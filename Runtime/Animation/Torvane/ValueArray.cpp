@@ -47,10 +47,12 @@ ValueCounts CountValues(const ValueArrayConstant& constant)
     return counts;
 }
 
-// Vector arrays start on a cache line, so that a rig's few positions or rotations, written and
-// read every frame, take the fewest lines.
+// Vector arrays and the arrays' record start on a cache line, so that a rig's few positions or
+// rotations, written and read every frame, and the counts and pointers that find them take the
+// fewest lines.
+constexpr size_t kLine = 64;
 template<class T>
-constexpr size_t kValuesAlignment = std::is_same_v<T, float4> ? 64 : alignof(T);
+constexpr size_t kValuesAlignment = std::is_same_v<T, float4> ? kLine : alignof(T);
 
 template<class T>
 bool Fill(uint32_t& count, OffsetPtr<T>& array, uint32_t wanted, memory::Allocator& allocator)
@@ -123,7 +125,7 @@ int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id)
 ValueArray* CreateValueArray(const ValueArrayConstant& constant, memory::Allocator& allocator)
 {
     const ValueCounts counts = CountValues(constant);
-    auto* values = memory::NewArray<ValueArray>(allocator, 1);
+    auto* values = memory::NewArray<ValueArray>(allocator, 1, kLine);
     if (values == nullptr)
         return nullptr;
     const bool made = Fill(values->m_BoolCount, values->m_BoolValues, counts.kinds[0], allocator) &&

@@ -65,7 +65,8 @@ TEST(ValueArrayTests, ValuesAndMasksAreShapedByTheTypes)
     EXPECT_EQ(values->m_QuaternionValues[0].w, 1.0f);
     EXPECT_EQ(values->m_QuaternionValues[0].x, 0.0f);
     EXPECT_EQ(values->m_ScaleValues[0].y, 1.0f);
-    // Each vector array starts on a cache line.
+    // The record and each vector array start on a cache line.
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(values) % 64, 0u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(values->m_PositionValues.Get()) % 64, 0u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(values->m_QuaternionValues.Get()) % 64, 0u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(values->m_ScaleValues.Get()) % 64, 0u);
