@@ -158,8 +158,8 @@ void OnTargetDestroyed(void* userData, Object* object, int eventKind)
             curve = BoundCurve();
     });
     for (size_t i = 0; i < bindings.m_TransformCount; ++i)
-        if (bindings.m_TransformWrites[i].transform == object)
-            bindings.m_TransformWrites[i].transform = nullptr;
+        if (bindings.m_TransformWriteTargets[i] == object)
+            bindings.m_TransformWriteTargets[i] = nullptr;
 }
 
 void OnBoneDestroyed(void* userData, Object* object, int eventKind)
@@ -373,7 +373,8 @@ AnimatorGenericBindings* NewBindings(const AnimationSetBindings& setBindings, si
     bindings->m_FloatCount = setBindings.floatBindingsCount;
     bindings->m_IntCount = setBindings.intBindingsCount;
     if (!memory::NewArrayInto(bindings->m_Transforms, transforms, rarelyRead) ||
-        !NewFrameRecordsInto(bindings->m_TransformWrites, transforms, allocator) ||
+        !NewFrameRecordsInto(bindings->m_TransformWriteTargets, transforms, allocator) ||
+        !memory::NewArrayInto(bindings->m_TransformWriteIndices, transforms, allocator) ||
         !memory::NewArrayInto(bindings->m_Floats, bindings->m_FloatCount, allocator) ||
         !memory::NewArrayInto(bindings->m_Ints, bindings->m_IntCount, allocator))
     {
@@ -383,12 +384,20 @@ AnimatorGenericBindings* NewBindings(const AnimationSetBindings& setBindings, si
     return bindings;
 }
 
+// A transform curve as bound: the target (null when unbound) and the index of its value among the
+// values of its attribute.
+struct TransformWrite
+{
+    Transform* transform = nullptr;
+    int32_t index = -1;
+    uint32_t attribute = 0;
+};
+
 // Each attribute's writes together, so that the write-back runs one plain loop per attribute;
 // writes of different attributes touch different fields, so their order does not matter. Curves
 // of no target, of the root (written on its own) or of no transform attribute are dropped.
-void GroupTransformWrites(AnimatorGenericBindings& bindings, const Transform& root)
+void GroupTransformWrites(AnimatorGenericBindings& bindings, const Transform& root, TransformWrite* writes)
 {
-    TransformWrite* writes = bindings.m_TransformWrites;
     TransformWrite* end = std::remove_if(writes, writes + bindings.m_TransformCount,
                                          [&root](const TransformWrite& write) { return write.transform == nullptr || write.transform == &root; });
     TransformWrite* rotations = std::stable_partition(writes, end, [](const TransformWrite& write) { return write.attribute == kBindTransformPosition; });
@@ -398,6 +407,16 @@ void GroupTransformWrites(AnimatorGenericBindings& bindings, const Transform& ro
     bindings.m_TransformWriteCounts[0] = uint32_t(rotations - writes);
     bindings.m_TransformWriteCounts[1] = uint32_t(scales - rotations);
     bindings.m_TransformWriteCounts[2] = uint32_t(rest - scales);
+    bindings.m_TransformWritesInPlace = true;
+    const TransformWrite* groups[] = {writes, rotations, scales, rest};
+    for (int group = 0; group < 3; ++group)
+        for (const TransformWrite* write = groups[group]; write != groups[group + 1]; ++write)
+            bindings.m_TransformWritesInPlace = bindings.m_TransformWritesInPlace && write->index == write - groups[group];
+    for (size_t i = 0; i < bindings.m_TransformCount; ++i)
+    {
+        bindings.m_TransformWriteTargets[i] = writes[i].transform;
+        bindings.m_TransformWriteIndices[i] = writes[i].index;
+    }
 }
 
 void WatchTargets(AnimatorGenericBindings& bindings)
@@ -506,6 +525,7 @@ AnimatorGenericBindings* CreateGenericBindings(const AnimationSetBindings& setBi
         return nullptr;
     bindings->m_ConstantsAreDefaults = allowConstantOptimization && evaluated == setBindings.animatedTransformCount;
     AttributeCounter counter;
+    dynamic_array<TransformWrite> writes(evaluated, kMemTempAlloc);
     for (size_t i = 0; i < evaluated; ++i)
     {
         const TransformBinding& binding = setBindings.transformBindings[i];
@@ -516,7 +536,7 @@ AnimatorGenericBindings* CreateGenericBindings(const AnimationSetBindings& setBi
             continue;
         Transform* transform = paths[entries[i]].transform;
         curve.targetObject = transform;
-        bindings->m_TransformWrites[i] = {transform, index, binding.attribute};
+        writes[i] = {transform, index, binding.attribute};
         bindings->m_HasRectTransforms = bindings->m_HasRectTransforms || transform->GetClassID() == kRectTransformClassID;
         bindings->m_TransformChangeMask |= binding.attribute == kBindTransformScale ? kPositionChanged | kRotationChanged | kScaleChanged
                                                                                     : kPositionChanged | kRotationChanged;
@@ -528,7 +548,7 @@ AnimatorGenericBindings* CreateGenericBindings(const AnimationSetBindings& setBi
             rootIndex = index;
         }
     }
-    GroupTransformWrites(*bindings, root);
+    GroupTransformWrites(*bindings, root, writes.data());
     BindValues(*bindings, setBindings, paths, [&paths](const GenericBinding& binding) { return FindPath(paths, binding.path); });
     return FinishBindings(bindings, setBindings, avatar, controller, evaluated, skeletonIndices.data(), true, allocator, rarelyRead);
 }
@@ -596,7 +616,8 @@ void DestroyGenericBindings(AnimatorGenericBindings* bindings, memory::Allocator
     ForEachCurve(*bindings, [bindings](BoundCurve& curve) { Unwatch(curve.targetObject, OnTargetDestroyed, bindings); });
     DestroyControllerBindings(bindings->m_ControllerBindings, allocator, rarelyRead);
     memory::DeleteArray(bindings->m_Transforms, rarelyRead);
-    memory::DeleteArray(bindings->m_TransformWrites, allocator);
+    memory::DeleteArray(bindings->m_TransformWriteTargets, allocator);
+    memory::DeleteArray(bindings->m_TransformWriteIndices, allocator);
     memory::DeleteArray(bindings->m_Floats, allocator);
     memory::DeleteArray(bindings->m_Ints, allocator);
     memory::DeleteArray(bindings->m_ExposedScaleFlags, allocator);
@@ -764,31 +785,57 @@ void WriteTransformValue(Transform& transform, uint32_t attribute, int32_t index
 }
 } // namespace
 
-void WriteTransformBindings(const AnimatorGenericBindings& bindings, const ValueArray& values)
+namespace
 {
-    const TransformWrite* positions = bindings.m_TransformWrites;
-    const TransformWrite* rotations = positions + bindings.m_TransformWriteCounts[0];
-    const TransformWrite* scales = rotations + bindings.m_TransformWriteCounts[1];
-    const TransformWrite* end = scales + bindings.m_TransformWriteCounts[2];
-    if (bindings.m_HasRectTransforms)
+// One attribute's writes; a write whose index is past the values writes nothing. Without indices
+// each write reads the value at its place in the group, so the bound is taken once.
+template<class Store>
+void WriteGroup(Transform* const* targets, const int32_t* indices, uint32_t count, const float4* values, uint32_t valueCount, Store store)
+{
+    if (indices == nullptr)
     {
-        for (const TransformWrite* write = positions; write != end; ++write)
-            if (write->transform != nullptr)
-                WriteTransformValue(*write->transform, write->attribute, write->index, values, true);
+        count = std::min(count, valueCount);
+        for (uint32_t i = 0; i < count; ++i)
+            if (targets[i] != nullptr)
+                store(*targets[i], values[i]);
         return;
     }
-    const float4* positionValues = values.m_PositionCount != 0 ? values.m_PositionValues.Get() : nullptr;
-    for (const TransformWrite* write = positions; write != rotations; ++write)
-        if (write->transform != nullptr && uint32_t(write->index) < values.m_PositionCount)
-            write->transform->StoreLocalPosition(ToVector(positionValues[write->index]));
-    const float4* rotationValues = values.m_QuaternionCount != 0 ? values.m_QuaternionValues.Get() : nullptr;
-    for (const TransformWrite* write = rotations; write != scales; ++write)
-        if (write->transform != nullptr && uint32_t(write->index) < values.m_QuaternionCount)
-            write->transform->StoreLocalRotation(NormalizedRotation(rotationValues[write->index]));
-    const float4* scaleValues = values.m_ScaleCount != 0 ? values.m_ScaleValues.Get() : nullptr;
-    for (const TransformWrite* write = scales; write != end; ++write)
-        if (write->transform != nullptr && uint32_t(write->index) < values.m_ScaleCount)
-            write->transform->StoreLocalScale(ToVector(scaleValues[write->index]));
+    for (uint32_t i = 0; i < count; ++i)
+        if (targets[i] != nullptr && uint32_t(indices[i]) < valueCount)
+            store(*targets[i], values[indices[i]]);
+}
+} // namespace
+
+void WriteTransformBindings(const AnimatorGenericBindings& bindings, const ValueArray& values)
+{
+    const uint32_t* counts = bindings.m_TransformWriteCounts;
+    Transform* const* targets = bindings.m_TransformWriteTargets;
+    if (bindings.m_HasRectTransforms)
+    {
+        const uint32_t attributes[] = {kBindTransformPosition, kBindTransformRotation, kBindTransformScale};
+        size_t i = 0;
+        for (int group = 0; group < 3; ++group)
+            for (const size_t end = i + counts[group]; i != end; ++i)
+                if (targets[i] != nullptr)
+                    WriteTransformValue(*targets[i], attributes[group], bindings.m_TransformWriteIndices[i], values, true);
+        return;
+    }
+    // The indices, and each attribute's fields of the values, are read only when some write needs
+    // them: without scale curves the values' scale fields stay unread.
+    const int32_t* indices = bindings.m_TransformWritesInPlace ? nullptr : bindings.m_TransformWriteIndices;
+    if (counts[0] != 0)
+        WriteGroup(targets, indices, counts[0], values.m_PositionValues.Get(), values.m_PositionCount,
+                   [](Transform& transform, const float4& value) { transform.StoreLocalPosition(ToVector(value)); });
+    targets += counts[0];
+    indices = indices != nullptr ? indices + counts[0] : nullptr;
+    if (counts[1] != 0)
+        WriteGroup(targets, indices, counts[1], values.m_QuaternionValues.Get(), values.m_QuaternionCount,
+                   [](Transform& transform, const float4& value) { transform.StoreLocalRotation(NormalizedRotation(value)); });
+    targets += counts[1];
+    indices = indices != nullptr ? indices + counts[1] : nullptr;
+    if (counts[2] != 0)
+        WriteGroup(targets, indices, counts[2], values.m_ScaleValues.Get(), values.m_ScaleCount,
+                   [](Transform& transform, const float4& value) { transform.StoreLocalScale(ToVector(value)); });
 }
 
 bool HasRootTransformWrite(const AnimatorGenericBindings& bindings, bool skipPositionRotation)

@@ -88,25 +88,20 @@ struct ControllerBindings
     uint32_t m_SkeletonNodeCount = 0;
 };
 
-// A transform curve as the write-back reads it: the target (null when unbound or destroyed) and
-// the index of its value among the values of its attribute, both fixed when bound.
-struct TransformWrite
-{
-    Transform* transform = nullptr;
-    int32_t index = -1;
-    uint32_t attribute = 0;
-};
-
 struct AnimatorGenericBindings
 {
     size_t m_TransformCount = 0;
     BoundCurve* m_Transforms = nullptr;
-    // Per transform curve: the positions first, then the rotations, then the scales, each in the
-    // curves' order; m_TransformWriteCounts of each.
-    TransformWrite* m_TransformWrites = nullptr;
+    // Per transform curve written back: its target (null once destroyed), the positions first,
+    // then the rotations, then the scales, each in the curves' order; m_TransformWriteCounts of
+    // each. The index of each write's value among the values of its attribute is kept apart, so
+    // that the write-back reads it only when some write's index is not its place in its group.
+    Transform** m_TransformWriteTargets = nullptr;
+    int32_t* m_TransformWriteIndices = nullptr;
     uint32_t m_TransformWriteCounts[3] = {0, 0, 0};
     // Beside the writes, which the write-back reads with it.
     bool m_HasRectTransforms = false;
+    bool m_TransformWritesInPlace = false;
     size_t m_FloatCount = 0;
     BoundCurve* m_Floats = nullptr;
     size_t m_IntCount = 0;

@@ -257,11 +257,11 @@ TEST_F(GenericBindingTest, RecordsAFrameLeavesAloneComeFromTheRarelyReadAllocato
         torvanetest::RefusingAllocator& defaults = c.defaultsRarelyRead ? rarely : frequent;
         EXPECT_EQ(defaults.live.count(controllerBindings.m_Defaults), 1u);
         EXPECT_EQ(defaults.live.count(controllerBindings.m_Defaults->m_PositionValues.Get()), 1u);
-        for (const void* record : {static_cast<const void*>(bindings), static_cast<const void*>(bindings->m_TransformWrites),
+        for (const void* record : {static_cast<const void*>(bindings), static_cast<const void*>(bindings->m_TransformWriteTargets),
                                    static_cast<const void*>(bindings->m_Floats), static_cast<const void*>(&controllerBindings),
                                    static_cast<const void*>(controllerBindings.m_LayerMovesRoot)})
             EXPECT_EQ(frequent.live.count(const_cast<void*>(record)), 1u);
-        EXPECT_EQ(bindings->m_TransformWrites[0].transform, &a);
+        EXPECT_EQ(bindings->m_TransformWriteTargets[0], &a);
         DestroyGenericBindings(bindings, frequent, rarely);
         EXPECT_TRUE(frequent.live.empty());
         EXPECT_TRUE(rarely.live.empty());
@@ -317,7 +317,7 @@ TEST_F(GenericBindingTest, TheRecordsEveryFrameReadsStartOnCacheLines)
     SetFixture set({}, {}, {TransformAt("Bone", kBindTransformPosition), TransformAt("Bone", kBindTransformRotation)});
     AnimatorGenericBindings& bindings = *Bind(set);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(&bindings) % 64, 0u);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(bindings.m_TransformWrites) % 64, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(bindings.m_TransformWriteTargets) % 64, 0u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(bindings.m_ControllerBindings) % 64, 0u);
 }
 
@@ -651,6 +651,44 @@ TEST_F(GenericBindingTest, TransformsKeepTheirOwnValuesAfterAnEarlierTargetIsDes
     EXPECT_EQ(b.GetLocalPosition().x, 2.0f);
     EXPECT_EQ(b.GetLocalRotation().y, 1.0f);
     EXPECT_EQ(c.GetLocalScale().x, 5.0f);
+}
+
+// Whether or not a dropped curve (of the root or of no target) comes before a write, each target
+// gets the value of its own curve.
+TEST_F(GenericBindingTest, EachWriteReadsItsOwnValueWhetherOrNotAnEarlierCurveWasDropped)
+{
+    Transform& a = Add(Root(), "A");
+    Transform& b = Add(Root(), "B");
+    const TransformBinding bPosition = TransformAt("B", kBindTransformPosition), bRotation = TransformAt("B", kBindTransformRotation);
+    SetFixture bThenA({}, {}, {bPosition, bRotation, TransformAt("A", kBindTransformPosition), TransformAt("A", kBindTransformRotation)});
+    SetFixture rootFirst({}, {}, {TransformAt("", kBindTransformPosition), TransformAt("", kBindTransformRotation), bPosition, bRotation});
+    SetFixture missingFirst({}, {}, {TransformAt("Missing", kBindTransformPosition), TransformAt("Missing", kBindTransformRotation), bPosition, bRotation});
+    struct Case
+    {
+        const char* name;
+        SetFixture* set;
+        bool inPlace;
+    };
+    for (const Case& c : {Case{"B then A", &bThenA, true}, Case{"root first", &rootFirst, false}, Case{"missing first", &missingFirst, false}})
+    {
+        SCOPED_TRACE(c.name);
+        AnimatorGenericBindings& bindings = *Bind(*c.set);
+        EXPECT_EQ(bindings.m_TransformWritesInPlace, c.inPlace);
+        ValueArray& values = *bindings.m_ControllerBindings->m_Defaults;
+        const uint32_t ofB = c.inPlace ? 0 : 1;
+        values.m_PositionValues[ofB] = float4(6, 0, 0, 0);
+        values.m_QuaternionValues[ofB] = float4(0, 0, 2, 0);
+        values.m_PositionValues[1 - ofB] = float4(8, 0, 0, 0);
+        values.m_QuaternionValues[1 - ofB] = float4(3, 0, 0, 0);
+        WriteTransformBindings(bindings, values);
+        EXPECT_EQ(b.GetLocalPosition().x, 6.0f);
+        EXPECT_EQ(b.GetLocalRotation().z, 1.0f);
+        if (c.inPlace)
+        {
+            EXPECT_EQ(a.GetLocalPosition().x, 8.0f);
+            EXPECT_EQ(a.GetLocalRotation().x, 1.0f);
+        }
+    }
 }
 
 TEST_F(GenericBindingTest, AnOptimizedHierarchyPlacesItsExposedTransformsFromThePose)
