@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Torvane/LayerEvaluation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "Runtime/Animation/Controller/GenericAnimationBindings.h"
@@ -112,13 +113,21 @@ float ClipTimeOf(const ClipMuscleConstant& clip, float normalizedTime, bool nega
                     position, cycle);
 }
 
-void AppendEvaluatedClip(const Evaluation& e, const Layer& layer, const StateOutput& state, const AnimationSetClip& entry, float weight,
-                         float time, float speed, float cycleOffset)
+// Bit for bit, so that a value taken again is the one its inputs give, signed zeros and all.
+bool Same(float a, float b)
 {
-    ControllerWorkspace& workspace = e.workspace;
-    if (workspace.m_EvaluatedClipCount >= workspace.m_EvaluatedClipCapacity)
-        return;
-    const ClipMuscleConstant& clip = *entry.m_Clip;
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+// The times the evaluated-clip list reports for a clip.
+struct ListedTimes
+{
+    float previous;
+    float time;
+};
+
+ListedTimes ListedTimesOf(const Layer& layer, const StateOutput& state, const ClipMuscleConstant& clip, float time, float speed, float cycleOffset)
+{
     const bool negative = state.m_StateTime < 0.0f;
     float position = 0.0f;
     float previous = ClipTimeOf(clip, state.m_PreviousStateTime, negative, cycleOffset, speed, position);
@@ -138,16 +147,53 @@ void AppendEvaluatedClip(const Evaluation& e, const Layer& layer, const StateOut
                 previous = exit;
         }
     }
+    return {previous, time};
+}
+
+void ListEvaluatedClip(const Evaluation& e, const Layer& layer, const StateOutput& state, const AnimationSetClip& entry, float weight,
+                       const ListedTimes& times, float speed)
+{
+    ControllerWorkspace& workspace = e.workspace;
+    if (workspace.m_EvaluatedClipCount >= workspace.m_EvaluatedClipCapacity)
+        return;
     EvaluatedClipInfo& info = workspace.m_EvaluatedClips[workspace.m_EvaluatedClipCount++];
     info.m_ClipIndex = entry.m_ClipIndex;
     info.m_LayerIndex = int32_t(layer.index);
     info.m_Weight = weight;
-    info.m_PreviousTime = previous;
-    info.m_Time = time;
+    info.m_PreviousTime = times.previous;
+    info.m_Time = times.time;
     info.m_Speed = speed * state.m_StateSpeed;
     info.m_StateID = state.m_StateID;
     info.m_FirstEval = e.memory.m_FirstEval == 1;
 }
+
+void AppendEvaluatedClip(const Evaluation& e, const Layer& layer, const StateOutput& state, const AnimationSetClip& entry, float weight,
+                         float time, float speed, float cycleOffset)
+{
+    if (e.workspace.m_EvaluatedClipCount >= e.workspace.m_EvaluatedClipCapacity)
+        return;
+    ListEvaluatedClip(e, layer, state, entry, weight, ListedTimesOf(layer, state, *entry.m_Clip, time, speed, cycleOffset), speed);
+}
+
+// A clip's times, as the slot before it had them: clips of one state that share their length,
+// wrap and offset, played the same way, reach the same times.
+struct SlotTiming
+{
+    const StateOutput* state = nullptr;
+    bool loop = false;
+    bool backwards = false;
+    float start = 0.0f;
+    float stop = 0.0f;
+    float cycleOffset = 0.0f;
+    float time = 0.0f;
+    ListedTimes listed{0.0f, 0.0f};
+
+    bool Matches(const StateOutput& other, const ClipMuscleConstant& clip, bool otherBackwards, float otherCycleOffset) const
+    {
+        return state == &other && loop == clip.m_LoopTime && backwards == otherBackwards && Same(start, clip.m_StartTime) &&
+               Same(stop, clip.m_StopTime) && Same(cycleOffset, otherCycleOffset);
+    }
+};
 
 void EvaluateStateMotionSet(const Evaluation& e, Layer& layer, const StateOutput& state, float weight)
 {
@@ -252,6 +298,32 @@ enum class SlotReading
     kBuffer
 };
 
+// The frames of the slot before, taken again by a clip of the same frame times at the same time.
+struct KnownFrames
+{
+    bool known = false;
+    float time = 0.0f;
+    float beginTime = 0.0f;
+    float sampleRate = 0.0f;
+    int32_t frameCount = 0;
+    DenseFrames frames;
+
+    const DenseFrames& At(const DenseClip& dense, float t)
+    {
+        if (!known || !Same(time, t) || !Same(beginTime, dense.m_BeginTime) || !Same(sampleRate, dense.m_SampleRate) ||
+            frameCount != dense.m_FrameCount)
+        {
+            known = true;
+            time = t;
+            beginTime = dense.m_BeginTime;
+            sampleRate = dense.m_SampleRate;
+            frameCount = dense.m_FrameCount;
+            frames = DenseClipFrames(dense, t);
+        }
+        return frames;
+    }
+};
+
 // The slot reads the two rows around the frames, which lie inside the samples.
 void ReadRows(const DenseClip& dense, const DenseFrames& frames, CurveSlot& slot)
 {
@@ -264,14 +336,14 @@ void ReadRows(const DenseClip& dense, const DenseFrames& frames, CurveSlot& slot
 
 // The slot's reading at the time, and its rows when they are read straight: the clip streams
 // nothing and every curve its maps name is a dense one inside both rows.
-SlotReading PlanSlotReading(const AnimationSetClip& entry, const ClipMemory& memory, float time, CurveSlot& slot)
+SlotReading PlanSlotReading(const AnimationSetClip& entry, const ClipMemory& memory, float time, CurveSlot& slot, KnownFrames& known)
 {
     const Clip& clip = *entry.m_Clip->m_Clip;
     const DenseClip& dense = clip.m_DenseClip;
     slot.clip = &entry;
     if (entry.m_ReadsDenseRows)
     {
-        ReadRows(dense, DenseClipFrames(dense, time), slot);
+        ReadRows(dense, known.At(dense, time), slot);
         return SlotReading::kRows;
     }
     slot.row0 = slot.row1 = nullptr;
@@ -283,7 +355,7 @@ SlotReading PlanSlotReading(const AnimationSetClip& entry, const ClipMemory& mem
             return SlotReading::kRows;
         if (dense.m_FrameCount > 0 && !dense.m_SampleArray.IsNull())
         {
-            const DenseFrames frames = DenseClipFrames(dense, time);
+            const DenseFrames& frames = known.At(dense, time);
             if ((uint64_t(uint32_t(frames.row1)) + 1) * dense.m_CurveCount <= dense.m_SampleArraySize)
             {
                 ReadRows(dense, frames, slot);
@@ -340,6 +412,8 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
     // Whether every slot can be read where it lies, or sampled on the stack.
     bool fused = true;
     uint32_t count = 0;
+    SlotTiming timing;
+    KnownFrames frames;
     for (int s = 0; s < 2; ++s)
     {
         const StateOutput& state = *states[s];
@@ -359,13 +433,22 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
             const uint32_t slot = count++;
             clipIndices[slot] = clipIndex;
             weights[slot] = leaves->m_WeightArray[k] * stateWeights[s];
-            float position = 0.0f;
+            const ClipMuscleConstant& clip = *entry.m_Clip;
             const float speed = leaves->m_SpeedArray[k];
             const float cycleOffset = leaves->m_CycleOffsetArray[k];
-            times[slot] = ClipTimeOf(*entry.m_Clip, state.m_StateTime, state.m_StateTime < 0.0f, cycleOffset, speed, position);
-            AppendEvaluatedClip(e, layer, state, entry, weights[slot], times[slot], speed, cycleOffset);
+            const bool backwards = std::signbit(speed);
+            const float offset = clip.m_CycleOffset + cycleOffset;
+            if (!timing.Matches(state, clip, backwards, offset))
+            {
+                float position = 0.0f;
+                timing = {&state, clip.m_LoopTime, backwards, clip.m_StartTime, clip.m_StopTime, offset,
+                          ClipTimeOf(clip, state.m_StateTime, state.m_StateTime < 0.0f, cycleOffset, speed, position)};
+                timing.listed = ListedTimesOf(layer, state, clip, timing.time, speed, cycleOffset);
+            }
+            times[slot] = timing.time;
+            ListEvaluatedClip(e, layer, state, entry, weights[slot], timing.listed, speed);
             CurveSlot& curveSlot = curves[slot];
-            const SlotReading reading = fused ? PlanSlotReading(entry, *clipMemory, times[slot], curveSlot) : SlotReading::kBuffer;
+            const SlotReading reading = fused ? PlanSlotReading(entry, *clipMemory, times[slot], curveSlot, frames) : SlotReading::kBuffer;
             sampleInto[slot] = nullptr;
             if (reading == SlotReading::kSampled && curveSlot.curveCount <= kMostSampledCurves - sampledCount)
             {

@@ -290,6 +290,57 @@ TEST(LayerEvaluationTests, ALayerTakenSlotBySlotAfterItsFirstClipListsEachClipOn
     }
 }
 
+// Two looping clips of one state at state time 0.3 (previously 0.2): the second reports the
+// first's times only while it shares their length, wrap, offset and direction.
+TEST(LayerEvaluationTests, ClipsOfOneStateReportTheirOwnTimesWhetherOrNotTheyShareTheirTiming)
+{
+    struct Case
+    {
+        const char* name;
+        float start, stop, cycleOffset, speed;
+        float time, previous;
+    };
+    const Case cases[] = {{"shared", 0.0f, 1.0f, 0.0f, 1.0f, 0.3f, 0.2f},
+                          {"longer", 0.0f, 2.0f, 0.0f, 1.0f, 0.6f, 0.4f},
+                          {"later start", 0.5f, 1.5f, 0.0f, 1.0f, 0.8f, 0.7f},
+                          {"offset", 0.0f, 1.0f, 0.25f, 1.0f, 0.55f, 0.45f},
+                          {"backwards", 0.0f, 1.0f, 0.0f, -1.0f, 0.7f, 0.8f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LayerRig rig(1);
+        rig.Step(0.1f);
+        for (uint32_t k = 0; k < 2; ++k)
+            rig.clips[k].m_LoopTime = true;
+        rig.clips[1].m_StartTime = c.start;
+        rig.clips[1].m_StopTime = c.stop;
+        StateOutput& current = rig.MachineOutput(0).m_Current;
+        current.m_MessageMask = 0;
+        current.m_StateTime = 0.3f;
+        current.m_PreviousStateTime = 0.2f;
+        MotionSetLeafList& leaves = current.m_MotionSetLeafListArray[0];
+        ASSERT_LE(2u, leaves.m_Capacity);
+        leaves.m_Count = 2;
+        for (uint32_t k = 0; k < 2; ++k)
+        {
+            leaves.m_ClipIndexArray[k] = k;
+            leaves.m_WeightArray[k] = 0.5f;
+            leaves.m_SpeedArray[k] = k == 0 ? 1.0f : c.speed;
+            leaves.m_MirrorArray[k] = false;
+            leaves.m_CycleOffsetArray[k] = k == 0 ? 0.0f : c.cycleOffset;
+        }
+        rig.Layers();
+        const ControllerWorkspace& workspace = *rig.workspace;
+        ASSERT_EQ(2u, workspace.m_EvaluatedClipCount);
+        EXPECT_FLOAT_EQ(0.3f, workspace.m_EvaluatedClips[0].m_Time);
+        EXPECT_FLOAT_EQ(0.2f, workspace.m_EvaluatedClips[0].m_PreviousTime);
+        EXPECT_FLOAT_EQ(c.time, workspace.m_EvaluatedClips[1].m_Time);
+        EXPECT_FLOAT_EQ(c.previous, workspace.m_EvaluatedClips[1].m_PreviousTime);
+        EXPECT_EQ(c.speed, workspace.m_EvaluatedClips[1].m_Speed);
+        ExpectNear(float4(1.5f, 0.0f, 0.0f, 0.0f), rig.Out().m_PositionValues[0], 1e-6f);
+    }
+}
+
 // Layer 0 blends two clips read from dense rows that bind a, b and p, frame after frame; between
 // two such frames one frame plays the first clip alone with a and b unbound. The untouched mask
 // follows each frame: nothing untouched under the blend, a and b untouched under the lone clip.
