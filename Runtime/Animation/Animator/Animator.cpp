@@ -50,9 +50,10 @@ enum : uint32_t
 constexpr int kCloneHideFlags = 61;
 // A generic rig's records fit one chunk; larger rigs chain more.
 constexpr uint64_t kRuntimeChunkSize = 8 * 1024;
-// The records the evaluation reads only for interruptions, the general blend and root motion's
-// start and stop values: a generic rig's fit one chunk.
-constexpr uint64_t kRarelyReadChunkSize = 4 * 1024;
+// The records the evaluation reads only for interruptions, the general blend, root motion's start
+// and stop values or a state asked for by name, and the animator's own avatar constant: a generic
+// rig's fit one chunk.
+constexpr uint64_t kRarelyReadChunkSize = 8 * 1024;
 
 const StateMachineBehaviourVectorDescription kNoBehaviours;
 
@@ -377,7 +378,8 @@ void Animator::BindAvatarRuntime(const AvatarConstant* constant)
 {
     if (constant == nullptr)
     {
-        constant = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, xform(), m_Allocator);
+        // Read only by the bind and the humanoid steps, never by a generic rig's frame.
+        constant = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, xform(), m_RarelyReadAllocator);
         m_Bindings.ownsAvatarConstant = constant != nullptr;
     }
     m_Bindings.avatarConstant = constant;
@@ -430,10 +432,7 @@ bool Animator::BindControllerRuntime(const ControllerConstant& controller, const
     m_Bindings.memory->m_ControllerMemory.Set(controllerMemory);
     m_Bindings.bound = controllerMemory != nullptr;
     m_Bindings.clipMemories = CreateClipMemories(set, m_Bindings.genericBindings->m_ConstantsAreDefaults, m_Allocator, m_RarelyReadAllocator);
-    m_Bindings.controllerWorkspace =
-        CreateControllerWorkspace(controller, avatar, set, valueTable, rootMotion, m_Allocator, m_RarelyReadAllocator);
-    m_Bindings.workspace->m_ControllerWorkspace = m_Bindings.controllerWorkspace;
-    if (controllerMemory == nullptr || m_Bindings.clipMemories == nullptr || m_Bindings.controllerWorkspace == nullptr)
+    if (controllerMemory == nullptr || m_Bindings.clipMemories == nullptr)
         return false;
     if (rootMotion)
     {
@@ -442,9 +441,17 @@ bool Animator::BindControllerRuntime(const ControllerConstant& controller, const
             return false;
     }
     m_Bindings.output->m_DynamicValuesOutput = CreateValueArray(valueTable, m_Allocator);
+    if (m_Bindings.output->m_DynamicValuesOutput == nullptr)
+        return false;
+    // The controller workspace comes last: its own last records are the ones a steady frame does
+    // not read (NotePrefetchAddresses).
+    m_Bindings.controllerWorkspace =
+        CreateControllerWorkspace(controller, avatar, set, valueTable, rootMotion, m_Allocator, m_RarelyReadAllocator);
+    m_Bindings.workspace->m_ControllerWorkspace = m_Bindings.controllerWorkspace;
+    // Read only when a state is asked for by name.
     m_Bindings.input->m_GotoStateInfoCount = controller.m_LayerCount;
-    if (m_Bindings.output->m_DynamicValuesOutput == nullptr ||
-        !memory::NewArrayInto(m_Bindings.input->m_GotoStateInfos, controller.m_LayerCount, m_Allocator))
+    if (m_Bindings.controllerWorkspace == nullptr ||
+        !memory::NewArrayInto(m_Bindings.input->m_GotoStateInfos, controller.m_LayerCount, m_RarelyReadAllocator))
         return false;
     const ValueArray& defaults = *m_Bindings.genericBindings->m_ControllerBindings->m_Defaults;
     CopyValueArray(defaults, *m_Bindings.output->m_DynamicValuesOutput);
@@ -465,13 +472,18 @@ void Animator::Unbind()
     if (m_Bindings.workspace != nullptr)
         DestroyControllerWorkspace(m_Bindings.workspace->m_ControllerWorkspace, m_Allocator, m_RarelyReadAllocator);
     DestroyAvatarOutput(m_Bindings.output, m_Allocator);
+    if (m_Bindings.input != nullptr)
+    {
+        memory::DeleteArray(m_Bindings.input->m_GotoStateInfos, m_RarelyReadAllocator);
+        m_Bindings.input->m_GotoStateInfos = nullptr;
+    }
     DestroyAvatarInput(m_Bindings.input, m_Allocator);
     if (m_Bindings.memory != nullptr)
         DestroyControllerMemory(m_Bindings.memory->m_ControllerMemory.Get(), m_Allocator, m_RarelyReadAllocator);
     DestroyAvatarMemory(m_Bindings.memory, m_Allocator);
     DestroyAvatarWorkspace(m_Bindings.workspace, m_Allocator);
     if (m_Bindings.ownsAvatarConstant)
-        DestroyAvatarConstant(const_cast<AvatarConstant*>(m_Bindings.avatarConstant), m_Allocator);
+        DestroyAvatarConstant(const_cast<AvatarConstant*>(m_Bindings.avatarConstant), m_RarelyReadAllocator);
     m_Allocator.Reset();
     m_RarelyReadAllocator.Reset();
     m_Bindings = AnimatorBindings();
@@ -852,6 +864,15 @@ void Animator::NotePrefetchAddresses()
     if (const memory::ChainedAllocator::Chunk* head = m_Allocator.GetHead())
     {
         const uint8_t* end = head == m_Allocator.GetCurrent() ? m_Allocator.GetCursor() : head->dataStart + head->capacity;
+        // The controller workspace, made last, ends with the records a steady frame does not
+        // read, starting with its first state machine's workspace.
+        const ControllerWorkspace& controllerWorkspace = *m_Bindings.controllerWorkspace;
+        if (controllerWorkspace.m_StateMachineCount != 0)
+        {
+            const auto* unread = reinterpret_cast<const uint8_t*>(controllerWorkspace.m_StateMachineWorkspace[0]);
+            if (unread > head->dataStart && unread < end)
+                end = unread;
+        }
         m_Bindings.recordBlock = head->dataStart;
         m_Bindings.recordBlockBytes = uint32_t(std::min(size_t(end - head->dataStart), kMostRecordBytesAskedFor));
     }

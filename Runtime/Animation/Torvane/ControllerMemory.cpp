@@ -122,16 +122,18 @@ void FreeLeafLists(StateOutput& output, uint32_t motionSetCount, memory::Allocat
     allocator.Deallocate(output.m_MotionSetLeafListArray);
 }
 
-bool MakeBlendingState(BlendingState& state, const ValueArrayConstant& table, bool rootMotion, bool human, memory::Allocator& allocator)
+// The mask comes from maskAllocator: the first layer's evaluation from curves never reads it.
+bool MakeBlendingState(BlendingState& state, const ValueArrayConstant& table, bool rootMotion, bool human, memory::Allocator& allocator,
+                       memory::Allocator& maskAllocator)
 {
-    return MakeValues(state.m_DynamicValuesBlending, table, allocator) && MakeMask(state.m_DynamicValuesBlendingMask, table, allocator) &&
+    return MakeValues(state.m_DynamicValuesBlending, table, allocator) && MakeMask(state.m_DynamicValuesBlendingMask, table, maskAllocator) &&
            (!rootMotion || MakeRecord(state.m_MotionBlending, allocator)) && (!human || MakeRecord(state.m_HumanPoseBlending, allocator));
 }
 
-void FreeBlendingState(BlendingState& state, memory::Allocator& allocator)
+void FreeBlendingState(BlendingState& state, memory::Allocator& allocator, memory::Allocator& maskAllocator)
 {
     DestroyValueArray(state.m_DynamicValuesBlending.Get(), allocator);
-    DestroyValueArrayMask(state.m_DynamicValuesBlendingMask.Get(), allocator);
+    DestroyValueArrayMask(state.m_DynamicValuesBlendingMask.Get(), maskAllocator);
     Free(state.m_MotionBlending, allocator);
     Free(state.m_HumanPoseBlending, allocator);
 }
@@ -309,8 +311,9 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, c
     for (uint32_t l = 0; made && l < layers; ++l)
     {
         controllerMemory->m_LayerWeights[l] = controller.m_LayerArray[l]->m_DefaultWeight;
-        made = MakeBlendingState(controllerMemory->m_InteruptedTransitionsBlendingStateArray[l], valueTable, rootMotion, human, rarelyRead) &&
-               MakeBlendingState(controllerMemory->m_BlendingStateArray[l], valueTable, rootMotion, human, allocator);
+        made = MakeBlendingState(controllerMemory->m_InteruptedTransitionsBlendingStateArray[l], valueTable, rootMotion, human, rarelyRead,
+                                 rarelyRead) &&
+               MakeBlendingState(controllerMemory->m_BlendingStateArray[l], valueTable, rootMotion, human, allocator, rarelyRead);
     }
     for (uint32_t m = 0; made && m < machines; ++m)
     {
@@ -343,7 +346,7 @@ void DestroyControllerMemory(ControllerMemory* controllerMemory, memory::Allocat
         if (states->IsNull())
             continue;
         for (uint32_t l = 0; l < controllerMemory->m_LayerCount; ++l)
-            FreeBlendingState((*states)[l], *from);
+            FreeBlendingState((*states)[l], *from, rarelyRead);
         Free(*states, *from);
     }
     Free(controllerMemory->m_LayerWeights, allocator);
@@ -489,32 +492,33 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& control
     for (uint32_t m = 0; m < machines; ++m)
         motionSets = std::max(motionSets, controller.m_StateMachineArray[m]->m_MotionSetCount);
     workspace->m_MotionSetWeightCount = motionSets;
-    bool made = Allocate(workspace->m_StateMachineWorkspace, machines, allocator) &&
-                Allocate(workspace->m_StateMachineOutput, machines, allocator) &&
+    workspace->m_EvaluatedClipCapacity = controller.m_LayerCount * maxLeaves;
+    workspace->m_TriggerFlagCount = CountBoolParameters(Parameters(controller));
+    bool made = Allocate(workspace->m_StateMachineOutput, machines, allocator) &&
                 Allocate(workspace->m_MotionSetWeights, motionSets, allocator);
     for (uint32_t m = 0; made && m < machines; ++m)
     {
-        const StateMachineConstant& machine = *controller.m_StateMachineArray[m];
-        workspace->m_StateMachineOutput[m] = CreateStateMachineOutput(machine, maxLeaves, allocator);
-        workspace->m_StateMachineWorkspace[m] = CreateStateMachineWorkspace(machine, maxLeaves, allocator);
-        made = workspace->m_StateMachineOutput[m] != nullptr && workspace->m_StateMachineWorkspace[m] != nullptr;
+        workspace->m_StateMachineOutput[m] = CreateStateMachineOutput(*controller.m_StateMachineArray[m], maxLeaves, allocator);
+        made = workspace->m_StateMachineOutput[m] != nullptr;
+    }
+    made = made && (!rootMotion || MakeRecord(workspace->m_Motion, allocator)) && (!human || MakeRecord(workspace->m_HumanPose, allocator)) &&
+           Allocate(workspace->m_EvaluatedClips, workspace->m_EvaluatedClipCapacity, allocator) &&
+           Allocate(workspace->m_TriggerFlags, workspace->m_TriggerFlagCount, allocator) &&
+           MakeValues(workspace->m_Values, valueTable, rarelyRead) && MakeValues(workspace->m_StartValues, valueTable, rarelyRead) &&
+           MakeValues(workspace->m_StopValues, valueTable, rarelyRead) && MakeMask(workspace->m_ClipMask, valueTable, rarelyRead) &&
+           MakeMask(workspace->m_LayerWrittenMask, valueTable, rarelyRead);
+    // Last, after what a steady frame reads: the blend trees' workspaces, read when a tree's
+    // parameters change, and the pool and the untouched mask, which only a layer evaluated
+    // otherwise than from curves reads.
+    made = made && Allocate(workspace->m_StateMachineWorkspace, machines, allocator);
+    for (uint32_t m = 0; made && m < machines; ++m)
+    {
+        workspace->m_StateMachineWorkspace[m] = CreateStateMachineWorkspace(*controller.m_StateMachineArray[m], maxLeaves, allocator);
+        made = workspace->m_StateMachineWorkspace[m] != nullptr;
     }
     if (made)
-    {
         workspace->m_LeafBlendingWorkspace = CreateLeafBlendingWorkspace(maxLeaves, valueTable, rootMotion, human, allocator, rarelyRead);
-        workspace->m_EvaluatedClipCapacity = controller.m_LayerCount * maxLeaves;
-        made = workspace->m_LeafBlendingWorkspace != nullptr && MakeValues(workspace->m_Values, valueTable, rarelyRead) &&
-               (!rootMotion || MakeRecord(workspace->m_Motion, allocator)) && (!human || MakeRecord(workspace->m_HumanPose, allocator)) &&
-               MakeValues(workspace->m_StartValues, valueTable, rarelyRead) && MakeValues(workspace->m_StopValues, valueTable, rarelyRead) &&
-               Allocate(workspace->m_EvaluatedClips, workspace->m_EvaluatedClipCapacity, allocator) &&
-               MakeMask(workspace->m_ClipMask, valueTable, rarelyRead) && MakeMask(workspace->m_LayerWrittenMask, valueTable, rarelyRead) &&
-               MakeMask(workspace->m_UntouchedMask, valueTable, allocator);
-    }
-    if (made)
-    {
-        workspace->m_TriggerFlagCount = CountBoolParameters(Parameters(controller));
-        made = Allocate(workspace->m_TriggerFlags, workspace->m_TriggerFlagCount, allocator);
-    }
+    made = made && workspace->m_LeafBlendingWorkspace != nullptr && MakeMask(workspace->m_UntouchedMask, valueTable, allocator);
     if (!made)
     {
         DestroyControllerWorkspace(workspace, allocator, rarelyRead);

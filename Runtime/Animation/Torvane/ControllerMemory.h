@@ -336,8 +336,9 @@ void DestroyAvatarConstant(AvatarConstant* constant, memory::Allocator& allocato
 
 // The records only interruptions, the general blend (but for its pool, whose slot count every
 // evaluation reads), start and stop values and the layers' masks use come from rarelyRead, so that
-// the ones every frame reads lie together in allocator; a record is destroyed through the
-// allocator it was made from.
+// the ones every frame reads lie together in allocator; the controller workspace makes its blend
+// trees' workspaces, its pool and its untouched mask last, after what a steady frame reads. A
+// record is destroyed through the allocator it was made from.
 ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, const AvatarConstant& avatar, const AnimationSet& set,
                                          const ValueArrayConstant& valueTable, bool rootMotion, memory::Allocator& allocator,
                                          memory::Allocator& rarelyRead);

@@ -262,6 +262,7 @@ TEST(ControllerMemoryTests, RarelyReadRecordsComeFromTheirOwnAllocator)
             {
                 for (const void* record : {static_cast<const void*>(memory->m_InteruptedTransitionsBlendingStateArray.Get()),
                                            static_cast<const void*>(memory->m_InteruptedTransitionsBlendingStateArray[0].m_DynamicValuesBlending.Get()),
+                                           static_cast<const void*>(memory->m_BlendingStateArray[0].m_DynamicValuesBlendingMask.Get()),
                                            static_cast<const void*>(workspace->m_LeafBlendingWorkspace->m_Values),
                                            static_cast<const void*>(workspace->m_LeafBlendingWorkspace->m_Values[0]),
                                            static_cast<const void*>(workspace->m_LeafBlendingWorkspace->m_Weights),
