@@ -62,6 +62,10 @@ struct LayerEvaluationPlan
     // Whether the last evaluation summed layer 0 from two whole slots (BlendCurveSlots' true) and
     // evaluated nothing else: the kept and untouched masks still hold what that blend left.
     bool masksSettled = false;
+    // Whether layer 0's kept values are the output's as it stands, left unstored by a blend of two
+    // whole slots: the evaluation stores them before anything reads the kept state or changes the
+    // output.
+    bool keptInOutput = false;
     CurveBlendTargets targets;
 };
 

@@ -379,10 +379,11 @@ constexpr uint32_t kMostSampledCurves = 1024;
 // every slot where the clips allow it (BlendCurveSlots), else the clips are sampled one by one
 // into the set's buffer and summed. Read once, the layer leaves its written mask alone (the next
 // layer starts its own). The output, the defaults, the kept state, its mask and the untouched
-// mask have one shape. Each clip is listed as evaluated as it is met. False, with nothing touched
-// and the evaluated-clip list as it was, when the layer needs the slot-by-slot path.
+// mask have one shape. Each clip is listed as evaluated as it is met. Two whole slots leave the
+// kept values in the output (keptInOutput); any other blend stores them first. False, with nothing
+// touched and the evaluated-clip list as it was, when the layer needs the slot-by-slot path.
 bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArrayMask* layerMask, const CurveBlendTargets& targets,
-                             uint32_t slotCount, bool& masksSettled)
+                             uint32_t slotCount, bool& masksSettled, bool& keptInOutput)
 {
     const StateMachineOutput& output = layer.machineOutput;
     if (output.m_Interrupted || layer.machine.m_InInterruptedTransition)
@@ -473,12 +474,17 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
             if (sampleInto[slot] != nullptr)
                 ClipSampleAll(*e.set.m_ClipArray[clipIndices[slot]].m_Clip->m_Clip, times[slot], *e.clips.m_Memories[clipIndices[slot]],
                               sampleInto[slot]);
-        masksSettled = BlendCurveSlots(plan, curves, e.set.m_IntegerRemapStride, targets, layerMask, masksSettled);
+        masksSettled = BlendCurveSlots(plan, curves, e.set.m_IntegerRemapStride, targets, layerMask, masksSettled, &keptInOutput);
     }
     else
     {
         if (!HaveSameShape(values, *workspace.m_Values) || !HaveSameShape(values, *workspace.m_LayerWrittenMask))
             return decline();
+        if (keptInOutput)
+        {
+            StoreKeptValues(targets);
+            keptInOutput = false;
+        }
         masksSettled = false;
         for (uint32_t slot = 0; slot < count; ++slot)
         {
@@ -587,6 +593,12 @@ const LayerEvaluationPlan& PlanLayerEvaluation(LayerEvaluationPlan& plan, ValueA
     if (plan.output == &output && plan.defaults == &defaults && plan.kept == &kept && plan.keptMask == &keptMask &&
         plan.untouched == &untouched && plan.pool == &pool)
         return plan;
+    // The kept values left in the output are stored while both records are the ones the plan was
+    // made for; a record replaced under the binding may be gone, and the kept state then holds what
+    // was last stored in it.
+    if (plan.keptInOutput && plan.output == &output && plan.kept == &kept)
+        StoreKeptValues(plan.targets);
+    plan.keptInOutput = false;
     plan.output = &output;
     plan.defaults = &defaults;
     plan.kept = &kept;
@@ -599,6 +611,14 @@ const LayerEvaluationPlan& PlanLayerEvaluation(LayerEvaluationPlan& plan, ValueA
                      HaveSameShape(output, untouched);
     plan.targets = ResolveCurveBlendTargets(defaults, output, kept, keptMask, &untouched);
     return plan;
+}
+
+void StoreKeptValuesLeftInOutput(LayerEvaluationPlan& plan)
+{
+    if (!plan.keptInOutput)
+        return;
+    StoreKeptValues(plan.targets);
+    plan.keptInOutput = false;
 }
 
 template<class T>
@@ -723,15 +743,18 @@ void EvaluateLayers(ControllerBindings& bindings, const AvatarInput& input, Avat
                                         *layer.state.m_DynamicValuesBlendingMask, *controllerWorkspace.m_UntouchedMask,
                                         *controllerWorkspace.m_LeafBlendingWorkspace);
                 if (records.sameShape && EvaluateLayerFromCurves(e, layer, FirstLayerMask(bindings.m_LayerPlan, layerMask), records.targets,
-                                                                records.slotCount, bindings.m_LayerPlan.masksSettled))
+                                                                records.slotCount, bindings.m_LayerPlan.masksSettled,
+                                                                bindings.m_LayerPlan.keptInOutput))
                 {
                     untouchedHoldDefaults = true;
                     untouchedFilled = true;
                     continue;
                 }
             }
-            // The layer's own path writes the masks its way.
+            // The layer's own path writes the masks its way, reads layer 0's kept state and changes
+            // the output.
             bindings.m_LayerPlan.masksSettled = false;
+            StoreKeptValuesLeftInOutput(bindings.m_LayerPlan);
             if (!untouchedFilled)
                 MaskFill(*controllerWorkspace.m_UntouchedMask, true);
             untouchedFilled = true;
@@ -790,7 +813,10 @@ void EvaluateLayers(ControllerBindings& bindings, const AvatarInput& input, Avat
             MaskFill(*controllerWorkspace.m_UntouchedMask, true);
         }
         if (!untouchedHoldDefaults)
+        {
+            StoreKeptValuesLeftInOutput(bindings.m_LayerPlan);
             ValueArrayCopyMasked(*bindings.m_Defaults, values, *controllerWorkspace.m_UntouchedMask);
+        }
         if (e.set.m_HasCurveDrivenParameters && !controllerMemory.m_Values.IsNull() && !controller->m_Values.IsNull() &&
             bindings.m_Values != nullptr)
             WriteCurveDrivenParameters(*bindings.m_Set, *controller->m_Values, *bindings.m_Values, values, *controllerMemory.m_Values);

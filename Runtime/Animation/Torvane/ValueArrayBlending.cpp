@@ -975,7 +975,7 @@ Lanes PairVector(const SlotSource<float4>& first, const SlotSource<float4>& seco
 // One vector kind of two whole slots, four values at a time and the rest one by one. The
 // quaternions' dot products and lengths are summed across the four, lane by lane in x, y, z, w
 // order, so that each value is the one PairVector gives.
-template<VectorKind kind>
+template<VectorKind kind, bool kStoreKept>
 void BlendWholePairVectors(const SlotSource<float4>& first, const SlotSource<float4>& second, const CurveBlendTargets& targets,
                            bool masksSettled)
 {
@@ -1029,14 +1029,16 @@ void BlendWholePairVectors(const SlotSource<float4>& first, const SlotSource<flo
         }
         for (int j = 0; j < 4; ++j)
         {
-            StoreLanes(keep[i + j], sums[j]);
+            if (kStoreKept)
+                StoreLanes(keep[i + j], sums[j]);
             StoreLanes(out[i + j], sums[j]);
         }
     }
     for (; i < n; ++i)
     {
         const Lanes value = PairVector<kind>(first, second, i);
-        StoreLanes(keep[i], value);
+        if (kStoreKept)
+            StoreLanes(keep[i], value);
         StoreLanes(out[i], value);
     }
     if (masksSettled)
@@ -1240,8 +1242,10 @@ SlotSource<float4> PairSource(const CurveSlot& slot, const int16_t* map)
 }
 
 // BlendCurveSlots of two WholeRowsSlot slots with nothing of the defaults, no integer values and
-// no layer mask: every value is written and shown, with the sums the slot-by-slot loops make.
+// no layer mask: every value is written and shown, with the sums the slot-by-slot loops make, so
+// the kept values are the output's and are stored only when kStoreKept.
 // The masks are left alone when they are settled: they hold what this blend sets them to.
+template<bool kStoreKept>
 void BlendWholePair(const CurveSlot* slots, const CurveBlendTargets& targets, bool masksSettled)
 {
     const CurveSlot& first = slots[0];
@@ -1254,7 +1258,9 @@ void BlendWholePair(const CurveSlot* slots, const CurveBlendTargets& targets, bo
         for (uint32_t i = 0; i < floats.count; ++i)
         {
             const float sum = (0.0f + a.weight * SlotCurve(a, a.map[i])) + b.weight * SlotCurve(b, b.map[i]);
-            floats.kept[i] = floats.output[i] = sum;
+            if (kStoreKept)
+                floats.kept[i] = sum;
+            floats.output[i] = sum;
         }
         if (!masksSettled)
         {
@@ -1263,12 +1269,12 @@ void BlendWholePair(const CurveSlot* slots, const CurveBlendTargets& targets, bo
                 SettleBytes(floats.untouched, floats.count, false);
         }
     }
-    BlendWholePairVectors<kPositions>(PairSource(first, first.clip->m_PositionCurveMap), PairSource(second, second.clip->m_PositionCurveMap),
-                                      targets, masksSettled);
-    BlendWholePairVectors<kQuaternions>(PairSource(first, first.clip->m_RotationCurveMap),
-                                        PairSource(second, second.clip->m_RotationCurveMap), targets, masksSettled);
-    BlendWholePairVectors<kScales>(PairSource(first, first.clip->m_ScaleCurveMap), PairSource(second, second.clip->m_ScaleCurveMap),
-                                   targets, masksSettled);
+    BlendWholePairVectors<kPositions, kStoreKept>(PairSource(first, first.clip->m_PositionCurveMap),
+                                                  PairSource(second, second.clip->m_PositionCurveMap), targets, masksSettled);
+    BlendWholePairVectors<kQuaternions, kStoreKept>(PairSource(first, first.clip->m_RotationCurveMap),
+                                                    PairSource(second, second.clip->m_RotationCurveMap), targets, masksSettled);
+    BlendWholePairVectors<kScales, kStoreKept>(PairSource(first, first.clip->m_ScaleCurveMap),
+                                               PairSource(second, second.clip->m_ScaleCurveMap), targets, masksSettled);
 }
 
 template<VectorKind kind, uint32_t kSlots>
@@ -1311,16 +1317,35 @@ CurveBlendTargets ResolveCurveBlendTargets(const ValueArray& defaults, ValueArra
     return targets;
 }
 
+void StoreKeptValues(const CurveBlendTargets& targets)
+{
+    std::copy_n(targets.ints.output, targets.ints.count, targets.ints.kept);
+    std::copy_n(targets.floats.output, targets.floats.count, targets.floats.kept);
+    for (const CurveBlendArrays<float4>& vectors : targets.vectors)
+        std::copy_n(vectors.output, vectors.count, vectors.kept);
+}
+
 bool BlendCurveSlots(const CurveBlend& blend, const CurveSlot* slots, uint32_t stride, const CurveBlendTargets& targets,
-                     const ValueArrayMask* layerMask, bool masksSettled)
+                     const ValueArrayMask* layerMask, bool masksSettled, bool* keptInOutput)
 {
     if (blend.slots > kMostCurveSlots)
         return false;
     if (blend.slots == 2 && layerMask == nullptr && blend.rest == 0.0f && (targets.kinds & CurveBlendTargets::kInts) == 0 &&
         WholeRowsSlot(slots[0], targets) && WholeRowsSlot(slots[1], targets))
     {
-        BlendWholePair(slots, targets, masksSettled);
+        if (keptInOutput != nullptr)
+        {
+            BlendWholePair<false>(slots, targets, masksSettled);
+            *keptInOutput = true;
+        }
+        else
+            BlendWholePair<true>(slots, targets, masksSettled);
         return true;
+    }
+    if (keptInOutput != nullptr && *keptInOutput)
+    {
+        StoreKeptValues(targets);
+        *keptInOutput = false;
     }
     const ValueArrayMask& passes = layerMask != nullptr ? *layerMask : kNoLayerMask;
     BlendSlotIntegers(blend, slots, stride, targets, passes);

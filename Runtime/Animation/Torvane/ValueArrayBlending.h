@@ -159,8 +159,13 @@ CurveBlendTargets ResolveCurveBlendTargets(const ValueArray& defaults, ValueArra
 // BlendCurveSlots into resolved records. True when two slots were blended as wholes (every value
 // written and shown): the kept mask and the untouched mask then hold what any such blend of the
 // targets leaves, and a next such blend told masksSettled leaves them alone.
+// With keptInOutput, the caller keeps whether the kept values are the output's instead of being
+// stored: a blend of two whole slots leaves them so (and sets it), any other blend stores them
+// first (and clears it).
 bool BlendCurveSlots(const CurveBlend& blend, const CurveSlot* slots, uint32_t stride, const CurveBlendTargets& targets,
-                     const ValueArrayMask* layerMask, bool masksSettled = false);
+                     const ValueArrayMask* layerMask, bool masksSettled = false, bool* keptInOutput = nullptr);
+// The output's values copied into the kept state, every kind of the targets.
+void StoreKeptValues(const CurveBlendTargets& targets);
 // The start and stop values of the masked positions, rotations, scales and floats.
 void ReadStartStopValues(const ClipMuscleConstant& clip, const AnimationSetClip& entry, const ValueArrayMask& clipMask, ValueArray& start,
                          ValueArray& stop);

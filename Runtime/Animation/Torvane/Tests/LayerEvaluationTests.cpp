@@ -404,6 +404,112 @@ TEST(LayerEvaluationTests, TwoWholeClipsFrameAfterFrameKeepTheMasksTheyWrite)
     blendBoth();
 }
 
+// The rig's two clips as dense rows that bind a, b and p: clip 0 p (1, 2, 3), a 10, b 20; clip 1
+// p (3, 4, 5), a 30, b 40.
+void UseDenseRows(LayerRig& rig)
+{
+    const float rows[2][5] = {{1.0f, 2.0f, 3.0f, 10.0f, 20.0f}, {3.0f, 4.0f, 5.0f, 30.0f, 40.0f}};
+    for (uint32_t k = 0; k < 2; ++k)
+    {
+        rig.data[k].SetConstants({});
+        const float* r = rows[k];
+        rig.data[k].SetDense(2, 5, 1.0f, 0.0f, {r[0], r[1], r[2], r[3], r[4], r[0], r[1], r[2], r[3], r[4]});
+        rig.data[k].Finish();
+        AnimationSetClip& entry = rig.set->m_ClipArray[k];
+        entry.m_FloatCurveMap[0] = 3;
+        entry.m_FloatCurveMap[1] = 4;
+        entry.m_MappedCurveEnd = 5;
+        entry.m_WholeVectorLanesEnd[0] = WholeVectorLanesEnd(entry.m_PositionCurveMap, 1);
+        entry.m_WholeVectorLanesEnd[1] = entry.m_WholeVectorLanesEnd[2] = 0;
+        entry.m_EveryValueCurveEnd = EveryValueCurveEnd(entry, 0, 2);
+        entry.m_ReadsDenseRows = ReadsDenseRows(entry);
+    }
+}
+
+void PlayClips(MotionSetLeafList& leaves, std::initializer_list<std::pair<uint32_t, float>> clips)
+{
+    ASSERT_LE(clips.size(), leaves.m_Capacity);
+    leaves.m_Count = 0;
+    for (const auto& [clip, weight] : clips)
+    {
+        const uint32_t k = leaves.m_Count++;
+        leaves.m_ClipIndexArray[k] = clip;
+        leaves.m_WeightArray[k] = weight;
+        leaves.m_SpeedArray[k] = 1.0f;
+        leaves.m_MirrorArray[k] = false;
+        leaves.m_CycleOffsetArray[k] = 0.0f;
+    }
+}
+
+// Frames that blend two whole clips over layer 0 (a 20, b 30, p (2, 3, 4)) and then one that
+// reads the layer's kept result another way: each finds that result, whatever the frames between
+// did to the output.
+TEST(LayerEvaluationTests, AfterFramesOfTwoWholeClipsTheKeptResultIsTheLastBlend)
+{
+    {
+        SCOPED_TRACE("an interruption");
+        LayerRig rig(1);
+        UseDenseRows(rig);
+        rig.Step(0.1f);
+        StateMachineOutput& output = rig.MachineOutput(0);
+        PlayClips(output.m_Current.m_MotionSetLeafListArray[0], {{0, 0.5f}, {1, 0.5f}});
+        rig.Layers();
+        rig.Layers();
+        EXPECT_FLOAT_EQ(20.0f, rig.Out().m_FloatValues[0]);
+        output.m_Interrupted = true;
+        output.m_BlendFactor = 0.25f;
+        rig.controllerMemory->m_StateMachineMemory[0]->m_InInterruptedTransition = true;
+        PlayClips(output.m_Next.m_MotionSetLeafListArray[0], {{1, 1.0f}});
+        rig.Layers();
+        const ValueArray& snapshot = *rig.controllerMemory->m_InteruptedTransitionsBlendingStateArray[0].m_DynamicValuesBlending;
+        EXPECT_FLOAT_EQ(20.0f, snapshot.m_FloatValues[0]);
+        EXPECT_FLOAT_EQ(30.0f, snapshot.m_FloatValues[1]);
+        EXPECT_FLOAT_EQ(3.0f, snapshot.m_PositionValues[0].y);
+        EXPECT_FLOAT_EQ(0.75f * 20.0f + 0.25f * 30.0f, rig.Out().m_FloatValues[0]);
+        EXPECT_FLOAT_EQ(0.75f * 30.0f + 0.25f * 40.0f, rig.Out().m_FloatValues[1]);
+    }
+    {
+        SCOPED_TRACE("a second layer over the output");
+        LayerRig rig(2);
+        UseDenseRows(rig);
+        rig.Step(0.1f);
+        StateOutput& current = rig.MachineOutput(0).m_Current;
+        PlayClips(current.m_MotionSetLeafListArray[0], {{0, 0.5f}, {1, 0.5f}});
+        rig.controllerMemory->m_LayerWeights[1] = 0.0f;
+        rig.Layers();
+        rig.controllerMemory->m_LayerWeights[1] = 1.0f;
+        rig.Layers();
+        EXPECT_FLOAT_EQ(30.0f, rig.Out().m_FloatValues[0]);
+        // Layer 0 now holds its last result (an empty state that keeps values); layer 1 adds nothing.
+        current.m_MotionSetLeafListArray[0].m_Count = 0;
+        current.m_WriteDefaultValues = false;
+        rig.controllerMemory->m_LayerWeights[1] = 0.0f;
+        rig.Layers();
+        EXPECT_FLOAT_EQ(20.0f, rig.Out().m_FloatValues[0]);
+        EXPECT_FLOAT_EQ(30.0f, rig.Out().m_FloatValues[1]);
+        EXPECT_FLOAT_EQ(3.0f, rig.Out().m_PositionValues[0].y);
+    }
+    {
+        SCOPED_TRACE("a state that keeps values");
+        LayerRig rig(1);
+        UseDenseRows(rig);
+        rig.Step(0.1f);
+        StateOutput& current = rig.MachineOutput(0).m_Current;
+        PlayClips(current.m_MotionSetLeafListArray[0], {{0, 0.5f}, {1, 0.5f}});
+        rig.Layers();
+        rig.Layers();
+        // Clip 0 alone with a and b unbound: they keep the blend's.
+        AnimationSetClip& first = rig.set->m_ClipArray[0];
+        first.m_FloatCurveMap[0] = first.m_FloatCurveMap[1] = -1;
+        PlayClips(current.m_MotionSetLeafListArray[0], {{0, 1.0f}});
+        current.m_WriteDefaultValues = false;
+        rig.Layers();
+        EXPECT_FLOAT_EQ(20.0f, rig.Out().m_FloatValues[0]);
+        EXPECT_FLOAT_EQ(30.0f, rig.Out().m_FloatValues[1]);
+        EXPECT_FLOAT_EQ(2.0f, rig.Out().m_PositionValues[0].y);
+    }
+}
+
 TEST(LayerEvaluationTests, EvaluatedClipsRecordTheirLayerWeightAndTimes)
 {
     LayerRig rig(2);
