@@ -417,6 +417,11 @@ void GroupTransformWrites(AnimatorGenericBindings& bindings, const Transform& ro
         bindings.m_TransformWriteTargets[i] = writes[i].transform;
         bindings.m_TransformWriteIndices[i] = writes[i].index;
     }
+    const uint32_t pairs = bindings.m_TransformWriteCounts[0];
+    bindings.m_TransformWritesPaired = bindings.m_TransformWritesInPlace && pairs == bindings.m_TransformWriteCounts[1] &&
+                                       std::equal(writes, rotations, rotations, [](const TransformWrite& position, const TransformWrite& rotation) {
+                                           return position.transform == rotation.transform;
+                                       });
 }
 
 void WatchTargets(AnimatorGenericBindings& bindings)
@@ -818,6 +823,23 @@ void WriteTransformBindings(const AnimatorGenericBindings& bindings, const Value
             for (const size_t end = i + counts[group]; i != end; ++i)
                 if (targets[i] != nullptr)
                     WriteTransformValue(*targets[i], attributes[group], bindings.m_TransformWriteIndices[i], values, true);
+        return;
+    }
+    const uint32_t pairs = counts[0];
+    if (bindings.m_TransformWritesPaired && pairs <= values.m_PositionCount && pairs <= values.m_QuaternionCount)
+    {
+        // A destroyed target is cleared from both of its writes.
+        const float4* positions = values.m_PositionValues.Get();
+        const float4* rotations = values.m_QuaternionValues.Get();
+        for (uint32_t i = 0; i < pairs; ++i)
+            if (Transform* transform = targets[i])
+            {
+                transform->StoreLocalPosition(ToVector(positions[i]));
+                transform->StoreLocalRotation(NormalizedRotation(rotations[i]));
+            }
+        if (counts[2] != 0)
+            WriteGroup(targets + 2 * pairs, nullptr, counts[2], values.m_ScaleValues.Get(), values.m_ScaleCount,
+                       [](Transform& transform, const float4& value) { transform.StoreLocalScale(ToVector(value)); });
         return;
     }
     // The indices, and each attribute's fields of the values, are read only when some write needs

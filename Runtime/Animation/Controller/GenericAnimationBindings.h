@@ -106,6 +106,9 @@ struct AnimatorGenericBindings
     // Beside the writes, which the write-back reads with it.
     bool m_HasRectTransforms = false;
     bool m_TransformWritesInPlace = false;
+    // In place, and the k-th rotation's target is the k-th position's: each transform's two
+    // writes go together.
+    bool m_TransformWritesPaired = false;
     size_t m_FloatCount = 0;
     BoundCurve* m_Floats = nullptr;
     size_t m_IntCount = 0;

@@ -691,6 +691,60 @@ TEST_F(GenericBindingTest, EachWriteReadsItsOwnValueWhetherOrNotAnEarlierCurveWa
     }
 }
 
+// A transform's position and rotation are written together only when every position's target is
+// the target of the rotation at its place; either way each target gets its own curves' values.
+TEST_F(GenericBindingTest, PositionsAndRotationsReachTheirOwnTargetsPairedOrNot)
+{
+    Transform& a = Add(Root(), "A");
+    Transform& b = Add(Root(), "B");
+    const TransformBinding aPosition = TransformAt("A", kBindTransformPosition), aRotation = TransformAt("A", kBindTransformRotation);
+    const TransformBinding bPosition = TransformAt("B", kBindTransformPosition), bRotation = TransformAt("B", kBindTransformRotation);
+    SetFixture paired({}, {}, {aPosition, aRotation, bPosition, bRotation, TransformAt("B", kBindTransformScale)});
+    SetFixture crossed({}, {}, {aPosition, bRotation, bPosition, aRotation});
+    SetFixture positionOnly({}, {}, {aPosition, bPosition, bRotation});
+    struct Case
+    {
+        const char* name;
+        SetFixture* set;
+        bool paired;
+        // Per target, its position's x and its rotation.
+        float aX;
+        Quaternionf aRotation;
+        float bX;
+        Quaternionf bRotation;
+    };
+    const Quaternionf first(0, 0, 1, 0), second(0, 1, 0, 0), identity(0, 0, 0, 1);
+    for (const Case& c : {Case{"paired", &paired, true, 1.0f, first, 2.0f, second}, Case{"crossed", &crossed, false, 1.0f, second, 2.0f, first},
+                          Case{"a position alone", &positionOnly, false, 1.0f, identity, 2.0f, first}})
+    {
+        SCOPED_TRACE(c.name);
+        a.SetLocalRotation(Quaternionf(0, 0, 0, 1));
+        AnimatorGenericBindings& bindings = *Bind(*c.set);
+        EXPECT_TRUE(bindings.m_TransformWritesInPlace);
+        EXPECT_EQ(bindings.m_TransformWritesPaired, c.paired);
+        ValueArray& values = *bindings.m_ControllerBindings->m_Defaults;
+        for (uint32_t i = 0; i < values.m_PositionCount; ++i)
+            values.m_PositionValues[i] = float4(float(i + 1), 0, 0, 0);
+        for (uint32_t i = 0; i < values.m_QuaternionCount; ++i)
+            values.m_QuaternionValues[i] = i == 0 ? float4(0, 0, 3, 0) : float4(0, 5, 0, 0);
+        if (values.m_ScaleCount != 0)
+            values.m_ScaleValues[0] = float4(2, 2, 2, 1);
+        WriteTransformBindings(bindings, values);
+        EXPECT_EQ(a.GetLocalPosition().x, c.aX);
+        EXPECT_EQ(b.GetLocalPosition().x, c.bX);
+        for (const auto& [transform, expected] : {std::pair{&a, c.aRotation}, std::pair{&b, c.bRotation}})
+        {
+            const Quaternionf& rotation = transform->GetLocalRotation();
+            EXPECT_EQ(rotation.x, expected.x);
+            EXPECT_EQ(rotation.y, expected.y);
+            EXPECT_EQ(rotation.z, expected.z);
+            EXPECT_EQ(rotation.w, expected.w);
+        }
+        if (c.set == &paired)
+            EXPECT_EQ(b.GetLocalScale().x, 2.0f);
+    }
+}
+
 TEST_F(GenericBindingTest, AnOptimizedHierarchyPlacesItsExposedTransformsFromThePose)
 {
     // Skeleton: the root, Hips, Hips/Hand; the exposed children Hand (by name) and Body (a
