@@ -177,16 +177,17 @@ void AppendEvaluatedClip(const Evaluation& e, const Layer& layer, const StateOut
 
 // A clip's times, as the slot before it had them: clips of one state that share their length,
 // wrap and offset, played the same way, reach the same times.
+// Only state starts set: the rest is read once a slot has filled it.
 struct SlotTiming
 {
     const StateOutput* state = nullptr;
-    bool loop = false;
-    bool backwards = false;
-    float start = 0.0f;
-    float stop = 0.0f;
-    float cycleOffset = 0.0f;
-    float time = 0.0f;
-    ListedTimes listed{0.0f, 0.0f};
+    bool loop;
+    bool backwards;
+    float start;
+    float stop;
+    float cycleOffset;
+    float time;
+    ListedTimes listed;
 
     bool Matches(const StateOutput& other, const ClipMuscleConstant& clip, bool otherBackwards, float otherCycleOffset) const
     {
@@ -299,13 +300,14 @@ enum class SlotReading
 };
 
 // The frames of the slot before, taken again by a clip of the same frame times at the same time.
+// Only known starts set: the rest is read once a slot has filled it.
 struct KnownFrames
 {
     bool known = false;
-    float time = 0.0f;
-    float beginTime = 0.0f;
-    float sampleRate = 0.0f;
-    int32_t frameCount = 0;
+    float time;
+    float beginTime;
+    float sampleRate;
+    int32_t frameCount;
     DenseFrames frames;
 
     const DenseFrames& At(const DenseClip& dense, float t)
@@ -442,9 +444,9 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
             if (!timing.Matches(state, clip, backwards, offset))
             {
                 float position = 0.0f;
-                timing = {&state, clip.m_LoopTime, backwards, clip.m_StartTime, clip.m_StopTime, offset,
-                          ClipTimeOf(clip, state.m_StateTime, state.m_StateTime < 0.0f, cycleOffset, speed, position)};
-                timing.listed = ListedTimesOf(layer, state, clip, timing.time, speed, cycleOffset);
+                const float time = ClipTimeOf(clip, state.m_StateTime, state.m_StateTime < 0.0f, cycleOffset, speed, position);
+                timing = {&state, clip.m_LoopTime, backwards, clip.m_StartTime, clip.m_StopTime, offset, time,
+                          ListedTimesOf(layer, state, clip, time, speed, cycleOffset)};
             }
             times[slot] = timing.time;
             ListEvaluatedClip(e, layer, state, entry, weights[slot], timing.listed, speed);
