@@ -51,6 +51,34 @@ Quaternionf NormalizedRotation(const float4& q)
     return rotation;
 }
 
+// Four rotations at once, each as NormalizedRotation makes it: the four lengths' squares summed
+// lane by lane in x, y, z, w order.
+void NormalizedRotations(const float4* q, Quaternionf (&rotations)[4])
+{
+    using Lanes = float __attribute__((vector_size(16)));
+    Lanes v[4];
+    std::memcpy(v, q, sizeof(v));
+    const Lanes xy01 = __builtin_shufflevector(v[0], v[1], 0, 4, 1, 5);
+    const Lanes xy23 = __builtin_shufflevector(v[2], v[3], 0, 4, 1, 5);
+    const Lanes zw01 = __builtin_shufflevector(v[0], v[1], 2, 6, 3, 7);
+    const Lanes zw23 = __builtin_shufflevector(v[2], v[3], 2, 6, 3, 7);
+    const Lanes x = __builtin_shufflevector(xy01, xy23, 0, 1, 4, 5);
+    const Lanes y = __builtin_shufflevector(xy01, xy23, 2, 3, 6, 7);
+    const Lanes z = __builtin_shufflevector(zw01, zw23, 0, 1, 4, 5);
+    const Lanes w = __builtin_shufflevector(zw01, zw23, 2, 3, 6, 7);
+    const Lanes lengthSquared = x * x + y * y + z * z + w * w;
+    for (int j = 0; j < 4; ++j)
+    {
+        if (lengthSquared[j] <= 0.0f)
+        {
+            rotations[j] = kIdentityRotation;
+            continue;
+        }
+        const Lanes scaled = v[j] * (1.0f / std::sqrt(lengthSquared[j]));
+        std::memcpy(&rotations[j], &scaled, sizeof(scaled));
+    }
+}
+
 Vector3f ToVector(const float4& v)
 {
     return Vector3f(v.x, v.y, v.z);
@@ -831,7 +859,19 @@ void WriteTransformBindings(const AnimatorGenericBindings& bindings, const Value
         // A destroyed target is cleared from both of its writes.
         const float4* positions = values.m_PositionValues.Get();
         const float4* rotations = values.m_QuaternionValues.Get();
-        for (uint32_t i = 0; i < pairs; ++i)
+        uint32_t i = 0;
+        for (; i + 4 <= pairs; i += 4)
+        {
+            Quaternionf normalized[4];
+            NormalizedRotations(rotations + i, normalized);
+            for (uint32_t j = 0; j < 4; ++j)
+                if (Transform* transform = targets[i + j])
+                {
+                    transform->StoreLocalPosition(ToVector(positions[i + j]));
+                    transform->StoreLocalRotation(normalized[j]);
+                }
+        }
+        for (; i < pairs; ++i)
             if (Transform* transform = targets[i])
             {
                 transform->StoreLocalPosition(ToVector(positions[i]));

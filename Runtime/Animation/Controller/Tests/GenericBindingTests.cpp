@@ -343,6 +343,44 @@ TEST_F(GenericBindingTest, RotationsAreWrittenNormalisedAndAZeroOneAsTheIdentity
     }
 }
 
+// Rotations written with their transforms' positions, four at a time and then one by one, come
+// out bit for bit as a lone rotation does.
+TEST_F(GenericBindingTest, RotationsWrittenWithTheirPositionsAreNormalisedAsALoneOne)
+{
+    const char* const names[] = {"B0", "B1", "B2", "B3", "B4"};
+    std::vector<Transform*> bones;
+    for (const char* name : names)
+        bones.push_back(&Add(Root(), name));
+    SetFixture set({}, {},
+                   {TransformAt("B0", kBindTransformPosition), TransformAt("B0", kBindTransformRotation), TransformAt("B1", kBindTransformPosition),
+                    TransformAt("B1", kBindTransformRotation), TransformAt("B2", kBindTransformPosition), TransformAt("B2", kBindTransformRotation),
+                    TransformAt("B3", kBindTransformPosition), TransformAt("B3", kBindTransformRotation), TransformAt("B4", kBindTransformPosition),
+                    TransformAt("B4", kBindTransformRotation)});
+    AnimatorGenericBindings& bindings = *Bind(set);
+    ASSERT_TRUE(bindings.m_TransformWritesPaired);
+    ValueArray& values = *bindings.m_ControllerBindings->m_Defaults;
+    const float4 rotations[] = {float4(0.3f, -1.7f, 2.9f, 0.01f), float4(-0.0f, 0.0f, 0.0f, -0.0f), float4(1e-3f, 2e-3f, -3e-3f, 4e-3f),
+                                float4(1e19f, -3e18f, 7e18f, 2e19f), float4(0.5f, 0.5f, -0.5f, 0.25f)};
+    for (uint32_t i = 0; i < 5; ++i)
+    {
+        values.m_PositionValues[i] = float4(float(i), 0, 0, 0);
+        values.m_QuaternionValues[i] = rotations[i];
+    }
+    WriteTransformBindings(bindings, values);
+    for (uint32_t i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE(i);
+        const float4& q = rotations[i];
+        const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+        const float scale = 1.0f / std::sqrt(lengthSquared);
+        const Quaternionf expected = lengthSquared > 0.0f ? Quaternionf(q.x * scale, q.y * scale, q.z * scale, q.w * scale)
+                                                         : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+        const Quaternionf written = bones[i]->GetLocalRotation();
+        EXPECT_EQ(std::memcmp(&written, &expected, sizeof(written)), 0);
+        EXPECT_EQ(bones[i]->GetLocalPosition().x, float(i));
+    }
+}
+
 TEST_F(GenericBindingTest, HumanBonesAreLeftToThePose)
 {
     Transform& hips = Add(Root(), "Hips");
