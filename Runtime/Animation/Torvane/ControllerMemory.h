@@ -278,14 +278,16 @@ struct alignas(64) ControllerWorkspace
     EvaluatedClipInfo* m_EvaluatedClips = nullptr;
     uint32_t m_EvaluatedClipCapacity = 0;
     uint32_t m_EvaluatedClipCount = 0;
-    ValueArray* m_StartValues = nullptr;
-    ValueArray* m_StopValues = nullptr;
-    ValueArrayMask* m_ClipMask = nullptr;
-    ValueArrayMask* m_LayerWrittenMask = nullptr;
     ValueArrayMask* m_UntouchedMask = nullptr;
     // One per bool or trigger parameter, by its index; null when there is none.
     bool* m_TriggerFlags = nullptr;
     uint32_t m_TriggerFlagCount = 0;
+    // From here on, what only root motion and the general blend read: on the second line, with
+    // the clip records, comes what every update reads besides the first line.
+    ValueArray* m_StartValues = nullptr;
+    ValueArray* m_StopValues = nullptr;
+    ValueArrayMask* m_ClipMask = nullptr;
+    ValueArrayMask* m_LayerWrittenMask = nullptr;
 };
 
 struct AvatarWorkspace
