@@ -112,6 +112,8 @@ struct alignas(64) StateMachineMemory
     float m_CurrentStatePreviousTime = 0.0f;
     bool m_InTransition = false;
     bool m_ActiveGotoState = false;
+    bool m_InInterruptedTransition = false;
+    bool m_InDynamicTransition = false;
     SteadyStateRecord m_Steady;
     uint32_t m_MotionSetCount = 0;
     // Per motion set how much of it the blended states have motion for.
@@ -133,8 +135,6 @@ struct alignas(64) StateMachineMemory
     // Normalized, or seconds with m_FixedTransition.
     float m_TransitionDuration = 0.0f;
     float m_TransitionOffset = 0.0f;
-    bool m_InInterruptedTransition = false;
-    bool m_InDynamicTransition = false;
     bool m_FixedTransition = false;
 };
 
