@@ -292,6 +292,10 @@ struct alignas(64) ControllerWorkspace
 
 struct AvatarWorkspace
 {
+    // First what a generic rig's update reads of it: the controller workspace, set by the
+    // controller bind, and the IK flag.
+    ControllerWorkspace* m_ControllerWorkspace = nullptr;
+    bool m_IKOnFeet = false;
     // Of the human's skeleton.
     SkeletonPose* m_BodySkeletonPoseWs = nullptr;
     SkeletonPose* m_BodySkeletonPoseWsA = nullptr;
@@ -300,10 +304,7 @@ struct AvatarWorkspace
     // Of the root-motion skeleton, for generic avatars with a root-motion bone.
     SkeletonPose* m_RootMotionSkeletonPoseWsA = nullptr;
     SkeletonPose* m_RootMotionSkeletonPoseWsB = nullptr;
-    // Set by the controller bind.
-    ControllerWorkspace* m_ControllerWorkspace = nullptr;
     xform m_AvatarX;
-    bool m_IKOnFeet = false;
 };
 
 struct AvatarOutput
