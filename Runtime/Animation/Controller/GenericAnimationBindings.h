@@ -109,6 +109,8 @@ struct AnimatorGenericBindings
     // In place, and the k-th rotation's target is the k-th position's: each transform's two
     // writes go together.
     bool m_TransformWritesPaired = false;
+    // On the writes' line: every frame's evaluation reaches the controller through it.
+    ControllerBindings* m_ControllerBindings = nullptr;
     size_t m_FloatCount = 0;
     BoundCurve* m_Floats = nullptr;
     size_t m_IntCount = 0;
@@ -117,7 +119,6 @@ struct AnimatorGenericBindings
     bool* m_ExposedScaleFlags = nullptr;
     size_t m_ExposedCount = 0;
     uint32_t m_TransformChangeMask = 0;
-    ControllerBindings* m_ControllerBindings = nullptr;
     bool m_ConstantsAreDefaults = false;
     int32_t m_RootPositionIndex = -1;
     int32_t m_RootRotationIndex = -1;
