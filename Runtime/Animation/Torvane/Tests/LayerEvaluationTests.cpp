@@ -341,69 +341,6 @@ TEST(LayerEvaluationTests, ClipsOfOneStateReportTheirOwnTimesWhetherOrNotTheySha
     }
 }
 
-// Layer 0 blends two clips read from dense rows that bind a, b and p, frame after frame; between
-// two such frames one frame plays the first clip alone with a and b unbound. The untouched mask
-// follows each frame: nothing untouched under the blend, a and b untouched under the lone clip.
-TEST(LayerEvaluationTests, TwoWholeClipsFrameAfterFrameKeepTheMasksTheyWrite)
-{
-    LayerRig rig(1);
-    const float rows[2][5] = {{1.0f, 2.0f, 3.0f, 10.0f, 20.0f}, {3.0f, 4.0f, 5.0f, 30.0f, 40.0f}};
-    for (uint32_t k = 0; k < 2; ++k)
-    {
-        rig.data[k].SetConstants({});
-        const float* r = rows[k];
-        rig.data[k].SetDense(2, 5, 1.0f, 0.0f, {r[0], r[1], r[2], r[3], r[4], r[0], r[1], r[2], r[3], r[4]});
-        rig.data[k].Finish();
-        AnimationSetClip& entry = rig.set->m_ClipArray[k];
-        entry.m_FloatCurveMap[0] = 3;
-        entry.m_FloatCurveMap[1] = 4;
-        entry.m_MappedCurveEnd = 5;
-        entry.m_WholeVectorLanesEnd[0] = WholeVectorLanesEnd(entry.m_PositionCurveMap, 1);
-        entry.m_WholeVectorLanesEnd[1] = entry.m_WholeVectorLanesEnd[2] = 0;
-        entry.m_EveryValueCurveEnd = EveryValueCurveEnd(entry, 0, 2);
-        entry.m_ReadsDenseRows = ReadsDenseRows(entry);
-        ASSERT_EQ(5u, entry.m_EveryValueCurveEnd);
-        ASSERT_TRUE(entry.m_ReadsDenseRows);
-    }
-    rig.Step(0.1f);
-    MotionSetLeafList& leaves = rig.MachineOutput(0).m_Current.m_MotionSetLeafListArray[0];
-    ASSERT_LE(2u, leaves.m_Capacity);
-    for (uint32_t k = 0; k < 2; ++k)
-    {
-        leaves.m_ClipIndexArray[k] = k;
-        leaves.m_SpeedArray[k] = 1.0f;
-        leaves.m_MirrorArray[k] = false;
-        leaves.m_CycleOffsetArray[k] = 0.0f;
-    }
-    const ValueArrayMask& untouched = *rig.workspace->m_UntouchedMask;
-    const auto blendBoth = [&] {
-        leaves.m_Count = 2;
-        leaves.m_WeightArray[0] = leaves.m_WeightArray[1] = 0.5f;
-        rig.Layers();
-        EXPECT_FLOAT_EQ(20.0f, rig.Out().m_FloatValues[0]);
-        EXPECT_FLOAT_EQ(30.0f, rig.Out().m_FloatValues[1]);
-        EXPECT_FLOAT_EQ(3.0f, rig.Out().m_PositionValues[0].y);
-        EXPECT_FALSE(untouched.m_FloatValues[0]);
-        EXPECT_FALSE(untouched.m_FloatValues[1]);
-        EXPECT_FALSE(untouched.m_PositionValues[0]);
-    };
-    blendBoth();
-    blendBoth();
-    AnimationSetClip& first = rig.set->m_ClipArray[0];
-    first.m_FloatCurveMap[0] = first.m_FloatCurveMap[1] = -1;
-    leaves.m_Count = 1;
-    leaves.m_WeightArray[0] = 1.0f;
-    rig.Layers();
-    EXPECT_EQ(7.0f, rig.Out().m_FloatValues[0]);
-    EXPECT_TRUE(untouched.m_FloatValues[0]);
-    EXPECT_TRUE(untouched.m_FloatValues[1]);
-    EXPECT_FALSE(untouched.m_PositionValues[0]);
-    first.m_FloatCurveMap[0] = 3;
-    first.m_FloatCurveMap[1] = 4;
-    blendBoth();
-    blendBoth();
-}
-
 // The rig's two clips as dense rows that bind a, b and p: clip 0 p (1, 2, 3), a 10, b 20; clip 1
 // p (3, 4, 5), a 30, b 40.
 void UseDenseRows(LayerRig& rig)
@@ -439,6 +376,47 @@ void PlayClips(MotionSetLeafList& leaves, std::initializer_list<std::pair<uint32
         leaves.m_MirrorArray[k] = false;
         leaves.m_CycleOffsetArray[k] = 0.0f;
     }
+}
+
+// Layer 0 blends two clips read from dense rows that bind a, b and p, frame after frame; between
+// two such frames one frame plays the first clip alone with a and b unbound. The untouched mask
+// follows each frame: nothing untouched under the blend, a and b untouched under the lone clip.
+TEST(LayerEvaluationTests, TwoWholeClipsFrameAfterFrameKeepTheMasksTheyWrite)
+{
+    LayerRig rig(1);
+    UseDenseRows(rig);
+    for (uint32_t k = 0; k < 2; ++k)
+    {
+        ASSERT_EQ(5u, rig.set->m_ClipArray[k].m_EveryValueCurveEnd);
+        ASSERT_TRUE(rig.set->m_ClipArray[k].m_ReadsDenseRows);
+    }
+    rig.Step(0.1f);
+    MotionSetLeafList& leaves = rig.MachineOutput(0).m_Current.m_MotionSetLeafListArray[0];
+    const ValueArrayMask& untouched = *rig.workspace->m_UntouchedMask;
+    const auto blendBoth = [&] {
+        PlayClips(leaves, {{0, 0.5f}, {1, 0.5f}});
+        rig.Layers();
+        EXPECT_FLOAT_EQ(20.0f, rig.Out().m_FloatValues[0]);
+        EXPECT_FLOAT_EQ(30.0f, rig.Out().m_FloatValues[1]);
+        EXPECT_FLOAT_EQ(3.0f, rig.Out().m_PositionValues[0].y);
+        EXPECT_FALSE(untouched.m_FloatValues[0]);
+        EXPECT_FALSE(untouched.m_FloatValues[1]);
+        EXPECT_FALSE(untouched.m_PositionValues[0]);
+    };
+    blendBoth();
+    blendBoth();
+    AnimationSetClip& first = rig.set->m_ClipArray[0];
+    first.m_FloatCurveMap[0] = first.m_FloatCurveMap[1] = -1;
+    PlayClips(leaves, {{0, 1.0f}});
+    rig.Layers();
+    EXPECT_EQ(7.0f, rig.Out().m_FloatValues[0]);
+    EXPECT_TRUE(untouched.m_FloatValues[0]);
+    EXPECT_TRUE(untouched.m_FloatValues[1]);
+    EXPECT_FALSE(untouched.m_PositionValues[0]);
+    first.m_FloatCurveMap[0] = 3;
+    first.m_FloatCurveMap[1] = 4;
+    blendBoth();
+    blendBoth();
 }
 
 // Frames that blend two whole clips over layer 0 (a 20, b 30, p (2, 3, 4)) and then one that
