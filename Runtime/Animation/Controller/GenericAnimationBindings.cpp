@@ -837,6 +837,11 @@ void WriteGroup(Transform* const* targets, const int32_t* indices, uint32_t coun
         if (targets[i] != nullptr && uint32_t(indices[i]) < valueCount)
             store(*targets[i], values[indices[i]]);
 }
+
+void StoreScale(Transform& transform, const float4& value)
+{
+    transform.StoreLocalScale(ToVector(value));
+}
 } // namespace
 
 void WriteTransformBindings(const AnimatorGenericBindings& bindings, const ValueArray& values)
@@ -879,7 +884,7 @@ void WriteTransformBindings(const AnimatorGenericBindings& bindings, const Value
             }
         if (counts[2] != 0)
             WriteGroup(targets + 2 * pairs, nullptr, counts[2], values.m_ScaleValues.Get(), values.m_ScaleCount,
-                       [](Transform& transform, const float4& value) { transform.StoreLocalScale(ToVector(value)); });
+                       StoreScale);
         return;
     }
     // The indices, and each attribute's fields of the values, are read only when some write needs
@@ -897,7 +902,7 @@ void WriteTransformBindings(const AnimatorGenericBindings& bindings, const Value
     indices = indices != nullptr ? indices + counts[1] : nullptr;
     if (counts[2] != 0)
         WriteGroup(targets, indices, counts[2], values.m_ScaleValues.Get(), values.m_ScaleCount,
-                   [](Transform& transform, const float4& value) { transform.StoreLocalScale(ToVector(value)); });
+                   StoreScale);
 }
 
 bool HasRootTransformWrite(const AnimatorGenericBindings& bindings, bool skipPositionRotation)

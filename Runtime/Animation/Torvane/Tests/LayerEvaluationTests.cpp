@@ -125,6 +125,43 @@ struct LayerRig
     const StateMachineOutput& Output(uint32_t i) const { return *workspace->m_StateMachineOutput[i]; }
     const ValueArray& Out() const { return *output->m_DynamicValuesOutput; }
 };
+
+// The rig's two clips as dense rows that bind a, b and p: clip 0 p (1, 2, 3), a 10, b 20; clip 1
+// p (3, 4, 5), a 30, b 40.
+void UseDenseRows(LayerRig& rig)
+{
+    const float rows[2][5] = {{1.0f, 2.0f, 3.0f, 10.0f, 20.0f}, {3.0f, 4.0f, 5.0f, 30.0f, 40.0f}};
+    for (uint32_t k = 0; k < 2; ++k)
+    {
+        rig.data[k].SetConstants({});
+        const float* r = rows[k];
+        rig.data[k].SetDense(2, 5, 1.0f, 0.0f, {r[0], r[1], r[2], r[3], r[4], r[0], r[1], r[2], r[3], r[4]});
+        rig.data[k].Finish();
+        AnimationSetClip& entry = rig.set->m_ClipArray[k];
+        entry.m_FloatCurveMap[0] = 3;
+        entry.m_FloatCurveMap[1] = 4;
+        entry.m_MappedCurveEnd = 5;
+        entry.m_WholeVectorLanesEnd[0] = WholeVectorLanesEnd(entry.m_PositionCurveMap, 1);
+        entry.m_WholeVectorLanesEnd[1] = entry.m_WholeVectorLanesEnd[2] = 0;
+        entry.m_EveryValueCurveEnd = EveryValueCurveEnd(entry, 0, 2);
+        entry.m_ReadsDenseRows = ReadsDenseRows(entry);
+    }
+}
+
+void PlayClips(MotionSetLeafList& leaves, std::initializer_list<std::pair<uint32_t, float>> clips)
+{
+    ASSERT_LE(clips.size(), leaves.m_Capacity);
+    leaves.m_Count = 0;
+    for (const auto& [clip, weight] : clips)
+    {
+        const uint32_t k = leaves.m_Count++;
+        leaves.m_ClipIndexArray[k] = clip;
+        leaves.m_WeightArray[k] = weight;
+        leaves.m_SpeedArray[k] = 1.0f;
+        leaves.m_MirrorArray[k] = false;
+        leaves.m_CycleOffsetArray[k] = 0.0f;
+    }
+}
 } // namespace
 
 TEST(LayerEvaluationTests, LayerZerosSingleClipWritesTheOutputDirectlyAtWeightOne)
@@ -270,16 +307,7 @@ TEST(LayerEvaluationTests, ALayerTakenSlotBySlotAfterItsFirstClipListsEachClipOn
     rig.clips[1].m_LoopBlend = true;
     rig.Step(0.1f);
     MotionSetLeafList& leaves = rig.MachineOutput(0).m_Current.m_MotionSetLeafListArray[0];
-    ASSERT_LE(2u, leaves.m_Capacity);
-    leaves.m_Count = 2;
-    for (uint32_t k = 0; k < 2; ++k)
-    {
-        leaves.m_ClipIndexArray[k] = k;
-        leaves.m_WeightArray[k] = 0.5f;
-        leaves.m_SpeedArray[k] = 1.0f;
-        leaves.m_MirrorArray[k] = false;
-        leaves.m_CycleOffsetArray[k] = 0.0f;
-    }
+    PlayClips(leaves, {{0, 0.5f}, {1, 0.5f}});
     rig.Layers();
     const ControllerWorkspace& workspace = *rig.workspace;
     ASSERT_EQ(2u, workspace.m_EvaluatedClipCount);
@@ -338,43 +366,6 @@ TEST(LayerEvaluationTests, ClipsOfOneStateReportTheirOwnTimesWhetherOrNotTheySha
         EXPECT_FLOAT_EQ(c.previous, workspace.m_EvaluatedClips[1].m_PreviousTime);
         EXPECT_EQ(c.speed, workspace.m_EvaluatedClips[1].m_Speed);
         ExpectNear(float4(1.5f, 0.0f, 0.0f, 0.0f), rig.Out().m_PositionValues[0], 1e-6f);
-    }
-}
-
-// The rig's two clips as dense rows that bind a, b and p: clip 0 p (1, 2, 3), a 10, b 20; clip 1
-// p (3, 4, 5), a 30, b 40.
-void UseDenseRows(LayerRig& rig)
-{
-    const float rows[2][5] = {{1.0f, 2.0f, 3.0f, 10.0f, 20.0f}, {3.0f, 4.0f, 5.0f, 30.0f, 40.0f}};
-    for (uint32_t k = 0; k < 2; ++k)
-    {
-        rig.data[k].SetConstants({});
-        const float* r = rows[k];
-        rig.data[k].SetDense(2, 5, 1.0f, 0.0f, {r[0], r[1], r[2], r[3], r[4], r[0], r[1], r[2], r[3], r[4]});
-        rig.data[k].Finish();
-        AnimationSetClip& entry = rig.set->m_ClipArray[k];
-        entry.m_FloatCurveMap[0] = 3;
-        entry.m_FloatCurveMap[1] = 4;
-        entry.m_MappedCurveEnd = 5;
-        entry.m_WholeVectorLanesEnd[0] = WholeVectorLanesEnd(entry.m_PositionCurveMap, 1);
-        entry.m_WholeVectorLanesEnd[1] = entry.m_WholeVectorLanesEnd[2] = 0;
-        entry.m_EveryValueCurveEnd = EveryValueCurveEnd(entry, 0, 2);
-        entry.m_ReadsDenseRows = ReadsDenseRows(entry);
-    }
-}
-
-void PlayClips(MotionSetLeafList& leaves, std::initializer_list<std::pair<uint32_t, float>> clips)
-{
-    ASSERT_LE(clips.size(), leaves.m_Capacity);
-    leaves.m_Count = 0;
-    for (const auto& [clip, weight] : clips)
-    {
-        const uint32_t k = leaves.m_Count++;
-        leaves.m_ClipIndexArray[k] = clip;
-        leaves.m_WeightArray[k] = weight;
-        leaves.m_SpeedArray[k] = 1.0f;
-        leaves.m_MirrorArray[k] = false;
-        leaves.m_CycleOffsetArray[k] = 0.0f;
     }
 }
 
@@ -694,16 +685,7 @@ TEST(LayerEvaluationTests, LayerZeroBlendingTwoClipsKeepsItsWholeResultAndOutput
     mask->m_FloatValues[1] = false;
     rig.set->m_LayerMaskArray[0] = mask;
     MotionSetLeafList& leaves = rig.MachineOutput(0).m_Current.m_MotionSetLeafListArray[0];
-    ASSERT_LE(2u, leaves.m_Capacity);
-    leaves.m_Count = 2;
-    for (uint32_t k = 0; k < 2; ++k)
-    {
-        leaves.m_ClipIndexArray[k] = k;
-        leaves.m_WeightArray[k] = 0.5f;
-        leaves.m_SpeedArray[k] = 1.0f;
-        leaves.m_MirrorArray[k] = false;
-        leaves.m_CycleOffsetArray[k] = 0.0f;
-    }
+    PlayClips(leaves, {{0, 0.5f}, {1, 0.5f}});
     rig.Layers();
     EXPECT_FLOAT_EQ(1.5f, rig.Out().m_PositionValues[0].x);
     // Outside the mask and never animated: the defaults.
