@@ -81,19 +81,15 @@ struct SteadyStateRecord
     {
         kMostWatched = 4
     };
-    enum : uint8_t
-    {
-        kWatchFloat = 0,
-        kWatchInt = 1,
-        kWatchBool = 2
-    };
     bool m_Armed = false;
-    // The next state's IK-on-feet flag as the step left it.
-    bool m_NextIKOnFeet = false;
-    uint8_t m_WatchedCount = 0;
+    // The current or the next state's IK-on-feet flag in the output as the step left it.
+    bool m_IKOnFeet = false;
+    // How many of the watched slots are floats, integers and bools, in that order.
+    uint8_t m_WatchedFloats = 0;
+    uint8_t m_WatchedInts = 0;
+    uint8_t m_WatchedBools = 0;
     // The parameter slots the state reads (blend, speed, mirror, cycle offset and its transitions'
-    // conditions), by kind, with their values' bits when the record was made.
-    uint8_t m_WatchedKinds[kMostWatched] = {};
+    // conditions) with their values' bits (a bool's 0 or 1) when the record was made.
     uint16_t m_WatchedSlots[kMostWatched] = {};
     uint32_t m_WatchedBits[kMostWatched] = {};
     uint32_t m_StateIndex = 0;

@@ -95,40 +95,91 @@ void ClearLeafLists(StateOutput& output, uint32_t motionSetCount)
 
 static_assert(offsetof(StateMachineMemory, m_MotionSetCount) <= 64, "a steady step's fields fill the memory's first line");
 
-// A watched parameter's value as bits; a bool's as 0 or 1.
-uint32_t WatchedBits(const ValueArray& values, uint8_t kind, uint32_t slot)
+// The parameters an arming step found the state reading, by kind and slot.
+struct WatchList
 {
-    switch (kind)
+    enum : uint8_t
     {
-        case SteadyStateRecord::kWatchFloat:
-            return std::bit_cast<uint32_t>(values.m_FloatValues[slot]);
-        case SteadyStateRecord::kWatchInt:
-            return std::bit_cast<uint32_t>(values.m_IntValues[slot]);
-        default:
-            return values.m_BoolValues[slot] ? 1u : 0u;
-    }
-}
+        kFloat = 0,
+        kInt = 1,
+        kBool = 2
+    };
+    uint32_t count = 0;
+    uint8_t kinds[SteadyStateRecord::kMostWatched] = {};
+    uint16_t slots[SteadyStateRecord::kMostWatched] = {};
+};
 
-// Adds the parameter with the ID to the record's watch; false when the record has no room left. A
-// parameter that does not exist or lies outside its array reads as its fallback in every step:
-// there is nothing to watch.
-bool Watch(SteadyStateRecord& record, const ValueArrayConstant* parameters, const ValueArray& values, uint32_t id)
+// Adds the parameter with the ID to the watch; false when the watch has no room left. A parameter
+// that does not exist or lies outside its array reads as its fallback in every step: there is
+// nothing to watch.
+bool Watch(WatchList& watch, const ValueArrayConstant* parameters, const ValueArray& values, uint32_t id)
 {
     const ValueConstant* parameter = FindParameter(parameters, values, id);
     if (parameter == nullptr)
         return true;
-    const uint8_t kind = parameter->m_Type == kFloatType   ? SteadyStateRecord::kWatchFloat
-                         : parameter->m_Type == kInt32Type ? SteadyStateRecord::kWatchInt
-                                                           : SteadyStateRecord::kWatchBool;
-    for (uint32_t w = 0; w < record.m_WatchedCount; ++w)
-        if (record.m_WatchedKinds[w] == kind && record.m_WatchedSlots[w] == parameter->m_Index)
+    const uint8_t kind = parameter->m_Type == kFloatType   ? WatchList::kFloat
+                         : parameter->m_Type == kInt32Type ? WatchList::kInt
+                                                           : WatchList::kBool;
+    for (uint32_t w = 0; w < watch.count; ++w)
+        if (watch.kinds[w] == kind && watch.slots[w] == parameter->m_Index)
             return true;
-    if (record.m_WatchedCount == SteadyStateRecord::kMostWatched || parameter->m_Index > UINT16_MAX)
+    if (watch.count == SteadyStateRecord::kMostWatched || parameter->m_Index > UINT16_MAX)
         return false;
-    const uint32_t w = record.m_WatchedCount++;
-    record.m_WatchedKinds[w] = kind;
-    record.m_WatchedSlots[w] = uint16_t(parameter->m_Index);
-    record.m_WatchedBits[w] = WatchedBits(values, kind, parameter->m_Index);
+    watch.kinds[watch.count] = kind;
+    watch.slots[watch.count] = uint16_t(parameter->m_Index);
+    ++watch.count;
+    return true;
+}
+
+// The watch into the record, floats first, then integers, then bools, with the values' bits.
+void RecordWatch(SteadyStateRecord& record, const WatchList& watch, const ValueArray& values)
+{
+    uint32_t r = 0;
+    uint8_t counts[3] = {0, 0, 0};
+    for (const uint8_t kind : {WatchList::kFloat, WatchList::kInt, WatchList::kBool})
+        for (uint32_t w = 0; w < watch.count; ++w)
+        {
+            if (watch.kinds[w] != kind)
+                continue;
+            const uint16_t slot = watch.slots[w];
+            record.m_WatchedSlots[r] = slot;
+            record.m_WatchedBits[r] = kind == WatchList::kFloat ? std::bit_cast<uint32_t>(values.m_FloatValues[slot])
+                                      : kind == WatchList::kInt ? std::bit_cast<uint32_t>(values.m_IntValues[slot])
+                                                                : (values.m_BoolValues[slot] ? 1u : 0u);
+            ++counts[kind];
+            ++r;
+        }
+    record.m_WatchedFloats = counts[WatchList::kFloat];
+    record.m_WatchedInts = counts[WatchList::kInt];
+    record.m_WatchedBools = counts[WatchList::kBool];
+}
+
+// Whether the watched parameters hold the bits they held when the record was made. Each kind's
+// array is found only when the record watches that kind, so that a step reads no other.
+bool WatchedUnchanged(const SteadyStateRecord& record, const ValueArray& values)
+{
+    uint32_t w = 0;
+    if (record.m_WatchedFloats != 0)
+    {
+        const float* floats = values.m_FloatValues.Get();
+        for (const uint32_t end = record.m_WatchedFloats; w < end; ++w)
+            if (std::bit_cast<uint32_t>(floats[record.m_WatchedSlots[w]]) != record.m_WatchedBits[w])
+                return false;
+    }
+    if (record.m_WatchedInts != 0)
+    {
+        const int32_t* ints = values.m_IntValues.Get();
+        for (const uint32_t end = w + record.m_WatchedInts; w < end; ++w)
+            if (std::bit_cast<uint32_t>(ints[record.m_WatchedSlots[w]]) != record.m_WatchedBits[w])
+                return false;
+    }
+    if (record.m_WatchedBools != 0)
+    {
+        const bool* bools = values.m_BoolValues.Get();
+        for (const uint32_t end = w + record.m_WatchedBools; w < end; ++w)
+            if ((bools[record.m_WatchedSlots[w]] ? 1u : 0u) != record.m_WatchedBits[w])
+                return false;
+    }
     return true;
 }
 
@@ -152,7 +203,7 @@ float ExitTimeDue(float exitTime, float time)
 // Watches the transitions' conditions and lowers due to the time from which an exit-time
 // transition whose conditions hold now may pass; false when the watch is full, or for an
 // exit-time transition at a negative time, where the fractions turn.
-bool WatchTransitions(SteadyStateRecord& record, const OffsetPtr<TransitionConstant>* transitions, uint32_t count,
+bool WatchTransitions(WatchList& watch, const OffsetPtr<TransitionConstant>* transitions, uint32_t count,
                       const ValueArrayConstant* parameters, const ValueArray& values, float time, float& due)
 {
     for (uint32_t t = 0; t < count; ++t)
@@ -162,7 +213,7 @@ bool WatchTransitions(SteadyStateRecord& record, const OffsetPtr<TransitionConst
         for (uint32_t c = 0; c < transition.m_ConditionConstantCount; ++c)
         {
             const ConditionConstant& condition = *transition.m_ConditionConstantArray[c];
-            if (!Watch(record, parameters, values, condition.m_EventID))
+            if (!Watch(watch, parameters, values, condition.m_EventID))
                 return false;
             holds = holds && TestCondition(condition, parameters, values);
         }
@@ -185,7 +236,6 @@ void ArmSteadyState(const StateMachineConstant& machine, const StateMachineOutpu
 {
     SteadyStateRecord& record = machineMemory.m_Steady;
     record.m_Armed = false;
-    record.m_WatchedCount = 0;
     const uint32_t mask = output.m_Current.m_MessageMask;
     if (machineMemory.m_InTransition || machineMemory.m_ActiveGotoState || machineMemory.m_CurrentStateIndex >= machine.m_StateConstantCount ||
         machine.m_MotionSetCount != 1 || output.m_MotionSetCount != 1 || machineMemory.m_MotionSetCount != 1 ||
@@ -197,15 +247,16 @@ void ArmSteadyState(const StateMachineConstant& machine, const StateMachineOutpu
     const float speed = output.m_Current.m_StateSpeed * std::fabs(state.m_Speed);
     const float time = machineMemory.m_CurrentStatePreviousTime;
     float due = kInfinity;
-    if (!WatchTransitions(record, machine.m_AnyStateTransitionConstantArray.Get(), machine.m_AnyStateTransitionConstantCount, parameters,
+    WatchList watch;
+    if (!WatchTransitions(watch, machine.m_AnyStateTransitionConstantArray.Get(), machine.m_AnyStateTransitionConstantCount, parameters,
                           values, time, due) ||
-        !WatchTransitions(record, state.m_TransitionConstantArray.Get(), state.m_TransitionConstantCount, parameters, values, time, due))
+        !WatchTransitions(watch, state.m_TransitionConstantArray.Get(), state.m_TransitionConstantCount, parameters, values, time, due))
         return;
     // Backwards the fractions pass an exit time below 1 in nearly every step.
     if (speed < 0.0f && !std::isinf(due))
         return;
     for (const uint32_t id : {state.m_SpeedParamID, state.m_MirrorParamID, state.m_CycleOffsetParamID})
-        if (id != 0 && !Watch(record, parameters, values, id))
+        if (id != 0 && !Watch(watch, parameters, values, id))
             return;
     float length = 0.0f;
     const int32_t treeIndex = state.m_MotionSetCount != 0 ? state.m_BlendTreeConstantIndexArray[0] : -1;
@@ -218,31 +269,31 @@ void ArmSteadyState(const StateMachineConstant& machine, const StateMachineOutpu
         const bool loneLeaf = tree.m_NodeCount == 1 && tree.m_NodeArray[0]->m_ClipID != kNoIndex;
         if (!loneLeaf && treeWorkspace.m_Reuse.m_Tree != &tree)
             return;
-        if (!loneLeaf && !Watch(record, parameters, values, tree.m_NodeArray[0]->m_BlendEventID))
+        if (!loneLeaf && !Watch(watch, parameters, values, tree.m_NodeArray[0]->m_BlendEventID))
             return;
         length = treeWorkspace.m_Output.m_Duration;
     }
+    RecordWatch(record, watch, values);
     record.m_Length = length == 0.0f ? 1.0f : length;
     record.m_Speed = speed;
     record.m_DueTime = due;
     record.m_StateIndex = machineMemory.m_CurrentStateIndex;
-    record.m_NextIKOnFeet = output.m_Next.m_IKOnFeet;
+    record.m_IKOnFeet = output.m_Current.m_IKOnFeet || output.m_Next.m_IKOnFeet;
     record.m_Armed = true;
 }
 
 // The step an armed record allows, reading and writing only the memory's first line and the
-// output's besides the shared constant: the state's time advances as a general step would advance
-// it, and the state's flags are copied as a general step copies them. False when the record does
-// not apply.
-bool TakeSteadyStep(const StateMachineConstant& machine, StateMachineMemory& machineMemory, StateMachineOutput& output,
-                    const ValueArray& values, float deltaTime, int32_t firstEval)
+// output's: the state's time advances as a general step would advance it. The state's flags stay
+// in the output as the arming step copied them from the state, for only a general step writes
+// them. False when the record does not apply.
+__attribute__((always_inline)) inline bool TakeSteadyStep(StateMachineMemory& machineMemory, StateMachineOutput& output,
+                                                          const ValueArray& values, float deltaTime, int32_t firstEval)
 {
     const SteadyStateRecord& record = machineMemory.m_Steady;
     if (!record.m_Armed || machineMemory.m_InTransition || machineMemory.m_ActiveGotoState || machineMemory.m_CurrentStateIndex != record.m_StateIndex)
         return false;
-    for (uint32_t w = 0; w < record.m_WatchedCount; ++w)
-        if (WatchedBits(values, record.m_WatchedKinds[w], record.m_WatchedSlots[w]) != record.m_WatchedBits[w])
-            return false;
+    if (!WatchedUnchanged(record, values))
+        return false;
     const float advance = record.m_Speed * deltaTime / record.m_Length;
     const float previous = machineMemory.m_CurrentStatePreviousTime;
     const float time = previous + advance;
@@ -254,11 +305,6 @@ bool TakeSteadyStep(const StateMachineConstant& machine, StateMachineMemory& mac
     const uint32_t mask = firstEval == 1 ? kStateMessagesEntered : kStateMessagesUpdated;
     if (output.m_Current.m_MessageMask != mask)
         output.m_Current.m_MessageMask = mask;
-    const StateConstant& state = *machine.m_StateConstantArray[record.m_StateIndex];
-    if (output.m_Current.m_IKOnFeet != state.m_IKOnFeet)
-        output.m_Current.m_IKOnFeet = state.m_IKOnFeet;
-    if (output.m_Current.m_WriteDefaultValues != state.m_WriteDefaultValues)
-        output.m_Current.m_WriteDefaultValues = state.m_WriteDefaultValues;
     return true;
 }
 } // namespace
@@ -798,11 +844,10 @@ namespace
 {
 // One machine's general step with what the controller gives it: its layers' motion-set weights
 // and jump record, the parameters and the trigger flags; the record armed or disarmed after it.
-// True when a behaviour callback stopped the step. Kept out of line so that the steady steps'
-// loop stays small.
-[[gnu::noinline]] bool EvaluateMachineGenerally(const AvatarInput& input, ControllerMemory& controllerMemory, ControllerWorkspace& workspace,
-                                                const ControllerConstant& controller, const AnimationSet& set, uint32_t i,
-                                                StateMachineMemory& machineMemory, StateMachineOutput& output, bool& flagsCleared)
+// True when a behaviour callback stopped the step.
+bool EvaluateMachineGenerally(const AvatarInput& input, ControllerMemory& controllerMemory, ControllerWorkspace& workspace,
+                              const ControllerConstant& controller, const AnimationSet& set, uint32_t i, StateMachineMemory& machineMemory,
+                              StateMachineOutput& output, bool& flagsCleared)
 {
     ValueArray& values = *controllerMemory.m_Values;
     if (!flagsCleared && workspace.m_TriggerFlags != nullptr)
@@ -851,26 +896,29 @@ namespace
         machineMemory.m_Steady.m_Armed = false;
     return false;
 }
-} // namespace
 
-bool EvaluateStateMachines(const AvatarInput& input, AvatarMemory& avatarMemory, AvatarWorkspace& avatarWorkspace,
-                           const ControllerConstant& controller, const AnimationSet& set)
+// The machines from the first one that takes no steady step on, those before it having taken
+// theirs. Kept out of line, and called last, so that a frame of steady steps saves no register and
+// spills nothing.
+[[gnu::noinline]] bool EvaluateMachinesFrom(const AvatarInput& input, AvatarMemory& avatarMemory, AvatarWorkspace& avatarWorkspace,
+                                            const ControllerConstant& controller, const AnimationSet& set, uint32_t first)
 {
     ControllerMemory& controllerMemory = *avatarMemory.m_ControllerMemory;
     ControllerWorkspace& workspace = *avatarWorkspace.m_ControllerWorkspace;
     const ValueArray& values = *controllerMemory.m_Values;
     const OffsetPtr<StateMachineMemory>* memories = controllerMemory.m_StateMachineMemory.Get();
-    const OffsetPtr<StateMachineConstant>* machines = controller.m_StateMachineArray.Get();
+    bool ikOnFeet = false;
+    for (uint32_t i = 0; i < first; ++i)
+        ikOnFeet = ikOnFeet || memories[i]->m_Steady.m_IKOnFeet;
     // Only general steps consume triggers: the flags are cleared before the first one.
     bool flagsCleared = false;
-    bool ikOnFeet = false;
-    for (uint32_t i = 0; i < controller.m_StateMachineCount; ++i)
+    for (uint32_t i = first; i < controllerMemory.m_StateMachineCount; ++i)
     {
         StateMachineMemory& machineMemory = *memories[i];
         StateMachineOutput& output = *workspace.m_StateMachineOutput[i];
-        if (TakeSteadyStep(*machines[i], machineMemory, output, values, input.m_DeltaTime, controllerMemory.m_FirstEval))
+        if (i != first && TakeSteadyStep(machineMemory, output, values, input.m_DeltaTime, controllerMemory.m_FirstEval))
         {
-            ikOnFeet = ikOnFeet || output.m_Current.m_IKOnFeet || machineMemory.m_Steady.m_NextIKOnFeet;
+            ikOnFeet = ikOnFeet || machineMemory.m_Steady.m_IKOnFeet;
             continue;
         }
         if (EvaluateMachineGenerally(input, controllerMemory, workspace, controller, set, i, machineMemory, output, flagsCleared))
@@ -880,12 +928,34 @@ bool EvaluateStateMachines(const AvatarInput& input, AvatarMemory& avatarMemory,
         }
         ikOnFeet = ikOnFeet || output.m_Current.m_IKOnFeet || output.m_Next.m_IKOnFeet;
     }
-    // Stored only when it changes, so that the line stays as it is.
     if (avatarWorkspace.m_IKOnFeet != ikOnFeet)
         avatarWorkspace.m_IKOnFeet = ikOnFeet;
-    for (uint32_t k = 0; flagsCleared && k < workspace.m_TriggerFlagCount && k < controllerMemory.m_Values->m_BoolCount; ++k)
+    for (uint32_t k = 0; k < workspace.m_TriggerFlagCount && k < values.m_BoolCount; ++k)
         if (workspace.m_TriggerFlags[k])
             controllerMemory.m_Values->m_BoolValues[k] = false;
+    return false;
+}
+} // namespace
+
+bool EvaluateStateMachines(const AvatarInput& input, AvatarMemory& avatarMemory, AvatarWorkspace& avatarWorkspace,
+                           const ControllerConstant& controller, const AnimationSet& set)
+{
+    ControllerMemory& controllerMemory = *avatarMemory.m_ControllerMemory;
+    const ValueArray& values = *controllerMemory.m_Values;
+    const OffsetPtr<StateMachineMemory>* memories = controllerMemory.m_StateMachineMemory.Get();
+    StateMachineOutput* const* outputs = avatarWorkspace.m_ControllerWorkspace->m_StateMachineOutput;
+    bool ikOnFeet = false;
+    for (uint32_t i = 0; i < controllerMemory.m_StateMachineCount; ++i)
+    {
+        StateMachineMemory& machineMemory = *memories[i];
+        if (!TakeSteadyStep(machineMemory, *outputs[i], values, input.m_DeltaTime, controllerMemory.m_FirstEval))
+            return EvaluateMachinesFrom(input, avatarMemory, avatarWorkspace, controller, set, i);
+        ikOnFeet = ikOnFeet || machineMemory.m_Steady.m_IKOnFeet;
+    }
+    // Stored only when it changes, so that the line stays as it is. Steady steps consume no
+    // trigger.
+    if (avatarWorkspace.m_IKOnFeet != ikOnFeet)
+        avatarWorkspace.m_IKOnFeet = ikOnFeet;
     return false;
 }
 } // namespace animation

@@ -540,6 +540,8 @@ TEST(LayerEvaluationTests, AStateThatKeepsValuesTakesTheLayersLastResultForWhatI
     rig.controllerMemory->m_BlendingStateArray[0].m_DynamicValuesBlending->m_FloatValues[0] = 3.0f;
     auto* state = const_cast<StateConstant*>(rig.controller->m_StateMachineArray[0]->m_StateConstantArray[0].Get());
     state->m_WriteDefaultValues = false;
+    // A bound machine's steady steps take its constant as it was: the changed one is read again.
+    rig.controllerMemory->m_StateMachineMemory[0]->m_Steady.m_Armed = false;
     rig.Step(0.1f);
     EXPECT_FALSE(rig.Output(0).m_Current.m_WriteDefaultValues);
     EXPECT_EQ(3.0f, rig.Out().m_FloatValues[0]);

@@ -720,7 +720,8 @@ namespace statemachinetests
 namespace
 {
 // Blended plays clips 0 and 1 through a one-dimensional tree on Blend at the speed Speed and goes
-// to Single (clip 2) on Go; Single goes back on Back.
+// to Single (clip 2) on Go; Single goes back on Back. Blended writes no defaults, Single puts no
+// IK on the feet, so that each flag changes with the state.
 struct SteadyFixture
 {
     memory::ChainedAllocator blob{4096};
@@ -738,7 +739,9 @@ struct SteadyFixture
         slow->m_Duration = 2.0f;
         StateConstant* blended = State(blob, "Blended", {Tree(blob, {root, Leaf(blob, 1), slow})}, {0});
         blended->m_SpeedParamID = TorvaneCRC32("Speed");
+        blended->m_WriteDefaultValues = false;
         StateConstant* single = ClipState(blob, "Single", 3, 2);
+        single->m_IKOnFeet = false;
         TransitionConstant* go = Transition(blob, 1, {Condition(blob, kConditionModeIf, "Go")});
         go->m_TransitionDuration = 0.25f;
         SetTransitions(blob, *blended, {go});
@@ -895,6 +898,47 @@ TEST(StateMachineTests, SteadyStepsGiveWayToExitTimesWhoseConditionsHold)
                 EXPECT_EQ(rig.Machine().m_CurrentStateIndex, 1u);
             if (!flag && s == 59)
                 EXPECT_EQ(rig.Machine().m_CurrentStateIndex, 2u);
+        });
+        EXPECT_GT(steadySteps, 25);
+    }
+}
+
+TEST(StateMachineTests, SteadyStepsGiveWayToAChangeOfEachKindOfWatchedParameter)
+{
+    // A leaves for B when Mode is above 2 and Flag holds, at a speed of Speed; each of the three
+    // changes alone, in either order, and the last one starts the transition.
+    memory::ChainedAllocator blob(4096);
+    ValueArrayConstant* parameters =
+        Parameters(blob, {{"Flag", kBoolType}, {"Speed", kFloatType}, {"Other", kInt32Type}, {"Mode", kInt32Type}});
+    StateConstant* a = ClipState(blob, "A", 1, 0);
+    a->m_SpeedParamID = TorvaneCRC32("Speed");
+    StateConstant* b = ClipState(blob, "B", 2, 1);
+    TransitionConstant* toB =
+        Transition(blob, 1, {Condition(blob, kConditionModeGreater, "Mode", 2.0f), Condition(blob, kConditionModeIf, "Flag")});
+    toB->m_TransitionDuration = 0.3f;
+    SetTransitions(blob, *a, {toB});
+    ControllerConstant* controller = Controller(blob, {Machine(blob, {a, b})}, {Layer(blob, 0)}, parameters);
+    for (const bool flagFirst : {false, true})
+    {
+        SCOPED_TRACE(flagFirst);
+        const int steadySteps = CompareSteadyWithGeneralSteps(*controller, {1.0f, 1.0f}, 40, 0.05f, [&](Rig& rig, size_t s) {
+            if (s == 0)
+                rig.SetFloat("Speed", 1.0f);
+            if (s == 8)
+                rig.SetFloat("Speed", 2.0f);
+            if (s == 16)
+                rig.SetInt("Other", 5);
+            if (s == 20)
+                flagFirst ? rig.SetBool("Flag", true) : rig.SetInt("Mode", 3);
+            if (s == 26)
+            {
+                EXPECT_FALSE(rig.Machine().m_InTransition);
+                flagFirst ? rig.SetInt("Mode", 3) : rig.SetBool("Flag", true);
+            }
+            if (s == 27)
+                EXPECT_TRUE(rig.Machine().m_InTransition);
+            if (s == 39)
+                EXPECT_EQ(rig.Machine().m_CurrentStateIndex, 1u);
         });
         EXPECT_GT(steadySteps, 25);
     }
