@@ -57,24 +57,48 @@ constexpr uint64_t kRarelyReadChunkSize = 8 * 1024;
 
 const StateMachineBehaviourVectorDescription kNoBehaviours;
 
-// Asks for every line of size bytes at address, eight lines a step: a prefetch never faults,
-// whatever the address, so the last step may ask for a few lines past the end.
-void PrefetchLines(const void* address, size_t size)
+constexpr uintptr_t kLineBytes = 64;
+
+// Asks for the count lines from the line at first, eight a step and the rest at once, none past
+// the last.
+void PrefetchLines(const uint8_t* first, uint32_t count)
 {
-    constexpr uintptr_t kLine = 64;
-    const uintptr_t first = reinterpret_cast<uintptr_t>(address) & ~(kLine - 1);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(address) + size;
-    for (uintptr_t line = first; line < end; line += 8 * kLine)
+    for (; count >= 8; count -= 8, first += 8 * kLineBytes)
     {
-        const char* at = reinterpret_cast<const char*>(line);
-        __builtin_prefetch(at);
-        __builtin_prefetch(at + kLine);
-        __builtin_prefetch(at + 2 * kLine);
-        __builtin_prefetch(at + 3 * kLine);
-        __builtin_prefetch(at + 4 * kLine);
-        __builtin_prefetch(at + 5 * kLine);
-        __builtin_prefetch(at + 6 * kLine);
-        __builtin_prefetch(at + 7 * kLine);
+        __builtin_prefetch(first);
+        __builtin_prefetch(first + kLineBytes);
+        __builtin_prefetch(first + 2 * kLineBytes);
+        __builtin_prefetch(first + 3 * kLineBytes);
+        __builtin_prefetch(first + 4 * kLineBytes);
+        __builtin_prefetch(first + 5 * kLineBytes);
+        __builtin_prefetch(first + 6 * kLineBytes);
+        __builtin_prefetch(first + 7 * kLineBytes);
+    }
+    switch (count)
+    {
+        case 7:
+            __builtin_prefetch(first + 6 * kLineBytes);
+            [[fallthrough]];
+        case 6:
+            __builtin_prefetch(first + 5 * kLineBytes);
+            [[fallthrough]];
+        case 5:
+            __builtin_prefetch(first + 4 * kLineBytes);
+            [[fallthrough]];
+        case 4:
+            __builtin_prefetch(first + 3 * kLineBytes);
+            [[fallthrough]];
+        case 3:
+            __builtin_prefetch(first + 2 * kLineBytes);
+            [[fallthrough]];
+        case 2:
+            __builtin_prefetch(first + kLineBytes);
+            [[fallthrough]];
+        case 1:
+            __builtin_prefetch(first);
+            break;
+        default:
+            break;
     }
 }
 
@@ -108,6 +132,18 @@ float4 TransformTurn(const Quaternionf& rotation)
 bool SameBits(const float4& a, const float4& b)
 {
     return std::memcmp(&a, &b, sizeof(float4)) == 0;
+}
+
+// SameBits against TransformPlace and TransformTurn, compared where the values lie.
+bool SamePlace(const float4& place, const Vector3f& position)
+{
+    return std::memcmp(&place, &position, sizeof(Vector3f)) == 0 && std::bit_cast<uint32_t>(place.w) == 0;
+}
+
+bool SameTurn(const float4& turn, const Quaternionf& rotation)
+{
+    static_assert(sizeof(Quaternionf) == sizeof(float4), "a turn is the rotation's four lanes in order");
+    return std::memcmp(&turn, &rotation, sizeof(float4)) == 0;
 }
 
 xform WorldXform(const Transform& transform)
@@ -846,12 +882,17 @@ void Animator::EvaluateStateMachinesOnMainThread()
 
 void Animator::PrefetchSelf() const
 {
-    PrefetchBytes<0, sizeof(Animator)>(this);
+    // The evaluation reads nothing of the animator past the root motion it writes.
+    const auto* first = reinterpret_cast<const uint8_t*>(this);
+    const auto* last = reinterpret_cast<const uint8_t*>(&m_RootMotion + 1) - 1;
+    for (const uint8_t* line = first; line < last; line += kLineBytes)
+        __builtin_prefetch(line);
+    __builtin_prefetch(last);
 }
 
 void Animator::PrefetchRecords() const
 {
-    PrefetchLines(m_Bindings.recordBlock, m_Bindings.recordBlockBytes);
+    PrefetchLines(m_Bindings.recordBlock, m_Bindings.recordBlockLines);
     // What NeedsRootMotionStep and MayFireAnimationEvents read: the game object's messages, the
     // transform's pose and parent, the clips.
     PrefetchBytes<0, sizeof(GameObject)>(GetGameObjectPtr());
@@ -873,8 +914,11 @@ void Animator::NotePrefetchAddresses()
             if (unread > head->dataStart && unread < end)
                 end = unread;
         }
-        m_Bindings.recordBlock = head->dataStart;
-        m_Bindings.recordBlockBytes = uint32_t(std::min(size_t(end - head->dataStart), kMostRecordBytesAskedFor));
+        const uintptr_t start = reinterpret_cast<uintptr_t>(head->dataStart);
+        const uintptr_t stop = start + std::min(size_t(end - head->dataStart), kMostRecordBytesAskedFor);
+        const uintptr_t firstLine = start & ~(kLineBytes - 1);
+        m_Bindings.recordBlock = head->dataStart - (start - firstLine);
+        m_Bindings.recordBlockLines = stop > start ? uint32_t((stop - 1 - firstLine) / kLineBytes + 1) : 0;
     }
 }
 
@@ -893,11 +937,8 @@ void Animator::Evaluate()
         m_Bindings.memory->m_FirstEval = false;
 }
 
-void Animator::EvaluateRootMotion()
+void Animator::AdvanceRootMotion()
 {
-    m_RootMotion = Vector3f(0.0f, 0.0f, 0.0f);
-    if (!m_Bindings.rootMotion)
-        return;
     const MotionOutput* motion = m_Bindings.output->m_MotionOutput;
     const AvatarConstant& avatar = *m_Bindings.avatarConstant;
     AvatarMemory& memory = *m_Bindings.memory;
@@ -921,9 +962,8 @@ bool Animator::NeedsRootMotionStep() const
     const xform& avatarX = m_Bindings.memory->m_AvatarX;
     // A root's world place and turn are its local ones, read without walking up.
     if (transform.GetParent() == nullptr)
-        return !SameBits(avatarX.t, TransformPlace(transform.GetLocalPosition())) ||
-               !SameBits(avatarX.q, TransformTurn(transform.GetLocalRotation()));
-    return !SameBits(avatarX.t, TransformPlace(transform.GetPosition())) || !SameBits(avatarX.q, TransformTurn(transform.GetRotation()));
+        return !SamePlace(avatarX.t, transform.GetLocalPosition()) || !SameTurn(avatarX.q, transform.GetLocalRotation());
+    return !SamePlace(avatarX.t, transform.GetPosition()) || !SameTurn(avatarX.q, transform.GetRotation());
 }
 
 bool Animator::ApplyRootMotion()

@@ -87,10 +87,10 @@ struct AnimatorBindings
     float preparedDelta = 0.0f;
     // The workspace's controller workspace, where the second pass reads and writes its flags.
     torvane::animation::ControllerWorkspace* controllerWorkspace = nullptr;
-    // Where the evaluation's reads lay when the animator bound: the records' first chunk. Only
-    // ever asked for ahead, never read through.
+    // Where the evaluation's reads lay when the animator bound: the cache lines of the records'
+    // first chunk, from the first. Only ever asked for ahead, never read through.
     const uint8_t* recordBlock = nullptr;
-    uint32_t recordBlockBytes = 0;
+    uint32_t recordBlockLines = 0;
     // The game object's transform. A transform component added to the game object replaces it
     // and unbinds the animator.
     Transform* transform = nullptr;
@@ -210,7 +210,12 @@ public:
     bool HasBehaviours() const { return !m_BehaviourInstances.empty(); }
     // The root-motion step of the evaluation job, after the layers: the world displacement and the
     // root's transform record advanced by the step's motion.
-    void EvaluateRootMotion();
+    void EvaluateRootMotion()
+    {
+        m_RootMotion = Vector3f(0.0f, 0.0f, 0.0f);
+        if (m_Bindings.rootMotion)
+            AdvanceRootMotion();
+    }
     // After the events and state messages: the evaluation's root motion to a script's
     // "OnAnimatorMove", the behaviours' move messages, a body's "OnAnimatorMoveBuiltin" or the
     // transform itself; then the root's own curves. True when it sent a message or moved the
@@ -299,6 +304,8 @@ private:
     void SyncManagerMembership();
     static void OnRendererEvent(void* userData, Object* renderer, int eventKind);
     void ApplyBuiltinRootMotion(Transform& transform);
+    // EvaluateRootMotion's step with root motion extracted.
+    void AdvanceRootMotion();
     // The collected clip an evaluated-clip record names, or null for an index outside the list.
     AnimationClip* CollectedClip(int32_t index) const;
 
