@@ -840,7 +840,7 @@ void Animator::FreeTemporaryPose(SkeletonPose* pose)
     DestroySkeletonPose(pose, TemporaryPoseAllocator());
 }
 
-void Animator::PrepareEvaluation(float deltaTime)
+void Animator::PrepareInput(float deltaTime)
 {
     // Only this step writes the input's delta and flag, so values it already holds stay.
     if (!m_Bindings.prepared || std::bit_cast<uint32_t>(m_Bindings.preparedDelta) != std::bit_cast<uint32_t>(deltaTime) ||
@@ -952,6 +952,15 @@ void Animator::AdvanceRootMotion()
     ApplyRootDelta(*motion, human, memory);
 }
 
+namespace
+{
+// NeedsRootMotionStep's comparison for a transform under a parent, whose world pose walks up.
+[[gnu::noinline]] bool DiffersFromWorldPose(const xform& avatarX, const Transform& transform)
+{
+    return !SamePlace(avatarX.t, transform.GetPosition()) || !SameTurn(avatarX.q, transform.GetRotation());
+}
+} // namespace
+
 bool Animator::NeedsRootMotionStep() const
 {
     const GameObject& gameObject = GetGameObject();
@@ -963,7 +972,14 @@ bool Animator::NeedsRootMotionStep() const
     // A root's world place and turn are its local ones, read without walking up.
     if (transform.GetParent() == nullptr)
         return !SamePlace(avatarX.t, transform.GetLocalPosition()) || !SameTurn(avatarX.q, transform.GetLocalRotation());
-    return !SamePlace(avatarX.t, transform.GetPosition()) || !SameTurn(avatarX.q, transform.GetRotation());
+    return DiffersFromWorldPose(avatarX, transform);
+}
+
+uint8_t Animator::StepsDueAfterEvaluation() const
+{
+    if (HasBehaviours())
+        return uint8_t(kBehaviourMessagesDue | kRootMotionStepDue | (MayFireAnimationEvents() ? kEventsDue : 0));
+    return uint8_t((MayFireAnimationEvents() ? kEventsDue : 0) | (NeedsRootMotionStep() ? kRootMotionStepDue : 0));
 }
 
 bool Animator::ApplyRootMotion()
@@ -1038,7 +1054,8 @@ void Animator::ApplyBuiltinRootMotion(Transform& transform)
 
 AnimationClip* Animator::CollectedClip(int32_t index) const
 {
-    return index >= 0 && size_t(index) < m_Clips.size() ? m_Clips[size_t(index)] : nullptr;
+    // A negative index is beyond any list as an unsigned one.
+    return uint32_t(index) < m_Clips.size() ? m_Clips[uint32_t(index)] : nullptr;
 }
 
 bool Animator::MayFireAnimationEvents() const

@@ -6,6 +6,7 @@
 // clips, or deactivation unbinds, and the animator binds again before its next update. Main
 // thread only.
 
+#include <bit>
 #include <cstdint>
 
 #include "Runtime/Animation/AnimationEvent.h"
@@ -182,7 +183,12 @@ public:
     void OnTransformChanged(int mask);
 
     // The update pipeline's steps for this animator (AnimatorManager.h's UpdateAnimators).
-    void PrepareEvaluation(float deltaTime);
+    void PrepareEvaluation(float deltaTime)
+    {
+        if (!m_Bindings.running || !m_Bindings.prepared || std::bit_cast<uint32_t>(m_Bindings.preparedDelta) != std::bit_cast<uint32_t>(deltaTime) ||
+            m_Bindings.preparedLinearVelocity != m_LinearVelocityBlending)
+            PrepareInput(deltaTime);
+    }
     // The end of the first pass: a controller memory evaluated for the first time is running.
     void CompleteFirstEvaluation();
     void EvaluateStateMachinesOnMainThread();
@@ -205,6 +211,17 @@ public:
     // the transform's place that differs from the transform, or a first evaluation to complete.
     // Reads the game object and its transforms, which nothing writes while evaluation jobs run.
     bool NeedsRootMotionStep() const;
+    // What the main-thread steps after the evaluation have to do for the animator, as the
+    // evaluation left it: its events (MayFireAnimationEvents), its state messages (it has
+    // behaviours) and its root-motion step (NeedsRootMotionStep).
+    enum : uint8_t
+    {
+        kEventsDue = 1,
+        kBehaviourMessagesDue = 2,
+        kRootMotionStepDue = 4,
+        kEverythingDue = kEventsDue | kBehaviourMessagesDue | kRootMotionStepDue
+    };
+    uint8_t StepsDueAfterEvaluation() const;
     // The state messages of the masks due (mask 7: enter, update, exit); true when one was sent.
     bool SendBehaviourMessages(uint32_t mask);
     bool HasBehaviours() const { return !m_BehaviourInstances.empty(); }
@@ -290,6 +307,8 @@ public:
 
 private:
     void StoreSecondPassSteps(uint8_t steps);
+    // PrepareEvaluation's step unless the input is prepared for the delta and the animator runs.
+    void PrepareInput(float deltaTime);
     bool IsAvatarHuman() const;
     void NotePrefetchAddresses();
     void WriteSkeletonPose();

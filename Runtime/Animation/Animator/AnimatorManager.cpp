@@ -17,15 +17,12 @@ namespace
 {
 AnimatorManager* s_Manager = nullptr;
 
-// What an evaluation job leaves the main-thread steps after it to do, at its animator's place in
-// the list. An animator without a job leaves everything.
-enum : uint8_t
-{
-    kEventsDue = 1,
-    kBehaviourMessagesDue = 2,
-    kRootMotionStepDue = 4,
-    kEverythingDue = kEventsDue | kBehaviourMessagesDue | kRootMotionStepDue
-};
+// What an evaluation job leaves the main-thread steps after it to do (Animator's steps due), at
+// its animator's place in the list. An animator without a job leaves everything.
+constexpr uint8_t kEventsDue = Animator::kEventsDue;
+constexpr uint8_t kBehaviourMessagesDue = Animator::kBehaviourMessagesDue;
+constexpr uint8_t kRootMotionStepDue = Animator::kRootMotionStepDue;
+constexpr uint8_t kEverythingDue = Animator::kEverythingDue;
 
 // A job group over a list: the job of each place takes the animator there (none when it is not
 // bound) and reports at that place. No record is written per job, so that the lines the jobs read
@@ -74,8 +71,7 @@ void EvaluateAnimatorJob(void* userData, unsigned index)
         return;
     PrefetchEvaluation(jobs.animators, jobs.count, index + 1);
     animator.Evaluate();
-    jobs.reports[index] = uint8_t((animator.MayFireAnimationEvents() ? kEventsDue : 0) | (animator.HasBehaviours() ? kBehaviourMessagesDue : 0) |
-                                  (animator.NeedsRootMotionStep() ? kRootMotionStepDue : 0));
+    jobs.reports[index] = animator.StepsDueAfterEvaluation();
 }
 
 void AnimatorIKPassJob(void* userData)

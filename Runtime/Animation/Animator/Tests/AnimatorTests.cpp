@@ -618,6 +618,57 @@ TEST_F(AnimatorTest, AnimationEventsFireFromTheClipsEachEvaluationFoundWithEvent
     EXPECT_EQ(Drain(), "EventReceiver:none;OtherReceiver:none;");
 }
 
+// The evaluation job's report is what the three queries it stands for answer, in the steady case
+// that reports nothing and in each that leaves it: events, state behaviours, root motion applied,
+// a transform moved without announcing it, under a parent or not.
+TEST_F(AnimatorTest, TheEvaluationReportIsWhatItsQueriesAnswer)
+{
+    const auto composed = [](const Animator& animator)
+    {
+        return uint8_t((animator.MayFireAnimationEvents() ? Animator::kEventsDue : 0) |
+                       (animator.HasBehaviours() ? Animator::kBehaviourMessagesDue : 0) |
+                       (animator.NeedsRootMotionStep() ? Animator::kRootMotionStepDue : 0));
+    };
+    GameObject& parent = *MakeGameObject("Parent");
+    const char* const names[] = {"Quiet", "Loud", "Behaving", "Applying", "Moved", "Child"};
+    std::vector<GameObject*> objects;
+    for (const char* name : names)
+        objects.push_back(MakeGameObject(name));
+    objects[5]->GetTransform()->SetParent(parent.GetTransform(), kLocalPositionStays);
+    std::vector<Animator*> animators;
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        AnimatorController* controller = i == 2 ? MakeBehavingController({MakeStateBehaviour("MovingStateBehaviour")})
+                                                : MakeClipController(*MakeEventClip(names[i], i == 1 ? std::initializer_list<float>{0.1f}
+                                                                                                     : std::initializer_list<float>{}));
+        animators.push_back(&MakeAnimator(*objects[i], controller));
+        ASSERT_TRUE(animators.back()->EnsureBound());
+    }
+    animators[3]->SetApplyRootMotion(true);
+    const float half = std::sqrt(0.5f);
+    for (int step = 0; step < 4; ++step)
+    {
+        SCOPED_TRACE(step);
+        UpdateAnimators(animators.data(), animators.size(), true, true, 0.1f, 0.1f);
+        if (step == 2)
+        {
+            objects[4]->GetTransform()->SetLocalRotationDeferred(Quaternionf(0, half, 0, half));
+            parent.GetTransform()->SetLocalPositionDeferred(Vector3f(3, 0, 1));
+        }
+        for (size_t i = 0; i < animators.size(); ++i)
+            EXPECT_EQ(animators[i]->StepsDueAfterEvaluation(), composed(*animators[i])) << names[i];
+        if (step == 0)
+            continue;
+        EXPECT_EQ(animators[0]->StepsDueAfterEvaluation(), 0);
+        EXPECT_EQ(animators[1]->StepsDueAfterEvaluation(), Animator::kEventsDue);
+        // Without clips of its own the behaving animator's events are always looked at.
+        EXPECT_EQ(animators[2]->StepsDueAfterEvaluation(), Animator::kEverythingDue);
+        EXPECT_EQ(animators[3]->StepsDueAfterEvaluation(), Animator::kRootMotionStepDue);
+        EXPECT_EQ(animators[4]->StepsDueAfterEvaluation(), step == 2 ? Animator::kRootMotionStepDue : 0) << "moved";
+        EXPECT_EQ(animators[5]->StepsDueAfterEvaluation(), step == 2 ? Animator::kRootMotionStepDue : 0) << "under a moved parent";
+    }
+}
+
 // The root's own curves reach its transform after the root-motion step: its scale always, its
 // position unless root motion applies.
 TEST_F(AnimatorTest, TheRootsOwnCurvesWriteItsScaleAndUnlessRootMotionAppliesItsPosition)
