@@ -67,20 +67,23 @@ enum LayerBlendingMode : int32_t
     kLayerBlendingAdditive = 1
 };
 
+// The vectors' fields come first, unlike in the stored order (Transfer): a record made on a cache
+// line finds its vectors through its first line, and its floats through its third, which the
+// floats made right after it share.
 struct ValueArray
 {
-    uint32_t m_BoolCount = 0;
-    OffsetPtr<bool> m_BoolValues;
-    uint32_t m_IntCount = 0;
-    OffsetPtr<int32_t> m_IntValues;
-    uint32_t m_FloatCount = 0;
-    OffsetPtr<float> m_FloatValues;
     uint32_t m_PositionCount = 0;
     OffsetPtr<float4> m_PositionValues;
     uint32_t m_QuaternionCount = 0;
     OffsetPtr<float4> m_QuaternionValues;
     uint32_t m_ScaleCount = 0;
     OffsetPtr<float4> m_ScaleValues;
+    uint32_t m_BoolCount = 0;
+    OffsetPtr<bool> m_BoolValues;
+    uint32_t m_IntCount = 0;
+    OffsetPtr<int32_t> m_IntValues;
+    uint32_t m_FloatCount = 0;
+    OffsetPtr<float> m_FloatValues;
 
     static const char* GetTypeString() { return "ValueArray"; }
     template<class TransferFunction>

@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/Torvane/Tests/BlobTestSupport.h"
 #include "Runtime/Animation/Torvane/Tests/ControllerTestSupport.h"
+#include "Runtime/Animation/Torvane/ValueArray.h"
 
 using namespace torvane;
 using blobtest::Pass;
@@ -187,6 +188,21 @@ TEST(ControllerConstantTests, StoredSizesFollowTheAlignmentRules)
     memcpy(&intCount, &bytes[4 + 5 + 3], 4);
     EXPECT_EQ(intCount, 1u);
     EXPECT_EQ(bytes[4 + 5], 0);
+}
+
+TEST(ControllerConstantTests, AValueArrayFindsItsVectorsOnItsFirstLineAndItsFloatsOnTheirs)
+{
+    memory::ChainedAllocator allocator(4096);
+    ValueArrayConstant* parameters = CreateValueArrayConstant(kFloatType, 3, allocator);
+    ValueArray* values = CreateValueArray(*parameters, allocator);
+    ASSERT_NE(values, nullptr);
+    const auto line = [](const void* address) { return reinterpret_cast<uintptr_t>(address) / 64; };
+    for (const void* field : {static_cast<const void*>(&values->m_PositionCount), static_cast<const void*>(&values->m_PositionValues),
+                              static_cast<const void*>(&values->m_QuaternionValues), static_cast<const void*>(&values->m_ScaleCount),
+                              static_cast<const void*>(&values->m_ScaleValues)})
+        EXPECT_EQ(line(field), line(values));
+    EXPECT_EQ(line(&values->m_FloatValues), line(values->m_FloatValues.Get()));
+    EXPECT_EQ(line(&values->m_FloatValues), line(&values->m_FloatValues[2]));
 }
 
 TEST(ControllerConstantTests, TheTypeTreeCarriesTheStoredNamesAndVersions)
