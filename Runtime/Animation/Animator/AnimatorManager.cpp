@@ -261,25 +261,33 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
             // Without a skeleton pose the flag is never set.
             if (animator->GetBindings().skeletonPose)
                 animator->GetBindings().memory->m_SkeletonPoseOutputReady = false;
-            mainThreadMachines = mainThreadMachines || !animator->IsMultiThreadedStateMachine();
+            mainThreadMachines |= !animator->IsMultiThreadedStateMachine();
         };
         // A copy: callbacks may change the manager's lists. Binding one may run them, and they may
         // rebind animators prepared before: after a bind every selected animator is prepared
         // again once all are bound (preparing twice changes nothing). Until then each is prepared
         // as it is selected, while its line is at hand.
+        // The selection is written through a plain pointer into its reserved places.
         bool bound = false;
+        Animator** const chosen = selected.append_uninitialized(count);
+        size_t chosenCount = 0;
         for (size_t i = 0; i < count; ++i)
         {
             Animator* animator = animators[i];
-            bound = bound || !animator->IsBound();
-            if (animator->EnsureBound() && (animator->GetCullingMode() != kCullingSkipAllWhenHidden ||
-                                            animator->GetBindings().memory->m_FirstEval || animator->IsVisible()))
+            if (!animator->IsBound())
             {
-                selected.push_back(animator);
-                if (!bound)
-                    prepare(animator);
+                bound = true;
+                animator->Bind();
+                if (!animator->IsBound())
+                    continue;
             }
+            if (animator->GetCullingMode() == kCullingSkipAllWhenHidden && !animator->GetBindings().memory->m_FirstEval && !animator->IsVisible())
+                continue;
+            chosen[chosenCount++] = animator;
+            if (!bound)
+                prepare(animator);
         }
+        selected.resize(chosenCount);
         if (bound)
             for (Animator* animator : selected)
                 if (animator->IsBound())
@@ -339,8 +347,14 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
         for (size_t i = 0; i < count; ++i)
         {
             Animator* animator = animators[i];
-            bound = bound || !animator->IsBound();
-            if (!animator->EnsureBound() || !animator->IsVisible())
+            if (!animator->IsBound())
+            {
+                bound = true;
+                animator->Bind();
+                if (!animator->IsBound())
+                    continue;
+            }
+            if (!animator->IsVisible())
                 continue;
             if (visible == selected.size())
                 selected.push_back(animator);
