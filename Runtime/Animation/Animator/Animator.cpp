@@ -1062,6 +1062,17 @@ bool Animator::MayFireAnimationEvents() const
 {
     if (m_Clips.empty())
         return true;
+    // A short list of collected clips is looked at whole first: when none has events, neither has
+    // an evaluated one, known without reading the evaluation's records.
+    constexpr size_t kShortClipList = 4;
+    if (m_Clips.size() <= kShortClipList)
+    {
+        bool events = false;
+        for (const AnimationClip* clip : m_Clips)
+            events |= clip != nullptr && clip->HasEvents();
+        if (!events)
+            return false;
+    }
     const ControllerWorkspace& workspace = *m_Bindings.controllerWorkspace;
     for (uint32_t i = 0; i < workspace.m_EvaluatedClipCount; ++i)
     {

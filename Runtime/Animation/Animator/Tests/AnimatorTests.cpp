@@ -130,8 +130,8 @@ protected:
         return clip;
     }
 
-    // One layer whose one state plays the clip.
-    AnimatorController* MakeClipController(AnimationClip& clip)
+    // One layer whose one state plays the clip; the others are the controller's too, unplayed.
+    AnimatorController* MakeClipController(AnimationClip& clip, std::initializer_list<AnimationClip*> others = {})
     {
         auto* controller = static_cast<AnimatorController*>(Object::Produce(AnimatorController::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
         controller->SetName("Clip");
@@ -145,6 +145,8 @@ protected:
         root->m_DefaultValues.Set(defaults);
         dynamic_array<PPtr<AnimationClip>> clips(kMemDynamicArray);
         clips.push_back(PPtr<AnimationClip>(&clip));
+        for (AnimationClip* other : others)
+            clips.push_back(PPtr<AnimationClip>(other));
         EXPECT_TRUE(controller->SetAsset(root, 0, clips, {}, true));
         controller->AwakeAfterLoad(kDefaultAwakeFromLoad);
         return controller;
@@ -616,6 +618,39 @@ TEST_F(AnimatorTest, AnimationEventsFireFromTheClipsEachEvaluationFoundWithEvent
     EXPECT_EQ(Drain(), "EventReceiver:none;");
     UpdateAnimators(list, 2, true, true, 0.95f, 0.95f);
     EXPECT_EQ(Drain(), "EventReceiver:none;OtherReceiver:none;");
+}
+
+// Only the clips an evaluation played count, among few collected clips or many: an unplayed clip
+// with events leaves none to fire, a played one among unplayed quiet ones has its own.
+TEST_F(AnimatorTest, EventsAreDueOnlyFromThePlayedClipsOfShortAndLongClipLists)
+{
+    AnimationClip* quiet = MakeEventClip("Quiet", {});
+    AnimationClip* loud = MakeEventClip("Loud", {0.1f});
+    AnimationClip* silent[] = {MakeEventClip("Silent0", {}), MakeEventClip("Silent1", {}), MakeEventClip("Silent2", {}),
+                               MakeEventClip("Silent3", {})};
+    struct Case
+    {
+        AnimationClip* played;
+        std::initializer_list<AnimationClip*> others;
+        bool due;
+    };
+    const Case cases[] = {{quiet, {loud}, false},
+                          {loud, {quiet}, true},
+                          {quiet, {silent[0], silent[1], silent[2], loud}, false},
+                          {loud, {silent[0], silent[1], silent[2], silent[3]}, true},
+                          {quiet, {silent[0], silent[1], silent[2], silent[3]}, false}};
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(i);
+        GameObject& gameObject = *MakeGameObject("Player");
+        Animator& animator = MakeAnimator(gameObject, MakeClipController(*cases[i].played, cases[i].others));
+        ASSERT_TRUE(animator.EnsureBound());
+        Animator* list[] = {&animator};
+        UpdateAnimators(list, 1, true, true, 0.05f, 0.05f);
+        EXPECT_EQ(animator.GetClips().size(), cases[i].others.size() + 1);
+        EXPECT_EQ(animator.MayFireAnimationEvents(), cases[i].due);
+        EXPECT_EQ((animator.StepsDueAfterEvaluation() & Animator::kEventsDue) != 0, cases[i].due);
+    }
 }
 
 // The evaluation job's report is what the three queries it stands for answer, in the steady case
