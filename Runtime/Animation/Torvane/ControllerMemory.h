@@ -88,6 +88,8 @@ struct SteadyStateRecord
     uint8_t m_WatchedFloats = 0;
     uint8_t m_WatchedInts = 0;
     uint8_t m_WatchedBools = 0;
+    // The controller's first-evaluation state the arming step saw, on which its messages depend.
+    uint8_t m_FirstEval = 0;
     // The parameter slots the state reads (blend, speed, mirror, cycle offset and its transitions'
     // conditions) with their values' bits (a bool's 0 or 1) when the record was made.
     uint16_t m_WatchedSlots[kMostWatched] = {};

@@ -232,7 +232,7 @@ bool WatchTransitions(WatchList& watch, const OffsetPtr<TransitionConstant>* tra
 // watched and, for exit times, the time. Such a step's output depends on nothing else but the
 // time.
 void ArmSteadyState(const StateMachineConstant& machine, const StateMachineOutput& output, StateMachineMemory& machineMemory,
-                    const StateMachineWorkspace& workspace, const ValueArray& values)
+                    const StateMachineWorkspace& workspace, const ValueArray& values, int32_t firstEval)
 {
     SteadyStateRecord& record = machineMemory.m_Steady;
     record.m_Armed = false;
@@ -279,32 +279,32 @@ void ArmSteadyState(const StateMachineConstant& machine, const StateMachineOutpu
     record.m_DueTime = due;
     record.m_StateIndex = machineMemory.m_CurrentStateIndex;
     record.m_IKOnFeet = output.m_Current.m_IKOnFeet || output.m_Next.m_IKOnFeet;
+    record.m_FirstEval = uint8_t(firstEval);
     record.m_Armed = true;
 }
 
-// The step an armed record allows, reading and writing only the memory's first line and the
-// output's: the state's time advances as a general step would advance it. The state's flags stay
-// in the output as the arming step copied them from the state, for only a general step writes
-// them. False when the record does not apply.
+// The step an armed record allows, reading and writing only the memory's first line and writing
+// only the output's times: the state's time advances as a general step would advance it. The
+// state's flags and its messages stay in the output as the arming step left them, for only a
+// general step writes them and the messages change only with the first-evaluation state. False
+// when the record does not apply.
 __attribute__((always_inline)) inline bool TakeSteadyStep(StateMachineMemory& machineMemory, StateMachineOutput& output,
                                                           const ValueArray& values, float deltaTime, int32_t firstEval)
 {
     const SteadyStateRecord& record = machineMemory.m_Steady;
-    if (!record.m_Armed || machineMemory.m_InTransition || machineMemory.m_ActiveGotoState || machineMemory.m_CurrentStateIndex != record.m_StateIndex)
+    if (!record.m_Armed || machineMemory.m_InTransition || machineMemory.m_ActiveGotoState ||
+        machineMemory.m_CurrentStateIndex != record.m_StateIndex || firstEval != record.m_FirstEval)
         return false;
     if (!WatchedUnchanged(record, values))
         return false;
     const float advance = record.m_Speed * deltaTime / record.m_Length;
     const float previous = machineMemory.m_CurrentStatePreviousTime;
     const float time = previous + advance;
-    if (!(time < record.m_DueTime) || (advance < 0.0f && !std::isinf(record.m_DueTime)))
+    if (!(time < record.m_DueTime) || (advance < 0.0f && record.m_DueTime != kInfinity))
         return false;
     machineMemory.m_CurrentStatePreviousTime = time;
     output.m_Current.m_StateTime = time;
     output.m_Current.m_PreviousStateTime = previous;
-    const uint32_t mask = firstEval == 1 ? kStateMessagesEntered : kStateMessagesUpdated;
-    if (output.m_Current.m_MessageMask != mask)
-        output.m_Current.m_MessageMask = mask;
     return true;
 }
 } // namespace
@@ -891,7 +891,7 @@ bool EvaluateMachineGenerally(const AvatarInput& input, ControllerMemory& contro
     if (IsStepAborted(machineInput))
         return true;
     if (firstSetOnly && !otherSets)
-        ArmSteadyState(machine, output, machineMemory, machineWorkspace, values);
+        ArmSteadyState(machine, output, machineMemory, machineWorkspace, values, machineInput.m_FirstEval);
     else
         machineMemory.m_Steady.m_Armed = false;
     return false;
@@ -945,13 +945,19 @@ bool EvaluateStateMachines(const AvatarInput& input, AvatarMemory& avatarMemory,
     const OffsetPtr<StateMachineMemory>* memories = controllerMemory.m_StateMachineMemory.Get();
     StateMachineOutput* const* outputs = avatarWorkspace.m_ControllerWorkspace->m_StateMachineOutput;
     bool ikOnFeet = false;
-    for (uint32_t i = 0; i < controllerMemory.m_StateMachineCount; ++i)
+    const uint32_t count = controllerMemory.m_StateMachineCount;
+    const float deltaTime = input.m_DeltaTime;
+    const int32_t firstEval = controllerMemory.m_FirstEval;
+    uint32_t i = 0;
+    for (; i < count; ++i)
     {
         StateMachineMemory& machineMemory = *memories[i];
-        if (!TakeSteadyStep(machineMemory, *outputs[i], values, input.m_DeltaTime, controllerMemory.m_FirstEval))
-            return EvaluateMachinesFrom(input, avatarMemory, avatarWorkspace, controller, set, i);
+        if (!TakeSteadyStep(machineMemory, *outputs[i], values, deltaTime, firstEval))
+            break;
         ikOnFeet = ikOnFeet || machineMemory.m_Steady.m_IKOnFeet;
     }
+    if (i != count)
+        return EvaluateMachinesFrom(input, avatarMemory, avatarWorkspace, controller, set, i);
     // Stored only when it changes, so that the line stays as it is. Steady steps consume no
     // trigger.
     if (avatarWorkspace.m_IKOnFeet != ikOnFeet)

@@ -778,11 +778,11 @@ void ExpectSameState(const StateOutput& steady, const StateOutput& general)
 }
 
 // Steps two rigs over the controller alike, the parameters set by set before each step, one of
-// them never keeping a steady record; expects the same memory, outputs and parameters after every
-// step. Returns how many steps the other took as steady steps: its record held before the step
-// and still holds after it, so that no general step ran.
+// them never keeping a steady record; the first timeless steps take no time. Expects the same
+// memory, outputs and parameters after every step. Returns how many steps the other took as steady
+// steps: its record held before the step and still holds after it, so that no general step ran.
 int CompareSteadyWithGeneralSteps(const ControllerConstant& controller, std::initializer_list<float> clipLengths, size_t steps,
-                                  float deltaTime, const std::function<void(Rig&, size_t)>& set)
+                                  float deltaTime, const std::function<void(Rig&, size_t)>& set, size_t timeless = 0)
 {
     Rig steady(controller, clipLengths);
     Rig general(controller, clipLengths);
@@ -794,8 +794,8 @@ int CompareSteadyWithGeneralSteps(const ControllerConstant& controller, std::ini
         set(general, s);
         general.Machine().m_Steady.m_Armed = false;
         const bool armed = steady.Machine().m_Steady.m_Armed;
-        steady.Step(deltaTime);
-        general.Step(deltaTime);
+        steady.Step(s < timeless ? 0.0f : deltaTime);
+        general.Step(s < timeless ? 0.0f : deltaTime);
         steadySteps += armed && steady.Machine().m_Steady.m_Armed ? 1 : 0;
 
         const StateMachineMemory& a = steady.Machine();
@@ -942,6 +942,26 @@ TEST(StateMachineTests, SteadyStepsGiveWayToAChangeOfEachKindOfWatchedParameter)
         });
         EXPECT_GT(steadySteps, 25);
     }
+}
+
+TEST(StateMachineTests, SteadyStepsKeepTheMessagesOfEachFirstEvaluationState)
+{
+    // Timeless steps before the first one with time (updated), the first with time (entered), the
+    // later ones (updated).
+    SteadyFixture fixture;
+    const int steadySteps = CompareSteadyWithGeneralSteps(
+        *fixture.controller, {1.0f, 1.0f, 0.5f}, 12, 0.1f, [](Rig& rig, size_t s) {
+            if (s == 0)
+                rig.SetFloat("Speed", 1.0f);
+            if (s == 4)
+                EXPECT_EQ(rig.Output().m_Current.m_MessageMask, uint32_t(kStateMessagesUpdated));
+            if (s == 5)
+                EXPECT_EQ(rig.Output().m_Current.m_MessageMask, uint32_t(kStateMessagesEntered));
+            if (s == 11)
+                EXPECT_EQ(rig.Output().m_Current.m_MessageMask, uint32_t(kStateMessagesUpdated));
+        },
+        4);
+    EXPECT_GT(steadySteps, 8);
 }
 
 TEST(StateMachineTests, ASteadyStepGivesWayToWhatAGeneralStepWouldSee)
