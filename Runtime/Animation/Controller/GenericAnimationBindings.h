@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Controller/AnimationSetBindings.h"
 #include "Runtime/Animation/Torvane/AvatarConstant.h"
 #include "Runtime/Animation/Torvane/ControllerConstant.h"
+#include "Runtime/Animation/Torvane/LayerEvaluation.h"
 #include "Runtime/Animation/Torvane/ValueArray.h"
 #include "Runtime/Animation/Torvane/ValueArrayBlending.h"
 #include "Runtime/ObjectModel/Modules/IAnimation.h"
@@ -67,6 +68,7 @@ struct LayerEvaluationPlan
     // output.
     bool keptInOutput = false;
     CurveBlendTargets targets;
+    SteadyFirstLayer steady;
 };
 
 // What every evaluation reads comes first, the plan's every-frame part within the first lines.

@@ -81,6 +81,11 @@ struct SteadyStateRecord
     {
         kMostWatched = 4
     };
+    enum : uint8_t
+    {
+        kSteadyStepTaken = 1,
+        kGeneralStepTaken = 2
+    };
     bool m_Armed = false;
     // The current or the next state's IK-on-feet flag in the output as the step left it.
     bool m_IKOnFeet = false;
@@ -90,6 +95,10 @@ struct SteadyStateRecord
     uint8_t m_WatchedBools = 0;
     // The controller's first-evaluation state the arming step saw, on which its messages depend.
     uint8_t m_FirstEval = 0;
+    // The kinds of step taken since the layer evaluation last read the machine's output, which it
+    // clears: kSteadyStepTaken, kGeneralStepTaken. Only steady steps since leave that output as it
+    // was read but for the current state's times.
+    uint8_t m_StepsUnread = 0;
     // The parameter slots the state reads (blend, speed, mirror, cycle offset and its transitions'
     // conditions) with their values' bits (a bool's 0 or 1) when the record was made.
     uint16_t m_WatchedSlots[kMostWatched] = {};

@@ -384,8 +384,10 @@ constexpr uint32_t kMostSampledCurves = 1024;
 // mask have one shape. Each clip is listed as evaluated as it is met. Two whole slots leave the
 // kept values in the output (keptInOutput); any other blend stores them first. False, with nothing
 // touched and the evaluated-clip list as it was, when the layer needs the slot-by-slot path.
+// steady, when given, is made of this evaluation when every slot reads its clip's dense rows, and
+// cleared otherwise.
 bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArrayMask* layerMask, const CurveBlendTargets& targets,
-                             uint32_t slotCount, bool& masksSettled, bool& keptInOutput)
+                             uint32_t slotCount, bool& masksSettled, bool& keptInOutput, SteadyFirstLayer* steady)
 {
     const StateMachineOutput& output = layer.machineOutput;
     if (output.m_Interrupted || layer.machine.m_InInterruptedTransition)
@@ -414,6 +416,8 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
     uint32_t sampledCount = 0;
     // Whether every slot can be read where it lies, or sampled on the stack.
     bool fused = true;
+    // Whether every slot so far reads its clip's dense rows, as the steady record needs.
+    bool rowsOnly = steady != nullptr;
     uint32_t count = 0;
     SlotTiming timing;
     KnownFrames frames;
@@ -441,7 +445,8 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
             const float cycleOffset = leaves->m_CycleOffsetArray[k];
             const bool backwards = std::signbit(speed);
             const float offset = clip.m_CycleOffset + cycleOffset;
-            if (!timing.Matches(state, clip, backwards, offset))
+            const bool sharesTiming = timing.Matches(state, clip, backwards, offset);
+            if (!sharesTiming)
             {
                 float position = 0.0f;
                 const float time = ClipTimeOf(clip, state.m_StateTime, state.m_StateTime < 0.0f, cycleOffset, speed, position);
@@ -451,6 +456,17 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
             times[slot] = timing.time;
             ListEvaluatedClip(e, layer, state, entry, weights[slot], timing.listed, speed);
             CurveSlot& curveSlot = curves[slot];
+            rowsOnly = rowsOnly && entry.m_ReadsDenseRows && slot < SteadyFirstLayer::kMostSlots;
+            if (rowsOnly)
+            {
+                const DenseClip& dense = clip.m_Clip->m_DenseClip;
+                // The rows of the slot before are taken again only at the same time in a clip of the
+                // same frame times.
+                const bool sharesFrames = sharesTiming && slot != 0 && Same(frames.beginTime, dense.m_BeginTime) &&
+                                          Same(frames.sampleRate, dense.m_SampleRate) && frames.frameCount == dense.m_FrameCount;
+                steady->timings[slot] = {&state, &clip, &dense, speed, cycleOffset, speed * state.m_StateSpeed, entry.m_ClipIndex,
+                                         sharesTiming && slot != 0, sharesFrames};
+            }
             const SlotReading reading = fused ? PlanSlotReading(entry, *clipMemory, times[slot], curveSlot, frames) : SlotReading::kBuffer;
             sampleInto[slot] = nullptr;
             if (reading == SlotReading::kSampled && curveSlot.curveCount <= kMostSampledCurves - sampledCount)
@@ -477,6 +493,15 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
                 ClipSampleAll(*e.set.m_ClipArray[clipIndices[slot]].m_Clip->m_Clip, times[slot], *e.clips.m_Memories[clipIndices[slot]],
                               sampleInto[slot]);
         masksSettled = BlendCurveSlots(plan, curves, e.set.m_IntegerRemapStride, targets, layerMask, masksSettled, &keptInOutput);
+        if (rowsOnly && count != 0)
+        {
+            steady->valid = true;
+            steady->count = count;
+            steady->machineOutput = &output;
+            steady->currentWritesDefaults = output.m_Current.m_WriteDefaultValues;
+            steady->blend = plan;
+            std::copy_n(curves, count, steady->curves);
+        }
     }
     else
     {
@@ -501,6 +526,46 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
     }
     layer.slots += count;
     return true;
+}
+
+// Layer 0 summed as the evaluation that made the steady record summed it, at the state's times now.
+void EvaluateSteadyFirstLayer(const Evaluation& e, Layer& layer, SteadyFirstLayer& steady, const ValueArrayMask* layerMask,
+                              const CurveBlendTargets& targets, bool& masksSettled, bool& keptInOutput)
+{
+    ControllerWorkspace& workspace = e.workspace;
+    const bool firstEval = e.memory.m_FirstEval == 1;
+    float time = 0.0f;
+    ListedTimes listed{};
+    DenseFrames frames;
+    for (uint32_t s = 0; s < steady.count; ++s)
+    {
+        const SteadyFirstLayer::Timing& timing = steady.timings[s];
+        const StateOutput& state = *timing.state;
+        if (!timing.sharesTiming)
+        {
+            float position = 0.0f;
+            time = ClipTimeOf(*timing.clip, state.m_StateTime, state.m_StateTime < 0.0f, timing.cycleOffset, timing.speed, position);
+            listed = ListedTimesOf(layer, state, *timing.clip, time, timing.speed, timing.cycleOffset);
+        }
+        CurveSlot& slot = steady.curves[s];
+        if (workspace.m_EvaluatedClipCount < workspace.m_EvaluatedClipCapacity)
+        {
+            EvaluatedClipInfo& info = workspace.m_EvaluatedClips[workspace.m_EvaluatedClipCount++];
+            info.m_ClipIndex = timing.clipIndex;
+            info.m_LayerIndex = int32_t(layer.index);
+            info.m_Weight = slot.weight;
+            info.m_PreviousTime = listed.previous;
+            info.m_Time = listed.time;
+            info.m_Speed = timing.listedSpeed;
+            info.m_StateID = state.m_StateID;
+            info.m_FirstEval = firstEval;
+        }
+        if (!timing.sharesFrames)
+            frames = DenseClipFrames(*timing.dense, time);
+        ReadRows(*timing.dense, frames, slot);
+    }
+    masksSettled = BlendCurveSlots(steady.blend, steady.curves, e.set.m_IntegerRemapStride, targets, layerMask, masksSettled, &keptInOutput);
+    layer.slots += steady.count;
 }
 
 bool BlendLayerValues(const Evaluation& e, const Layer& layer)
@@ -569,6 +634,7 @@ const LayerEvaluationPlan& PlanAvatarEvaluation(LayerEvaluationPlan& plan, const
         return plan;
     plan.avatar = avatar;
     plan.set = set;
+    plan.steady.valid = false;
     const Human* human = avatar != nullptr && !avatar->m_Human.IsNull() ? avatar->m_Human.Get() : nullptr;
     plan.human = human != nullptr && !human->m_Skeleton.IsNull() && human->m_Skeleton->m_Count >= 1 ? human : nullptr;
     plan.rootBone = avatar != nullptr && avatar->m_RootMotionBoneIndex != -1;
@@ -601,6 +667,7 @@ const LayerEvaluationPlan& PlanLayerEvaluation(LayerEvaluationPlan& plan, ValueA
     if (plan.keptInOutput && plan.output == &output && plan.kept == &kept)
         StoreKeptValues(plan.targets);
     plan.keptInOutput = false;
+    plan.steady.valid = false;
     plan.output = &output;
     plan.defaults = &defaults;
     plan.kept = &kept;
@@ -740,13 +807,28 @@ void EvaluateLayers(ControllerBindings& bindings, const AvatarInput& input, Avat
                 i < e.set.m_LayerCount && e.set.m_LayerMaskArray != nullptr ? e.set.m_LayerMaskArray[i] : nullptr;
             if (i == 0 && !layer.additive && motion == nullptr && !humanoid)
             {
+                LayerEvaluationPlan& layerPlan = bindings.m_LayerPlan;
                 const LayerEvaluationPlan& records =
-                    PlanLayerEvaluation(bindings.m_LayerPlan, values, *bindings.m_Defaults, *layer.state.m_DynamicValuesBlending,
+                    PlanLayerEvaluation(layerPlan, values, *bindings.m_Defaults, *layer.state.m_DynamicValuesBlending,
                                         *layer.state.m_DynamicValuesBlendingMask, *controllerWorkspace.m_UntouchedMask,
                                         *controllerWorkspace.m_LeafBlendingWorkspace);
-                if (records.sameShape && EvaluateLayerFromCurves(e, layer, FirstLayerMask(bindings.m_LayerPlan, layerMask), records.targets,
-                                                                records.slotCount, bindings.m_LayerPlan.masksSettled,
-                                                                bindings.m_LayerPlan.keptInOutput))
+                // The output is read here, whichever way the layer takes.
+                const bool steadySince = machine.m_Steady.m_StepsUnread == SteadyStateRecord::kSteadyStepTaken;
+                machine.m_Steady.m_StepsUnread = 0;
+                SteadyFirstLayer& steady = layerPlan.steady;
+                const ValueArrayMask* const firstMask = FirstLayerMask(layerPlan, layerMask);
+                if (records.sameShape && steady.valid && steadySince && steady.machineOutput == &layer.machineOutput &&
+                    steady.currentWritesDefaults == layer.machineOutput.m_Current.m_WriteDefaultValues)
+                {
+                    EvaluateSteadyFirstLayer(e, layer, steady, firstMask, records.targets, layerPlan.masksSettled, layerPlan.keptInOutput);
+                    untouchedHoldDefaults = true;
+                    untouchedFilled = true;
+                    continue;
+                }
+                steady.valid = false;
+                // Kept only for a machine that may take a steady step next.
+                if (records.sameShape && EvaluateLayerFromCurves(e, layer, firstMask, records.targets, records.slotCount, layerPlan.masksSettled,
+                                                                 layerPlan.keptInOutput, machine.m_Steady.m_Armed ? &steady : nullptr))
                 {
                     untouchedHoldDefaults = true;
                     untouchedFilled = true;
@@ -826,6 +908,7 @@ void EvaluateLayers(ControllerBindings& bindings, const AvatarInput& input, Avat
     else
     {
         bindings.m_LayerPlan.masksSettled = false;
+        bindings.m_LayerPlan.steady.valid = false;
         MaskFill(*controllerWorkspace.m_UntouchedMask, true);
     }
     if (motion != nullptr)

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Animation/Torvane/ValueArrayBlending.h"
+
 namespace torvane
 {
 struct AvatarConstant;
@@ -21,6 +23,45 @@ struct AvatarOutput;
 struct AvatarWorkspace;
 struct ClipMemories;
 struct ControllerBindings;
+struct DenseClip;
+struct StateMachineOutput;
+struct StateOutput;
+
+// What an evaluation of layer 0 found when it summed the layer from clips read straight from their
+// dense rows, kept for the next evaluation while the layer's state machine takes only steady
+// steps: those leave the machine's output as it was read but for the current state's times and
+// message mask, so the next evaluation plays the same slots, and makes again only the clips' times,
+// their rows and the evaluated-clip entries. The layer evaluation clears it whenever the layer is
+// evaluated another way or its records change.
+struct SteadyFirstLayer
+{
+    static constexpr uint32_t kMostSlots = 4;
+    // A slot's timing and evaluated-clip entry.
+    struct Timing
+    {
+        const StateOutput* state;
+        const ClipMuscleConstant* clip;
+        const DenseClip* dense;
+        float speed;
+        float cycleOffset;
+        // The entry's speed (the state's applied) and clip.
+        float listedSpeed;
+        int32_t clipIndex;
+        // Whether the slot takes the times of the slot before, and also its rows.
+        bool sharesTiming;
+        bool sharesFrames;
+    };
+    bool valid = false;
+    // The current state's write-defaults flag then, which weights and fallbacks follow.
+    bool currentWritesDefaults = false;
+    uint32_t count = 0;
+    // The machine output the slots were read from.
+    const StateMachineOutput* machineOutput = nullptr;
+    CurveBlend blend;
+    // The blend's slots; the rows and fractions are made each evaluation.
+    CurveSlot curves[kMostSlots];
+    Timing timings[kMostSlots];
+};
 
 // Takes the root motion x out of the root-motion bone's values: under a root at x the bone keeps
 // the place it had under an identity root. local and global are the root-motion skeleton's two

@@ -303,6 +303,7 @@ __attribute__((always_inline)) inline bool TakeSteadyStep(StateMachineMemory& ma
     if (!(time < record.m_DueTime) || (advance < 0.0f && record.m_DueTime != kInfinity))
         return false;
     machineMemory.m_CurrentStatePreviousTime = time;
+    machineMemory.m_Steady.m_StepsUnread |= SteadyStateRecord::kSteadyStepTaken;
     output.m_Current.m_StateTime = time;
     output.m_Current.m_PreviousStateTime = previous;
     return true;
@@ -677,6 +678,7 @@ void EvaluateState(const ValueArrayConstant* parameters, const StateConstant& st
 void EvaluateStateMachine(const StateMachineConstant& machine, const StateMachineInput& input, StateMachineOutput& output,
                           StateMachineMemory& machineMemory, StateMachineWorkspace& workspace, const AnimationSet& set)
 {
+    machineMemory.m_Steady.m_StepsUnread |= SteadyStateRecord::kGeneralStepTaken;
     output.m_BlendFactor = 0.0f;
     output.m_Interrupted = false;
     ClearLeafLists(output.m_Current, output.m_MotionSetCount);

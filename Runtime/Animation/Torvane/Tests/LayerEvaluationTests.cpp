@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <utility>
 
 #include "Runtime/Animation/Controller/AnimationSetBindings.h"
@@ -38,6 +39,8 @@ struct LayerRig
     ClipMemories* clipMemories = nullptr;
     ValueArray* defaults = nullptr;
     ControllerBindings bindings;
+    // Whether the last step's layers found layer 0's steady record to take.
+    bool layersTookSteadyRecord = false;
     // The rig's records, by their usual names.
     ClipMuscleConstant* clips = rig.clips.data();
     AnimationSet* set = rig.set;
@@ -45,8 +48,18 @@ struct LayerRig
     ControllerWorkspace* workspace = rig.workspace;
     torvanetest::RefusingAllocator& allocator = rig.allocator;
 
-    explicit LayerRig(uint32_t layers, bool humanoid = false)
-        : controller(MakeController(blob, layers)), avatar(humanoid ? MakeHumanAvatar(blob) : nullptr),
+    explicit LayerRig(uint32_t layers, bool humanoid = false) : LayerRig(false, layers, humanoid) {}
+
+    // One layer whose state Blended plays clips 0 and 1 through a one-dimensional tree on the
+    // parameter Blend; Single plays clip 1.
+    struct Blending
+    {
+    };
+    explicit LayerRig(Blending) : LayerRig(true, 1, false) {}
+
+    LayerRig(bool blending, uint32_t layers, bool humanoid)
+        : controller(blending ? MakeBlendingController(blob) : MakeController(blob, layers)),
+          avatar(humanoid ? MakeHumanAvatar(blob) : nullptr),
           rig(*controller, {1.0f, 1.0f}, values, avatar, humanoid)
     {
         for (uint32_t k = 0; k < 2; ++k)
@@ -95,6 +108,17 @@ struct LayerRig
                           Parameters(blob, {}));
     }
 
+    static ControllerConstant* MakeBlendingController(memory::Allocator& blob)
+    {
+        BlendTreeNodeConstant* root = controllertest::BlendNode(blob, kNoIndex);
+        root->m_BlendEventID = TorvaneCRC32("Blend");
+        SetValues<uint32_t>(blob, root->m_ChildCount, root->m_ChildIndices, {1, 2});
+        SetValues<float>(blob, root->m_Blend1dData->m_ChildCount, root->m_Blend1dData->m_ChildThresholdArray, {0.0f, 1.0f});
+        StateConstant* blended = State(blob, "Blended", {Tree(blob, {root, Leaf(blob, 1), Leaf(blob, 2)})}, {0});
+        return Controller(blob, {Machine(blob, {blended, ClipState(blob, "Single", 3, 1)})}, {Layer(blob, 0)},
+                          Parameters(blob, {{"Blend", kFloatType}}));
+    }
+
     // A human of one bone: the evaluation then makes poses and root motion.
     static AvatarConstant* MakeHumanAvatar(memory::ChainedAllocator& blob)
     {
@@ -107,14 +131,20 @@ struct LayerRig
         return CreateAvatarConstant(skeleton, CreateSkeletonPose(*skeleton, blob), nullptr, human, nullptr, -1, identity, blob);
     }
 
-    // One animator update: the state machines, then the layers.
-    void Step(float deltaTime)
+    // One animator update: the state machines, then the layers (unless not layers). With readAnew
+    // the layers find nothing of an earlier evaluation to take and read the machines' outputs anew.
+    void Step(float deltaTime, bool readAnew = false, bool layers = true)
     {
         rig.input->m_DeltaTime = deltaTime;
         if (controllerMemory->m_FirstEval == 0 && deltaTime != 0.0f)
             controllerMemory->m_FirstEval = 1;
         EvaluateStateMachines(*rig.input, *rig.avatarMemory, *rig.avatarWorkspace, *controller, *set);
-        Layers();
+        if (readAnew)
+            bindings.m_LayerPlan.steady.valid = false;
+        layersTookSteadyRecord = layers && bindings.m_LayerPlan.steady.valid &&
+                                 rig.Machine().m_Steady.m_StepsUnread == SteadyStateRecord::kSteadyStepTaken;
+        if (layers)
+            Layers();
         if (controllerMemory->m_FirstEval == 1)
             controllerMemory->m_FirstEval = 2;
     }
@@ -144,6 +174,24 @@ void UseDenseRows(LayerRig& rig)
         entry.m_WholeVectorLanesEnd[0] = WholeVectorLanesEnd(entry.m_PositionCurveMap, 1);
         entry.m_WholeVectorLanesEnd[1] = entry.m_WholeVectorLanesEnd[2] = 0;
         entry.m_EveryValueCurveEnd = EveryValueCurveEnd(entry, 0, 2);
+        entry.m_ReadsDenseRows = ReadsDenseRows(entry);
+    }
+}
+
+// The rig's two clips as dense rows over one second at 2 samples a second, each frame another
+// row: clip k at frame f holds p (k + f, 2 k - f, 0.5 f), a 10 (k + 1) + f and b 20 (k + 1) - f.
+void UseMovingDenseRows(LayerRig& rig)
+{
+    UseDenseRows(rig);
+    for (uint32_t k = 0; k < 2; ++k)
+    {
+        const float c = float(k);
+        rig.data[k].SetDense(3, 5, 2.0f, 0.0f, {});
+        for (float f : {0.0f, 1.0f, 2.0f})
+            rig.data[k].samples.insert(rig.data[k].samples.end(),
+                                       {c + f, 2.0f * c - f, 0.5f * f, 10.0f * (c + 1.0f) + f, 20.0f * (c + 1.0f) - f});
+        rig.data[k].Finish();
+        AnimationSetClip& entry = rig.set->m_ClipArray[k];
         entry.m_ReadsDenseRows = ReadsDenseRows(entry);
     }
 }
@@ -768,5 +816,121 @@ TEST(LayerEvaluationTests, EachEvaluationFollowsTheAvatarItsBindingsNameThen)
     rig.Step(0.3f);
     EXPECT_FLOAT_EQ(10.0f, *muscle);
     EXPECT_FLOAT_EQ(0.3f, motion.m_DeltaTime);
+}
+} // namespace layerevaluationtests
+
+namespace layerevaluationtests
+{
+namespace
+{
+void ExpectSameBits(float expected, float actual)
+{
+    EXPECT_EQ(std::bit_cast<uint32_t>(expected), std::bit_cast<uint32_t>(actual)) << expected << " " << actual;
+}
+
+void ExpectSameValues(const ValueArray& expected, const ValueArray& actual)
+{
+    ASSERT_TRUE(HaveSameShape(expected, actual));
+    for (uint32_t i = 0; i < expected.m_FloatCount; ++i)
+        ExpectSameBits(expected.m_FloatValues[i], actual.m_FloatValues[i]);
+    for (uint32_t i = 0; i < expected.m_PositionCount; ++i)
+        for (int c = 0; c < 4; ++c)
+            ExpectSameBits((&expected.m_PositionValues[i].x)[c], (&actual.m_PositionValues[i].x)[c]);
+}
+
+void ExpectSameMask(const ValueArrayMask& expected, const ValueArrayMask& actual)
+{
+    for (uint32_t i = 0; i < expected.m_FloatCount; ++i)
+        EXPECT_EQ(expected.m_FloatValues[i], actual.m_FloatValues[i]) << i;
+    for (uint32_t i = 0; i < expected.m_PositionCount; ++i)
+        EXPECT_EQ(expected.m_PositionValues[i], actual.m_PositionValues[i]) << i;
+}
+
+// Everything a layer evaluation leaves for the frame and the next: the output, layer 0's kept
+// state and mask, the untouched mask and the evaluated clips.
+void ExpectSameLayerResult(const LayerRig& expected, const LayerRig& actual)
+{
+    ExpectSameValues(expected.Out(), actual.Out());
+    const BlendingState& a = expected.controllerMemory->m_BlendingStateArray[0];
+    const BlendingState& b = actual.controllerMemory->m_BlendingStateArray[0];
+    ExpectSameValues(*a.m_DynamicValuesBlending, *b.m_DynamicValuesBlending);
+    ExpectSameMask(*a.m_DynamicValuesBlendingMask, *b.m_DynamicValuesBlendingMask);
+    ExpectSameMask(*expected.workspace->m_UntouchedMask, *actual.workspace->m_UntouchedMask);
+    ASSERT_EQ(expected.workspace->m_EvaluatedClipCount, actual.workspace->m_EvaluatedClipCount);
+    for (uint32_t k = 0; k < expected.workspace->m_EvaluatedClipCount; ++k)
+    {
+        const EvaluatedClipInfo& x = expected.workspace->m_EvaluatedClips[k];
+        const EvaluatedClipInfo& y = actual.workspace->m_EvaluatedClips[k];
+        EXPECT_EQ(x.m_ClipIndex, y.m_ClipIndex);
+        EXPECT_EQ(x.m_LayerIndex, y.m_LayerIndex);
+        ExpectSameBits(x.m_Weight, y.m_Weight);
+        ExpectSameBits(x.m_PreviousTime, y.m_PreviousTime);
+        ExpectSameBits(x.m_Time, y.m_Time);
+        ExpectSameBits(x.m_Speed, y.m_Speed);
+        EXPECT_EQ(x.m_StateID, y.m_StateID);
+        EXPECT_EQ(x.m_FirstEval, y.m_FirstEval);
+    }
+}
+} // namespace
+
+// Two rigs blend two clips over layer 0 from rows that change frame by frame and step alike; the
+// second's layers read the machine's output anew every frame, the first's take what steady steps
+// leave. Both give the same bits after every frame: through a first frame without time, loop
+// wraps, blend changes, a jump to a one-clip state and a transition back, a second evaluation with
+// no step before it, frames whose layers do not run (one after a blend change) and a replaced
+// output record.
+TEST(LayerEvaluationTests, LayerZeroAfterSteadyStepsGivesWhatReadingTheMachineAnewGives)
+{
+    LayerRig steady{LayerRig::Blending{}};
+    LayerRig general{LayerRig::Blending{}};
+    for (LayerRig* rig : {&steady, &general})
+    {
+        UseMovingDenseRows(*rig);
+        for (uint32_t k = 0; k < 2; ++k)
+            rig->clips[k].m_LoopTime = true;
+    }
+    int reused = 0;
+    for (int frame = 0; frame < 70; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        const float deltaTime = frame == 0 ? 0.0f : 0.13f;
+        float blend = 0.75f;
+        if (frame < 20)
+            blend = 0.5f;
+        else if (frame < 24)
+            blend = 0.1f * float(frame - 19);
+        for (LayerRig* rig : {&steady, &general})
+        {
+            rig->rig.SetFloat("Blend", blend);
+            GotoStateInfo& jump = rig->rig.input->m_GotoStateInfos[0];
+            if (frame == 30 || frame == 45)
+            {
+                jump.m_StateID = TorvaneCRC32(frame == 30 ? "Single" : "Blended");
+                jump.m_TransitionDuration = frame == 30 ? 0.0f : 0.5f;
+                rig->rig.Machine().m_ActiveGotoState = true;
+            }
+        }
+        if (frame == 60)
+        {
+            for (LayerRig* rig : {&steady, &general})
+            {
+                ValueArray* old = std::exchange(rig->output->m_DynamicValuesOutput, CreateValueArray(*rig->values, rig->allocator));
+                CopyValueArray(*old, *rig->output->m_DynamicValuesOutput);
+                DestroyValueArray(old, rig->allocator);
+            }
+        }
+        const bool layers = frame != 15 && frame != 16 && frame != 24;
+        steady.Step(deltaTime, false, layers);
+        general.Step(deltaTime, true, layers);
+        EXPECT_FALSE(general.layersTookSteadyRecord);
+        reused += steady.layersTookSteadyRecord ? 1 : 0;
+        if (frame == 10 || frame == 50)
+        {
+            steady.Layers();
+            general.Layers();
+        }
+        ExpectSameLayerResult(general, steady);
+    }
+    EXPECT_GT(reused, 35);
 }
 } // namespace layerevaluationtests
