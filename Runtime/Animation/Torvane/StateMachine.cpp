@@ -154,18 +154,11 @@ void RecordWatch(SteadyStateRecord& record, const WatchList& watch, const ValueA
     record.m_WatchedBools = counts[WatchList::kBool];
 }
 
-// Whether the watched parameters hold the bits they held when the record was made. Each kind's
-// array is found only when the record watches that kind, so that a step reads no other.
-bool WatchedUnchanged(const SteadyStateRecord& record, const ValueArray& values)
+// Whether the watched integers and bools, from the record's slot first on, hold the bits they held
+// when the record was made. Out of line, so that a step watching floats alone keeps few registers.
+[[gnu::noinline]] bool WatchedIntsAndBoolsUnchanged(const SteadyStateRecord& record, const ValueArray& values, uint32_t first)
 {
-    uint32_t w = 0;
-    if (record.m_WatchedFloats != 0)
-    {
-        const float* floats = values.m_FloatValues.Get();
-        for (const uint32_t end = record.m_WatchedFloats; w < end; ++w)
-            if (std::bit_cast<uint32_t>(floats[record.m_WatchedSlots[w]]) != record.m_WatchedBits[w])
-                return false;
-    }
+    uint32_t w = first;
     if (record.m_WatchedInts != 0)
     {
         const int32_t* ints = values.m_IntValues.Get();
@@ -181,6 +174,21 @@ bool WatchedUnchanged(const SteadyStateRecord& record, const ValueArray& values)
                 return false;
     }
     return true;
+}
+
+// Whether the watched parameters hold the bits they held when the record was made. Each kind's
+// array is found only when the record watches that kind, so that a step reads no other.
+bool WatchedUnchanged(const SteadyStateRecord& record, const ValueArray& values)
+{
+    const uint32_t floats = record.m_WatchedFloats;
+    if (floats != 0)
+    {
+        const float* floatValues = values.m_FloatValues.Get();
+        for (uint32_t w = 0; w < floats; ++w)
+            if (std::bit_cast<uint32_t>(floatValues[record.m_WatchedSlots[w]]) != record.m_WatchedBits[w])
+                return false;
+    }
+    return (record.m_WatchedInts | record.m_WatchedBools) == 0 || WatchedIntsAndBoolsUnchanged(record, values, floats);
 }
 
 // The state time from which a transition with the exit time may pass, after the time: once past
