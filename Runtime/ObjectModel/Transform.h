@@ -103,6 +103,17 @@ public:
     bool GetHasChanged() const { return m_HasChanged != 0; }
     void SetHasChanged(bool changed) { m_HasChanged = changed; }
     uint8_t GetPendingChanges() const { return m_PendingChanges; }
+    // Whether the count transforms, distinct and none null, are all of this transform's children,
+    // each a quiet leaf: without a change listener, a new parent pending or children of its own.
+    // Then SendChangedToChildren, with nothing pending here, reaches them alone and sends nothing.
+    // Tests them all without a branch, for writers of many transforms at once.
+    bool HasOnlyQuietLeafChildren(Transform* const* transforms, size_t count) const;
+    // SendChangedToChildren of a quiet leaf: what is pending is settled, unsent.
+    void SettleQuietLeaf()
+    {
+        if (m_PendingChanges != 0)
+            MarkChangesSettled();
+    }
 
     // Local pose.
     const Vector3f& GetLocalPosition() const { return m_LocalPosition; }

@@ -1233,6 +1233,24 @@ bool Animator::AnnounceWrittenTransformsWithoutMessages()
     return transform.SendChangedToChildrenWithoutMessages();
 }
 
+bool Animator::WriteBackAndAnnounce()
+{
+    if (!IsBound() || m_Bindings.humanoid || !m_HasTransformHierarchy || (m_Bindings.humanConstant && m_Bindings.skeletonPose))
+        return WriteBack(true) && AnnounceWrittenTransformsWithoutMessages();
+    // A generic animator's pass flags are the workspace's (SetSecondPassSteps stores both, and
+    // only humanoids' jobs clear the workspace's): read here without the workspace's line.
+    if ((m_Bindings.secondPassSteps & 4) == 0)
+        return false;
+    // As AnnounceWrittenTransformsWithoutMessages, no listener above.
+    const Transform& transform = *m_Bindings.transform;
+    bool quietAbove = true;
+    for (const Transform* above = transform.GetParent(); above != nullptr && quietAbove; above = above->GetParent())
+        quietAbove = above->HasChangeListener() == 0;
+    if (quietAbove && WriteAndSettleQuietChildren(*m_Bindings.genericBindings, *m_Bindings.output->m_DynamicValuesOutput, transform))
+        return true;
+    return WriteBack(true) && AnnounceWrittenTransformsWithoutMessages();
+}
+
 // Without a transform hierarchy the output skeleton pose stands for the transforms: every node
 // but the root from the values (a humanoid's human nodes as retargeting wrote them), the root at
 // the avatar's place unless the avatar is human, then made global for the exposed transforms and

@@ -269,6 +269,10 @@ public:
     // animator's transform does, so no other animator's job writes what this one reads). True
     // when done; CommitWriteBack then leaves them.
     bool AnnounceWrittenTransformsWithoutMessages();
+    // The last write-back job: WriteBack(true), then, when it wrote, the announcement; true when
+    // both were done. Transforms written as the only children of the animator's own, each a quiet
+    // leaf, are checked first and settled as they are written, without a walk of the hierarchy.
+    bool WriteBackAndAnnounce();
     // On the main thread after the write-back: properties, object references, the root's own
     // curves and the change notifications (unless the job announced them); without a transform
     // hierarchy the exposed transforms.

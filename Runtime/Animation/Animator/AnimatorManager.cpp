@@ -101,7 +101,7 @@ void AnimatorLastWriteBackJob(void* userData, unsigned index)
 {
     const ListJobs& jobs = *static_cast<const ListJobs*>(userData);
     Animator& animator = *jobs.animators[index];
-    if (animator.WriteBack(true) && animator.AnnounceWrittenTransformsWithoutMessages())
+    if (animator.WriteBackAndAnnounce())
         jobs.reports[index] = animator.GetBindings().propertyCurves ? kCommitAllButTheTransforms : kCommitNothing;
 }
 

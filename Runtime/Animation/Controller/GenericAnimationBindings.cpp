@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include "Runtime/Animation/Controller/GenericBindingRegistry.h"
 #include "Runtime/Animation/Torvane/NameTables.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -51,11 +55,24 @@ Quaternionf NormalizedRotation(const float4& q)
     return rotation;
 }
 
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMask = int32_t __attribute__((vector_size(16)));
+
+// Each lane's correctly rounded square root, as std::sqrt gives it.
+Lanes SquareRoots(Lanes values)
+{
+#if defined(__SSE__)
+    return _mm_sqrt_ps(values);
+#else
+    return Lanes{std::sqrt(values[0]), std::sqrt(values[1]), std::sqrt(values[2]), std::sqrt(values[3])};
+#endif
+}
+
 // Four rotations at once, each as NormalizedRotation makes it: the four lengths' squares summed
-// lane by lane in x, y, z, w order.
+// lane by lane in x, y, z, w order, each component scaled by its own rotation's one over the
+// length (correctly rounded lane by lane as one by one), and a zero-length one the identity.
 void NormalizedRotations(const float4* q, Quaternionf (&rotations)[4])
 {
-    using Lanes = float __attribute__((vector_size(16)));
     Lanes v[4];
     std::memcpy(v, q, sizeof(v));
     const Lanes xy01 = __builtin_shufflevector(v[0], v[1], 0, 4, 1, 5);
@@ -67,16 +84,21 @@ void NormalizedRotations(const float4* q, Quaternionf (&rotations)[4])
     const Lanes z = __builtin_shufflevector(zw01, zw23, 0, 1, 4, 5);
     const Lanes w = __builtin_shufflevector(zw01, zw23, 2, 3, 6, 7);
     const Lanes lengthSquared = x * x + y * y + z * z + w * w;
-    for (int j = 0; j < 4; ++j)
-    {
-        if (lengthSquared[j] <= 0.0f)
-        {
-            rotations[j] = kIdentityRotation;
-            continue;
-        }
-        const Lanes scaled = v[j] * (1.0f / std::sqrt(lengthSquared[j]));
-        std::memcpy(&rotations[j], &scaled, sizeof(scaled));
-    }
+    const Lanes one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const Lanes inverse = one / SquareRoots(lengthSquared);
+    const LaneMask kept = ~(lengthSquared <= 0.0f);
+    const LaneMask sx = LaneMask(x * inverse) & kept;
+    const LaneMask sy = LaneMask(y * inverse) & kept;
+    const LaneMask sz = LaneMask(z * inverse) & kept;
+    const LaneMask sw = (LaneMask(w * inverse) & kept) | (LaneMask(one) & ~kept);
+    const LaneMask xy0 = __builtin_shufflevector(sx, sy, 0, 4, 1, 5);
+    const LaneMask xy1 = __builtin_shufflevector(sx, sy, 2, 6, 3, 7);
+    const LaneMask zw0 = __builtin_shufflevector(sz, sw, 0, 4, 1, 5);
+    const LaneMask zw1 = __builtin_shufflevector(sz, sw, 2, 6, 3, 7);
+    const LaneMask out[4] = {__builtin_shufflevector(xy0, zw0, 0, 1, 4, 5), __builtin_shufflevector(xy0, zw0, 2, 3, 6, 7),
+                             __builtin_shufflevector(xy1, zw1, 0, 1, 4, 5), __builtin_shufflevector(xy1, zw1, 2, 3, 6, 7)};
+    static_assert(sizeof(rotations) == sizeof(out));
+    std::memcpy(rotations, out, sizeof(out));
 }
 
 Vector3f ToVector(const float4& v)
@@ -187,7 +209,10 @@ void OnTargetDestroyed(void* userData, Object* object, int eventKind)
     });
     for (size_t i = 0; i < bindings.m_TransformCount; ++i)
         if (bindings.m_TransformWriteTargets[i] == object)
+        {
             bindings.m_TransformWriteTargets[i] = nullptr;
+            bindings.m_TransformWritesPairedOnce = false;
+        }
 }
 
 void OnBoneDestroyed(void* userData, Object* object, int eventKind)
@@ -450,6 +475,14 @@ void GroupTransformWrites(AnimatorGenericBindings& bindings, const Transform& ro
                                        std::equal(writes, rotations, rotations, [](const TransformWrite& position, const TransformWrite& rotation) {
                                            return position.transform == rotation.transform;
                                        });
+    if (bindings.m_TransformWritesPaired && bindings.m_TransformWriteCounts[2] == 0 && !bindings.m_HasRectTransforms)
+    {
+        dynamic_array<const Transform*> paired(kMemTempAlloc);
+        for (const TransformWrite* write = writes; write != rotations; ++write)
+            paired.push_back(write->transform);
+        std::sort(paired.begin(), paired.end(), std::less<const Transform*>());
+        bindings.m_TransformWritesPairedOnce = std::adjacent_find(paired.begin(), paired.end()) == paired.end();
+    }
 }
 
 void WatchTargets(AnimatorGenericBindings& bindings)
@@ -842,6 +875,23 @@ void StoreScale(Transform& transform, const float4& value)
 {
     transform.StoreLocalScale(ToVector(value));
 }
+
+// Each pair's position and rotation handed to the store with its target, the rotations
+// normalised four at a time.
+template<class Store>
+void WritePairs(Transform* const* targets, uint32_t pairs, const float4* positions, const float4* rotations, Store store)
+{
+    uint32_t i = 0;
+    for (; i + 4 <= pairs; i += 4)
+    {
+        Quaternionf normalized[4];
+        NormalizedRotations(rotations + i, normalized);
+        for (uint32_t j = 0; j < 4; ++j)
+            store(targets[i + j], ToVector(positions[i + j]), normalized[j]);
+    }
+    for (; i < pairs; ++i)
+        store(targets[i], ToVector(positions[i]), NormalizedRotation(rotations[i]));
+}
 } // namespace
 
 void WriteTransformBindings(const AnimatorGenericBindings& bindings, const ValueArray& values)
@@ -862,26 +912,13 @@ void WriteTransformBindings(const AnimatorGenericBindings& bindings, const Value
     if (bindings.m_TransformWritesPaired && pairs <= values.m_PositionCount && pairs <= values.m_QuaternionCount)
     {
         // A destroyed target is cleared from both of its writes.
-        const float4* positions = values.m_PositionValues.Get();
-        const float4* rotations = values.m_QuaternionValues.Get();
-        uint32_t i = 0;
-        for (; i + 4 <= pairs; i += 4)
-        {
-            Quaternionf normalized[4];
-            NormalizedRotations(rotations + i, normalized);
-            for (uint32_t j = 0; j < 4; ++j)
-                if (Transform* transform = targets[i + j])
-                {
-                    transform->StoreLocalPosition(ToVector(positions[i + j]));
-                    transform->StoreLocalRotation(normalized[j]);
-                }
-        }
-        for (; i < pairs; ++i)
-            if (Transform* transform = targets[i])
-            {
-                transform->StoreLocalPosition(ToVector(positions[i]));
-                transform->StoreLocalRotation(NormalizedRotation(rotations[i]));
-            }
+        WritePairs(targets, pairs, values.m_PositionValues.Get(), values.m_QuaternionValues.Get(),
+                   [](Transform* transform, const Vector3f& position, const Quaternionf& rotation) {
+                       if (transform == nullptr)
+                           return;
+                       transform->StoreLocalPosition(position);
+                       transform->StoreLocalRotation(rotation);
+                   });
         if (counts[2] != 0)
             WriteGroup(targets + 2 * pairs, nullptr, counts[2], values.m_ScaleValues.Get(), values.m_ScaleCount,
                        StoreScale);
@@ -903,6 +940,25 @@ void WriteTransformBindings(const AnimatorGenericBindings& bindings, const Value
     if (counts[2] != 0)
         WriteGroup(targets, indices, counts[2], values.m_ScaleValues.Get(), values.m_ScaleCount,
                    StoreScale);
+}
+
+bool WriteAndSettleQuietChildren(const AnimatorGenericBindings& bindings, const ValueArray& values, const Transform& parent)
+{
+    const uint32_t pairs = bindings.m_TransformWriteCounts[0];
+    if (!bindings.m_TransformWritesPairedOnce || parent.GetPendingChanges() != 0 ||
+        pairs > values.m_PositionCount || pairs > values.m_QuaternionCount)
+        return false;
+    Transform* const* targets = bindings.m_TransformWriteTargets;
+    if (!parent.HasOnlyQuietLeafChildren(targets, pairs))
+        return false;
+    // No target is destroyed while the writes are paired once.
+    WritePairs(targets, pairs, values.m_PositionValues.Get(), values.m_QuaternionValues.Get(),
+               [](Transform* transform, const Vector3f& position, const Quaternionf& rotation) {
+                   transform->StoreLocalPosition(position);
+                   transform->StoreLocalRotation(rotation);
+                   transform->SettleQuietLeaf();
+               });
+    return true;
 }
 
 bool HasRootTransformWrite(const AnimatorGenericBindings& bindings, bool skipPositionRotation)

@@ -111,6 +111,9 @@ struct AnimatorGenericBindings
     // In place, and the k-th rotation's target is the k-th position's: each transform's two
     // writes go together.
     bool m_TransformWritesPaired = false;
+    // Paired, no transform in two pairs, no scale written, no rect transform and no target
+    // destroyed: each write's target is a transform written once, through the plain stores.
+    bool m_TransformWritesPairedOnce = false;
     // On the writes' line: every frame's evaluation reaches the controller through it.
     ControllerBindings* m_ControllerBindings = nullptr;
     size_t m_FloatCount = 0;
@@ -180,6 +183,11 @@ void WriteFloatBindings(const AnimatorGenericBindings& bindings, const ValueArra
 void WriteIntBindings(const AnimatorGenericBindings& bindings, const ValueArray& values);
 // Every bound transform but the root, which WriteRootTransform writes.
 void WriteTransformBindings(const AnimatorGenericBindings& bindings, const ValueArray& values);
+// When parent has no changes pending and its children are all written here, each once and each a
+// quiet leaf (Transform::HasOnlyQuietLeafChildren): writes them as WriteTransformBindings does,
+// settles them as announcing parent's changes then would, and returns true. False, writing
+// nothing, otherwise.
+bool WriteAndSettleQuietChildren(const AnimatorGenericBindings& bindings, const ValueArray& values, const Transform& parent);
 bool HasRootTransformWrite(const AnimatorGenericBindings& bindings, bool skipPositionRotation);
 void WriteRootTransform(const AnimatorGenericBindings& bindings, const ValueArray& values, Transform& root, bool skipPositionRotation);
 void WriteBoneTransforms(const AvatarBindings& bindings, const SkeletonPose& pose);

@@ -309,6 +309,97 @@ TEST_F(TransformHierarchyTest, DeferredChangesOfLeavesSettledUnderAnUnchangedRoo
     EXPECT_TRUE(RecordedEvents().empty());
 }
 
+// A transform has only quiet leaf children when the list holds every child and no other, each
+// without a listener, children or new parent pending; settling each listed child then leaves the
+// hierarchy as announcing the parent's changes without messages does.
+TEST_F(TransformHierarchyTest, OnlyQuietLeafChildrenSettledOneByOneAsByTheParentsAnnouncement)
+{
+    enum Change { kNone, kListens, kHasChild, kMovedAndReplaced };
+    struct Case
+    {
+        const char* name;
+        Change change;
+        // Indices of the children listed: 0 and 1 the two first made.
+        std::vector<int> listed;
+        bool quiet;
+    };
+    const Case cases[] = {
+        {"both in order", kNone, {0, 1}, true},
+        {"both in the other order", kNone, {1, 0}, true},
+        {"one of two", kNone, {0}, false},
+        {"a child listens", kListens, {0, 1}, false},
+        {"a child has a child", kHasChild, {0, 1}, false},
+        {"a listed child moved away and another added", kMovedAndReplaced, {0, 1}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The same hierarchy twice: settled child by child, and announced by the root.
+        std::vector<Transform*> all[2];
+        std::vector<Transform*> children[2];
+        for (int twin = 0; twin < 2; ++twin)
+        {
+            Transform* root = Make("root");
+            Transform* away = Make("away");
+            children[twin] = {Make("first", root), Make("second", root)};
+            if (c.change == kHasChild)
+                Make("below", children[twin][0]);
+            if (c.change == kMovedAndReplaced)
+            {
+                children[twin][1]->SetParent(away, kLocalPositionStays);
+                Make("added", root);
+            }
+            all[twin] = {root, away};
+            for (size_t k = 0; k < all[twin].size(); ++k)
+                for (Transform* child : all[twin][k]->GetChildren())
+                    all[twin].push_back(child);
+            for (Transform* transform : all[twin])
+            {
+                transform->SetHasChangeListener(0);
+                transform->SetHasChanged(false);
+                transform->GetLocalToWorldMatrix();
+            }
+            if (c.change == kListens)
+                children[twin][1]->SetHasChangeListener(1);
+            children[twin][0]->SetLocalPositionDeferred(Vector3f(1, 2, 3));
+            children[twin][1]->SetLocalRotationDeferred(EulerDegrees(Vector3f(0, 30, 0)));
+        }
+        std::vector<Transform*> listed;
+        for (int index : c.listed)
+            listed.push_back(children[0][size_t(index)]);
+        Transform& root = *all[0][0];
+        ASSERT_EQ(root.HasOnlyQuietLeafChildren(listed.data(), listed.size()), c.quiet);
+        if (!c.quiet)
+            continue;
+        for (Transform* child : listed)
+            child->SettleQuietLeaf();
+        ASSERT_TRUE(all[1][0]->SendChangedToChildrenWithoutMessages());
+        EXPECT_TRUE(RecordedEvents().empty());
+        ASSERT_EQ(all[0].size(), all[1].size());
+        for (size_t k = 0; k < all[0].size(); ++k)
+        {
+            const Transform& settled = *all[0][k];
+            const Transform& announced = *all[1][k];
+            EXPECT_EQ(settled.GetHasChanged(), announced.GetHasChanged()) << k;
+            EXPECT_EQ(settled.GetPendingChanges(), announced.GetPendingChanges()) << k;
+            ExpectNear(settled.GetLocalToWorldMatrix().GetPosition(), settled.GetPosition(), 1e-5f, "cached");
+        }
+        for (Transform* transform : all[0])
+            transform->SetHasChangeListener(1);
+        root.SendChangedToChildren();
+        EXPECT_TRUE(RecordedEvents().empty());
+    }
+}
+
+// A parent without children has only quiet leaf children when none is listed.
+TEST_F(TransformHierarchyTest, AChildlessTransformHasOnlyTheQuietLeavesOfAnEmptyList)
+{
+    Transform* lone = Make("lone");
+    Transform* other = Make("other");
+    EXPECT_TRUE(lone->HasOnlyQuietLeafChildren(nullptr, 0));
+    EXPECT_FALSE(lone->HasOnlyQuietLeafChildren(&other, 1));
+}
+
 TEST_F(TransformHierarchyTest, UnchangedValuesLeaveTheChangedFlag)
 {
     Transform* transform = Make("Still");

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 #include "Runtime/Animation/AnimationModule/TorvaneAnimation.h"
@@ -127,6 +130,49 @@ protected:
             binding.classID = uint16_t(kTransformClassID);
             clip->GetGenericBindings().push_back(binding);
         }
+        return clip;
+    }
+
+    // A one-second loop of each named child's position, (k, 0, 0) to (k + 1, 2, 0), and rotation,
+    // (0, 0, 0, 2) to (0, 0, 2, 2) before it is normalised.
+    AnimationClip* MakeChildrenClip(std::initializer_list<const char*> paths)
+    {
+        AnimationClip* clip = MakeEventClip("Children", {});
+        memory::ChainedAllocator& allocator = clip->GetBlobAllocator();
+        ClipMuscleConstant& constant = *clip->GetRuntimeClip();
+        const uint32_t curves = uint32_t(paths.size()) * 7;
+        std::vector<float> first, last;
+        for (uint32_t k = 0; k < paths.size(); ++k)
+        {
+            first.insert(first.end(), {float(k), 0, 0, 0, 0, 0, 2});
+            last.insert(last.end(), {float(k + 1), 2, 0, 0, 0, 2, 2});
+        }
+        DenseClip& dense = constant.m_Clip->m_DenseClip;
+        dense.m_FrameCount = 2;
+        dense.m_CurveCount = curves;
+        dense.m_SampleRate = 1.0f;
+        float* samples = memory::NewArray<float>(allocator, 2 * curves);
+        ValueDelta* deltas = memory::NewArray<ValueDelta>(allocator, curves);
+        for (uint32_t k = 0; k < curves; ++k)
+        {
+            samples[k] = first[k];
+            samples[curves + k] = last[k];
+            deltas[k] = ValueDelta{first[k], last[k]};
+        }
+        dense.m_SampleArray.Set(samples);
+        dense.m_SampleArraySize = 2 * curves;
+        constant.m_ValueArrayDelta.Set(deltas);
+        constant.m_ValueArrayDeltaCount = curves;
+        clip->SetMuscleClipSize(uint32_t(allocator.GetUsedSize()));
+        for (const char* path : paths)
+            for (uint32_t attribute : {1u, 2u})
+            {
+                GenericBinding binding;
+                binding.path = TorvaneCRC32(path);
+                binding.attribute = attribute;
+                binding.classID = uint16_t(kTransformClassID);
+                clip->GetGenericBindings().push_back(binding);
+            }
         return clip;
     }
 
@@ -1143,6 +1189,89 @@ TEST_F(AnimatorTest, WrittenTransformsAreAnnouncedByTheJobOnlyAwayFromOtherAnima
     EXPECT_FALSE(nested.GetHasChanged());
     EXPECT_TRUE(loneAnimator.AnnounceWrittenTransformsWithoutMessages());
     EXPECT_TRUE(single.GetHasChanged());
+}
+
+// The last write-back job's write and announcement together leave every transform as WriteBack
+// and AnnounceWrittenTransformsWithoutMessages one after the other do, and answer as they do:
+// where the written transforms are the root's quiet leaf children and everywhere that is not so.
+TEST_F(AnimatorTest, WritingBackAndAnnouncingTogetherMatchesTheStepsOneAfterTheOther)
+{
+    AnimatorController* controller = MakeClipController(*MakeChildrenClip({"A", "B"}));
+    struct Rig
+    {
+        GameObject* holder;
+        GameObject* root;
+        Transform* a;
+        Transform* b;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(Rig&)> change;
+        bool announced;
+    };
+    const Case cases[] = {
+        {"leaf children", [](Rig&) {}, true},
+        {"a child listens", [](Rig& rig) { rig.b->SetHasChangeListener(1); }, false},
+        {"a child has a child", [this](Rig& rig) { Child(*rig.a, "Below"); }, true},
+        {"a child below listens", [this](Rig& rig) { Child(*rig.a, "Below").SetHasChangeListener(1); }, false},
+        {"an unwritten child beside", [this](Rig& rig) { Child(*rig.root->GetTransform(), "C"); }, true},
+        {"a written child moved away and another added",
+         [this](Rig& rig) {
+             rig.b->SetParent(rig.holder->GetTransform(), kLocalPositionStays);
+             Child(*rig.root->GetTransform(), "C");
+         },
+         true},
+        {"a written child destroyed", [](Rig& rig) { DestroyObjectImmediately(rig.b->GetGameObjectPtr(), false); }, true},
+        {"the root moved", [](Rig& rig) { rig.root->GetTransform()->SetLocalPositionDeferred(Vector3f(0, 5, 0)); }, false},
+        {"an ancestor listens", [](Rig& rig) { rig.holder->GetTransform()->SetHasChangeListener(1); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rig rigs[2];
+        Animator* animators[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            Rig& rig = rigs[i];
+            rig.holder = MakeGameObject("Holder");
+            rig.root = MakeGameObject("Root");
+            rig.root->GetTransform()->SetParent(rig.holder->GetTransform(), kLocalPositionStays);
+            rig.a = &Child(*rig.root->GetTransform(), "A");
+            rig.b = &Child(*rig.root->GetTransform(), "B");
+            animators[i] = &MakeAnimator(*rig.root, controller);
+            ASSERT_TRUE(animators[i]->EnsureBound());
+            rig.a->SetHasChanged(false);
+            rig.b->SetHasChanged(false);
+            c.change(rig);
+        }
+        UpdateAnimators(animators, 2, true, false, 0.25f, 0.25f);
+        for (Animator* animator : animators)
+            animator->SetSecondPassSteps(false, false, true);
+        EXPECT_EQ(animators[0]->WriteBackAndAnnounce(), c.announced);
+        EXPECT_EQ(animators[1]->WriteBack(true) && animators[1]->AnnounceWrittenTransformsWithoutMessages(), c.announced);
+        std::vector<Transform*> transforms[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            transforms[i].push_back(rigs[i].holder->GetTransform());
+            for (size_t k = 0; k < transforms[i].size(); ++k)
+                for (Transform* child : transforms[i][k]->GetChildren())
+                    transforms[i].push_back(child);
+        }
+        ASSERT_EQ(transforms[0].size(), transforms[1].size());
+        for (size_t k = 0; k < transforms[0].size(); ++k)
+        {
+            const Transform& together = *transforms[0][k];
+            const Transform& apart = *transforms[1][k];
+            SCOPED_TRACE(together.GetGameObject().GetName());
+            EXPECT_EQ(std::memcmp(&together.GetLocalPosition(), &apart.GetLocalPosition(), sizeof(Vector3f)), 0);
+            EXPECT_EQ(std::memcmp(&together.GetLocalRotation(), &apart.GetLocalRotation(), sizeof(Quaternionf)), 0);
+            EXPECT_EQ(together.GetHasChanged(), apart.GetHasChanged());
+            EXPECT_EQ(together.GetPendingChanges(), apart.GetPendingChanges());
+        }
+        EXPECT_NEAR(rigs[0].a->GetLocalPosition().x, 0.25f, 1e-6f);
+        EXPECT_NEAR(rigs[0].a->GetLocalRotation().z, 0.5f / std::sqrt(4.25f), 1e-6f);
+    }
 }
 
 TEST_F(AnimatorTest, AScriptOrAStateBehaviourTakesTheRootMotionFirst)

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 #include "Runtime/Animation/Controller/GenericAnimationBindings.h"
@@ -379,6 +381,103 @@ TEST_F(GenericBindingTest, RotationsWrittenWithTheirPositionsAreNormalisedAsALon
         EXPECT_EQ(std::memcmp(&written, &expected, sizeof(written)), 0);
         EXPECT_EQ(bones[i]->GetLocalPosition().x, float(i));
     }
+}
+
+// Four rotations written at once come out bit for bit as each written alone, at the edges too:
+// zero, underflowing, overflowing, infinite and not-a-number components.
+TEST_F(GenericBindingTest, RotationsWrittenFourAtOnceMatchLoneOnesAtTheEdges)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float4 rotations[] = {float4(0.0f, -0.0f, 0.0f, -0.0f), float4(1e-30f, -1e-30f, 1e-30f, 1e-30f), float4(1e-20f, 0.0f, 0.0f, 0.0f),
+                                float4(1e19f, -3e19f, 7e18f, 2e19f), float4(infinity, 0.0f, 0.0f, 1.0f), float4(nan, 0.0f, 0.0f, 1.0f),
+                                float4(0.5f, -0.5f, 0.5f, 2.0f), float4(1.4e-45f, 0.0f, 0.0f, 0.0f)};
+    const char* const names[] = {"B0", "B1", "B2", "B3"};
+    std::vector<Transform*> bones;
+    std::vector<TransformBinding> pairs;
+    for (const char* name : names)
+    {
+        bones.push_back(&Add(Root(), name));
+        pairs.push_back(TransformAt(name, kBindTransformPosition));
+        pairs.push_back(TransformAt(name, kBindTransformRotation));
+    }
+    SetFixture together({}, {}, {pairs[0], pairs[1], pairs[2], pairs[3], pairs[4], pairs[5], pairs[6], pairs[7]});
+    SetFixture alone({}, {}, {TransformAt("B0", kBindTransformRotation)});
+    AnimatorGenericBindings& four = *Bind(together);
+    AnimatorGenericBindings& one = *Bind(alone);
+    ASSERT_TRUE(four.m_TransformWritesPaired);
+    ASSERT_FALSE(one.m_TransformWritesPaired);
+    for (size_t first = 0; first + 4 <= std::size(rotations); first += 4)
+    {
+        ValueArray& values = *four.m_ControllerBindings->m_Defaults;
+        for (uint32_t i = 0; i < 4; ++i)
+            values.m_QuaternionValues[i] = rotations[first + i];
+        WriteTransformBindings(four, values);
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            SCOPED_TRACE(first + i);
+            const Quaternionf written = bones[i]->GetLocalRotation();
+            ValueArray& lone = *one.m_ControllerBindings->m_Defaults;
+            lone.m_QuaternionValues[0] = rotations[first + i];
+            WriteTransformBindings(one, lone);
+            const Quaternionf expected = bones[0]->GetLocalRotation();
+            EXPECT_EQ(std::memcmp(&written, &expected, sizeof(written)), 0);
+        }
+    }
+}
+
+// Writes are settled as they go only where each target is a transform written once through the
+// plain stores, never once a target is destroyed, and only under a parent with nothing pending
+// whose children are the written transforms alone; where refused, nothing is written.
+TEST_F(GenericBindingTest, WritesSettledAsTheyGoOnlyWhereEachTargetIsAQuietChildWrittenOnce)
+{
+    Transform& a = Add(Root(), "A");
+    Transform& b = Add(Root(), "B");
+    for (Transform* transform : {&Root(), &a, &b})
+        transform->SetHasChangeListener(0);
+    const TransformBinding aPosition = TransformAt("A", kBindTransformPosition), aRotation = TransformAt("A", kBindTransformRotation);
+    const TransformBinding bPosition = TransformAt("B", kBindTransformPosition), bRotation = TransformAt("B", kBindTransformRotation);
+    SetFixture paired({}, {}, {aPosition, aRotation, bPosition, bRotation});
+    SetFixture twice({}, {}, {aPosition, aRotation, aPosition, aRotation});
+    SetFixture scaled({}, {}, {aPosition, aRotation, bPosition, bRotation, TransformAt("B", kBindTransformScale)});
+    SetFixture crossed({}, {}, {aPosition, bRotation, bPosition, aRotation});
+    struct Case
+    {
+        const char* name;
+        SetFixture* set;
+        bool once;
+    };
+    for (const Case& c : {Case{"paired", &paired, true}, Case{"twice", &twice, false}, Case{"scaled", &scaled, false}, Case{"crossed", &crossed, false}})
+    {
+        SCOPED_TRACE(c.name);
+        AnimatorGenericBindings& bindings = *Bind(*c.set);
+        EXPECT_EQ(bindings.m_TransformWritesPairedOnce, c.once);
+        ValueArray& values = *bindings.m_ControllerBindings->m_Defaults;
+        for (uint32_t i = 0; i < values.m_PositionCount; ++i)
+            values.m_PositionValues[i] = float4(float(i + 7), 0, 0, 0);
+        a.SetLocalPosition(Vector3f(0, 0, 0));
+        a.SetHasChanged(false);
+        EXPECT_EQ(WriteAndSettleQuietChildren(bindings, values, Root()), c.once);
+        EXPECT_EQ(a.GetLocalPosition().x, c.once ? 7.0f : 0.0f);
+        EXPECT_EQ(a.GetHasChanged(), c.once);
+        EXPECT_EQ(a.GetPendingChanges(), 0);
+    }
+    AnimatorGenericBindings& bindings = *Bind(paired);
+    ValueArray& values = *bindings.m_ControllerBindings->m_Defaults;
+    values.m_PositionValues[0] = float4(9, 0, 0, 0);
+    Root().SetLocalPositionDeferred(Vector3f(0, 1, 0));
+    EXPECT_FALSE(WriteAndSettleQuietChildren(bindings, values, Root())) << "the parent moved";
+    EXPECT_NE(a.GetLocalPosition().x, 9.0f);
+    Root().SendChangedToChildren();
+    Transform& rect = Add(Root(), "R", true);
+    EXPECT_FALSE(WriteAndSettleQuietChildren(bindings, values, Root())) << "another child";
+    DestroyObjectImmediately(rect.GetGameObjectPtr(), false);
+    EXPECT_TRUE(WriteAndSettleQuietChildren(bindings, values, Root()));
+    SetFixture withRect({}, {}, {aPosition, aRotation, TransformAt("R2", kBindTransformPosition), TransformAt("R2", kBindTransformRotation)});
+    Add(Root(), "R2", true);
+    EXPECT_FALSE(Bind(withRect)->m_TransformWritesPairedOnce) << "a rect transform";
+    DestroyObjectImmediately(b.GetGameObjectPtr(), false);
+    EXPECT_FALSE(bindings.m_TransformWritesPairedOnce) << "a target destroyed";
 }
 
 TEST_F(GenericBindingTest, HumanBonesAreLeftToThePose)
