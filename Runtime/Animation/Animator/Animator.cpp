@@ -880,16 +880,6 @@ void Animator::EvaluateStateMachinesOnMainThread()
         m_Bindings.input->m_BehaviourDispatch = nullptr;
 }
 
-void Animator::PrefetchSelf() const
-{
-    // The evaluation reads nothing of the animator past the root motion it writes.
-    const auto* first = reinterpret_cast<const uint8_t*>(this);
-    const auto* last = reinterpret_cast<const uint8_t*>(&m_RootMotion + 1) - 1;
-    for (const uint8_t* line = first; line < last; line += kLineBytes)
-        __builtin_prefetch(line);
-    __builtin_prefetch(last);
-}
-
 void Animator::PrefetchRecords() const
 {
     PrefetchLines(m_Bindings.recordBlock, m_Bindings.recordBlockLines);
@@ -922,10 +912,10 @@ void Animator::NotePrefetchAddresses()
     }
 }
 
-void Animator::Evaluate()
+uint8_t Animator::Evaluate()
 {
     if (!IsBound())
-        return;
+        return kEverythingDue;
     if (m_MultiThreadedStateMachine)
         EvaluateStateMachines(*m_Bindings.input, *m_Bindings.memory, *m_Bindings.workspace, *m_Bindings.controllerConstant,
                               *m_Bindings.setBindings->animationSet);
@@ -935,6 +925,7 @@ void Animator::Evaluate()
     // The main thread reads this line after the jobs: it stays shared unless the value changes.
     if (m_Bindings.memory->m_FirstEval)
         m_Bindings.memory->m_FirstEval = false;
+    return StepsDueAfterEvaluation();
 }
 
 void Animator::AdvanceRootMotion()

@@ -192,11 +192,21 @@ public:
     // The end of the first pass: a controller memory evaluated for the first time is running.
     void CompleteFirstEvaluation();
     void EvaluateStateMachinesOnMainThread();
-    // The evaluation job: state machines (unless they ran on the main thread) and layers.
-    void Evaluate();
+    // The evaluation job: state machines (unless they ran on the main thread), layers and root
+    // motion. Returns the steps due after it (StepsDueAfterEvaluation), all of them when unbound.
+    uint8_t Evaluate();
     // Asks for the animator's own lines, reading none of them: the first step of asking for an
     // evaluation's reads ahead, whose second, PrefetchRecords, reads the bindings.
-    void PrefetchSelf() const;
+    void PrefetchSelf() const
+    {
+        // The evaluation reads nothing of the animator past the root motion it writes.
+        constexpr size_t kLineBytes = 64;
+        const auto* first = reinterpret_cast<const char*>(this);
+        const auto* last = reinterpret_cast<const char*>(&m_RootMotion + 1) - 1;
+        for (const char* line = first; line < last; line += kLineBytes)
+            __builtin_prefetch(line);
+        __builtin_prefetch(last);
+    }
     // Asks for the records, game object and transform the evaluation reads.
     void PrefetchRecords() const;
     // The animation events of the clips the layers evaluated, from their previous to their current

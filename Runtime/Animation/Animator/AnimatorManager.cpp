@@ -70,8 +70,7 @@ void EvaluateAnimatorJob(void* userData, unsigned index)
     if (!animator.IsBound())
         return;
     PrefetchEvaluation(jobs.animators, jobs.count, index + 1);
-    animator.Evaluate();
-    jobs.reports[index] = animator.StepsDueAfterEvaluation();
+    jobs.reports[index] = animator.Evaluate();
 }
 
 void AnimatorIKPassJob(void* userData)
