@@ -952,7 +952,8 @@ namespace
 }
 } // namespace
 
-bool Animator::NeedsRootMotionStep() const
+// Inlined into the evaluation, which asks it of every animator each frame.
+[[gnu::always_inline]] bool Animator::NeedsRootMotionStep() const
 {
     const GameObject& gameObject = GetGameObject();
     if (!m_Bindings.running || m_ApplyRootMotion || HasBehaviours() || (gameObject.GetSupportedMessages() & kSupportsOnAnimatorMove) != 0 ||
@@ -966,7 +967,8 @@ bool Animator::NeedsRootMotionStep() const
     return DiffersFromWorldPose(avatarX, transform);
 }
 
-uint8_t Animator::StepsDueAfterEvaluation() const
+// Inlined into the evaluation, which asks it of every animator each frame.
+[[gnu::always_inline]] uint8_t Animator::StepsDueAfterEvaluation() const
 {
     if (HasBehaviours())
         return uint8_t(kBehaviourMessagesDue | kRootMotionStepDue | (MayFireAnimationEvents() ? kEventsDue : 0));
@@ -1049,7 +1051,8 @@ AnimationClip* Animator::CollectedClip(int32_t index) const
     return uint32_t(index) < m_Clips.size() ? m_Clips[uint32_t(index)] : nullptr;
 }
 
-bool Animator::MayFireAnimationEvents() const
+// Inlined into the evaluation, which asks it of every animator each frame.
+[[gnu::always_inline]] bool Animator::MayFireAnimationEvents() const
 {
     if (m_Clips.empty())
         return true;
