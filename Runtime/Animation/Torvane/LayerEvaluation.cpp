@@ -498,7 +498,7 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
             steady->valid = true;
             steady->count = count;
             steady->machineOutput = &output;
-            steady->currentWritesDefaults = output.m_Current.m_WriteDefaultValues;
+            steady->wholePair = BlendsWholePair(plan, curves, targets, layerMask);
             steady->blend = plan;
             std::copy_n(curves, count, steady->curves);
         }
@@ -564,7 +564,13 @@ void EvaluateSteadyFirstLayer(const Evaluation& e, Layer& layer, SteadyFirstLaye
             frames = DenseClipFrames(*timing.dense, time);
         ReadRows(*timing.dense, frames, slot);
     }
-    masksSettled = BlendCurveSlots(steady.blend, steady.curves, e.set.m_IntegerRemapStride, targets, layerMask, masksSettled, &keptInOutput);
+    if (steady.wholePair && layerMask == nullptr)
+    {
+        BlendWholeCurvePair(steady.curves, targets, masksSettled, keptInOutput);
+        masksSettled = true;
+    }
+    else
+        masksSettled = BlendCurveSlots(steady.blend, steady.curves, e.set.m_IntegerRemapStride, targets, layerMask, masksSettled, &keptInOutput);
     layer.slots += steady.count;
 }
 
@@ -817,8 +823,7 @@ void EvaluateLayers(ControllerBindings& bindings, const AvatarInput& input, Avat
                 machine.m_Steady.m_StepsUnread = 0;
                 SteadyFirstLayer& steady = layerPlan.steady;
                 const ValueArrayMask* const firstMask = FirstLayerMask(layerPlan, layerMask);
-                if (records.sameShape && steady.valid && steadySince && steady.machineOutput == &layer.machineOutput &&
-                    steady.currentWritesDefaults == layer.machineOutput.m_Current.m_WriteDefaultValues)
+                if (records.sameShape && steady.valid && steadySince && steady.machineOutput == &layer.machineOutput)
                 {
                     EvaluateSteadyFirstLayer(e, layer, steady, firstMask, records.targets, layerPlan.masksSettled, layerPlan.keptInOutput);
                     untouchedHoldDefaults = true;

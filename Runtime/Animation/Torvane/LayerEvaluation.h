@@ -29,9 +29,9 @@ struct StateOutput;
 
 // What an evaluation of layer 0 found when it summed the layer from clips read straight from their
 // dense rows, kept for the next evaluation while the layer's state machine takes only steady
-// steps: those leave the machine's output as it was read but for the current state's times and
-// message mask, so the next evaluation plays the same slots, and makes again only the clips' times,
-// their rows and the evaluated-clip entries. The layer evaluation clears it whenever the layer is
+// steps: those leave the machine's output as it was read but for the current state's times, so the
+// next evaluation plays the same slots, and makes again only the clips' times, their rows and the
+// evaluated-clip entries. The layer evaluation clears it whenever the layer is
 // evaluated another way or its records change.
 struct SteadyFirstLayer
 {
@@ -52,8 +52,8 @@ struct SteadyFirstLayer
         bool sharesFrames;
     };
     bool valid = false;
-    // The current state's write-defaults flag then, which weights and fallbacks follow.
-    bool currentWritesDefaults = false;
+    // Whether the blend took the slots as two wholes (BlendsWholePair) without a layer mask.
+    bool wholePair = false;
     uint32_t count = 0;
     // The machine output the slots were read from.
     const StateMachineOutput* machineOutput = nullptr;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "Runtime/Animation/Controller/AnimationSetBindings.h"
 #include "Runtime/Animation/Torvane/ClipMuscleConstant.h"
@@ -332,6 +335,16 @@ Lanes WithFourth(Lanes v, float fourth)
     uint32_t fourthBits;
     std::memcpy(&fourthBits, &fourth, sizeof(fourthBits));
     return Lanes((Bits(v) & Bits{~0u, ~0u, ~0u, 0u}) | Bits{0u, 0u, 0u, fourthBits});
+}
+
+// Each lane's square root, correctly rounded as std::sqrt rounds it.
+Lanes LaneRoots(Lanes v)
+{
+#if defined(__SSE2__)
+    return Lanes(_mm_sqrt_ps(__m128(v)));
+#else
+    return Lanes{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
 }
 
 // QuatNormalize in lanes, with the same squares summed in the same order.
@@ -1009,9 +1022,7 @@ void BlendWholePairVectors(const SlotSource<float4>& first, const SlotSource<flo
                 sums[c] = sums[c] + seconds[c] * sided;
             const Lanes lengthSquared = sums[0] * sums[0] + sums[1] * sums[1] + sums[2] * sums[2] + sums[3] * sums[3];
             const Mask empty = lengthSquared == zero;
-            Lanes inverse;
-            for (int j = 0; j < 4; ++j)
-                inverse[j] = 1.0f / std::sqrt(lengthSquared[j]);
+            const Lanes inverse = 1.0f / LaneRoots(lengthSquared);
             // A zero sum normalises to the identity.
             for (int c = 0; c < 4; ++c)
             {
@@ -1325,19 +1336,27 @@ void StoreKeptValues(const CurveBlendTargets& targets)
         std::copy_n(vectors.output, vectors.count, vectors.kept);
 }
 
+bool BlendsWholePair(const CurveBlend& blend, const CurveSlot* slots, const CurveBlendTargets& targets, const ValueArrayMask* layerMask)
+{
+    return blend.slots == 2 && layerMask == nullptr && blend.rest == 0.0f && (targets.kinds & CurveBlendTargets::kInts) == 0 &&
+           WholeRowsSlot(slots[0], targets) && WholeRowsSlot(slots[1], targets);
+}
+
+void BlendWholeCurvePair(const CurveSlot* slots, const CurveBlendTargets& targets, bool masksSettled, bool& keptInOutput)
+{
+    BlendWholePair<false>(slots, targets, masksSettled);
+    keptInOutput = true;
+}
+
 bool BlendCurveSlots(const CurveBlend& blend, const CurveSlot* slots, uint32_t stride, const CurveBlendTargets& targets,
                      const ValueArrayMask* layerMask, bool masksSettled, bool* keptInOutput)
 {
     if (blend.slots > kMostCurveSlots)
         return false;
-    if (blend.slots == 2 && layerMask == nullptr && blend.rest == 0.0f && (targets.kinds & CurveBlendTargets::kInts) == 0 &&
-        WholeRowsSlot(slots[0], targets) && WholeRowsSlot(slots[1], targets))
+    if (BlendsWholePair(blend, slots, targets, layerMask))
     {
         if (keptInOutput != nullptr)
-        {
-            BlendWholePair<false>(slots, targets, masksSettled);
-            *keptInOutput = true;
-        }
+            BlendWholeCurvePair(slots, targets, masksSettled, *keptInOutput);
         else
             BlendWholePair<true>(slots, targets, masksSettled);
         return true;

@@ -164,6 +164,12 @@ CurveBlendTargets ResolveCurveBlendTargets(const ValueArray& defaults, ValueArra
 // first (and clears it).
 bool BlendCurveSlots(const CurveBlend& blend, const CurveSlot* slots, uint32_t stride, const CurveBlendTargets& targets,
                      const ValueArrayMask* layerMask, bool masksSettled = false, bool* keptInOutput = nullptr);
+// Whether BlendCurveSlots blends the slots as two wholes: two slots reading two rows that hold
+// every value of their set and falling back on the targets' records, nothing of the defaults, no
+// integer values and no layer mask. Slots whose rows and fractions alone change keep the answer.
+bool BlendsWholePair(const CurveBlend& blend, const CurveSlot* slots, const CurveBlendTargets& targets, const ValueArrayMask* layerMask);
+// BlendCurveSlots, with keptInOutput, of slots BlendsWholePair holds for; it gives true.
+void BlendWholeCurvePair(const CurveSlot* slots, const CurveBlendTargets& targets, bool masksSettled, bool& keptInOutput);
 // The output's values copied into the kept state, every kind of the targets.
 void StoreKeptValues(const CurveBlendTargets& targets);
 // The start and stop values of the masked positions, rotations, scales and floats.
