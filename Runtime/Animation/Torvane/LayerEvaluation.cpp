@@ -126,7 +126,8 @@ struct ListedTimes
     float time;
 };
 
-ListedTimes ListedTimesOf(const Layer& layer, const StateOutput& state, const ClipMuscleConstant& clip, float time, float speed, float cycleOffset)
+ListedTimes ListedTimesOf(const StateMachineMemory& machine, const StateOutput& state, const ClipMuscleConstant& clip, float time, float speed,
+                          float cycleOffset)
 {
     const bool negative = state.m_StateTime < 0.0f;
     float position = 0.0f;
@@ -137,9 +138,9 @@ ListedTimes ListedTimesOf(const Layer& layer, const StateOutput& state, const Cl
         previous = kJustAfterStop;
     else if ((state.m_MessageMask & kOnStateExit) != 0 && clip.m_LoopTime)
     {
-        const float start = layer.machine.m_TransitionStartTime;
-        const float span = layer.machine.m_FixedTransition ? 1.0f : layer.machine.m_CurrentStateDuration;
-        const float exit = ClipTimeOf(clip, start, start < 0.0f, cycleOffset, speed, position) + layer.machine.m_TransitionDuration * span;
+        const float start = machine.m_TransitionStartTime;
+        const float span = machine.m_FixedTransition ? 1.0f : machine.m_CurrentStateDuration;
+        const float exit = ClipTimeOf(clip, start, start < 0.0f, cycleOffset, speed, position) + machine.m_TransitionDuration * span;
         if (exit <= clip.m_StopTime)
         {
             time = exit;
@@ -172,7 +173,7 @@ void AppendEvaluatedClip(const Evaluation& e, const Layer& layer, const StateOut
 {
     if (e.workspace.m_EvaluatedClipCount >= e.workspace.m_EvaluatedClipCapacity)
         return;
-    ListEvaluatedClip(e, layer, state, entry, weight, ListedTimesOf(layer, state, *entry.m_Clip, time, speed, cycleOffset), speed);
+    ListEvaluatedClip(e, layer, state, entry, weight, ListedTimesOf(layer.machine, state, *entry.m_Clip, time, speed, cycleOffset), speed);
 }
 
 // A clip's times, as the slot before it had them: clips of one state that share their length,
@@ -451,7 +452,7 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
                 float position = 0.0f;
                 const float time = ClipTimeOf(clip, state.m_StateTime, state.m_StateTime < 0.0f, cycleOffset, speed, position);
                 timing = {&state, clip.m_LoopTime, backwards, clip.m_StartTime, clip.m_StopTime, offset, time,
-                          ListedTimesOf(layer, state, clip, time, speed, cycleOffset)};
+                          ListedTimesOf(layer.machine, state, clip, time, speed, cycleOffset)};
             }
             times[slot] = timing.time;
             ListEvaluatedClip(e, layer, state, entry, weights[slot], timing.listed, speed);
@@ -499,6 +500,11 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
             steady->count = count;
             steady->machineOutput = &output;
             steady->wholePair = BlendsWholePair(plan, curves, targets, layerMask);
+            steady->sole = e.controller.m_LayerCount == 1;
+            steady->controller = &e.controller;
+            steady->memory = &e.memory;
+            steady->workspace = &e.workspace;
+            steady->machine = &layer.machine;
             steady->blend = plan;
             std::copy_n(curves, count, steady->curves);
         }
@@ -528,12 +534,20 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
     return true;
 }
 
-// Layer 0 summed as the evaluation that made the steady record summed it, at the state's times now.
-void EvaluateSteadyFirstLayer(const Evaluation& e, Layer& layer, SteadyFirstLayer& steady, const ValueArrayMask* layerMask,
-                              const CurveBlendTargets& targets, bool& masksSettled, bool& keptInOutput)
+// The parameters the set's curves drive, from the evaluated output.
+void WriteCurveDrivenParametersOf(const ControllerBindings& bindings, const ControllerConstant& controller, ControllerMemory& memory,
+                                  const ValueArray& output)
 {
-    ControllerWorkspace& workspace = e.workspace;
-    const bool firstEval = e.memory.m_FirstEval == 1;
+    if (bindings.m_Set->m_HasCurveDrivenParameters && !memory.m_Values.IsNull() && !controller.m_Values.IsNull() && bindings.m_Values != nullptr)
+        WriteCurveDrivenParameters(*bindings.m_Set, *controller.m_Values, *bindings.m_Values, output, *memory.m_Values);
+}
+
+// Layer 0 summed as the evaluation that made the steady record summed it, at the state's times now,
+// into the workspace's evaluated clips (of which it is the first layer).
+void EvaluateSteadyFirstLayer(ControllerWorkspace& workspace, const StateMachineMemory& machine, bool firstEval, uint32_t stride,
+                              SteadyFirstLayer& steady, const ValueArrayMask* layerMask, const CurveBlendTargets& targets, bool& masksSettled,
+                              bool& keptInOutput)
+{
     float time = 0.0f;
     ListedTimes listed{};
     DenseFrames frames;
@@ -545,14 +559,14 @@ void EvaluateSteadyFirstLayer(const Evaluation& e, Layer& layer, SteadyFirstLaye
         {
             float position = 0.0f;
             time = ClipTimeOf(*timing.clip, state.m_StateTime, state.m_StateTime < 0.0f, timing.cycleOffset, timing.speed, position);
-            listed = ListedTimesOf(layer, state, *timing.clip, time, timing.speed, timing.cycleOffset);
+            listed = ListedTimesOf(machine, state, *timing.clip, time, timing.speed, timing.cycleOffset);
         }
         CurveSlot& slot = steady.curves[s];
         if (workspace.m_EvaluatedClipCount < workspace.m_EvaluatedClipCapacity)
         {
             EvaluatedClipInfo& info = workspace.m_EvaluatedClips[workspace.m_EvaluatedClipCount++];
             info.m_ClipIndex = timing.clipIndex;
-            info.m_LayerIndex = int32_t(layer.index);
+            info.m_LayerIndex = 0;
             info.m_Weight = slot.weight;
             info.m_PreviousTime = listed.previous;
             info.m_Time = listed.time;
@@ -570,8 +584,35 @@ void EvaluateSteadyFirstLayer(const Evaluation& e, Layer& layer, SteadyFirstLaye
         masksSettled = true;
     }
     else
-        masksSettled = BlendCurveSlots(steady.blend, steady.curves, e.set.m_IntegerRemapStride, targets, layerMask, masksSettled, &keptInOutput);
-    layer.slots += steady.count;
+        masksSettled = BlendCurveSlots(steady.blend, steady.curves, stride, targets, layerMask, masksSettled, &keptInOutput);
+}
+
+// The whole evaluation of a controller whose one layer takes the steady record (sole), as the
+// layer loop would take it: the records are the ones the record was made with, and only steady
+// steps ran since. False, with nothing touched, otherwise. The records a binding evaluates are
+// made with it and replaced only by a new binding, with a new plan; the checks here are of the
+// ones a record's reader reaches first.
+bool EvaluateSteadySoleLayer(ControllerBindings& bindings, AvatarOutput& output, AvatarMemory& memory, AvatarWorkspace& workspace)
+{
+    LayerEvaluationPlan& plan = bindings.m_LayerPlan;
+    SteadyFirstLayer& steady = plan.steady;
+    ControllerWorkspace* const controllerWorkspace = workspace.m_ControllerWorkspace;
+    if (!steady.valid || !steady.sole || plan.avatar != bindings.m_Avatar || plan.set != bindings.m_Set ||
+        steady.controller != bindings.m_Controller || plan.defaults != bindings.m_Defaults || steady.workspace != controllerWorkspace ||
+        plan.output != output.m_DynamicValuesOutput || plan.untouched != controllerWorkspace->m_UntouchedMask ||
+        plan.pool != controllerWorkspace->m_LeafBlendingWorkspace)
+        return false;
+    ControllerMemory& controllerMemory = *memory.m_ControllerMemory;
+    StateMachineMemory& machine = *steady.machine;
+    if (steady.memory != &controllerMemory || machine.m_Steady.m_StepsUnread != SteadyStateRecord::kSteadyStepTaken)
+        return false;
+    machine.m_Steady.m_StepsUnread = 0;
+    controllerWorkspace->m_EvaluatedClipCount = 0;
+    const AnimationSet& set = *plan.set;
+    EvaluateSteadyFirstLayer(*controllerWorkspace, machine, controllerMemory.m_FirstEval == 1, set.m_IntegerRemapStride, steady,
+                             plan.firstLayerMask, plan.targets, plan.masksSettled, plan.keptInOutput);
+    WriteCurveDrivenParametersOf(bindings, *bindings.m_Controller, controllerMemory, *output.m_DynamicValuesOutput);
+    return true;
 }
 
 bool BlendLayerValues(const Evaluation& e, const Layer& layer)
@@ -770,6 +811,8 @@ void ExtractRootMotionBone(const AvatarConstant& avatar, const ControllerBinding
 void EvaluateLayers(ControllerBindings& bindings, const AvatarInput& input, AvatarOutput& output, AvatarMemory& memory,
                     AvatarWorkspace& workspace, ClipMemories& clipMemories)
 {
+    if (EvaluateSteadySoleLayer(bindings, output, memory, workspace))
+        return;
     ControllerWorkspace& controllerWorkspace = *workspace.m_ControllerWorkspace;
     ControllerMemory& controllerMemory = *memory.m_ControllerMemory;
     const AvatarConstant* avatar = bindings.m_Avatar;
@@ -825,7 +868,9 @@ void EvaluateLayers(ControllerBindings& bindings, const AvatarInput& input, Avat
                 const ValueArrayMask* const firstMask = FirstLayerMask(layerPlan, layerMask);
                 if (records.sameShape && steady.valid && steadySince && steady.machineOutput == &layer.machineOutput)
                 {
-                    EvaluateSteadyFirstLayer(e, layer, steady, firstMask, records.targets, layerPlan.masksSettled, layerPlan.keptInOutput);
+                    EvaluateSteadyFirstLayer(controllerWorkspace, machine, controllerMemory.m_FirstEval == 1, e.set.m_IntegerRemapStride, steady,
+                                             firstMask, records.targets, layerPlan.masksSettled, layerPlan.keptInOutput);
+                    layer.slots += steady.count;
                     untouchedHoldDefaults = true;
                     untouchedFilled = true;
                     continue;
@@ -906,9 +951,7 @@ void EvaluateLayers(ControllerBindings& bindings, const AvatarInput& input, Avat
             StoreKeptValuesLeftInOutput(bindings.m_LayerPlan);
             ValueArrayCopyMasked(*bindings.m_Defaults, values, *controllerWorkspace.m_UntouchedMask);
         }
-        if (e.set.m_HasCurveDrivenParameters && !controllerMemory.m_Values.IsNull() && !controller->m_Values.IsNull() &&
-            bindings.m_Values != nullptr)
-            WriteCurveDrivenParameters(*bindings.m_Set, *controller->m_Values, *bindings.m_Values, values, *controllerMemory.m_Values);
+        WriteCurveDrivenParametersOf(bindings, *controller, controllerMemory, values);
     }
     else
     {

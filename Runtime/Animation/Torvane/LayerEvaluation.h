@@ -12,6 +12,7 @@
 namespace torvane
 {
 struct AvatarConstant;
+struct ControllerConstant;
 struct SkeletonPose;
 struct ValueArray;
 struct xform;
@@ -23,7 +24,10 @@ struct AvatarOutput;
 struct AvatarWorkspace;
 struct ClipMemories;
 struct ControllerBindings;
+struct ControllerMemory;
+struct ControllerWorkspace;
 struct DenseClip;
+struct StateMachineMemory;
 struct StateMachineOutput;
 struct StateOutput;
 
@@ -54,9 +58,17 @@ struct SteadyFirstLayer
     bool valid = false;
     // Whether the blend took the slots as two wholes (BlendsWholePair) without a layer mask.
     bool wholePair = false;
+    // Whether layer 0 is the controller's only one: the next evaluation is then the layer's alone.
+    bool sole = false;
     uint32_t count = 0;
     // The machine output the slots were read from.
     const StateMachineOutput* machineOutput = nullptr;
+    // The records of the evaluation, which a sole layer's next evaluation reads here: the
+    // controller, its memory and workspace, and the layer's machine memory.
+    const ControllerConstant* controller = nullptr;
+    const ControllerMemory* memory = nullptr;
+    const ControllerWorkspace* workspace = nullptr;
+    StateMachineMemory* machine = nullptr;
     CurveBlend blend;
     // The blend's slots; the rows and fractions are made each evaluation.
     CurveSlot curves[kMostSlots];

@@ -50,15 +50,16 @@ struct LayerRig
 
     explicit LayerRig(uint32_t layers, bool humanoid = false) : LayerRig(false, layers, humanoid) {}
 
-    // One layer whose state Blended plays clips 0 and 1 through a one-dimensional tree on the
-    // parameter Blend; Single plays clip 1.
+    // Layer 0's state Blended plays clips 0 and 1 through a one-dimensional tree on the parameter
+    // Blend; Single plays clip 1. A second layer, when there are two, plays clip 0 at weight 1.
     struct Blending
     {
+        uint32_t layers = 1;
     };
-    explicit LayerRig(Blending) : LayerRig(true, 1, false) {}
+    explicit LayerRig(Blending blending) : LayerRig(true, blending.layers, false) {}
 
     LayerRig(bool blending, uint32_t layers, bool humanoid)
-        : controller(blending ? MakeBlendingController(blob) : MakeController(blob, layers)),
+        : controller(blending ? MakeBlendingController(blob, layers) : MakeController(blob, layers)),
           avatar(humanoid ? MakeHumanAvatar(blob) : nullptr),
           rig(*controller, {1.0f, 1.0f}, values, avatar, humanoid)
     {
@@ -108,15 +109,18 @@ struct LayerRig
                           Parameters(blob, {}));
     }
 
-    static ControllerConstant* MakeBlendingController(memory::Allocator& blob)
+    static ControllerConstant* MakeBlendingController(memory::Allocator& blob, uint32_t layers)
     {
         BlendTreeNodeConstant* root = controllertest::BlendNode(blob, kNoIndex);
         root->m_BlendEventID = TorvaneCRC32("Blend");
         SetValues<uint32_t>(blob, root->m_ChildCount, root->m_ChildIndices, {1, 2});
         SetValues<float>(blob, root->m_Blend1dData->m_ChildCount, root->m_Blend1dData->m_ChildThresholdArray, {0.0f, 1.0f});
         StateConstant* blended = State(blob, "Blended", {Tree(blob, {root, Leaf(blob, 1), Leaf(blob, 2)})}, {0});
-        return Controller(blob, {Machine(blob, {blended, ClipState(blob, "Single", 3, 1)})}, {Layer(blob, 0)},
-                          Parameters(blob, {{"Blend", kFloatType}}));
+        StateMachineConstant* first = Machine(blob, {blended, ClipState(blob, "Single", 3, 1)});
+        ValueArrayConstant* parameters = Parameters(blob, {{"Blend", kFloatType}});
+        if (layers == 1)
+            return Controller(blob, {first}, {Layer(blob, 0)}, parameters);
+        return Controller(blob, {first, Machine(blob, {ClipState(blob, "Other", 4, 0)})}, {Layer(blob, 0), Layer(blob, 1)}, parameters);
     }
 
     // A human of one bone: the evaluation then makes poses and root motion.
@@ -871,7 +875,6 @@ void ExpectSameLayerResult(const LayerRig& expected, const LayerRig& actual)
         EXPECT_EQ(x.m_FirstEval, y.m_FirstEval);
     }
 }
-} // namespace
 
 // Two rigs blend two clips over layer 0 from rows that change frame by frame and step alike; the
 // second's layers read the machine's output anew every frame, the first's take what steady steps
@@ -879,15 +882,17 @@ void ExpectSameLayerResult(const LayerRig& expected, const LayerRig& actual)
 // wraps, blend changes, a jump to a one-clip state and a transition back, a second evaluation with
 // no step before it, frames whose layers do not run (one after a blend change) and a replaced
 // output record.
-TEST(LayerEvaluationTests, LayerZeroAfterSteadyStepsGivesWhatReadingTheMachineAnewGives)
+void CompareSteadyLayerZeroWithLayerReadAnew(uint32_t layers)
 {
-    LayerRig steady{LayerRig::Blending{}};
-    LayerRig general{LayerRig::Blending{}};
+    LayerRig steady{LayerRig::Blending{layers}};
+    LayerRig general{LayerRig::Blending{layers}};
     for (LayerRig* rig : {&steady, &general})
     {
         UseMovingDenseRows(*rig);
         for (uint32_t k = 0; k < 2; ++k)
             rig->clips[k].m_LoopTime = true;
+        if (layers == 2)
+            rig->controllerMemory->m_LayerWeights[1] = 0.25f;
     }
     int reused = 0;
     for (int frame = 0; frame < 70; ++frame)
@@ -919,9 +924,9 @@ TEST(LayerEvaluationTests, LayerZeroAfterSteadyStepsGivesWhatReadingTheMachineAn
                 DestroyValueArray(old, rig->allocator);
             }
         }
-        const bool layers = frame != 15 && frame != 16 && frame != 24;
-        steady.Step(deltaTime, false, layers);
-        general.Step(deltaTime, true, layers);
+        const bool evaluated = frame != 15 && frame != 16 && frame != 24;
+        steady.Step(deltaTime, false, evaluated);
+        general.Step(deltaTime, true, evaluated);
         EXPECT_FALSE(general.layersTookSteadyRecord);
         reused += steady.layersTookSteadyRecord ? 1 : 0;
         if (frame == 10 || frame == 50)
@@ -933,4 +938,16 @@ TEST(LayerEvaluationTests, LayerZeroAfterSteadyStepsGivesWhatReadingTheMachineAn
     }
     EXPECT_GT(reused, 35);
 }
+} // namespace
+
+TEST(LayerEvaluationTests, LayerZeroAfterSteadyStepsGivesWhatReadingTheMachineAnewGives)
+{
+    // Alone, and under a second layer that reads layer 0's result and the output.
+    for (const uint32_t layers : {1u, 2u})
+    {
+        SCOPED_TRACE(layers);
+        CompareSteadyLayerZeroWithLayerReadAnew(layers);
+    }
+}
 } // namespace layerevaluationtests
+
