@@ -908,8 +908,7 @@ bool EvaluateMachineGenerally(const AvatarInput& input, ControllerMemory& contro
 }
 
 // The machines from the first one that takes no steady step on, those before it having taken
-// theirs. Kept out of line, and called last, so that a frame of steady steps saves no register and
-// spills nothing.
+// theirs. Kept out of line, so that the steady steps' loop stays small.
 [[gnu::noinline]] bool EvaluateMachinesFrom(const AvatarInput& input, AvatarMemory& avatarMemory, AvatarWorkspace& avatarWorkspace,
                                             const ControllerConstant& controller, const AnimationSet& set, uint32_t first)
 {
