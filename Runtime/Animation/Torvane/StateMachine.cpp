@@ -953,10 +953,22 @@ bool EvaluateStateMachines(const AvatarInput& input, AvatarMemory& avatarMemory,
     const ValueArray& values = *controllerMemory.m_Values;
     const OffsetPtr<StateMachineMemory>* memories = controllerMemory.m_StateMachineMemory.Get();
     StateMachineOutput* const* outputs = avatarWorkspace.m_ControllerWorkspace->m_StateMachineOutput;
-    bool ikOnFeet = false;
     const uint32_t count = controllerMemory.m_StateMachineCount;
     const float deltaTime = input.m_DeltaTime;
     const int32_t firstEval = controllerMemory.m_FirstEval;
+    // Steady steps consume no trigger, and the IK flag is stored only when it changes, so that its
+    // line stays as it is. A lone machine, as most controllers have, steps without the loop's
+    // bookkeeping.
+    if (count == 1)
+    {
+        StateMachineMemory& machineMemory = *memories[0];
+        if (!TakeSteadyStep(machineMemory, *outputs[0], values, deltaTime, firstEval))
+            return EvaluateMachinesFrom(input, avatarMemory, avatarWorkspace, controller, set, 0);
+        if (avatarWorkspace.m_IKOnFeet != machineMemory.m_Steady.m_IKOnFeet)
+            avatarWorkspace.m_IKOnFeet = machineMemory.m_Steady.m_IKOnFeet;
+        return false;
+    }
+    bool ikOnFeet = false;
     uint32_t i = 0;
     for (; i < count; ++i)
     {
@@ -967,8 +979,6 @@ bool EvaluateStateMachines(const AvatarInput& input, AvatarMemory& avatarMemory,
     }
     if (i != count)
         return EvaluateMachinesFrom(input, avatarMemory, avatarWorkspace, controller, set, i);
-    // Stored only when it changes, so that the line stays as it is. Steady steps consume no
-    // trigger.
     if (avatarWorkspace.m_IKOnFeet != ikOnFeet)
         avatarWorkspace.m_IKOnFeet = ikOnFeet;
     return false;

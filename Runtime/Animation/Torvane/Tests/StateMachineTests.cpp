@@ -779,39 +779,48 @@ void ExpectSameState(const StateOutput& steady, const StateOutput& general)
 
 // Steps two rigs over the controller alike, the parameters set by set before each step, one of
 // them never keeping a steady record; the first timeless steps take no time. Expects the same
-// memory, outputs and parameters after every step. Returns how many steps the other took as steady
-// steps: its record held before the step and still holds after it, so that no general step ran.
+// memories, outputs and parameters after every step. Returns how many steps the other's machines
+// took as steady steps: a machine's record held before the step and still holds after it, so that
+// no general step ran.
 int CompareSteadyWithGeneralSteps(const ControllerConstant& controller, std::initializer_list<float> clipLengths, size_t steps,
                                   float deltaTime, const std::function<void(Rig&, size_t)>& set, size_t timeless = 0)
 {
     Rig steady(controller, clipLengths);
     Rig general(controller, clipLengths);
+    const uint32_t machines = controller.m_StateMachineCount;
     int steadySteps = 0;
     for (size_t s = 0; s < steps; ++s)
     {
         SCOPED_TRACE(s);
         set(steady, s);
         set(general, s);
-        general.Machine().m_Steady.m_Armed = false;
-        const bool armed = steady.Machine().m_Steady.m_Armed;
+        std::vector<bool> armed(machines);
+        for (uint32_t m = 0; m < machines; ++m)
+        {
+            general.Machine(m).m_Steady.m_Armed = false;
+            armed[m] = steady.Machine(m).m_Steady.m_Armed;
+        }
         steady.Step(s < timeless ? 0.0f : deltaTime);
         general.Step(s < timeless ? 0.0f : deltaTime);
-        steadySteps += armed && steady.Machine().m_Steady.m_Armed ? 1 : 0;
-
-        const StateMachineMemory& a = steady.Machine();
-        const StateMachineMemory& b = general.Machine();
-        EXPECT_EQ(a.m_CurrentStateIndex, b.m_CurrentStateIndex);
-        EXPECT_EQ(a.m_NextStateIndex, b.m_NextStateIndex);
-        EXPECT_EQ(a.m_InTransition, b.m_InTransition);
-        EXPECT_EQ(a.m_CurrentStatePreviousTime, b.m_CurrentStatePreviousTime);
-        EXPECT_EQ(a.m_NextStatePreviousTime, b.m_NextStatePreviousTime);
-        EXPECT_EQ(a.m_CurrentStateDuration, b.m_CurrentStateDuration);
-        EXPECT_EQ(a.m_TransitionTime, b.m_TransitionTime);
-        EXPECT_EQ(a.m_MotionSetAutoWeightArray[0], b.m_MotionSetAutoWeightArray[0]);
-        EXPECT_EQ(steady.Output().m_BlendFactor, general.Output().m_BlendFactor);
-        EXPECT_EQ(steady.Output().m_Interrupted, general.Output().m_Interrupted);
-        ExpectSameState(steady.Output().m_Current, general.Output().m_Current);
-        ExpectSameState(steady.Output().m_Next, general.Output().m_Next);
+        for (uint32_t m = 0; m < machines; ++m)
+        {
+            SCOPED_TRACE(m);
+            steadySteps += armed[m] && steady.Machine(m).m_Steady.m_Armed ? 1 : 0;
+            const StateMachineMemory& a = steady.Machine(m);
+            const StateMachineMemory& b = general.Machine(m);
+            EXPECT_EQ(a.m_CurrentStateIndex, b.m_CurrentStateIndex);
+            EXPECT_EQ(a.m_NextStateIndex, b.m_NextStateIndex);
+            EXPECT_EQ(a.m_InTransition, b.m_InTransition);
+            EXPECT_EQ(a.m_CurrentStatePreviousTime, b.m_CurrentStatePreviousTime);
+            EXPECT_EQ(a.m_NextStatePreviousTime, b.m_NextStatePreviousTime);
+            EXPECT_EQ(a.m_CurrentStateDuration, b.m_CurrentStateDuration);
+            EXPECT_EQ(a.m_TransitionTime, b.m_TransitionTime);
+            EXPECT_EQ(a.m_MotionSetAutoWeightArray[0], b.m_MotionSetAutoWeightArray[0]);
+            EXPECT_EQ(steady.Output(m).m_BlendFactor, general.Output(m).m_BlendFactor);
+            EXPECT_EQ(steady.Output(m).m_Interrupted, general.Output(m).m_Interrupted);
+            ExpectSameState(steady.Output(m).m_Current, general.Output(m).m_Current);
+            ExpectSameState(steady.Output(m).m_Next, general.Output(m).m_Next);
+        }
         for (uint32_t k = 0; k < steady.Values().m_BoolCount; ++k)
             EXPECT_EQ(steady.Values().m_BoolValues[k], general.Values().m_BoolValues[k]) << k;
         EXPECT_EQ(steady.avatarWorkspace->m_IKOnFeet, general.avatarWorkspace->m_IKOnFeet);
@@ -962,6 +971,48 @@ TEST(StateMachineTests, SteadyStepsKeepTheMessagesOfEachFirstEvaluationState)
         },
         4);
     EXPECT_GT(steadySteps, 8);
+}
+
+TEST(StateMachineTests, SteadyStepsOfTwoMachinesGiveWayOneAtATime)
+{
+    // The first layer's machine loops A (no IK on the feet) and goes to B (IK on the feet) on Go;
+    // the second's plays C over a tree on Blend and goes to D on Flag. A change for either machine
+    // leaves the other's steps steady, and the IK flag follows both.
+    memory::ChainedAllocator blob(4096);
+    ValueArrayConstant* parameters = Parameters(blob, {{"Go", kBoolType}, {"Flag", kBoolType}, {"Blend", kFloatType}});
+    StateConstant* a = ClipState(blob, "A", 1, 0);
+    a->m_IKOnFeet = false;
+    StateConstant* b = ClipState(blob, "B", 2, 1);
+    SetTransitions(blob, *a, {Transition(blob, 1, {Condition(blob, kConditionModeIf, "Go")})});
+    BlendTreeNodeConstant* root = controllertest::BlendNode(blob, kNoIndex);
+    root->m_BlendEventID = TorvaneCRC32("Blend");
+    SetValues<uint32_t>(blob, root->m_ChildCount, root->m_ChildIndices, {1, 2});
+    SetValues<float>(blob, root->m_Blend1dData->m_ChildCount, root->m_Blend1dData->m_ChildThresholdArray, {0.0f, 1.0f});
+    StateConstant* c = State(blob, "C", {Tree(blob, {root, Leaf(blob, 1), Leaf(blob, 2)})}, {0});
+    c->m_IKOnFeet = false;
+    StateConstant* d = ClipState(blob, "D", 3, 2);
+    d->m_IKOnFeet = false;
+    TransitionConstant* toD = Transition(blob, 1, {Condition(blob, kConditionModeIf, "Flag")});
+    toD->m_TransitionDuration = 0.2f;
+    SetTransitions(blob, *c, {toD});
+    ControllerConstant* controller =
+        Controller(blob, {Machine(blob, {a, b}), Machine(blob, {c, d})}, {Layer(blob, 0), Layer(blob, 1)}, parameters);
+    const int steadySteps = CompareSteadyWithGeneralSteps(*controller, {1.0f, 1.0f, 0.5f}, 40, 0.1f, [](Rig& rig, size_t s) {
+        if (s == 8)
+            rig.SetFloat("Blend", 0.25f);
+        if (s == 14)
+        {
+            EXPECT_FALSE(rig.avatarWorkspace->m_IKOnFeet);
+            rig.SetBool("Go", true);
+        }
+        if (s == 16)
+            EXPECT_TRUE(rig.avatarWorkspace->m_IKOnFeet);
+        if (s == 22)
+            rig.SetBool("Flag", true);
+        if (s == 39)
+            EXPECT_EQ(rig.Machine(1).m_CurrentStateIndex, 1u);
+    });
+    EXPECT_GT(steadySteps, 55);
 }
 
 TEST(StateMachineTests, ASteadyStepGivesWayToWhatAGeneralStepWouldSee)
