@@ -362,20 +362,6 @@ bool Transform::AnyBelowListensOrHasNewParent() const
     return false;
 }
 
-bool Transform::HasOnlyQuietLeafChildren(Transform* const* transforms, size_t count) const
-{
-    // Any bit left set is a difference: another parent, a listener, a new parent or children.
-    uintptr_t differences = uintptr_t(count != m_Children.size());
-    for (size_t i = 0; i < count; ++i)
-    {
-        const Transform& transform = *transforms[i];
-        differences |= (reinterpret_cast<uintptr_t>(transform.m_Father) ^ reinterpret_cast<uintptr_t>(this)) | transform.m_HasChangeListener |
-                       (transform.m_PendingChanges & kParentChanged) |
-                       (reinterpret_cast<uintptr_t>(transform.m_Children.data()) ^ reinterpret_cast<uintptr_t>(transform.m_Children.data() + transform.m_Children.size()));
-    }
-    return differences == 0;
-}
-
 // Animated hierarchies are mostly bones without children: those are settled in place rather than
 // through a call each.
 void Transform::SettlePendingChanges()

@@ -107,7 +107,20 @@ public:
     // each a quiet leaf: without a change listener, a new parent pending or children of its own.
     // Then SendChangedToChildren, with nothing pending here, reaches them alone and sends nothing.
     // Tests them all without a branch, for writers of many transforms at once.
-    bool HasOnlyQuietLeafChildren(Transform* const* transforms, size_t count) const;
+    bool HasOnlyQuietLeafChildren(Transform* const* transforms, size_t count) const
+    {
+        // Any bit left set is a difference: another parent, a listener, a new parent or children.
+        uintptr_t differences = uintptr_t(count != m_Children.size());
+        for (size_t i = 0; i < count; ++i)
+        {
+            const Transform& transform = *transforms[i];
+            const Transform* const* children = transform.m_Children.data();
+            differences |= (reinterpret_cast<uintptr_t>(transform.m_Father) ^ reinterpret_cast<uintptr_t>(this)) |
+                           transform.m_HasChangeListener | (transform.m_PendingChanges & kParentChanged) |
+                           (reinterpret_cast<uintptr_t>(children) ^ reinterpret_cast<uintptr_t>(children + transform.m_Children.size()));
+        }
+        return differences == 0;
+    }
     // SendChangedToChildren of a quiet leaf: what is pending is settled, unsent.
     void SettleQuietLeaf()
     {
