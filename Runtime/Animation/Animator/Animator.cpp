@@ -406,6 +406,7 @@ void Animator::Bind()
     if (IsBound())
     {
         m_Bindings.transform = GetGameObject().GetTransform();
+        NoteQuietChildrenSources(*m_Bindings.genericBindings, *m_Bindings.output->m_DynamicValuesOutput, *m_Bindings.transform);
         NotePrefetchAddresses();
     }
 }
@@ -1235,12 +1236,9 @@ bool Animator::WriteBackAndAnnounce()
     // only humanoids' jobs clear the workspace's): read here without the workspace's line.
     if ((m_Bindings.secondPassSteps & 4) == 0)
         return false;
-    // As AnnounceWrittenTransformsWithoutMessages, no listener above.
-    const Transform& transform = *m_Bindings.transform;
-    bool quietAbove = true;
-    for (const Transform* above = transform.GetParent(); above != nullptr && quietAbove; above = above->GetParent())
-        quietAbove = above->HasChangeListener() == 0;
-    if (quietAbove && WriteAndSettleQuietChildren(*m_Bindings.genericBindings, *m_Bindings.output->m_DynamicValuesOutput, transform))
+    // The bindings hold the animator's transform and output values (Bind noted them), so that the
+    // job reads none of the animator's other records.
+    if (WriteAndSettleQuietChildren(*m_Bindings.genericBindings))
         return true;
     return WriteBack(true) && AnnounceWrittenTransformsWithoutMessages();
 }

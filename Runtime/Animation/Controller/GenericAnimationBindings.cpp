@@ -942,17 +942,29 @@ void WriteTransformBindings(const AnimatorGenericBindings& bindings, const Value
                    StoreScale);
 }
 
-bool WriteAndSettleQuietChildren(const AnimatorGenericBindings& bindings, const ValueArray& values, const Transform& parent)
+void NoteQuietChildrenSources(AnimatorGenericBindings& bindings, const ValueArray& values, const Transform& parent)
 {
     const uint32_t pairs = bindings.m_TransformWriteCounts[0];
-    if (!bindings.m_TransformWritesPairedOnce || parent.GetPendingChanges() != 0 ||
-        pairs > values.m_PositionCount || pairs > values.m_QuaternionCount)
+    const bool room = pairs <= values.m_PositionCount && pairs <= values.m_QuaternionCount;
+    bindings.m_QuietChildrenParent = room ? &parent : nullptr;
+    bindings.m_PairedPositions = room ? values.m_PositionValues.Get() : nullptr;
+    bindings.m_PairedRotations = room ? values.m_QuaternionValues.Get() : nullptr;
+}
+
+bool WriteAndSettleQuietChildren(const AnimatorGenericBindings& bindings)
+{
+    const Transform* parent = bindings.m_QuietChildrenParent;
+    if (!bindings.m_TransformWritesPairedOnce || parent == nullptr || parent->GetPendingChanges() != 0)
         return false;
+    for (const Transform* above = parent->GetParent(); above != nullptr; above = above->GetParent())
+        if (above->HasChangeListener() != 0)
+            return false;
     Transform* const* targets = bindings.m_TransformWriteTargets;
-    if (!parent.HasOnlyQuietLeafChildren(targets, pairs))
+    const uint32_t pairs = bindings.m_TransformWriteCounts[0];
+    if (!parent->HasOnlyQuietLeafChildren(targets, pairs))
         return false;
     // No target is destroyed while the writes are paired once.
-    WritePairs(targets, pairs, values.m_PositionValues.Get(), values.m_QuaternionValues.Get(),
+    WritePairs(targets, pairs, bindings.m_PairedPositions, bindings.m_PairedRotations,
                [](Transform* transform, const Vector3f& position, const Quaternionf& rotation) {
                    transform->StoreLocalPosition(position);
                    transform->StoreLocalRotation(rotation);

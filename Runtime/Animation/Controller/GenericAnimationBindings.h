@@ -96,14 +96,17 @@ struct ControllerBindings
 
 struct AnimatorGenericBindings
 {
-    size_t m_TransformCount = 0;
-    BoundCurve* m_Transforms = nullptr;
     // Per transform curve written back: its target (null once destroyed), the positions first,
     // then the rotations, then the scales, each in the curves' order; m_TransformWriteCounts of
     // each. The index of each write's value among the values of its attribute is kept apart, so
     // that the write-back reads it only when some write's index is not its place in its group.
     Transform** m_TransformWriteTargets = nullptr;
-    int32_t* m_TransformWriteIndices = nullptr;
+    // What WriteAndSettleQuietChildren reads in place of the animator's own records, on the writes'
+    // line (NoteQuietChildrenSources): the transform the writes are announced under and the
+    // values of the paired writes; null until noted.
+    const Transform* m_QuietChildrenParent = nullptr;
+    const float4* m_PairedPositions = nullptr;
+    const float4* m_PairedRotations = nullptr;
     uint32_t m_TransformWriteCounts[3] = {0, 0, 0};
     // Beside the writes, which the write-back reads with it.
     bool m_HasRectTransforms = false;
@@ -117,6 +120,10 @@ struct AnimatorGenericBindings
     // On the writes' line: every frame's evaluation reaches the controller through it.
     ControllerBindings* m_ControllerBindings = nullptr;
     size_t m_FloatCount = 0;
+    // Read at bind, when a target goes and by the write-backs other than the settling one.
+    size_t m_TransformCount = 0;
+    BoundCurve* m_Transforms = nullptr;
+    int32_t* m_TransformWriteIndices = nullptr;
     BoundCurve* m_Floats = nullptr;
     size_t m_IntCount = 0;
     BoundCurve* m_Ints = nullptr;
@@ -183,11 +190,16 @@ void WriteFloatBindings(const AnimatorGenericBindings& bindings, const ValueArra
 void WriteIntBindings(const AnimatorGenericBindings& bindings, const ValueArray& values);
 // Every bound transform but the root, which WriteRootTransform writes.
 void WriteTransformBindings(const AnimatorGenericBindings& bindings, const ValueArray& values);
-// When parent has no changes pending and its children are all written here, each once and each a
-// quiet leaf (Transform::HasOnlyQuietLeafChildren): writes them as WriteTransformBindings does,
-// settles them as announcing parent's changes then would, and returns true. False, writing
-// nothing, otherwise.
-bool WriteAndSettleQuietChildren(const AnimatorGenericBindings& bindings, const ValueArray& values, const Transform& parent);
+// Notes for WriteAndSettleQuietChildren the transform the writes are announced under and the
+// values they are written from; both are borrowed and must outlive the bindings. Values without
+// room for every paired write leave nothing noted.
+void NoteQuietChildrenSources(AnimatorGenericBindings& bindings, const ValueArray& values, const Transform& parent);
+// When the noted parent has no changes pending, no transform above it listens for changes (a
+// writer above may be writing below it) and its children are all written here, each once and
+// each a quiet leaf (Transform::HasOnlyQuietLeafChildren): writes them from the noted values as
+// WriteTransformBindings does, settles them as announcing the parent's changes then would, and
+// returns true. False, writing nothing, otherwise and when nothing is noted.
+bool WriteAndSettleQuietChildren(const AnimatorGenericBindings& bindings);
 bool HasRootTransformWrite(const AnimatorGenericBindings& bindings, bool skipPositionRotation);
 void WriteRootTransform(const AnimatorGenericBindings& bindings, const ValueArray& values, Transform& root, bool skipPositionRotation);
 void WriteBoneTransforms(const AvatarBindings& bindings, const SkeletonPose& pose);
