@@ -1,9 +1,11 @@
 #include "Runtime/Animation/Animator/Animator.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "Runtime/Animation/Animator/AnimatorManager.h"
 #include "Runtime/Animation/Animator/StateMachineBehaviourMessages.h"
@@ -59,47 +61,35 @@ const StateMachineBehaviourVectorDescription kNoBehaviours;
 
 constexpr uintptr_t kLineBytes = 64;
 
-// Asks for the count lines from the line at first, eight a step and the rest at once, none past
-// the last.
+// Asks for kCount lines from the line at first, one instruction each.
+template<size_t... kLine>
+void PrefetchLineRun(const uint8_t* first, std::index_sequence<kLine...>)
+{
+    (__builtin_prefetch(first + kLine * kLineBytes), ...);
+}
+
+template<size_t kCount>
+void PrefetchFirstLines(const uint8_t* first)
+{
+    PrefetchLineRun(first, std::make_index_sequence<kCount>());
+}
+
+// The runs of 0 to kLongestRun lines, indexed by their length: a record block asks for one run
+// (or a few), without a loop's steps between its prefetches.
+constexpr size_t kLongestRun = 32;
+template<size_t... kCount>
+constexpr std::array<void (*)(const uint8_t*), sizeof...(kCount)> MakeLineRuns(std::index_sequence<kCount...>)
+{
+    return {&PrefetchFirstLines<kCount>...};
+}
+constexpr auto kLineRuns = MakeLineRuns(std::make_index_sequence<kLongestRun + 1>());
+
+// Asks for the count lines from the line at first, none past the last.
 void PrefetchLines(const uint8_t* first, uint32_t count)
 {
-    for (; count >= 8; count -= 8, first += 8 * kLineBytes)
-    {
-        __builtin_prefetch(first);
-        __builtin_prefetch(first + kLineBytes);
-        __builtin_prefetch(first + 2 * kLineBytes);
-        __builtin_prefetch(first + 3 * kLineBytes);
-        __builtin_prefetch(first + 4 * kLineBytes);
-        __builtin_prefetch(first + 5 * kLineBytes);
-        __builtin_prefetch(first + 6 * kLineBytes);
-        __builtin_prefetch(first + 7 * kLineBytes);
-    }
-    switch (count)
-    {
-        case 7:
-            __builtin_prefetch(first + 6 * kLineBytes);
-            [[fallthrough]];
-        case 6:
-            __builtin_prefetch(first + 5 * kLineBytes);
-            [[fallthrough]];
-        case 5:
-            __builtin_prefetch(first + 4 * kLineBytes);
-            [[fallthrough]];
-        case 4:
-            __builtin_prefetch(first + 3 * kLineBytes);
-            [[fallthrough]];
-        case 3:
-            __builtin_prefetch(first + 2 * kLineBytes);
-            [[fallthrough]];
-        case 2:
-            __builtin_prefetch(first + kLineBytes);
-            [[fallthrough]];
-        case 1:
-            __builtin_prefetch(first);
-            break;
-        default:
-            break;
-    }
+    for (; count > kLongestRun; count -= kLongestRun, first += kLongestRun * kLineBytes)
+        PrefetchFirstLines<kLongestRun>(first);
+    kLineRuns[count](first);
 }
 
 // Asks for the lines of the bytes [kFrom, kTo) of the object at address, without a loop. The
