@@ -328,13 +328,17 @@ struct KnownFrames
 };
 
 // The slot reads the two rows around the frames, which lie inside the samples.
+void ReadRows(const float* samples, uint32_t curveCount, const DenseFrames& frames, CurveSlot& slot)
+{
+    slot.row0 = samples + size_t(uint32_t(frames.row0)) * curveCount;
+    slot.row1 = samples + size_t(uint32_t(frames.row1)) * curveCount;
+    slot.curveCount = curveCount;
+    slot.fraction = frames.fraction;
+}
+
 void ReadRows(const DenseClip& dense, const DenseFrames& frames, CurveSlot& slot)
 {
-    const float* samples = dense.m_SampleArray.Get();
-    slot.row0 = samples + size_t(uint32_t(frames.row0)) * dense.m_CurveCount;
-    slot.row1 = samples + size_t(uint32_t(frames.row1)) * dense.m_CurveCount;
-    slot.curveCount = dense.m_CurveCount;
-    slot.fraction = frames.fraction;
+    ReadRows(dense.m_SampleArray.Get(), dense.m_CurveCount, frames, slot);
 }
 
 // The slot's reading at the time, and its rows when they are read straight: the clip streams
@@ -465,8 +469,17 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
                 // same frame times.
                 const bool sharesFrames = sharesTiming && slot != 0 && Same(frames.beginTime, dense.m_BeginTime) &&
                                           Same(frames.sampleRate, dense.m_SampleRate) && frames.frameCount == dense.m_FrameCount;
-                steady->timings[slot] = {&state, &clip, &dense, speed, cycleOffset, speed * state.m_StateSpeed, entry.m_ClipIndex,
-                                         sharesTiming && slot != 0, sharesFrames};
+                steady->timings[slot] = {&state,
+                                         &clip,
+                                         &dense,
+                                         dense.m_SampleArray.Get(),
+                                         dense.m_CurveCount,
+                                         speed,
+                                         cycleOffset,
+                                         speed * state.m_StateSpeed,
+                                         entry.m_ClipIndex,
+                                         sharesTiming && slot != 0,
+                                         sharesFrames};
             }
             const SlotReading reading = fused ? PlanSlotReading(entry, *clipMemory, times[slot], curveSlot, frames) : SlotReading::kBuffer;
             sampleInto[slot] = nullptr;
@@ -576,7 +589,7 @@ void EvaluateSteadyFirstLayer(ControllerWorkspace& workspace, const StateMachine
         }
         if (!timing.sharesFrames)
             frames = DenseClipFrames(*timing.dense, time);
-        ReadRows(*timing.dense, frames, slot);
+        ReadRows(timing.samples, timing.curveCount, frames, slot);
     }
     if (steady.wholePair && layerMask == nullptr)
     {
@@ -808,11 +821,13 @@ void ExtractRootMotionBone(const AvatarConstant& avatar, const ControllerBinding
     }
 }
 
-void EvaluateLayers(ControllerBindings& bindings, const AvatarInput& input, AvatarOutput& output, AvatarMemory& memory,
-                    AvatarWorkspace& workspace, ClipMemories& clipMemories)
+namespace
 {
-    if (EvaluateSteadySoleLayer(bindings, output, memory, workspace))
-        return;
+// Every layer, as the loop takes them. Kept out of line, so that an evaluation of a sole layer from
+// its steady record saves no register for it.
+[[gnu::noinline]] void EvaluateLayersGenerally(ControllerBindings& bindings, const AvatarInput& input, AvatarOutput& output,
+                                               AvatarMemory& memory, AvatarWorkspace& workspace, ClipMemories& clipMemories)
+{
     ControllerWorkspace& controllerWorkspace = *workspace.m_ControllerWorkspace;
     ControllerMemory& controllerMemory = *memory.m_ControllerMemory;
     const AvatarConstant* avatar = bindings.m_Avatar;
@@ -973,6 +988,14 @@ void EvaluateLayers(ControllerBindings& bindings, const AvatarInput& input, Avat
     }
     if (humanoid && motion != nullptr)
         UpdateFeetPivot(*motion, *output.m_HumanPoseOutput, memory, input);
+}
+} // namespace
+
+void EvaluateLayers(ControllerBindings& bindings, const AvatarInput& input, AvatarOutput& output, AvatarMemory& memory,
+                    AvatarWorkspace& workspace, ClipMemories& clipMemories)
+{
+    if (!EvaluateSteadySoleLayer(bindings, output, memory, workspace))
+        EvaluateLayersGenerally(bindings, input, output, memory, workspace, clipMemories);
 }
 } // namespace animation
 } // namespace torvane

@@ -46,6 +46,9 @@ struct SteadyFirstLayer
         const StateOutput* state;
         const ClipMuscleConstant* clip;
         const DenseClip* dense;
+        // The dense clip's samples and curves per row.
+        const float* samples;
+        uint32_t curveCount;
         float speed;
         float cycleOffset;
         // The entry's speed (the state's applied) and clip.
