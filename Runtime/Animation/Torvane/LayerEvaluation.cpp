@@ -557,9 +557,10 @@ void WriteCurveDrivenParametersOf(const ControllerBindings& bindings, const Cont
 
 // Layer 0 summed as the evaluation that made the steady record summed it, at the state's times now,
 // into the workspace's evaluated clips (of which it is the first layer).
-void EvaluateSteadyFirstLayer(ControllerWorkspace& workspace, const StateMachineMemory& machine, bool firstEval, uint32_t stride,
-                              SteadyFirstLayer& steady, const ValueArrayMask* layerMask, const CurveBlendTargets& targets, bool& masksSettled,
-                              bool& keptInOutput)
+// Inline: the sole layer's evaluation is this and its checks.
+[[gnu::always_inline]] inline void EvaluateSteadyFirstLayer(ControllerWorkspace& workspace, const StateMachineMemory& machine, bool firstEval,
+                                                            uint32_t stride, SteadyFirstLayer& steady, const ValueArrayMask* layerMask,
+                                                            const CurveBlendTargets& targets, bool& masksSettled, bool& keptInOutput)
 {
     float time = 0.0f;
     ListedTimes listed{};
