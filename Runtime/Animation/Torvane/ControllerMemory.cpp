@@ -302,9 +302,18 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, c
                                          const ValueArrayConstant& valueTable, bool rootMotion, memory::Allocator& allocator,
                                          memory::Allocator& rarelyRead)
 {
+    // The parameters first and the record right after them, so that a steady frame finds the
+    // record's first fields on the line of the parameters' first floats.
+    ValueArray* values = CreateValueArray(Parameters(controller), allocator);
+    if (values == nullptr)
+        return nullptr;
     auto* controllerMemory = memory::NewArray<ControllerMemory>(allocator, 1);
     if (controllerMemory == nullptr)
+    {
+        DestroyValueArray(values, allocator);
         return nullptr;
+    }
+    controllerMemory->m_Values.Set(values);
     const uint32_t layers = controller.m_LayerCount;
     const uint32_t machines = controller.m_StateMachineCount;
     controllerMemory->m_LayerCount = layers;
@@ -313,8 +322,7 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, c
     bool made = Allocate(controllerMemory->m_StateMachineMemory, machines, allocator) &&
                 Allocate(controllerMemory->m_InteruptedTransitionsBlendingStateArray, layers, rarelyRead) &&
                 Allocate(controllerMemory->m_BlendingStateArray, layers, allocator) &&
-                Allocate(controllerMemory->m_LayerWeights, layers, allocator) &&
-                MakeValues(controllerMemory->m_Values, Parameters(controller), allocator);
+                Allocate(controllerMemory->m_LayerWeights, layers, allocator);
     if (made && !controller.m_DefaultValues.IsNull())
         CopyValueArray(*controller.m_DefaultValues, *controllerMemory->m_Values);
     for (uint32_t l = 0; made && l < layers; ++l)

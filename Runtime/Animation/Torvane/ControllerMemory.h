@@ -154,17 +154,18 @@ struct BlendingState
     float m_BlendFactor = 0.0f;
 };
 
+// First what a frame of steady state-machine steps reads.
 struct ControllerMemory
 {
     uint32_t m_StateMachineCount = 0;
+    // 0 never evaluated, 1 the first update with time, 2 evaluated before.
+    int32_t m_FirstEval = 0;
     OffsetPtr<OffsetPtr<StateMachineMemory>> m_StateMachineMemory;
+    OffsetPtr<ValueArray> m_Values;
     uint32_t m_LayerCount = 0;
     OffsetPtr<BlendingState> m_InteruptedTransitionsBlendingStateArray;
     OffsetPtr<BlendingState> m_BlendingStateArray;
     OffsetPtr<float> m_LayerWeights;
-    OffsetPtr<ValueArray> m_Values;
-    // 0 never evaluated, 1 the first update with time, 2 evaluated before.
-    int32_t m_FirstEval = 0;
 };
 
 // Per motion set the leaves a state plays, in parallel arrays of the set's leaf slot count.

@@ -233,6 +233,25 @@ TEST(ControllerMemoryTests, ARefusedBlockLeavesNothingBehind)
     }
 }
 
+TEST(ControllerMemoryTests, TheFieldsASteadyFrameReadsShareTheLineOfTheFirstParameters)
+{
+    SampleFixture fixture;
+    memory::ChainedAllocator allocator(64 * 1024);
+    AnimationSet* set = CreateAnimationSet(*fixture.controller, 3, allocator);
+    const xform identity;
+    AvatarConstant* avatar = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, identity, allocator);
+    ControllerMemory* memory = CreateControllerMemory(*fixture.controller, *avatar, *set, *fixture.valueTable, false, allocator, allocator);
+    ASSERT_NE(memory, nullptr);
+    const ValueArray& values = *memory->m_Values;
+    ASSERT_EQ(values.m_FloatCount, 1u);
+    const auto line = [](const void* address) { return reinterpret_cast<uintptr_t>(address) / 64; };
+    const uintptr_t floats = line(values.m_FloatValues.Get());
+    EXPECT_EQ(line(&values.m_FloatValues), floats);
+    for (const void* field : {static_cast<const void*>(&memory->m_StateMachineCount), static_cast<const void*>(&memory->m_FirstEval),
+                              static_cast<const void*>(&memory->m_StateMachineMemory), static_cast<const void*>(&memory->m_Values)})
+        EXPECT_EQ(line(field), floats);
+}
+
 // The records only interruptions, the general blend (all but its pool, whose slot count every
 // evaluation reads), start and stop values and the layers' masks use come from the second
 // allocator, each record goes back to the allocator it came from, and a block refused by either
