@@ -954,11 +954,15 @@ void NoteQuietChildrenSources(AnimatorGenericBindings& bindings, const ValueArra
 bool WriteAndSettleQuietChildren(const AnimatorGenericBindings& bindings)
 {
     const Transform* parent = bindings.m_QuietChildrenParent;
-    if (!bindings.m_TransformWritesPairedOnce || parent == nullptr || parent->GetPendingChanges() != 0)
+    if (!bindings.m_TransformWritesPairedOnce || parent == nullptr)
         return false;
+    // The listeners above first: below one, another writer's job may be storing the parent's and
+    // its children's changes at the same time.
     for (const Transform* above = parent->GetParent(); above != nullptr; above = above->GetParent())
         if (above->HasChangeListener() != 0)
             return false;
+    if (parent->GetPendingChanges() != 0)
+        return false;
     Transform* const* targets = bindings.m_TransformWriteTargets;
     const uint32_t pairs = bindings.m_TransformWriteCounts[0];
     if (!parent->HasOnlyQuietLeafChildren(targets, pairs))
