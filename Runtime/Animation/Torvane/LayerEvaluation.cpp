@@ -126,29 +126,44 @@ struct ListedTimes
     float time;
 };
 
-ListedTimes ListedTimesOf(const StateMachineMemory& machine, const StateOutput& state, const ClipMuscleConstant& clip, float time, float speed,
-                          float cycleOffset)
+// A looping clip of a state being left is listed up to where its transition ends, when that lies
+// within the clip. Out of line, so that only such a state reads its machine's transition.
+[[gnu::noinline]] void ListExitTime(const StateMachineMemory& machine, const ClipMuscleConstant& clip, float speed, float cycleOffset, float& time,
+                                    float& previous)
 {
-    const bool negative = state.m_StateTime < 0.0f;
     float position = 0.0f;
-    float previous = ClipTimeOf(clip, state.m_PreviousStateTime, negative, cycleOffset, speed, position);
+    const float start = machine.m_TransitionStartTime;
+    const float span = machine.m_FixedTransition ? 1.0f : machine.m_CurrentStateDuration;
+    const float exit = ClipTimeOf(clip, start, start < 0.0f, cycleOffset, speed, position) + machine.m_TransitionDuration * span;
+    if (exit <= clip.m_StopTime)
+    {
+        time = exit;
+        if (exit < previous)
+            previous = exit;
+    }
+}
+
+// ListedTimesOf with previous the clip time of the state's previous time. Inline: the steady layer
+// lists its clips from here every frame.
+[[gnu::always_inline]] inline ListedTimes ListedTimesFrom(const StateMachineMemory& machine, const StateOutput& state,
+                                                          const ClipMuscleConstant& clip, float time, float previous, float speed,
+                                                          float cycleOffset)
+{
     if ((state.m_MessageMask & kOnStateEnter) != 0 && time == 0.0f)
         previous = kJustBeforeStart;
     else if ((state.m_MessageMask & kOnStateEnter) != 0 && time == 1.0f)
         previous = kJustAfterStop;
     else if ((state.m_MessageMask & kOnStateExit) != 0 && clip.m_LoopTime)
-    {
-        const float start = machine.m_TransitionStartTime;
-        const float span = machine.m_FixedTransition ? 1.0f : machine.m_CurrentStateDuration;
-        const float exit = ClipTimeOf(clip, start, start < 0.0f, cycleOffset, speed, position) + machine.m_TransitionDuration * span;
-        if (exit <= clip.m_StopTime)
-        {
-            time = exit;
-            if (exit < previous)
-                previous = exit;
-        }
-    }
+        ListExitTime(machine, clip, speed, cycleOffset, time, previous);
     return {previous, time};
+}
+
+ListedTimes ListedTimesOf(const StateMachineMemory& machine, const StateOutput& state, const ClipMuscleConstant& clip, float time, float speed,
+                          float cycleOffset)
+{
+    float position = 0.0f;
+    const float previous = ClipTimeOf(clip, state.m_PreviousStateTime, state.m_StateTime < 0.0f, cycleOffset, speed, position);
+    return ListedTimesFrom(machine, state, clip, time, previous, speed, cycleOffset);
 }
 
 void ListEvaluatedClip(const Evaluation& e, const Layer& layer, const StateOutput& state, const AnimationSetClip& entry, float weight,
@@ -469,8 +484,7 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
                 // same frame times.
                 const bool sharesFrames = sharesTiming && slot != 0 && Same(frames.beginTime, dense.m_BeginTime) &&
                                           Same(frames.sampleRate, dense.m_SampleRate) && frames.frameCount == dense.m_FrameCount;
-                steady->timings[slot] = {&state,
-                                         &clip,
+                steady->timings[slot] = {&clip,
                                          &dense,
                                          dense.m_SampleArray.Get(),
                                          dense.m_CurveCount,
@@ -478,6 +492,10 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
                                          cycleOffset,
                                          speed * state.m_StateSpeed,
                                          entry.m_ClipIndex,
+                                         state.m_StateTime,
+                                         timing.time,
+                                         state.m_StateTime < 0.0f,
+                                         s != 0,
                                          sharesTiming && slot != 0,
                                          sharesFrames};
             }
@@ -567,13 +585,23 @@ void WriteCurveDrivenParametersOf(const ControllerBindings& bindings, const Cont
     DenseFrames frames;
     for (uint32_t s = 0; s < steady.count; ++s)
     {
-        const SteadyFirstLayer::Timing& timing = steady.timings[s];
-        const StateOutput& state = *timing.state;
+        SteadyFirstLayer::Timing& timing = steady.timings[s];
+        const StateOutput& state = timing.next ? steady.machineOutput->m_Next : steady.machineOutput->m_Current;
         if (!timing.sharesTiming)
         {
+            // The clip time of the state's previous time is the one this slot found last at that
+            // time, played the same way.
+            const ClipMuscleConstant& clip = *timing.clip;
+            const bool negative = state.m_StateTime < 0.0f;
             float position = 0.0f;
-            time = ClipTimeOf(*timing.clip, state.m_StateTime, state.m_StateTime < 0.0f, timing.cycleOffset, timing.speed, position);
-            listed = ListedTimesOf(machine, state, *timing.clip, time, timing.speed, timing.cycleOffset);
+            const float previous = Same(state.m_PreviousStateTime, timing.lastStateTime) && negative == timing.lastNegative
+                                       ? timing.lastTime
+                                       : ClipTimeOf(clip, state.m_PreviousStateTime, negative, timing.cycleOffset, timing.speed, position);
+            time = ClipTimeOf(clip, state.m_StateTime, negative, timing.cycleOffset, timing.speed, position);
+            timing.lastStateTime = state.m_StateTime;
+            timing.lastTime = time;
+            timing.lastNegative = negative;
+            listed = ListedTimesFrom(machine, state, clip, time, previous, timing.speed, timing.cycleOffset);
         }
         CurveSlot& slot = steady.curves[s];
         if (workspace.m_EvaluatedClipCount < workspace.m_EvaluatedClipCapacity)

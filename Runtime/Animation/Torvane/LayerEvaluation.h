@@ -43,7 +43,6 @@ struct SteadyFirstLayer
     // A slot's timing and evaluated-clip entry.
     struct Timing
     {
-        const StateOutput* state;
         const ClipMuscleConstant* clip;
         const DenseClip* dense;
         // The dense clip's samples and curves per row.
@@ -54,6 +53,13 @@ struct SteadyFirstLayer
         // The entry's speed (the state's applied) and clip.
         float listedSpeed;
         int32_t clipIndex;
+        // The state time the slot's clip time was last found at, that clip time, and whether the
+        // state time was negative then.
+        float lastStateTime;
+        float lastTime;
+        bool lastNegative;
+        // Whether the slot plays the machine output's next state rather than its current one.
+        bool next;
         // Whether the slot takes the times of the slot before, and also its rows.
         bool sharesTiming;
         bool sharesFrames;
