@@ -83,9 +83,9 @@ void SendToGameObject(Transform& transform, const MessageIdentifier& message)
 
 Transform::Transform(MemLabelId label)
     : Component(label)
+    , m_LocalScale(kUnitScale)
     , m_LocalRotation(Quaternionf::identity())
     , m_LocalPosition(0.0f, 0.0f, 0.0f)
-    , m_LocalScale(kUnitScale)
 {
 }
 
@@ -280,7 +280,7 @@ void Transform::SendTransformChanged(int mask)
 {
     const int changes = mask | m_PendingChanges;
     m_PendingChanges = 0;
-    m_IsCacheValid = 0;
+    m_CachedMatrixState = 0;
     m_HasChanged = 1;
 
     GameObject* gameObject = GetGameObjectPtr();
@@ -326,7 +326,7 @@ void Transform::BroadcastMessageAny(const MessageIdentifier& message, MessageArg
 
 void Transform::InvalidateSubtree()
 {
-    m_IsCacheValid = 0;
+    m_CachedMatrixState = 0;
     m_HasChanged = 1;
     for (Transform* child : m_Children)
         if (child != nullptr)
@@ -677,16 +677,16 @@ void Transform::ComputeLocalMatrix(Matrix4x4f& matrix) const
 
 int Transform::CalculateTransformMatrix(Matrix4x4f& matrix) const
 {
-    if (m_IsCacheValid)
+    if (m_CachedMatrixState != 0)
     {
         matrix = m_CachedLocalToWorld;
-        return m_CachedTransformKind;
+        return m_CachedMatrixState & kCachedKindBits;
     }
 
     const Transform* invalid[kMatrixWalkStackSize];
     int count = 0;
     const Transform* walk = this;
-    while (walk != nullptr && !walk->m_IsCacheValid && count < kMatrixWalkStackSize)
+    while (walk != nullptr && walk->m_CachedMatrixState == 0 && count < kMatrixWalkStackSize)
     {
         invalid[count++] = walk;
         walk = walk->m_Father;
@@ -714,14 +714,13 @@ int Transform::CalculateTransformMatrix(Matrix4x4f& matrix) const
         {
             transform.m_CachedLocalToWorld = local;
         }
-        transform.m_CachedTransformKind = uint8_t(CombineTransformKind(kindBits));
-        transform.m_IsCacheValid = 1;
+        parentKind = CombineTransformKind(kindBits);
+        transform.m_CachedMatrixState = uint8_t(kCachedMatrixValid | parentKind);
         parentWorld = transform.m_CachedLocalToWorld;
-        parentKind = transform.m_CachedTransformKind;
     }
 
     matrix = m_CachedLocalToWorld;
-    return m_CachedTransformKind;
+    return m_CachedMatrixState & kCachedKindBits;
 }
 
 Matrix4x4f Transform::GetLocalToWorldMatrix() const
@@ -810,7 +809,7 @@ void Transform::SetDefaults()
     m_LocalPosition = Vector3f(0.0f, 0.0f, 0.0f);
     m_LocalScale = kUnitScale;
     UpdateScaleKind();
-    m_IsCacheValid = 0;
+    m_CachedMatrixState = 0;
     m_HasChanged = 1;
     if (GetGameObjectPtr() != nullptr)
         SendTransformChanged(kPositionChanged | kRotationChanged | kScaleChanged);

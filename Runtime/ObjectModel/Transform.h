@@ -212,6 +212,8 @@ private:
     // Bit of the supported-messages mask for "OnTransformChanged" listeners.
     enum { kSupportsTransformChanged = 8 };
     enum { kChildrenMetaFlags = 0x10041, kFatherMetaFlags = 0x10001, kPoseMetaFlags = 0x800 };
+    // The cached matrix state's bit for a valid matrix; the transform kinds fit below it.
+    enum { kCachedMatrixValid = 0x80, kCachedKindBits = 0x7f };
 
     void ComputeLocalMatrix(Matrix4x4f& matrix) const;
     // Whether a transform below this one listens for changes or has a new parent pending; then
@@ -222,7 +224,7 @@ private:
     void MarkChangesSettled()
     {
         m_PendingChanges = 0;
-        m_IsCacheValid = 0;
+        m_CachedMatrixState = 0;
         m_HasChanged = 1;
     }
     // True when the parent links lead back to this transform.
@@ -230,19 +232,21 @@ private:
     Quaternionf ToLocalRotation(const Quaternionf& worldRotation) const;
     Vector3f ToLocalPosition(const Vector3f& worldPosition) const;
 
-    // What storing a pose and announcing it touch comes first, so that it shares as few lines as
-    // it can; the cached matrix, read only on demand, follows it.
-    Quaternionf m_LocalRotation;
-    Vector3f m_LocalPosition;
+    // The scale, seldom stored, shares the base classes' line. What storing a position and a
+    // rotation and announcing them touch fills the next line (a transform starts a line), so that
+    // a writer of quiet leaves touches no other; the cached matrix, read only on demand, follows.
     Vector3f m_LocalScale;
-    mutable uint8_t m_CachedTransformKind = 0;
-    mutable uint8_t m_IsCacheValid = 0;
+    uint8_t m_ScaleKind = 0;
+    alignas(16) Quaternionf m_LocalRotation;
+    Vector3f m_LocalPosition;
+    // 0 while the cached matrix is stale, else kCachedMatrixValid with the matrix's transform kind
+    // in the bits below it.
+    mutable uint8_t m_CachedMatrixState = 0;
     uint8_t m_HasChanged = 1;
     uint8_t m_PendingChanges = kPositionChanged | kRotationChanged | kScaleChanged;
-    uint8_t m_ScaleKind = 0;
     uint8_t m_HasChangeListener = 0;
-    TransformList m_Children;
     Transform* m_Father = nullptr;
+    TransformList m_Children;
     mutable Matrix4x4f m_CachedLocalToWorld;
 };
 
