@@ -29,14 +29,13 @@ struct ControllerWorkspace;
 struct DenseClip;
 struct StateMachineMemory;
 struct StateMachineOutput;
-struct StateOutput;
 
 // What an evaluation of layer 0 found when it summed the layer from clips read straight from their
 // dense rows, kept for the next evaluation while the layer's state machine takes only steady
 // steps: those leave the machine's output as it was read but for the current state's times, so the
 // next evaluation plays the same slots, and makes again only the clips' times, their rows and the
-// evaluated-clip entries. The layer evaluation clears it whenever the layer is
-// evaluated another way or its records change.
+// evaluated-clip entries. The layer evaluation clears it whenever the layer is evaluated another
+// way or its records change.
 struct SteadyFirstLayer
 {
     static constexpr uint32_t kMostSlots = 4;
