@@ -233,8 +233,9 @@ private:
     Vector3f ToLocalPosition(const Vector3f& worldPosition) const;
 
     // The scale, seldom stored, shares the base classes' line. What storing a position and a
-    // rotation and announcing them touch fills the next line (a transform starts a line), so that
-    // a writer of quiet leaves touches no other; the cached matrix, read only on demand, follows.
+    // rotation and announcing them touch fills the next 64 bytes, one cache line where the
+    // transform starts one, so that a writer of quiet leaves touches no other; the cached matrix,
+    // read only on demand, follows.
     Vector3f m_LocalScale;
     uint8_t m_ScaleKind = 0;
     alignas(16) Quaternionf m_LocalRotation;
