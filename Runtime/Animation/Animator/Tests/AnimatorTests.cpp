@@ -93,16 +93,11 @@ protected:
         return clip;
     }
 
-    // A one-second loop of the root's own position, (0, 0, 0) to (2, 4, 6), and with scale, of its
-    // scale, 1 to 2.
-    AnimationClip* MakeRootClip(bool scale)
+    // The clip's first curves as two dense frames a second apart, from first to last.
+    void SetTwoFrames(AnimationClip& clip, uint32_t curves, const std::vector<float>& first, const std::vector<float>& last)
     {
-        AnimationClip* clip = MakeEventClip(scale ? "RootAndScale" : "Root", {});
-        memory::ChainedAllocator& allocator = clip->GetBlobAllocator();
-        ClipMuscleConstant& constant = *clip->GetRuntimeClip();
-        const uint32_t curves = scale ? 6 : 3;
-        const std::vector<float> first = {0, 0, 0, 1, 1, 1};
-        const std::vector<float> last = {2, 4, 6, 2, 2, 2};
+        memory::ChainedAllocator& allocator = clip.GetBlobAllocator();
+        ClipMuscleConstant& constant = *clip.GetRuntimeClip();
         DenseClip& dense = constant.m_Clip->m_DenseClip;
         dense.m_FrameCount = 2;
         dense.m_CurveCount = curves;
@@ -119,7 +114,16 @@ protected:
         dense.m_SampleArraySize = 2 * curves;
         constant.m_ValueArrayDelta.Set(deltas);
         constant.m_ValueArrayDeltaCount = curves;
-        clip->SetMuscleClipSize(uint32_t(allocator.GetUsedSize()));
+        clip.SetMuscleClipSize(uint32_t(allocator.GetUsedSize()));
+    }
+
+    // A one-second loop of the root's own position, (0, 0, 0) to (2, 4, 6), and with scale, of its
+    // scale, 1 to 2.
+    AnimationClip* MakeRootClip(bool scale)
+    {
+        AnimationClip* clip = MakeEventClip(scale ? "RootAndScale" : "Root", {});
+        const uint32_t curves = scale ? 6 : 3;
+        SetTwoFrames(*clip, curves, {0, 0, 0, 1, 1, 1}, {2, 4, 6, 2, 2, 2});
         for (uint32_t attribute : {1u, 3u})
         {
             if (attribute == 3u && !scale)
@@ -138,32 +142,13 @@ protected:
     AnimationClip* MakeChildrenClip(std::initializer_list<const char*> paths)
     {
         AnimationClip* clip = MakeEventClip("Children", {});
-        memory::ChainedAllocator& allocator = clip->GetBlobAllocator();
-        ClipMuscleConstant& constant = *clip->GetRuntimeClip();
-        const uint32_t curves = uint32_t(paths.size()) * 7;
         std::vector<float> first, last;
         for (uint32_t k = 0; k < paths.size(); ++k)
         {
             first.insert(first.end(), {float(k), 0, 0, 0, 0, 0, 2});
             last.insert(last.end(), {float(k + 1), 2, 0, 0, 0, 2, 2});
         }
-        DenseClip& dense = constant.m_Clip->m_DenseClip;
-        dense.m_FrameCount = 2;
-        dense.m_CurveCount = curves;
-        dense.m_SampleRate = 1.0f;
-        float* samples = memory::NewArray<float>(allocator, 2 * curves);
-        ValueDelta* deltas = memory::NewArray<ValueDelta>(allocator, curves);
-        for (uint32_t k = 0; k < curves; ++k)
-        {
-            samples[k] = first[k];
-            samples[curves + k] = last[k];
-            deltas[k] = ValueDelta{first[k], last[k]};
-        }
-        dense.m_SampleArray.Set(samples);
-        dense.m_SampleArraySize = 2 * curves;
-        constant.m_ValueArrayDelta.Set(deltas);
-        constant.m_ValueArrayDeltaCount = curves;
-        clip->SetMuscleClipSize(uint32_t(allocator.GetUsedSize()));
+        SetTwoFrames(*clip, uint32_t(paths.size()) * 7, first, last);
         for (const char* path : paths)
             for (uint32_t attribute : {1u, 2u})
             {
