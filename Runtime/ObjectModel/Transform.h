@@ -99,6 +99,14 @@ public:
     // False, leaving every transform as it was, otherwise. Reads no transform below a listener.
     bool SendChangedToChildrenWithoutMessages();
     uint8_t HasChangeListener() const { return m_HasChangeListener; }
+    // Whether a transform above this one listens for changes.
+    bool AnyAboveListens() const
+    {
+        for (const Transform* above = m_Father; above != nullptr; above = above->m_Father)
+            if (above->m_HasChangeListener != 0)
+                return true;
+        return false;
+    }
     void SetHasChangeListener(uint8_t value) { m_HasChangeListener = value; }
     bool GetHasChanged() const { return m_HasChanged != 0; }
     void SetHasChanged(bool changed) { m_HasChanged = changed; }

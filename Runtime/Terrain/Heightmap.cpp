@@ -4,11 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Math/FloatLanes.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/Modules/IPhysics.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
@@ -17,18 +14,8 @@
 
 namespace
 {
-using Float4 = float __attribute__((vector_size(16)));
+using Float4 = FloatLanes;
 using Short4 = int16_t __attribute__((vector_size(8)));
-
-// Each lane's correctly rounded square root, as std::sqrt gives it.
-Float4 SquareRoots(Float4 values)
-{
-#if defined(__SSE__)
-    return _mm_sqrt_ps(values);
-#else
-    return Float4{std::sqrt(values[0]), std::sqrt(values[1]), std::sqrt(values[2]), std::sqrt(values[3])};
-#endif
-}
 
 // A non-finite normalised coordinate is taken as the grid edge nearest to it (NaN as 0), since
 // converting it to a grid index is undefined.
@@ -136,7 +123,7 @@ inline __attribute__((always_inline)) void InterpolateHeightAndNormalAt(const in
     };
     const Float4 dX = (lanes(1, -1) + 2.0f * lanes(1, 0) + lanes(1, 1) - lanes(-1, -1) - 2.0f * lanes(-1, 0) - lanes(-1, 1)) / scales.x;
     const Float4 dZ = (lanes(-1, 1) + 2.0f * lanes(0, 1) + lanes(1, 1) - lanes(-1, -1) - 2.0f * lanes(0, -1) - lanes(1, -1)) / scales.z;
-    const Float4 lengths = SquareRoots(dX * dX + 64.0f + dZ * dZ);
+    const Float4 lengths = LaneSquareRoots(dX * dX + 64.0f + dZ * dZ);
     const Float4 corner[3] = {-dX / lengths, 8.0f / lengths, -dZ / lengths};
     // The blend of the corners per component (x, y, z in the lanes), then the normalisation, in
     // the order of the per-component formula.
@@ -222,7 +209,7 @@ inline __attribute__((always_inline)) bool InterpolateFourInside(const int16_t* 
         const Float4 dZ = (block[a - 1][b + 1] + 2.0f * block[a][b + 1] + block[a + 1][b + 1] - block[a - 1][b - 1] -
                            2.0f * block[a][b - 1] - block[a + 1][b - 1]) /
                           scale.z;
-        const Float4 length = SquareRoots(dX * dX + 64.0f + dZ * dZ);
+        const Float4 length = LaneSquareRoots(dX * dX + 64.0f + dZ * dZ);
         out[0] = -dX / length;
         out[1] = 8.0f / length;
         out[2] = -dZ / length;
@@ -234,7 +221,7 @@ inline __attribute__((always_inline)) bool InterpolateFourInside(const int16_t* 
     Float4 n[3];
     for (int k = 0; k < 3; ++k)
         n[k] = (1.0f - fz) * ((1.0f - fx) * corner[0][k] + fx * corner[1][k]) + fz * ((1.0f - fx) * corner[2][k] + fx * corner[3][k]);
-    const Float4 length = SquareRoots(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    const Float4 length = LaneSquareRoots(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     const Int4 zero = length == 0.0f;
     for (int k = 0; k < 3; ++k)
         n[k] = zero ? n[k] : n[k] / length;

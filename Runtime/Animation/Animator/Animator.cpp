@@ -1132,9 +1132,9 @@ bool Animator::IsAvatarHuman() const
 
 void Animator::StoreSecondPassSteps(uint8_t steps)
 {
-    const bool ikPass = (steps & 1) != 0;
-    const bool retarget = (steps & 2) != 0;
-    const bool writeBack = (steps & 4) != 0;
+    const bool ikPass = (steps & AnimatorBindings::kIKPassStep) != 0;
+    const bool retarget = (steps & AnimatorBindings::kRetargetStep) != 0;
+    const bool writeBack = (steps & AnimatorBindings::kWriteBackStep) != 0;
     m_Bindings.secondPassSteps = steps;
     // Only what changes is stored, so that the line stays shared with the jobs that read it.
     ControllerWorkspace& workspace = *m_Bindings.controllerWorkspace;
@@ -1212,10 +1212,7 @@ bool Animator::AnnounceWrittenTransformsWithoutMessages()
     Transform& transform = *m_Bindings.transform;
     // Every animator's transform listens for changes: an animator above, whose job may be writing
     // below this one, is found among the listeners above, one below among those below.
-    for (const Transform* above = transform.GetParent(); above != nullptr; above = above->GetParent())
-        if (above->HasChangeListener() != 0)
-            return false;
-    return transform.SendChangedToChildrenWithoutMessages();
+    return !transform.AnyAboveListens() && transform.SendChangedToChildrenWithoutMessages();
 }
 
 bool Animator::WriteBackAndAnnounce()
@@ -1224,7 +1221,7 @@ bool Animator::WriteBackAndAnnounce()
         return WriteBack(true) && AnnounceWrittenTransformsWithoutMessages();
     // A generic animator's pass flags are the workspace's (SetSecondPassSteps stores both, and
     // only humanoids' jobs clear the workspace's): read here without the workspace's line.
-    if ((m_Bindings.secondPassSteps & 4) == 0)
+    if ((m_Bindings.secondPassSteps & AnimatorBindings::kWriteBackStep) == 0)
         return false;
     // The bindings hold the animator's transform and output values (Bind noted them), so that the
     // job reads none of the animator's other records.

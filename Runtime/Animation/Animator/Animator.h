@@ -80,6 +80,12 @@ struct AnimatorBindings
     bool ownsAvatarConstant = false;
     // The pass flags a generic animator's controller workspace holds (SetSecondPassSteps' bits):
     // only that stores them, the jobs that clear them run for humanoids alone.
+    enum : uint8_t
+    {
+        kIKPassStep = 1,
+        kRetargetStep = 2,
+        kWriteBackStep = 4
+    };
     uint8_t secondPassSteps = 0;
     // The avatar and the animation set extract root motion.
     bool rootMotion = false;
@@ -256,7 +262,8 @@ public:
     // Which steps of the second pass are due (each job clears or honours its own).
     void SetSecondPassSteps(bool ikPass, bool retarget, bool writeBack)
     {
-        const uint8_t steps = uint8_t((ikPass ? 1 : 0) | (retarget ? 2 : 0) | (writeBack ? 4 : 0));
+        const uint8_t steps = uint8_t((ikPass ? AnimatorBindings::kIKPassStep : 0) | (retarget ? AnimatorBindings::kRetargetStep : 0) |
+                                      (writeBack ? AnimatorBindings::kWriteBackStep : 0));
         if (IsBound() && (m_Bindings.humanoid || m_Bindings.secondPassSteps != steps))
             StoreSecondPassSteps(steps);
     }

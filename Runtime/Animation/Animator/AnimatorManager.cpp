@@ -119,6 +119,16 @@ void RunJobs(JobFunction function, const dynamic_array<Animator*>& animators, An
     SyncFence(fence);
 }
 
+// Animator::EnsureBound, noting in bound that a bind ran.
+bool BindIfUnbound(Animator& animator, bool& bound)
+{
+    if (animator.IsBound())
+        return true;
+    bound = true;
+    animator.Bind();
+    return animator.IsBound();
+}
+
 void FrameStateMachines()
 {
     if (s_Manager != nullptr)
@@ -265,21 +275,16 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
         // A copy: callbacks may change the manager's lists. Binding one may run them, and they may
         // rebind animators prepared before: after a bind every selected animator is prepared
         // again once all are bound (preparing twice changes nothing). Until then each is prepared
-        // as it is selected, while its line is at hand.
-        // The selection is written through a plain pointer into its reserved places.
+        // as it is selected, while its line is at hand. The selection is written through a plain
+        // pointer into its reserved places.
         bool bound = false;
         Animator** const chosen = selected.append_uninitialized(count);
         size_t chosenCount = 0;
         for (size_t i = 0; i < count; ++i)
         {
             Animator* animator = animators[i];
-            if (!animator->IsBound())
-            {
-                bound = true;
-                animator->Bind();
-                if (!animator->IsBound())
-                    continue;
-            }
+            if (!BindIfUnbound(*animator, bound))
+                continue;
             if (animator->GetCullingMode() == kCullingSkipAllWhenHidden && !animator->GetBindings().memory->m_FirstEval && !animator->IsVisible())
                 continue;
             chosen[chosenCount++] = animator;
@@ -346,13 +351,8 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
         for (size_t i = 0; i < count; ++i)
         {
             Animator* animator = animators[i];
-            if (!animator->IsBound())
-            {
-                bound = true;
-                animator->Bind();
-                if (!animator->IsBound())
-                    continue;
-            }
+            if (!BindIfUnbound(*animator, bound))
+                continue;
             if (!animator->IsVisible())
                 continue;
             if (visible == selected.size())

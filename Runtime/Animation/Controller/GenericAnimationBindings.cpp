@@ -5,12 +5,9 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 #include "Runtime/Animation/Controller/GenericBindingRegistry.h"
 #include "Runtime/Animation/Torvane/NameTables.h"
+#include "Runtime/CoreServices/Math/FloatLanes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -29,43 +26,21 @@ const Quaternionf kIdentityRotation(0.0f, 0.0f, 0.0f, 1.0f);
 // The records every frame reads start on a cache line, so that each takes the fewest lines.
 constexpr size_t kFrameRecordAlignment = 64;
 
-// memory::NewArrayInto for records every frame reads.
-template<class T>
-bool NewFrameRecordsInto(T*& array, size_t count, memory::Allocator& allocator)
-{
-    array = memory::NewArray<T>(allocator, count, kFrameRecordAlignment);
-    return count == 0 || array != nullptr;
-}
-
 // A zero-length rotation is written as the identity. In four lanes at once, with the squares
 // summed in x, y, z, w order: the same result as component by component.
 Quaternionf NormalizedRotation(const float4& q)
 {
-    using Lanes = float __attribute__((vector_size(16)));
-    Lanes lanes;
+    FloatLanes lanes;
     std::memcpy(&lanes, &q, sizeof(lanes));
-    const Lanes squares = lanes * lanes;
+    const FloatLanes squares = lanes * lanes;
     const float lengthSquared = squares[0] + squares[1] + squares[2] + squares[3];
     if (lengthSquared <= 0.0f)
         return kIdentityRotation;
-    const Lanes scaled = lanes * (1.0f / std::sqrt(lengthSquared));
+    const FloatLanes scaled = lanes * (1.0f / std::sqrt(lengthSquared));
     Quaternionf rotation;
     static_assert(sizeof(rotation) == sizeof(scaled));
     std::memcpy(&rotation, &scaled, sizeof(rotation));
     return rotation;
-}
-
-using Lanes = float __attribute__((vector_size(16)));
-using LaneMask = int32_t __attribute__((vector_size(16)));
-
-// Each lane's correctly rounded square root, as std::sqrt gives it.
-Lanes SquareRoots(Lanes values)
-{
-#if defined(__SSE__)
-    return _mm_sqrt_ps(values);
-#else
-    return Lanes{std::sqrt(values[0]), std::sqrt(values[1]), std::sqrt(values[2]), std::sqrt(values[3])};
-#endif
 }
 
 // Four rotations at once, each as NormalizedRotation makes it: the four lengths' squares summed
@@ -73,32 +48,20 @@ Lanes SquareRoots(Lanes values)
 // length (correctly rounded lane by lane as one by one), and a zero-length one the identity.
 void NormalizedRotations(const float4* q, Quaternionf (&rotations)[4])
 {
-    Lanes v[4];
+    // The rotations' x, y, z and w across the four.
+    FloatLanes v[4];
     std::memcpy(v, q, sizeof(v));
-    const Lanes xy01 = __builtin_shufflevector(v[0], v[1], 0, 4, 1, 5);
-    const Lanes xy23 = __builtin_shufflevector(v[2], v[3], 0, 4, 1, 5);
-    const Lanes zw01 = __builtin_shufflevector(v[0], v[1], 2, 6, 3, 7);
-    const Lanes zw23 = __builtin_shufflevector(v[2], v[3], 2, 6, 3, 7);
-    const Lanes x = __builtin_shufflevector(xy01, xy23, 0, 1, 4, 5);
-    const Lanes y = __builtin_shufflevector(xy01, xy23, 2, 3, 6, 7);
-    const Lanes z = __builtin_shufflevector(zw01, zw23, 0, 1, 4, 5);
-    const Lanes w = __builtin_shufflevector(zw01, zw23, 2, 3, 6, 7);
-    const Lanes lengthSquared = x * x + y * y + z * z + w * w;
-    const Lanes one = {1.0f, 1.0f, 1.0f, 1.0f};
-    const Lanes inverse = one / SquareRoots(lengthSquared);
-    const LaneMask kept = ~(lengthSquared <= 0.0f);
-    const LaneMask sx = LaneMask(x * inverse) & kept;
-    const LaneMask sy = LaneMask(y * inverse) & kept;
-    const LaneMask sz = LaneMask(z * inverse) & kept;
-    const LaneMask sw = (LaneMask(w * inverse) & kept) | (LaneMask(one) & ~kept);
-    const LaneMask xy0 = __builtin_shufflevector(sx, sy, 0, 4, 1, 5);
-    const LaneMask xy1 = __builtin_shufflevector(sx, sy, 2, 6, 3, 7);
-    const LaneMask zw0 = __builtin_shufflevector(sz, sw, 0, 4, 1, 5);
-    const LaneMask zw1 = __builtin_shufflevector(sz, sw, 2, 6, 3, 7);
-    const LaneMask out[4] = {__builtin_shufflevector(xy0, zw0, 0, 1, 4, 5), __builtin_shufflevector(xy0, zw0, 2, 3, 6, 7),
-                             __builtin_shufflevector(xy1, zw1, 0, 1, 4, 5), __builtin_shufflevector(xy1, zw1, 2, 3, 6, 7)};
-    static_assert(sizeof(rotations) == sizeof(out));
-    std::memcpy(rotations, out, sizeof(out));
+    TransposeLanes(v);
+    const FloatLanes lengthSquared = v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + v[3] * v[3];
+    const FloatLanes one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const FloatLanes inverse = one / LaneSquareRoots(lengthSquared);
+    const IntLanes kept = ~(lengthSquared <= 0.0f);
+    for (int c = 0; c < 3; ++c)
+        v[c] = FloatLanes(IntLanes(v[c] * inverse) & kept);
+    v[3] = FloatLanes((IntLanes(v[3] * inverse) & kept) | (IntLanes(one) & ~kept));
+    TransposeLanes(v);
+    static_assert(sizeof(rotations) == sizeof(v));
+    std::memcpy(rotations, v, sizeof(v));
 }
 
 Vector3f ToVector(const float4& v)
@@ -426,7 +389,7 @@ AnimatorGenericBindings* NewBindings(const AnimationSetBindings& setBindings, si
     bindings->m_FloatCount = setBindings.floatBindingsCount;
     bindings->m_IntCount = setBindings.intBindingsCount;
     if (!memory::NewArrayInto(bindings->m_Transforms, transforms, rarelyRead) ||
-        !NewFrameRecordsInto(bindings->m_TransformWriteTargets, transforms, allocator) ||
+        !memory::NewArrayInto(bindings->m_TransformWriteTargets, transforms, allocator, kFrameRecordAlignment) ||
         !memory::NewArrayInto(bindings->m_TransformWriteIndices, transforms, allocator) ||
         !memory::NewArrayInto(bindings->m_Floats, bindings->m_FloatCount, allocator) ||
         !memory::NewArrayInto(bindings->m_Ints, bindings->m_IntCount, allocator))
@@ -958,10 +921,7 @@ bool WriteAndSettleQuietChildren(const AnimatorGenericBindings& bindings)
         return false;
     // The listeners above first: below one, another writer's job may be storing the parent's and
     // its children's changes at the same time.
-    for (const Transform* above = parent->GetParent(); above != nullptr; above = above->GetParent())
-        if (above->HasChangeListener() != 0)
-            return false;
-    if (parent->GetPendingChanges() != 0)
+    if (parent->AnyAboveListens() || parent->GetPendingChanges() != 0)
         return false;
     Transform* const* targets = bindings.m_TransformWriteTargets;
     const uint32_t pairs = bindings.m_TransformWriteCounts[0];

@@ -17,15 +17,6 @@ bool Allocate(T*& array, uint32_t count, memory::Allocator& allocator)
     return memory::NewArrayInto(array, count, allocator);
 }
 
-// For an array an update writes the first elements of: they start a cache line, so that a few
-// small ones share one.
-template<class T>
-bool AllocateLineAligned(T*& array, uint32_t count, memory::Allocator& allocator)
-{
-    array = memory::NewArray<T>(allocator, count, 64);
-    return count == 0 || array != nullptr;
-}
-
 template<class T>
 bool Allocate(OffsetPtr<T>& array, uint32_t count, memory::Allocator& allocator)
 {
@@ -519,7 +510,9 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& control
         made = workspace->m_StateMachineOutput[m] != nullptr;
     }
     made = made && (!rootMotion || MakeRecord(workspace->m_Motion, allocator)) && (!human || MakeRecord(workspace->m_HumanPose, allocator)) &&
-           AllocateLineAligned(workspace->m_EvaluatedClips, workspace->m_EvaluatedClipCapacity, allocator) &&
+           // Written every frame from its first entry on: it starts a cache line, so that a few
+           // entries share one.
+           memory::NewArrayInto(workspace->m_EvaluatedClips, workspace->m_EvaluatedClipCapacity, allocator, 64) &&
            Allocate(workspace->m_TriggerFlags, workspace->m_TriggerFlagCount, allocator) &&
            MakeValues(workspace->m_Values, valueTable, rarelyRead) && MakeValues(workspace->m_StartValues, valueTable, rarelyRead) &&
            MakeValues(workspace->m_StopValues, valueTable, rarelyRead) && MakeMask(workspace->m_ClipMask, valueTable, rarelyRead) &&

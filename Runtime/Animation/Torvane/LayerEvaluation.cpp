@@ -166,21 +166,24 @@ ListedTimes ListedTimesOf(const StateMachineMemory& machine, const StateOutput& 
     return ListedTimesFrom(machine, state, clip, time, previous, speed, cycleOffset);
 }
 
+// The entry appended to the workspace's evaluated clips while they have room.
+[[gnu::always_inline]] inline void ListEvaluatedClip(ControllerWorkspace& workspace, const EvaluatedClipInfo& info)
+{
+    if (workspace.m_EvaluatedClipCount < workspace.m_EvaluatedClipCapacity)
+        workspace.m_EvaluatedClips[workspace.m_EvaluatedClipCount++] = info;
+}
+
 void ListEvaluatedClip(const Evaluation& e, const Layer& layer, const StateOutput& state, const AnimationSetClip& entry, float weight,
                        const ListedTimes& times, float speed)
 {
-    ControllerWorkspace& workspace = e.workspace;
-    if (workspace.m_EvaluatedClipCount >= workspace.m_EvaluatedClipCapacity)
-        return;
-    EvaluatedClipInfo& info = workspace.m_EvaluatedClips[workspace.m_EvaluatedClipCount++];
-    info.m_ClipIndex = entry.m_ClipIndex;
-    info.m_LayerIndex = int32_t(layer.index);
-    info.m_Weight = weight;
-    info.m_PreviousTime = times.previous;
-    info.m_Time = times.time;
-    info.m_Speed = speed * state.m_StateSpeed;
-    info.m_StateID = state.m_StateID;
-    info.m_FirstEval = e.memory.m_FirstEval == 1;
+    ListEvaluatedClip(e.workspace, {.m_ClipIndex = entry.m_ClipIndex,
+                                    .m_LayerIndex = int32_t(layer.index),
+                                    .m_Weight = weight,
+                                    .m_PreviousTime = times.previous,
+                                    .m_Time = times.time,
+                                    .m_Speed = speed * state.m_StateSpeed,
+                                    .m_StateID = state.m_StateID,
+                                    .m_FirstEval = e.memory.m_FirstEval == 1});
 }
 
 void AppendEvaluatedClip(const Evaluation& e, const Layer& layer, const StateOutput& state, const AnimationSetClip& entry, float weight,
@@ -604,18 +607,14 @@ void WriteCurveDrivenParametersOf(const ControllerBindings& bindings, const Cont
             listed = ListedTimesFrom(machine, state, clip, time, previous, timing.speed, timing.cycleOffset);
         }
         CurveSlot& slot = steady.curves[s];
-        if (workspace.m_EvaluatedClipCount < workspace.m_EvaluatedClipCapacity)
-        {
-            EvaluatedClipInfo& info = workspace.m_EvaluatedClips[workspace.m_EvaluatedClipCount++];
-            info.m_ClipIndex = timing.clipIndex;
-            info.m_LayerIndex = 0;
-            info.m_Weight = slot.weight;
-            info.m_PreviousTime = listed.previous;
-            info.m_Time = listed.time;
-            info.m_Speed = timing.listedSpeed;
-            info.m_StateID = state.m_StateID;
-            info.m_FirstEval = firstEval;
-        }
+        ListEvaluatedClip(workspace, {.m_ClipIndex = timing.clipIndex,
+                                      .m_LayerIndex = 0,
+                                      .m_Weight = slot.weight,
+                                      .m_PreviousTime = listed.previous,
+                                      .m_Time = listed.time,
+                                      .m_Speed = timing.listedSpeed,
+                                      .m_StateID = state.m_StateID,
+                                      .m_FirstEval = firstEval});
         if (!timing.sharesFrames)
             frames = DenseClipFrames(*timing.dense, time);
         ReadRows(timing.samples, timing.curveCount, frames, slot);

@@ -128,9 +128,9 @@ T* NewArray(Allocator& allocator, size_t count, size_t alignment = alignof(T))
 
 // Points array at count new elements; false only when a non-empty array was refused.
 template<class T>
-bool NewArrayInto(T*& array, size_t count, Allocator& allocator)
+bool NewArrayInto(T*& array, size_t count, Allocator& allocator, size_t alignment = alignof(T))
 {
-    array = NewArray<T>(allocator, count);
+    array = NewArray<T>(allocator, count, alignment);
     return count == 0 || array != nullptr;
 }
 

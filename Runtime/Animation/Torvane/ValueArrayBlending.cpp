@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
 
 #include "Runtime/Animation/Controller/AnimationSetBindings.h"
 #include "Runtime/Animation/Torvane/ClipMuscleConstant.h"
 #include "Runtime/Animation/Torvane/ControllerConstant.h"
 #include "Runtime/Animation/Torvane/ValueArray.h"
 #include "Runtime/Animation/Torvane/XformMath.h"
+#include "Runtime/CoreServices/Math/FloatLanes.h"
 
 namespace torvane
 {
@@ -301,7 +299,7 @@ int32_t ReferencedObjectID(float value, const AnimationSetClip& clip, uint32_t s
 
 // Four lanes for the curve blend's sums: each lane's product and sum is the one the scalar
 // float4 arithmetic above computes, and dot products still add their lanes in x, y, z, w order.
-using Lanes = float __attribute__((vector_size(16)));
+using Lanes = FloatLanes;
 
 Lanes LanesOf(const float4& v)
 {
@@ -335,16 +333,6 @@ Lanes WithFourth(Lanes v, float fourth)
     uint32_t fourthBits;
     std::memcpy(&fourthBits, &fourth, sizeof(fourthBits));
     return Lanes((Bits(v) & Bits{~0u, ~0u, ~0u, 0u}) | Bits{0u, 0u, 0u, fourthBits});
-}
-
-// Each lane's square root, correctly rounded as std::sqrt rounds it.
-Lanes LaneRoots(Lanes v)
-{
-#if defined(__SSE2__)
-    return Lanes(_mm_sqrt_ps(__m128(v)));
-#else
-    return Lanes{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
-#endif
 }
 
 // QuatNormalize in lanes, with the same squares summed in the same order.
@@ -928,19 +916,6 @@ bool WholeSlot(const CurveSlot& slot)
     return slot.row1 != nullptr && slot.clip->m_WholeVectorLanesEnd[kind] <= slot.curveCount;
 }
 
-// Four neighbouring values' lanes turned into their x, y, z and w across the four, and back.
-void Transpose(Lanes (&v)[4])
-{
-    const Lanes xy01 = __builtin_shufflevector(v[0], v[1], 0, 4, 1, 5);
-    const Lanes xy23 = __builtin_shufflevector(v[2], v[3], 0, 4, 1, 5);
-    const Lanes zw01 = __builtin_shufflevector(v[0], v[1], 2, 6, 3, 7);
-    const Lanes zw23 = __builtin_shufflevector(v[2], v[3], 2, 6, 3, 7);
-    v[0] = __builtin_shufflevector(xy01, xy23, 0, 1, 4, 5);
-    v[1] = __builtin_shufflevector(xy01, xy23, 2, 3, 6, 7);
-    v[2] = __builtin_shufflevector(zw01, zw23, 0, 1, 4, 5);
-    v[3] = __builtin_shufflevector(zw01, zw23, 2, 3, 6, 7);
-}
-
 // Mask bytes set to value, each group of eight (or four) stored only when one of them differs: a
 // mask that holds the same bytes frame after frame is read, never dirtied.
 void SettleBytes(bool* bytes, uint32_t count, bool value)
@@ -995,7 +970,7 @@ void BlendWholePairVectors(const SlotSource<float4>& first, const SlotSource<flo
     if ((targets.kinds & (CurveBlendTargets::kFirstVectors << kind)) == 0)
         return;
     const CurveBlendArrays<float4>& arrays = targets.vectors[kind];
-    using Mask = int32_t __attribute__((vector_size(16)));
+    using Mask = IntLanes;
     const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
     const uint32_t n = arrays.count;
     float4* const out = arrays.output;
@@ -1012,8 +987,9 @@ void BlendWholePairVectors(const SlotSource<float4>& first, const SlotSource<flo
         }
         if (kind == kQuaternions)
         {
-            Transpose(sums);
-            Transpose(seconds);
+            // Four neighbouring values' lanes as their x, y, z and w across the four.
+            TransposeLanes(sums);
+            TransposeLanes(seconds);
             const Lanes dot = sums[0] * seconds[0] + sums[1] * seconds[1] + sums[2] * seconds[2] + sums[3] * seconds[3];
             const Mask opposite = dot < zero;
             const Lanes weight = {second.weight, second.weight, second.weight, second.weight};
@@ -1022,7 +998,7 @@ void BlendWholePairVectors(const SlotSource<float4>& first, const SlotSource<flo
                 sums[c] = sums[c] + seconds[c] * sided;
             const Lanes lengthSquared = sums[0] * sums[0] + sums[1] * sums[1] + sums[2] * sums[2] + sums[3] * sums[3];
             const Mask empty = lengthSquared == zero;
-            const Lanes inverse = 1.0f / LaneRoots(lengthSquared);
+            const Lanes inverse = 1.0f / LaneSquareRoots(lengthSquared);
             // A zero sum normalises to the identity.
             for (int c = 0; c < 4; ++c)
             {
@@ -1031,7 +1007,7 @@ void BlendWholePairVectors(const SlotSource<float4>& first, const SlotSource<flo
                 const Lanes identity = {unit, unit, unit, unit};
                 sums[c] = Lanes((Mask(identity) & empty) | (Mask(scaled) & ~empty));
             }
-            Transpose(sums);
+            TransposeLanes(sums);
         }
         else
         {
