@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "Runtime/Animation/Torvane/NameTables.h"
+#include "Runtime/CoreServices/Utilities/StringConversions.h"
+#include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/RenamedFieldRegistry.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 
@@ -233,12 +235,49 @@ void AnimationClip::CompressCurves(AnimationVector<CompressedAnimationCurve>& co
 void AnimationClip::DecompressCurves(const AnimationVector<CompressedAnimationCurve>& compressed)
 {
     m_RotationCurves.resize(compressed.size());
+    size_t damaged = 0;
+    const char* firstPath = nullptr;
     for (size_t i = 0; i < compressed.size(); ++i)
     {
         QuaternionCurve& rotation = m_RotationCurves[i];
-        compressed[i].DecompressQuaternionCurve(rotation.path, rotation.curve);
+        if (!compressed[i].DecompressQuaternionCurve(rotation.path, rotation.curve))
+        {
+            if (damaged++ == 0)
+                firstPath = compressed[i].m_Path.c_str();
+        }
         rotation.curve.InvalidateCache();
     }
+    if (damaged != 0)
+    {
+        const std::string damage = Format("%zu compressed rotation curve(s), the first of path '%s', hold fewer keys than they count; "
+                                          "they are left without keys",
+                                          damaged, firstPath);
+        ReportDamage(damage.c_str());
+    }
+}
+
+void AnimationClip::DropDamagedMuscleCurves()
+{
+    if (m_MuscleClip == nullptr || m_MuscleClip->m_Clip.IsNull())
+        return;
+    torvane::animation::Clip& clip = *m_MuscleClip->m_Clip;
+    const char* damage = torvane::animation::FindClipDamage(clip);
+    if (damage == nullptr)
+        return;
+    const std::string message = Format("its muscle clip has %s; the clip's muscle curves are left empty", damage);
+    ReportDamage(message.c_str());
+    torvane::animation::EmptyClipCurves(clip);
+}
+
+void AnimationClip::ReportDamage(const char* damage) const
+{
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    FileIdentifier location;
+    if (persistent != nullptr && persistent->GetFileIdentifier(GetInstanceID(), location))
+        ErrorStringObjectMsg(GetInstanceID(), "AnimationClip '%s' in '%s' is damaged: %s", GetName(),
+                             persistent->PathIndexToPathName(location.fileIndex).c_str(), damage);
+    else
+        ErrorStringObjectMsg(GetInstanceID(), "AnimationClip '%s' is damaged: %s", GetName(), damage);
 }
 
 float AnimationClip::GetMuscleClipLength() const

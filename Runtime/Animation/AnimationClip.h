@@ -234,7 +234,8 @@ public:
     // Packs the rotation curves into compressed, one per curve; logs once when a curve starts
     // before 0, which the packed form cannot hold.
     void CompressCurves(AnimationVector<CompressedAnimationCurve>& compressed) const;
-    // Replaces the rotation curves by the unpacked ones.
+    // Replaces the rotation curves by the unpacked ones; a packed curve that does not hold its keys
+    // becomes a curve without keys, and the clip is reported damaged.
     void DecompressCurves(const AnimationVector<CompressedAnimationCurve>& compressed);
 
     static const char* GetTypeString() { return "AnimationClip"; }
@@ -245,6 +246,11 @@ public:
     static void InitializeClass();
 
 private:
+    // Logs that stored data of this clip cannot be used, naming the clip and its file.
+    void ReportDamage(const char* damage) const;
+    // Empties the muscle clip's curves when their counts are not backed by its arrays.
+    void DropDamagedMuscleCurves();
+
     torvane::memory::ChainedAllocator m_BlobAllocator;
     ClipUserList m_ClipUsers;
     float m_SampleRate = 60.0f;

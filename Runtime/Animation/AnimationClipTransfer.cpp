@@ -168,7 +168,11 @@ void AnimationClip::Transfer(TransferFunction& transfer)
         const uint64_t remaining = RemainingStoredBytes(transfer);
         EnsureMuscleClip(remaining > UINT64_MAX / 8 ? UINT64_MAX : remaining * 8);
         if (m_MuscleClip != nullptr)
+        {
             transfer.Transfer(*m_MuscleClip, "m_MuscleClip");
+            if constexpr (TransferFunction::IsReading())
+                DropDamagedMuscleCurves();
+        }
         else
         {
             torvane::animation::ClipMuscleConstant dropped;

@@ -46,15 +46,31 @@ void CompressedAnimationCurve::CompressQuaternionCurve(const std::string& path, 
     m_Path = path;
 }
 
-void CompressedAnimationCurve::DecompressQuaternionCurve(std::string& path, AnimationCurveQuat& curve) const
+bool CompressedAnimationCurve::HoldsItsKeys() const
 {
+    // Key times of 0 bits store nothing, so the values (32 bits each) bound the key count.
+    return PackedBitVectorHoldsItems(m_Times.m_NumItems, m_Times.m_BitSize, m_Times.m_Data.size()) &&
+           PackedBitVectorHoldsItems(m_Values.m_NumItems, 32, m_Values.m_Data.size()) && m_Values.m_NumItems >= m_Times.m_NumItems &&
+           PackedBitVectorHoldsItems(m_Slopes.m_NumItems, m_Slopes.m_BitSize, m_Slopes.m_Data.size());
+}
+
+bool CompressedAnimationCurve::DecompressQuaternionCurve(std::string& path, AnimationCurveQuat& curve) const
+{
+    path = m_Path;
+    curve.SetPreInfinity(m_PreInfinity);
+    curve.SetPostInfinity(m_PostInfinity);
+    if (!HoldsItsKeys())
+    {
+        curve.GetKeys().clear();
+        curve.InvalidateCache();
+        return false;
+    }
     const uint32_t count = m_Times.m_NumItems;
     dynamic_array<uint32_t> times(kMemTempAlloc);
     dynamic_array<Quaternionf> values(kMemTempAlloc);
     dynamic_array<Quaternionf> slopes(kMemTempAlloc);
     times.resize(count, 0);
-    // Sized for the larger count, so vectors of unequal lengths cannot write past the scratch.
-    values.resize(std::max(count, m_Values.m_NumItems), Quaternionf());
+    values.resize(m_Values.m_NumItems, Quaternionf());
     slopes.resize(size_t(count) * 2, Quaternionf());
     m_Times.UnpackInts(times.data());
     m_Values.Unpack(values.data());
@@ -74,8 +90,6 @@ void CompressedAnimationCurve::DecompressQuaternionCurve(std::string& path, Anim
         key.inSlope = slopes[i];
         key.outSlope = separateOutSlopes ? slopes[count + i] : slopes[i];
     }
-    curve.SetPreInfinity(m_PreInfinity);
-    curve.SetPostInfinity(m_PostInfinity);
     curve.InvalidateCache();
-    path = m_Path;
+    return true;
 }

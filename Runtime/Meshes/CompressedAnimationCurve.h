@@ -19,8 +19,12 @@ struct CompressedAnimationCurve
     int32_t m_PostInfinity = 0;
 
     void CompressQuaternionCurve(const std::string& path, const AnimationCurveQuat& curve);
-    // Times come back relative to the earlier of 0 and the first key's time.
-    void DecompressQuaternionCurve(std::string& path, AnimationCurveQuat& curve) const;
+    // Whether every packed vector holds the items it counts and every key time has its value, so
+    // that nothing sized from the stored counts reads past the stored bytes.
+    bool HoldsItsKeys() const;
+    // Times come back relative to the earlier of 0 and the first key's time. A curve that does not
+    // hold its keys comes back without keys (its path and wrap modes kept) and answers false.
+    bool DecompressQuaternionCurve(std::string& path, AnimationCurveQuat& curve) const;
 
     static const char* GetTypeString() { return "CompressedAnimationCurve"; }
     template<class TransferFunction>

@@ -1,9 +1,11 @@
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "Runtime/Animation/Tests/ClipTransferSupport.h"
+#include "Runtime/Animation/Torvane/ClipMemory.h"
 #include "Runtime/Animation/Torvane/NameTables.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 
@@ -112,8 +114,9 @@ protected:
         inner.m_DenseClip.m_SampleArray.Set(BlobArray<float>(*clip, 3, {0.5f, 1.5f, 2.5f}));
         inner.m_ConstantClip.dataSize = 1;
         inner.m_ConstantClip.data.Set(BlobArray<float>(*clip, 1, {4.0f}));
-        inner.m_StreamedClip.dataSize = 2;
-        inner.m_StreamedClip.data.Set(BlobArray<uint32_t>(*clip, 2, {7u, 8u}));
+        // One frame at time 0 keying curve 0.
+        inner.m_StreamedClip.dataSize = 7;
+        inner.m_StreamedClip.data.Set(BlobArray<uint32_t>(*clip, 7, {0u, 1u, 0u, 0u, 0u, 0u, 8u}));
         inner.m_StreamedClip.curveCount = 1;
         inner.m_Binding.Set(new (clip->GetBlobAllocator().Allocate(sizeof(torvane::ValueArrayConstant), 8)) torvane::ValueArrayConstant());
         inner.m_Binding->m_Count = 1;
@@ -202,8 +205,8 @@ protected:
         EXPECT_EQ(2.5f, inner.m_DenseClip.m_SampleArray[2]);
         ASSERT_EQ(1u, inner.m_ConstantClip.dataSize);
         EXPECT_EQ(4.0f, inner.m_ConstantClip.data[0]);
-        ASSERT_EQ(2u, inner.m_StreamedClip.dataSize);
-        EXPECT_EQ(8u, inner.m_StreamedClip.data[1]);
+        ASSERT_EQ(7u, inner.m_StreamedClip.dataSize);
+        EXPECT_EQ(8u, inner.m_StreamedClip.data[6]);
         EXPECT_EQ(1u, inner.m_StreamedClip.curveCount);
         ASSERT_FALSE(inner.m_Binding.IsNull());
         ASSERT_EQ(1u, inner.m_Binding->m_Count);
@@ -549,4 +552,98 @@ TEST_F(AnimationClipTransferTest, AStoredBlobSizeBeyondTheStoredBytesReservesNoC
     ASSERT_NE(nullptr, read->GetBlobAllocator().GetHead());
     EXPECT_LT(read->GetBlobAllocator().GetHead()->capacity, 65536u);
     EXPECT_NE(nullptr, read->GetRuntimeClip());
+}
+
+namespace
+{
+// The packed rotation curve of path "arm" in the bytes of a compressed clip: where its key-time
+// count is stored, just after the path.
+size_t FindArmTimeCount(const std::vector<uint8_t>& bytes)
+{
+    const uint8_t path[] = {3, 0, 0, 0, 'a', 'r', 'm', 0};
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(path), std::end(path));
+    return at == bytes.end() ? std::string::npos : size_t(at - bytes.begin()) + sizeof(path);
+}
+} // namespace
+
+TEST_F(AnimationClipTransferTest, PackedRotationCountsBeyondTheirBytesLeaveTheCurveEmptyAndLoadingGoesOn)
+{
+    AnimationClip* clip = MakeFullClip(true);
+    const std::vector<uint8_t> bytes = cliptest::Write(*clip);
+    const TypeTree tree = cliptest::BuildTree(*clip);
+    const size_t at = FindArmTimeCount(bytes);
+    ASSERT_NE(std::string::npos, at);
+    uint32_t stored;
+    std::memcpy(&stored, &bytes[at], 4);
+    ASSERT_EQ(2u, stored);
+    for (uint32_t count : {0x01000000u, 0xFFFFFFF0u, 100000u, 3u})
+    {
+        std::vector<uint8_t> damaged = bytes;
+        std::memcpy(&damaged[at], &count, 4);
+        for (Pass pass : kAllPasses)
+        {
+            LogCapture log;
+            AnimationClip* read = MakeClip();
+            EXPECT_TRUE(cliptest::Read(pass, damaged, *read, tree)) << count << " " << blobtest::PassName(pass);
+            ASSERT_EQ(1u, read->GetRotationCurves().size()) << count;
+            EXPECT_EQ("arm", read->GetRotationCurves()[0].path);
+            EXPECT_EQ(0, read->GetRotationCurves()[0].curve.GetKeyCount()) << count << " " << blobtest::PassName(pass);
+            // What follows the damaged curve is read from its place.
+            ASSERT_EQ(1u, read->GetPositionCurves().size()) << count;
+            EXPECT_EQ(2, read->GetPositionCurves()[0].curve.GetKeyCount());
+            ASSERT_EQ(2u, read->GetEvents().size()) << count;
+            EXPECT_NE(std::string::npos, log.Text().find("AnimationClip 'full' is damaged")) << log.Text();
+            EXPECT_NE(std::string::npos, log.Text().find("'arm'")) << log.Text();
+        }
+    }
+}
+
+TEST_F(AnimationClipTransferTest, MuscleCurveCountsBeyondTheirArraysLeaveTheMuscleCurvesEmpty)
+{
+    struct Case
+    {
+        const char* name;
+        void (*damage)(torvane::animation::Clip& clip);
+    };
+    const Case cases[] = {
+        {"streamed curves past the key data", [](torvane::animation::Clip& c) { c.m_StreamedClip.curveCount = 0x40000000u; }},
+        {"two streamed curves keyed once", [](torvane::animation::Clip& c) { c.m_StreamedClip.curveCount = 2; }},
+        {"dense curves past the samples", [](torvane::animation::Clip& c) { c.m_DenseClip.m_CurveCount = 0x10000000u; }},
+        {"dense curves without frames",
+         [](torvane::animation::Clip& c) {
+             c.m_DenseClip.m_FrameCount = 0;
+             c.m_DenseClip.m_CurveCount = 0x7FFFFFFFu;
+         }},
+        {"a negative frame count", [](torvane::animation::Clip& c) { c.m_DenseClip.m_FrameCount = -5; }},
+    };
+    for (const Case& c : cases)
+    {
+        AnimationClip* clip = MakeFullClip(false);
+        c.damage(*clip->GetMuscleClip()->m_Clip);
+        const std::vector<uint8_t> bytes = cliptest::Write(*clip);
+        const TypeTree tree = cliptest::BuildTree(*clip);
+        for (Pass pass : kAllPasses)
+        {
+            LogCapture log;
+            AnimationClip* read = MakeClip();
+            EXPECT_TRUE(cliptest::Read(pass, bytes, *read, tree)) << c.name;
+            const torvane::animation::Clip& inner = *read->GetMuscleClip()->m_Clip;
+            EXPECT_EQ(0u, torvane::animation::GetClipCurveCount(inner)) << c.name << " " << blobtest::PassName(pass);
+            EXPECT_EQ(0u, inner.m_DenseClip.m_SampleArraySize) << c.name;
+            EXPECT_EQ(0, inner.m_DenseClip.m_FrameCount) << c.name;
+            EXPECT_NE(std::string::npos, log.Text().find("AnimationClip 'full' is damaged")) << c.name << ": " << log.Text();
+            // The rest of the clip is read.
+            EXPECT_EQ(2u, read->GetMuscleClip()->m_ValueArrayDeltaCount) << c.name;
+            ASSERT_EQ(2u, read->GetEvents().size()) << c.name;
+            EXPECT_EQ(1u, read->GetRotationCurves().size()) << c.name;
+        }
+    }
+    // The sound clip reads without a word.
+    AnimationClip* sound = MakeFullClip(false);
+    const std::vector<uint8_t> bytes = cliptest::Write(*sound);
+    LogCapture log;
+    AnimationClip* read = MakeClip();
+    cliptest::Read(Pass::kNative, bytes, *read, cliptest::BuildTree(*sound));
+    EXPECT_EQ(2u, torvane::animation::GetClipCurveCount(*read->GetMuscleClip()->m_Clip));
+    EXPECT_EQ("", log.Text());
 }

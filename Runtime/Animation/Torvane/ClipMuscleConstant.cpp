@@ -31,5 +31,27 @@ ClipMuscleConstant* CreateClipMuscleConstant(memory::Allocator& allocator)
     void* block = allocator.Allocate(sizeof(ClipMuscleConstant), 16);
     return block != nullptr ? new (block) ClipMuscleConstant() : nullptr;
 }
+
+const char* FindClipDamage(const Clip& clip)
+{
+    // Every streamed curve has a key (its curve index and four coefficients) in a frame after that
+    // frame's time and key count.
+    const StreamedClip& streamed = clip.m_StreamedClip;
+    if (streamed.curveCount != 0 && uint64_t(streamed.curveCount) * 5 + 2 > streamed.dataSize)
+        return "more streamed curves than its key data holds";
+    const DenseClip& dense = clip.m_DenseClip;
+    if (dense.m_FrameCount < 0 || (dense.m_CurveCount != 0 && dense.m_FrameCount == 0))
+        return "a dense clip without frames";
+    if (uint64_t(dense.m_FrameCount) * dense.m_CurveCount > dense.m_SampleArraySize)
+        return "fewer dense samples than its frames and curves need";
+    return nullptr;
+}
+
+void EmptyClipCurves(Clip& clip)
+{
+    clip.m_StreamedClip = StreamedClip();
+    clip.m_DenseClip = DenseClip();
+    clip.m_ConstantClip = ConstantClip();
+}
 } // namespace animation
 } // namespace torvane

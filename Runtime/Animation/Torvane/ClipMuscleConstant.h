@@ -204,5 +204,12 @@ struct ClipMuscleConstant
 
 // A new record in the allocator (16-byte aligned), or null when it refuses.
 ClipMuscleConstant* CreateClipMuscleConstant(memory::Allocator& allocator);
+
+// What in a stored clip's curve counts its stored arrays cannot back, or null when nothing: the
+// clip memory and the curve buffers are sized from the counts.
+const char* FindClipDamage(const Clip& clip);
+// Leaves the clip without curves of any encoding: its curves are numbered across all three, so
+// none keeps its meaning when one encoding is damaged.
+void EmptyClipCurves(Clip& clip);
 } // namespace animation
 } // namespace torvane
