@@ -178,7 +178,7 @@ const float* NavDetailVertex(const MeshTile& tile, const NavMeshPoly& poly, cons
 }
 
 NavMesh::NavMesh()
-    : m_LookupSize(0), m_LookupMask(0), m_Lookup(nullptr), m_TileFree(-1), m_TileCapacity(0), m_Tiles(nullptr), m_TileCount(0),
+    : m_LookupSize(0), m_LookupMask(0), m_Lookup(nullptr), m_TileFree(-1), m_TileCapacity(0), m_Tiles(nullptr), m_TileCount(0), m_PolyCount(0),
       m_LinkCapacity(0), m_Links(nullptr), m_FreeLinkCount(0), m_FreeLinks(nullptr), m_ConnectionFree(-1), m_ConnectionCapacity(0), m_Connections(nullptr),
       m_FirstConnection(-1), m_ConnectionStamp(1), m_BorderLineCapacity(0), m_BorderLines(nullptr), m_MinTileX(2147483647), m_MinTileY(2147483647), m_MaxTileX(-2147483647 - 1),
       m_MaxTileY(-2147483647 - 1), m_Params()
@@ -364,6 +364,7 @@ NavMeshStatus NavMesh::insertTile(unsigned char* blob, int blobSize, int flags, 
     if (result != nullptr)
         *result = tileRefBase(&tile);
     ++m_TileCount;
+    m_PolyCount += header->polyCount;
     m_MinTileX = header->x < m_MinTileX ? header->x : m_MinTileX;
     m_MaxTileX = header->x > m_MaxTileX ? header->x : m_MaxTileX;
     m_MinTileY = header->y < m_MinTileY ? header->y : m_MinTileY;
@@ -692,6 +693,7 @@ NavMeshStatus NavMesh::eraseTile(NavMeshPolyRef ref, unsigned char** blob, int* 
 
     unlinkTile(tile);
     detachConnectionsOnTile(x, y);
+    m_PolyCount -= tile.header->polyCount;
 
     if ((tile.flags & kTileFreeBlob) != 0)
     {

@@ -129,6 +129,8 @@ public:
     NavMeshPolyRef findNearestPoly(const float* center, const float* halfExtents, float* nearest) const;
 
     int tileCount() const { return m_TileCount; }
+    // The polygons of every tile: no walk along a sound surface steps onto more.
+    int64_t polyCount() const { return m_PolyCount; }
     int tileCapacity() const { return m_TileCapacity; }
     const MeshTile* tileAtIndex(int index) const { return index >= 0 && index < m_TileCapacity ? &m_Tiles[index] : nullptr; }
     // The smallest box of tile positions that ever held a tile; never narrowed.
@@ -183,6 +185,7 @@ private:
     int32_t m_TileCapacity;
     MeshTile* m_Tiles;
     int32_t m_TileCount;
+    int64_t m_PolyCount;
 
     // The free links are a stack of indices rather than a list through the links' next fields:
     // taking one then reads no link, so a run of takes does not wait on one load after another.

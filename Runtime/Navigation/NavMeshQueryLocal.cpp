@@ -249,8 +249,19 @@ NavMeshStatus NavMeshQuery::castRay(NavMeshPolyRef startRef, const float* startP
     float tPrev = 0.0f, costSum = 0.0f;
     NavMeshStatus status = kNavSuccess;
     int n = 0;
-    for (;;)
+    // A sound surface enters each polygon at most once along a straight ray; links that lead back
+    // (tiles that contradict each other) would otherwise keep the walk going for ever.
+    int64_t stepsLeft = m_Mesh->polyCount();
+    for (;; --stepsLeft)
     {
+        if (stepsLeft <= 0)
+        {
+            hit->t = tPrev;
+            hit->lastRef = cur;
+            hit->hitRef = 0;
+            status = kNavFailure;
+            break;
+        }
         float verts[kNavMeshVertsPerPoly * 3];
         const int nv = m_Mesh->polyVertsAndNeighbours(cur, verts, nullptr, 0);
         float tmin = 0.0f, tmax = 1.0f;

@@ -90,6 +90,42 @@ bool CheckPolys(const NavMeshTileHeader& header, const NavMeshPoly* polys, const
     return true;
 }
 
+bool SamePoint(const float* a, const float* b)
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+// For polygons whose indices passed: every edge that names a neighbour in the tile is an edge of
+// that neighbour, run the other way, which names the polygon back. Walks across the tile rely on
+// it; two polygons that name each other on edges they do not share lead a walk in circles.
+bool CheckNeighbours(const NavMeshTileHeader& header, const float* verts, const NavMeshPoly* polys)
+{
+    for (int i = 0; i < header.polyCount; ++i)
+    {
+        const NavMeshPoly& poly = polys[i];
+        for (int j = 0; j < poly.vertCount; ++j)
+        {
+            const uint16_t neighbour = poly.neighbours[j];
+            if (neighbour == 0 || (neighbour & kNavExternalLink) != 0)
+                continue;
+            if (neighbour - 1 == i)
+                return false;
+            const float* a = &verts[poly.verts[j] * 3];
+            const float* b = &verts[poly.verts[(j + 1) % poly.vertCount] * 3];
+            const NavMeshPoly& other = polys[neighbour - 1];
+            bool namedBack = false;
+            for (int k = 0; k < other.vertCount && !namedBack; ++k)
+            {
+                namedBack = other.neighbours[k] == i + 1 && SamePoint(&verts[other.verts[k] * 3], b) &&
+                            SamePoint(&verts[other.verts[(k + 1) % other.vertCount] * 3], a);
+            }
+            if (!namedBack)
+                return false;
+        }
+    }
+    return true;
+}
+
 bool CheckTree(const NavMeshTileHeader& header, const NavMeshBVNode* nodes)
 {
     for (int i = 0; i < header.bvNodeCount; ++i)
@@ -117,5 +153,6 @@ bool NavCheckTileBody(const unsigned char* blob, int blobSize)
     const NavMeshPolyDetail* details = reinterpret_cast<const NavMeshPolyDetail*>(blob + layout.detailMeshes);
     const NavMeshDetailTri* tris = reinterpret_cast<const NavMeshDetailTri*>(blob + layout.detailTris);
     const NavMeshBVNode* nodes = reinterpret_cast<const NavMeshBVNode*>(blob + layout.bvNodes);
-    return CheckPolys(header, polys, details, tris) && CheckTree(header, nodes);
+    const float* verts = reinterpret_cast<const float*>(blob + layout.verts);
+    return CheckPolys(header, polys, details, tris) && CheckNeighbours(header, verts, polys) && CheckTree(header, nodes);
 }

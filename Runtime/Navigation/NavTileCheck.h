@@ -12,8 +12,9 @@ bool NavTileBlobSize(const NavMeshTileHeader& header, int64_t& size);
 // Failure for a blob shorter than its header, failure | wrong magic, failure | wrong version, or
 // success. Reads nothing of a short blob.
 NavMeshStatus NavCheckTileHeader(const unsigned char* blob, int blobSize);
-// For a blob whose header passed: the size matches the counts and every index stays inside its
-// arrays, so that a tile made from it can be walked without further checks.
+// For a blob whose header passed: the size matches the counts, every index stays inside its
+// arrays and every neighbour inside the tile shares the edge that names it, so that a tile made
+// from it can be walked without further checks.
 bool NavCheckTileBody(const unsigned char* blob, int blobSize);
 
 // Where the arrays of a checked blob start.

@@ -266,8 +266,8 @@ void PathCorridor::OptimizeVisibility(const float* next, const NavMeshQuery& que
     NavMeshRaycastHit hit;
     NavMeshPolyRef visited[kMaxVisibilityVisited];
     int visitedCount = 0;
-    query.castRay(firstPoly(), m_Position, next, filter, &hit, visited, &visitedCount, kMaxVisibilityVisited);
-    if (visitedCount > 1 && hit.t > 0.99f)
+    const NavMeshStatus status = query.castRay(firstPoly(), m_Position, next, filter, &hit, visited, &visitedCount, kMaxVisibilityVisited);
+    if (!NavStatusFailed(status) && visitedCount > 1 && hit.t > 0.99f)
         m_PathCount = MergeStartShortcut(m_Path, m_PathCount, m_PathCapacity, visited, visitedCount);
 }
 

@@ -181,6 +181,32 @@ TEST_F(SurfaceQueryTest, RaysCrossLinkedPolygonsAndStopAtRefusedOnes)
     EXPECT_FLOAT_EQ(std::fabs(hit.normalX), 1.0f);
 }
 
+TEST_F(SurfaceQueryTest, ARayBetweenTilesThatLeadBackToEachOtherEnds)
+{
+    // Two tiles of one square quad over the same ground, side by side in the tile grid: each one's
+    // border edge at x = 4 faces the other's, so a ray east leaves one only to enter the other.
+    NavMeshPolyRef first = 0;
+    ASSERT_EQ(Add(Keep(WriteNavTile(NavGridTileSource(0, 0, TestNavParams().tileSize, 1, 0.0f))), 1, &first), kNavSuccess);
+    NavTileSource overlapping = NavGridTileSource(0, 0, TestNavParams().tileSize, 1, 0.0f);
+    overlapping.x = 1;
+    ASSERT_EQ(Add(Keep(WriteNavTile(overlapping))), kNavSuccess);
+    ASSERT_EQ(LinksOf(*m_Mesh, first).size(), 1u);
+
+    QueryFilter filter;
+    NavMeshRaycastHit hit;
+    NavMeshPolyRef path[8];
+    int count = 0;
+    const float start[3] = {2, 0, 2}, end[3] = {10, 0, 2};
+    const NavMeshStatus status = m_Query->castRay(first, start, end, filter, &hit, path, &count, 8);
+    EXPECT_TRUE(NavStatusFailed(status)) << std::hex << status;
+    EXPECT_LE(count, 2);
+    EXPECT_LT(hit.t, 1.0f);
+    EXPECT_TRUE(std::isfinite(hit.pathCost));
+
+    // The crowd's cost probe ends too.
+    EXPECT_TRUE(NavStatusFailed(m_Query->castRay(first, start, end, filter, &hit, nullptr, nullptr, 0)));
+}
+
 TEST_F(SurfaceQueryTest, SlidingEndsInsideOrAgainstTheWall)
 {
     const NavMeshPolyRef base = AddGrid(0, 0, 2);

@@ -79,6 +79,9 @@ const std::vector<Damage>& Damages()
         {"a detail index past the polygon's vertices", [](auto& b) {
              BlobField<NavMeshDetailTri>(b, size_t(Layout(b).detailTris)).index[1] = 4;
          }},
+        {"a polygon its own neighbour", [](auto& b) { Poly(b, 0).neighbours[2] = 1; }},
+        {"a neighbour on an edge it does not share", [](auto& b) { Poly(b, 0).neighbours[1] = 4; }},
+        {"a neighbour that does not name the polygon back", [](auto& b) { Poly(b, 1).neighbours[0] = 0; }},
         {"a leaf past the polygons", [](auto& b) {
              for (int i = 0; i < Header(b).bvNodeCount; ++i)
              {
@@ -156,4 +159,21 @@ TEST_F(DamagedTileTest, ASoundBlobPassesEveryCheck)
     // A tile without polygons is sound too.
     std::vector<unsigned char> empty = WriteNavTile(NavTileSource{});
     EXPECT_TRUE(NavCheckTileBody(empty.data(), int(empty.size())));
+}
+
+TEST_F(DamagedTileTest, TwoCoincidentTrianglesNamingEachOtherOnEveryEdgeAreRefused)
+{
+    NavTileSource source;
+    source.verts = {0, 0, 0, 0, 0, 4, 4, 0, 4};
+    source.polys.resize(2);
+    source.polys[0].verts = source.polys[1].verts = {0, 1, 2};
+    std::vector<unsigned char>& blob = Keep(WriteNavTile(source));
+    for (int j = 0; j < 3; ++j)
+    {
+        Poly(blob, 0).neighbours[j] = 2;
+        Poly(blob, 1).neighbours[j] = 1;
+    }
+    EXPECT_FALSE(NavCheckTileBody(blob.data(), int(blob.size())));
+    EXPECT_EQ(Add(blob), kNavFailure);
+    EXPECT_EQ(m_Mesh->tileCount(), 0);
 }
