@@ -1,5 +1,8 @@
 #include "Runtime/Physics3D/ScriptBindings/Physics3DBindings.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Runtime/CoreServices/Math/AABB.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
@@ -25,10 +28,16 @@ ManagedRaycastHit ToManagedHit(const RaycastHit& hit, ScriptingObject* collider)
 // direction too short to be one.
 PhysicsManager* QueryManager(const Vector3f& direction, Vector3f& unit)
 {
-    const float length = Magnitude(direction);
-    if (!(length > kShortestDirection))
+    // Scaled by its largest component first, so that the squares of a long direction cannot
+    // overflow: the scaled length lies between 1 and the square root of 3.
+    const float largest = std::max({std::fabs(direction.x), std::fabs(direction.y), std::fabs(direction.z)});
+    if (!(largest > 0.0f) || !std::isfinite(largest))
         return nullptr;
-    unit = direction / length;
+    const Vector3f scaled = direction / largest;
+    const float scaledLength = Magnitude(scaled);
+    if (!(largest * scaledLength > kShortestDirection))
+        return nullptr;
+    unit = scaled / scaledLength;
     return GetPhysicsManagerPtr();
 }
 

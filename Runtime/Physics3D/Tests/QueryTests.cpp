@@ -110,6 +110,10 @@ TEST_F(QueryTest, ScriptRaycastsReportTheColliderWrapperAndRefuseShortDirections
         // Directions are normalised.
         {{-3.0f, 5.0f, 0.0f}, {0.0f, -0.5f, 0.0f}, -1, "Layered 4"},
         {{-3.0f, 5.0f, 0.0f}, {0.0f, -2.0f, 0.0f}, ~(1 << 8), "Ground 5"},
+        // However long: a length past the float range is no reason to find nothing.
+        {{0.0f, 5.0f, 0.0f}, {0.0f, -1e20f, 0.0f}, -1, "Crate 4"},
+        {{-10.0f, 0.5f, 0.0f}, {1e20f, 0.0f, 0.0f}, -1, "Layered 6.5"},
+        {{-10.0f, 0.5f, 0.0f}, {3.4e38f, 0.0f, -1e-30f}, -1, "Layered 6.5"},
         // Too short to be a direction: nothing is queried.
         {{0.0f, 5.0f, 0.0f}, {0.0f, 0.0f, -1e-6f}, -1, "none"},
         {{0.0f, 5.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, -1, "none"},
