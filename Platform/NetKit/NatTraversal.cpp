@@ -16,10 +16,13 @@ bool NatPunchthroughClient::OpenNAT(const Guid& target, const SystemAddress& fac
 bool NatPunchthroughClient::OnReceive(Peer&, Packet& packet)
 {
     const uint8_t identifier = packet.Identifier();
-    if (identifier != kIdNatPunchthroughSucceeded && identifier != kIdNatPunchthroughFailed)
+    if (identifier != kIdNatPunchthroughSucceeded && identifier != kIdNatPunchthroughFailed &&
+        identifier != kIdNatTargetNotConnected && identifier != kIdNatTargetUnresponsive)
         return false;
     if (!(packet.systemAddress == m_Facilitator))
         return true;
+    if (identifier == kIdNatTargetNotConnected || identifier == kIdNatTargetUnresponsive)
+        return false;
     BitStream stream(packet.data.data(), packet.data.size());
     stream.IgnoreBits(8);
     if (identifier == kIdNatPunchthroughSucceeded)

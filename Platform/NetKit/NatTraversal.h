@@ -15,7 +15,7 @@
 //   107 client -> tester        [107]
 //   108 tester -> client        [108][u8 NAT type]: 0 none, 1 full cone, 2 address-restricted
 //       cone, 3 port-restricted cone, 4 symmetric
-// A 74 or 73 from any system but the facilitator last asked is dropped.
+// A 74, 73, 69 or 71 from any system but the facilitator last asked is dropped.
 
 #include "Platform/NetKit/NetKit.h"
 

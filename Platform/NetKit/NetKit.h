@@ -10,7 +10,9 @@
 // a channel of its own. Priorities are accepted and ignored. Unconnected pings are raw datagrams
 // on the host's socket.
 //
-// Message identifiers below 127 are the kit's; 127 and above pass untouched.
+// Message identifiers below 127 are the kit's; 127 and above pass untouched. The connection
+// events and pongs (14 to 23, 26, 28) come only from the kit itself: a remote system that sends
+// one as data has it dropped, so it can neither remove a player nor fail a connection.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +63,13 @@ enum PacketReliability
 inline constexpr unsigned kOrderingChannels = 32;
 inline constexpr size_t kMaximumPacketSize = 1u << 20;
 inline constexpr unsigned kMaximumConnections = 1024;
+
+// The identifiers only the kit itself reports; never taken from a remote system's data.
+constexpr bool IsKitReport(uint8_t identifier)
+{
+    return (identifier >= kIdConnectionRequestAccepted && identifier <= kIdInvalidPassword) ||
+           identifier == kIdModifiedPacket || identifier == kIdPong;
+}
 
 struct Guid
 {
@@ -137,6 +146,9 @@ public:
     // The next packet, RPC packets (11) included, for the caller to dispatch.
     Packet* ReceiveIgnoreRPC();
     void DeallocatePacket(Packet* packet);
+    // Where a line naming the sender goes when a packet of the kit's own reports arrives as data
+    // and is dropped; called on the thread that receives. None by default.
+    void SetDroppedPacketLog(std::function<void(const std::string&)> log);
 
     // A ping to a system that need not be connected; its answer arrives as 28 followed by the
     // u64 time the ping was sent.

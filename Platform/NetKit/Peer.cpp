@@ -87,32 +87,40 @@ struct Peer::Host
     std::set<uint32_t> banned;
     std::map<ENetPeer*, Connection> connections;
 
+    // In band: the packet came from a remote system as application data; otherwise the kit
+    // itself reports it.
+    struct Queued
+    {
+        Packet* packet = nullptr;
+        bool inBand = false;
+    };
     std::mutex queueLock;
-    std::deque<Packet*> queue;
+    std::deque<Queued> queue;
+    std::function<void(const std::string&)> droppedLog;
 
     std::map<std::string, RPCHandler> rpcs;
     std::vector<Plugin*> plugins;
 
     void Push(uint8_t identifier, const Connection& connection)
     {
-        Push(&identifier, 1, connection.address, connection.guid);
+        Push(&identifier, 1, connection.address, connection.guid, false);
     }
 
-    void Push(const uint8_t* data, size_t length, const SystemAddress& from, const Guid& guid)
+    void Push(const uint8_t* data, size_t length, const SystemAddress& from, const Guid& guid, bool inBand)
     {
         auto* packet = new Packet{from, guid, std::vector<uint8_t>(data, data + length)};
         std::lock_guard<std::mutex> guard(queueLock);
-        queue.push_back(packet);
+        queue.push_back(Queued{packet, inBand});
     }
 
-    Packet* Pop()
+    Queued Pop()
     {
         std::lock_guard<std::mutex> guard(queueLock);
         if (queue.empty())
-            return nullptr;
-        Packet* packet = queue.front();
+            return {};
+        Queued next = queue.front();
         queue.pop_front();
-        return packet;
+        return next;
     }
 
     void SendControl(ENetPeer* peer, const BitStream& stream)
@@ -183,7 +191,7 @@ struct Peer::Host
             connection.established = true;
             Push(kIdConnectionRequestAccepted, connection);
             for (const std::vector<uint8_t>& message : connection.early)
-                Push(message.data(), message.size(), connection.address, connection.guid);
+                Push(message.data(), message.size(), connection.address, connection.guid, true);
             connection.early.clear();
         }
         else if (!connection.incoming && frame.kind == Wire::kRefuse)
@@ -196,7 +204,7 @@ struct Peer::Host
     void Deliver(Connection& connection, const uint8_t* data, size_t length)
     {
         if (connection.established)
-            Push(data, length, connection.address, connection.guid);
+            Push(data, length, connection.address, connection.guid, true);
         else if (!connection.incoming && !connection.refused && connection.earlyBytes + length <= kMaximumPacketSize)
         {
             connection.early.emplace_back(data, data + length);
@@ -315,7 +323,7 @@ int InterceptPing(ENetHost* host, ENetEvent*)
         pong.WriteU8(kIdPong);
         pong.WriteU64(time);
         t_ServicedHost->Push(pong.GetData(), pong.GetNumberOfBytesUsed(), FromENet(host->receivedAddress),
-                             kUnassignedGuid);
+                             kUnassignedGuid, false);
     }
     return 1;
 }
@@ -405,7 +413,7 @@ void Peer::Shutdown(unsigned blockMilliseconds)
     m_Host->connections.clear();
     enet_host_destroy(host);
     m_Host->host = nullptr;
-    while (Packet* packet = m_Host->Pop())
+    while (Packet* packet = m_Host->Pop().packet)
         delete packet;
 }
 
@@ -522,8 +530,17 @@ bool Peer::Send(const uint8_t* data, size_t length, PacketPriority, PacketReliab
 
 Packet* Peer::ReceiveIgnoreRPC()
 {
-    while (Packet* packet = m_Host->Pop())
+    for (Host::Queued next = m_Host->Pop(); next.packet != nullptr; next = m_Host->Pop())
     {
+        Packet* packet = next.packet;
+        if (next.inBand && IsKitReport(packet->Identifier()))
+        {
+            if (m_Host->droppedLog)
+                m_Host->droppedLog("Dropped message " + std::to_string(packet->Identifier()) + " from " +
+                                   packet->systemAddress.ToString() + ": only the networking kit reports it");
+            delete packet;
+            continue;
+        }
         bool taken = false;
         for (Plugin* plugin : m_Host->plugins)
             if (!taken && plugin->OnReceive(*this, *packet))
@@ -550,6 +567,8 @@ Packet* Peer::Receive()
 }
 
 void Peer::DeallocatePacket(Packet* packet) { delete packet; }
+
+void Peer::SetDroppedPacketLog(std::function<void(const std::string&)> log) { m_Host->droppedLog = std::move(log); }
 
 bool Peer::Ping(const char* host, uint16_t port)
 {

@@ -138,6 +138,7 @@ void MasterServerInterface::SetAddressLister(int (*lister)(char*))
 
 MasterServerInterface::MasterServerInterface(MemLabelId label) : GlobalGameManager(label), m_Peer(NetKit::CreatePeer())
 {
+    m_Peer->SetDroppedPacketLog(&LogInfo);
     RestoreDefaults();
 }
 

@@ -171,6 +171,7 @@ NetworkManager::NetworkManager(MemLabelId label) : GlobalGameManager(label), m_P
     for (const std::string& name : ScriptRPCNames())
         m_Peer->RegisterRPC(name, [this](const NetKit::RPCParameters& call) { ReceiveRPC(call); });
     m_Peer->SetOccasionalPing(true);
+    m_Peer->SetDroppedPacketLog([this](const std::string& line) { LogInfo(line); });
     m_ViewIDAllocator.Reset(kViewIDBatchSize, kMinimumAvailableViewIDs, 0, -1);
     Disconnect(0, true);
 }
@@ -1025,6 +1026,13 @@ void NetworkManager::HandleClientInitFrom(const NetKit::SystemAddress& address, 
 
 void NetworkManager::HandlePlayerIDAssignment(const NetKit::Packet& packet)
 {
+    // One assignment per connection: a repeat would reset the view IDs and tell scripts again.
+    if (IsClient())
+    {
+        LogNetworkError(Format("A second player ID assignment from %s was ignored; this client is already player %d.",
+                               packet.systemAddress.ToString().c_str(), m_PlayerID));
+        return;
+    }
     m_Stream = MessageBody(packet);
     uint32_t version = 0, serverID = 0, ownID = 0, batchSize = 0, batchCount = 0;
     if (!m_Stream.ReadU32(version) || !m_Stream.ReadU32(serverID) || !m_Stream.ReadU32(ownID) ||

@@ -5,6 +5,14 @@ namespace
 using namespace ManagerTest;
 using namespace std::chrono_literals;
 
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 TEST_F(NetworkManagerTest, AServerAssignsPlayersTheirIDsAndBatches)
 {
     ASSERT_EQ(m_Manager->InitializeServer(4, 0), 0);
@@ -171,10 +179,87 @@ TEST_F(NetworkManagerTest, AnAssignmentsBatchListIsReadAsFarAsItGoes)
     EXPECT_EQ(m_Manager->GetPlayerID(), 3);
 
     // Without its header the assignment changes nothing.
+    m_Manager->Disconnect(0, true);
     NetworkMessages().clear();
     m_Manager->ProcessPacket(PacketFrom(sender, Message(129, {1, 0, 5})));
-    EXPECT_EQ(m_Manager->GetPlayerID(), 3);
+    EXPECT_EQ(m_Manager->GetPlayerID(), -1);
+    EXPECT_EQ(m_Manager->GetPeerType(), NetworkManager::kDisconnected);
     EXPECT_TRUE(NetworkMessages().empty());
+}
+
+// The kit's own reports, as a remote system would forge them: bare, and behind a time stamp.
+std::vector<Bytes> ForgedKitReports()
+{
+    std::vector<Bytes> forged;
+    for (uint8_t identifier : {14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 26, 28})
+        forged.push_back({identifier});
+    forged.push_back({27, 0, 0, 0, 0, 0, 0, 0, 1, 19});
+    return forged;
+}
+
+TEST_F(NetworkManagerTest, AClientsForgedKitReportsNeitherRemoveItNorReachScripts)
+{
+    m_Manager->SetDebugLevel(1);
+    ASSERT_EQ(m_Manager->InitializeServer(4, 0), 0);
+    RawPeer client;
+    std::optional<NetKit::Packet> assignment = Join(client);
+    ASSERT_TRUE(assignment);
+    ASSERT_TRUE(PumpUntil([&] { return Received("OnPlayerConnected 1"); }));
+    const std::string sender = "127.0.0.1|" + std::to_string(client.Port());
+    for (const Bytes& forged : ForgedKitReports())
+    {
+        SCOPED_TRACE(int(NetKit::GetPacketIdentifier(forged.data(), forged.size())));
+        NetworkMessages().clear();
+        LogCapture log;
+        ASSERT_TRUE(client.Send(forged, assignment->systemAddress));
+        // Sent after it on the same channel, this one shows the forged packet was taken.
+        ASSERT_TRUE(client.Send({200}, assignment->systemAddress));
+        ASSERT_TRUE(PumpUntil([&] { return LogCapture::Text().find("Unhandled message 200") != std::string::npos; }));
+        const std::string line = "Dropped message " + std::to_string(NetKit::GetPacketIdentifier(forged.data(), forged.size())) +
+                                 " from " + sender;
+        EXPECT_EQ(Count(LogCapture::Text(), line), 1u) << LogCapture::Text();
+        EXPECT_EQ(Count(LogCapture::Text(), "Dropped message"), 1u);
+        EXPECT_TRUE(NetworkMessages().empty());
+        ASSERT_EQ(m_Manager->GetPlayers().size(), 1u);
+        EXPECT_EQ(m_Manager->GetPlayers()[0].playerID, 1);
+        EXPECT_EQ(m_Manager->GetPeer().NumberOfConnections(), 1u);
+    }
+    // The kit's own report of the same client leaving still removes it.
+    client.peer->Shutdown(500);
+    ASSERT_TRUE(PumpUntil([&] { return Received("OnPlayerDisconnected 1"); }));
+    EXPECT_TRUE(m_Manager->GetPlayers().empty());
+}
+
+TEST_F(NetworkManagerTest, AClientTakesOneAssignmentAndNoForgedKitReportFromItsServer)
+{
+    m_Manager->SetDebugLevel(1);
+    RawPeer server;
+    ASSERT_EQ(m_Manager->Connect("127.0.0.1", server.Port(), ""), 0);
+    std::optional<NetKit::Packet> init = WaitFor(server, 131);
+    ASSERT_TRUE(init);
+    ASSERT_TRUE(server.Send(Message(129, {1, 0, 3, 50, 2, 4, 9}), init->systemAddress));
+    ASSERT_TRUE(PumpUntil([&] { return Received("OnConnectedToServer"); }));
+    const std::string sender = "127.0.0.1|" + std::to_string(server.Port());
+
+    NetworkMessages().clear();
+    LogCapture log;
+    for (int repeat = 0; repeat < 3; ++repeat)
+        ASSERT_TRUE(server.Send(Message(129, {1, 0, 7, 50, 1, 20}), init->systemAddress));
+    for (const Bytes& forged : ForgedKitReports())
+        ASSERT_TRUE(server.Send(forged, init->systemAddress));
+    ASSERT_TRUE(server.Send({200}, init->systemAddress));
+    ASSERT_TRUE(PumpUntil([&] { return LogCapture::Text().find("Unhandled message 200") != std::string::npos; }));
+    EXPECT_EQ(Count(LogCapture::Text(), "A second player ID assignment from " + sender + " was ignored; this client is already player 3."), 3u);
+    // One line for each forged report, naming the server.
+    EXPECT_EQ(Count(LogCapture::Text(), "Dropped message"), ForgedKitReports().size());
+    EXPECT_EQ(Count(LogCapture::Text(), " from " + sender + ": only the networking kit reports it"), ForgedKitReports().size());
+    EXPECT_EQ(Count(LogCapture::Text(), "Dropped message 17 from " + sender), 1u);
+    EXPECT_TRUE(NetworkMessages().empty());
+    EXPECT_EQ(m_Manager->GetPeerType(), NetworkManager::kClient);
+    EXPECT_EQ(m_Manager->GetPlayerID(), 3);
+    EXPECT_EQ(m_Manager->GetViewIDAllocator().GetOwnBatches(), (std::vector<uint32_t>{4, 9}));
+    ASSERT_EQ(m_Manager->GetPlayers().size(), 1u);
+    EXPECT_EQ(m_Manager->GetPeer().NumberOfConnections(), 1u);
 }
 
 TEST_F(NetworkManagerTest, DisconnectionsFromTheTesterOrAnOldMasterServerLeaveThePlayers)
