@@ -1,5 +1,7 @@
 #include "Platform/NetKit/TableDatabase.h"
 
+#include <algorithm>
+
 namespace NetKit
 {
 namespace
@@ -111,7 +113,7 @@ void WriteTable(const Table& table, BitStream& stream)
     }
 }
 
-bool ReadTable(BitStream& stream, Table& table)
+bool ReadTable(BitStream& stream, Table& table, const TableLimits& limits, std::string* exceeded)
 {
     table = Table{};
     // The counts come from the sender: entries are read one by one, never reserved ahead.
@@ -119,9 +121,17 @@ bool ReadTable(BitStream& stream, Table& table)
         table = Table{};
         return false;
     };
+    auto refuse = [&](const std::string& why) {
+        if (exceeded != nullptr)
+            *exceeded = why;
+        return fail();
+    };
     uint16_t columnCount = 0;
     if (!stream.ReadU16(columnCount))
         return fail();
+    if (columnCount > limits.columns)
+        return refuse("a table of " + std::to_string(columnCount) + " columns, more than the " + std::to_string(limits.columns) +
+                      " one table may have");
     for (uint16_t i = 0; i < columnCount; ++i)
     {
         Table::Column column;
@@ -132,6 +142,10 @@ bool ReadTable(BitStream& stream, Table& table)
     uint32_t rowCount = 0;
     if (!stream.ReadU32(rowCount))
         return fail();
+    const uint64_t cellCount = uint64_t{rowCount} * std::max<uint64_t>(columnCount, 1);
+    if (cellCount > limits.cells)
+        return refuse("a table of " + std::to_string(rowCount) + " rows of " + std::to_string(columnCount) + " columns, more than the " +
+                      std::to_string(limits.cells) + " cells one table may have");
     for (uint32_t r = 0; r < rowCount; ++r)
     {
         Table::Row row;

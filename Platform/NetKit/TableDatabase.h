@@ -83,10 +83,20 @@ enum class RowUpdateMode : uint8_t
 
 using ProtocolVersion = std::array<uint8_t, 3>;
 
+// What one serialized table may cost the reader. An absent cell costs one bit on the wire and a
+// whole Cell in memory, so a reply is bounded by its columns and by its cells (rows times
+// columns, a row without columns counting as one), checked before anything is read.
+struct TableLimits
+{
+    size_t columns = 64;
+    size_t cells = size_t{1} << 16;
+};
+
 void WriteTable(const Table& table, BitStream& stream);
 // False, with the table cleared, on truncated or inconsistent data (an unknown type, a cell of
-// another type than its column, a count or length the stream cannot hold).
-bool ReadTable(BitStream& stream, Table& table);
+// another type than its column, a count or length the stream cannot hold) or on a table past the
+// limits; in that case `exceeded`, when given, says which limit it passed.
+bool ReadTable(BitStream& stream, Table& table, const TableLimits& limits = {}, std::string* exceeded = nullptr);
 
 // The requests as a database server reads them.
 struct DatabaseRequest

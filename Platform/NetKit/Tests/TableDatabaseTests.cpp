@@ -68,6 +68,58 @@ TEST(TableDatabase, InconsistentTablesAreRefused)
     }
 }
 
+// A table of unnamed numeric columns whose rows hold absent cells only.
+Table EmptyCells(size_t columns, size_t rows)
+{
+    Table table;
+    table.columns.resize(columns);
+    for (size_t r = 0; r < rows; ++r)
+        table.rows.push_back({uint32_t(r), {}});
+    return table;
+}
+
+TEST(TableDatabase, ATablePastItsLimitsIsRefusedBeforeItsEntriesAreRead)
+{
+    const struct
+    {
+        size_t columns;
+        size_t rows;
+        TableLimits limits;
+        const char* exceeded; // null: within the limits
+    } cases[] = {
+        {65535, 103, {}, "a table of 65535 columns, more than the 64 one table may have"},
+        {13, 5042, {}, "a table of 5042 rows of 13 columns, more than the 65536 cells one table may have"},
+        {0, 65537, {}, "a table of 65537 rows of 0 columns, more than the 65536 cells one table may have"},
+        {64, 1024, {}, nullptr},
+        {3, 2, {2, 100}, "a table of 3 columns, more than the 2 one table may have"},
+        {2, 3, {2, 4}, "a table of 3 rows of 2 columns, more than the 4 cells one table may have"},
+        {2, 2, {2, 4}, nullptr},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(testing::Message() << row.columns << " x " << row.rows);
+        BitStream written;
+        WriteTable(EmptyCells(row.columns, row.rows), written);
+        BitStream stream(written.GetData(), written.GetNumberOfBytesUsed());
+        Table table;
+        std::string exceeded;
+        if (row.exceeded == nullptr)
+        {
+            ASSERT_TRUE(ReadTable(stream, table, row.limits, &exceeded));
+            EXPECT_EQ(table.rows.size(), row.rows);
+            EXPECT_TRUE(exceeded.empty());
+            continue;
+        }
+        EXPECT_FALSE(ReadTable(stream, table, row.limits, &exceeded));
+        EXPECT_EQ(exceeded, row.exceeded);
+        EXPECT_TRUE(table.columns.empty() && table.rows.empty());
+        // Refused at the count that passed its limit: no column or row behind it was taken.
+        BitStream header;
+        WriteTable(EmptyCells(row.columns > row.limits.columns ? 0 : row.columns, 0), header);
+        EXPECT_EQ(stream.GetReadOffset(), row.columns > row.limits.columns ? 16u : header.GetNumberOfBitsUsed());
+    }
+}
+
 class TableDatabaseClientTest : public testing::Test
 {
 protected:

@@ -537,9 +537,13 @@ void MasterServerInterface::ReadHostList(NetKit::BitStream& stream)
     LogInfo("Incoming host list query response from master server.");
     m_HostList.clear();
     NetKit::Table table;
-    if (!NetKit::ReadTable(stream, table))
+    std::string exceeded;
+    if (!NetKit::ReadTable(stream, table, NetKit::TableLimits{}, &exceeded))
     {
-        ErrorString(kMalformedHostList);
+        if (exceeded.empty())
+            ErrorString(kMalformedHostList);
+        else
+            ErrorString(Format("The host list from the master server was refused: %s.", exceeded.c_str()).c_str());
         return;
     }
     using NetKit::CellType;

@@ -245,6 +245,31 @@ TEST_F(MasterServerTest, AHostListIsReadInRowOrderSkippingMalformedRows)
     EXPECT_FALSE(m_Master->GetQueryPeer().IsActive());
 }
 
+TEST_F(MasterServerTest, AnOversizedHostListIsRefused)
+{
+    // 65,535 unnamed columns and 103 rows of absent cells: about a megabyte on the wire, many times
+    // that once read.
+    NetKit::BitStream reply;
+    reply.WriteU8(NetKit::kIdDatabaseQueryReply);
+    NetKit::Table table;
+    table.columns.resize(65535);
+    for (uint32_t r = 0; r < 103; ++r)
+        table.rows.push_back({r, {}});
+    NetKit::WriteTable(table, reply);
+    ASSERT_GT(reply.GetNumberOfBytesUsed(), 1000000u);
+    m_Master->QueryHostList("racing");
+    NetworkMessages().clear();
+    LogCapture log;
+    m_Master->ProcessPacket(PacketFrom(Address("127.0.0.1", m_Server.Port()),
+                                       Bytes(reply.GetData(), reply.GetData() + reply.GetNumberOfBytesUsed())));
+    EXPECT_NE(LogCapture::Text().find("The host list from the master server was refused: a table of 65535 columns, more than the 64 "
+                                      "one table may have."),
+              std::string::npos)
+        << LogCapture::Text();
+    EXPECT_TRUE(m_Master->GetHostList().empty());
+    EXPECT_FALSE(Received("OnMasterServerEvent 4"));
+}
+
 TEST_F(MasterServerTest, ARegisteredServerKeepsItsQueryPeer)
 {
     Register();
