@@ -118,7 +118,8 @@ void NetworkManager::SendRPCToPlayers(const std::string& name, const NetKit::Bit
         if (player.address == except || !GroupEnabled(uint32_t(player.sendGroupMask), group) || player.disconnected)
             continue;
         if (!CallRPCOnPlayer(name, payload, priority, player.address, timeStamp))
-            LogNetworkError(Format("Couldn't send RPC function '%s'\n", name.c_str()));
+            LogNetworkError(Format(player.proxied ? "Couldn't send RPC function '%s' through proxy\n" : "Couldn't send RPC function '%s'\n",
+                                   name.c_str()));
     }
 }
 
@@ -130,6 +131,8 @@ void NetworkManager::RelayRPCToPlayer(const std::string& name, const NetKit::Bit
         LogNetworkError(Format("Couldn't relay RPC call '%s' because the player %d is not connected", name.c_str(), playerID));
         return;
     }
+    if (IsPlayerProxied(address))
+        LogFull(Format("Server sending proxied relay specific target RPC '%s' to %s", name.c_str(), address.ToString().c_str()));
     if (!CallRPCOnPlayer(name, payload, NetKit::kHighPriority, address, NetKit::Peer::GetTime()))
         LogNetworkError(Format("Couldn't relay RPC call '%s'", name.c_str()));
 }
@@ -151,7 +154,7 @@ void NetworkManager::SendBufferedRPCs(const PlayerRecord& player)
     for (const BufferedRPC& call : m_RPCBuffer)
     {
         if (!CallRPCOnPlayer(call.name, call.payload, NetKit::kHighPriority, player.address, NetKit::Peer::GetTime()))
-            ErrorString("Couldn't send buffered RPCs to client");
+            ErrorString(player.proxied ? "Couldn't send buffered RPCs to proxied client" : "Couldn't send buffered RPCs to client");
     }
 }
 

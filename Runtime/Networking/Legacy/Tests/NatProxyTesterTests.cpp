@@ -339,6 +339,47 @@ TEST_F(NatProxyTesterTest, RelayedMessagesAreReadByTheirRelayedIdentifier)
     EXPECT_TRUE(m_Manager->GetPlayers().empty());
 }
 
+TEST_F(NatProxyTesterTest, SendsToAProxiedPlayerSayTheyGoThroughTheProxy)
+{
+    // The proxy is never connected, so every send to a proxied player fails.
+    NetKit::TestProxy proxy;
+    m_Manager->SetUseProxy(true);
+    m_Manager->SetProxyAddress(proxy.Address());
+    m_Manager->SetDebugLevel(2);
+    ASSERT_EQ(m_Manager->InitializeServer(4, 0), 0);
+    NetKit::BitStream payload;
+    payload.WriteU32(7);
+    m_Manager->AddToRPCBuffer("Poke", 0, NetworkViewID{0, 1, NetworkViewID::kScene}, 0, payload);
+    const NetKit::SystemAddress direct = Address("10.0.0.2", 7000);
+    const NetKit::SystemAddress proxied = Address("127.0.0.1", 4000);
+    const struct
+    {
+        const char* buffered;
+        const char* call;
+        NetKit::Packet init;
+    } cases[] = {
+        {"Couldn't send buffered RPCs to client", "Couldn't send RPC function 'Poke'\n", PacketFrom(direct, Message(131, {1}))},
+        {"Couldn't send buffered RPCs to proxied client", "Couldn't send RPC function 'Poke' through proxy\n",
+         PacketFrom(proxy.Address(), Concat({{135}, AddressBytes(proxied), Message(131, {1})}))},
+    };
+    int playerID = 0;
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.buffered);
+        LogCapture log;
+        m_Manager->ProcessPacket(row.init);
+        ASSERT_EQ(m_Manager->GetPlayers().size(), size_t(++playerID));
+        EXPECT_EQ(Occurrences(LogCapture::Text(), row.buffered), 1u) << LogCapture::Text();
+        LogCapture::Clear();
+        m_Manager->SendRPCToPlayers("Poke", payload, NetKit::kHighPriority, NetKit::kUnassignedSystemAddress, std::nullopt, 0);
+        EXPECT_EQ(Occurrences(LogCapture::Text(), row.call), 1u) << LogCapture::Text();
+        LogCapture::Clear();
+        m_Manager->RelayRPCToPlayer("Poke", payload, playerID);
+        EXPECT_EQ(Logged("Server sending proxied relay specific target RPC 'Poke' to 127.0.0.1|4000"), playerID == 2);
+        EXPECT_TRUE(Logged("Couldn't relay RPC call 'Poke'"));
+    }
+}
+
 TEST_F(NatProxyTesterTest, TheTesterTimesOutAfterSixtySecondsWithoutAPacket)
 {
     uint16_t silent = 0;
