@@ -165,6 +165,9 @@ void NetworkManager::ReceiveNetworkInstantiate(const NetKit::RPCParameters& call
         LogInfo("Network.Instantiate was ignored since the group of the network view is disabled.");
         return;
     }
+    // A server keeps every instantiation for later players: past the sender's bound nothing is made.
+    if (IsServer() && !MayBufferRPC(kNetworkInstantiate, GetPlayerIDForAddress(call.sender), payload.GetNumberOfBytesUsed()))
+        return;
     payload.ResetReadPointer();
     InstantiateFromPayload(payload, GetPlayerIDForAddress(call.sender), call.remoteTimestamp);
     payload.ResetReadPointer();

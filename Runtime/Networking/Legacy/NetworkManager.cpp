@@ -560,6 +560,8 @@ void NetworkManager::Disconnect(unsigned blockMilliseconds, bool resetPassword)
     m_LevelPrefix = 0;
     m_UsedInitialStateIndices.clear();
     m_RPCBuffer.clear();
+    m_BufferedRPCBytes.clear();
+    m_ViewIDBatchesHeld.clear();
     ForEachView(m_AllViews, [](NetworkView& view) { view.ForgetPlayers(); });
 }
 
@@ -1014,7 +1016,7 @@ void NetworkManager::HandleClientInitFrom(const NetKit::SystemAddress& address, 
     assignment.WriteU32(batchSize);
     assignment.WriteU32(batchCount);
     for (uint32_t i = 0; i < batchCount; ++i)
-        assignment.WriteU32(m_ViewIDAllocator.AllocateBatch(playerID));
+        assignment.WriteU32(AllocateBatchFor(playerID));
     LogFull(Format("Allocated %u batches of size %u for player %d", batchCount, batchSize, playerID));
     if (Send(assignment, replyTo))
         LogInfo(Format("Sent initalization to player %d", playerID));
@@ -1263,13 +1265,26 @@ void NetworkManager::ReceiveViewIDBatchRequest(const NetKit::RPCParameters& call
         LogNetworkError("Failed to send RPC batch to because he is not in the player list!");
         return;
     }
-    const uint32_t batch = m_ViewIDAllocator.AllocateBatch(playerID);
+    const auto held = m_ViewIDBatchesHeld.find(playerID);
+    if (held != m_ViewIDBatchesHeld.end() && held->second >= m_MaximumViewIDBatchesPerPlayer)
+    {
+        LogNetworkError(Format("View ID batch request of player %d was refused: it holds %u batches, the most a player may hold.", playerID,
+                               held->second));
+        return;
+    }
+    const uint32_t batch = AllocateBatchFor(playerID);
     NetKit::BitStream answer;
     answer.WriteU32(batch);
     if (CallRPCOnPlayer(kReceiveViewIDBatch, answer, NetKit::kHighPriority, call.sender, NetKit::Peer::GetTime()))
         LogFull(Format("Sent batch %u of size %u to %d\n", batch, m_ViewIDAllocator.GetBatchSize(), playerID));
     else
         LogNetworkError("Failed to send RPC batch to client!");
+}
+
+uint32_t NetworkManager::AllocateBatchFor(int playerID)
+{
+    ++m_ViewIDBatchesHeld[playerID];
+    return m_ViewIDAllocator.AllocateBatch(playerID);
 }
 
 void NetworkManager::ReceiveViewIDBatch(const NetKit::RPCParameters& call)

@@ -101,6 +101,12 @@ public:
     static constexpr uint32_t kProtocolVersion = 1;
     static constexpr uint32_t kViewIDBatchSize = 50;
     static constexpr int kMinimumAvailableViewIDs = 100;
+    // What one client may leave on a server: the bytes of its buffered calls (name, arguments and
+    // the buffer entry around them, network instantiations among them), and the view-ID batches
+    // it holds (those of its assignment among them). Normal games stay far below both; a request
+    // past either is refused with a log line naming the player.
+    static constexpr size_t kDefaultMaximumBufferedRPCBytesPerPlayer = size_t{4} << 20;
+    static constexpr uint32_t kDefaultMaximumViewIDBatchesPerPlayer = 8192;
 
     explicit NetworkManager(MemLabelId label);
     ~NetworkManager() override;
@@ -167,6 +173,10 @@ public:
     // mask; a client asks its server to.
     void RemoveRPCs(int playerID, const NetworkViewID& viewID, uint32_t groupMask);
     const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    size_t GetMaximumBufferedRPCBytesPerPlayer() const { return m_MaximumBufferedRPCBytesPerPlayer; }
+    void SetMaximumBufferedRPCBytesPerPlayer(size_t bytes) { m_MaximumBufferedRPCBytesPerPlayer = bytes; }
+    uint32_t GetMaximumViewIDBatchesPerPlayer() const { return m_MaximumViewIDBatchesPerPlayer; }
+    void SetMaximumViewIDBatchesPerPlayer(uint32_t batches) { m_MaximumViewIDBatchesPerPlayer = batches; }
     // A script's call on the view: the mode's players get it (target when the mode is 3), and it
     // runs here when this machine is among them. False, logged, when it cannot be sent.
     bool SendScriptRPC(NetworkView& view, const std::string& name, int mode, int target, ScriptingArray* arguments);
@@ -314,6 +324,11 @@ private:
     // Destroys the game object of the view; false, logged, when there is none. group is the view's.
     bool DestroyViewObject(const NetworkViewID& viewID, int& group);
     void RemoveBufferedRPCs(int playerID, const NetworkViewID& viewID, uint32_t groupMask);
+    // Whether the player may leave one more buffered call of the name and payload size; false,
+    // logged, past its bound.
+    bool MayBufferRPC(const std::string& name, int playerID, size_t payloadBytes) const;
+    // A batch handed to a client, counted against its bound.
+    uint32_t AllocateBatchFor(int playerID);
     void FailToConnect(int code);
     void LogUnhandled(const NetKit::Packet& packet, int identifier);
     void RemovePlayer(const NetKit::SystemAddress& address);
@@ -344,6 +359,11 @@ private:
     NetKit::SystemAddress m_ServerAddress;
     std::vector<PlayerRecord> m_Players;
     std::vector<BufferedRPC> m_RPCBuffer;
+    size_t m_MaximumBufferedRPCBytesPerPlayer = kDefaultMaximumBufferedRPCBytesPerPlayer;
+    uint32_t m_MaximumViewIDBatchesPerPlayer = kDefaultMaximumViewIDBatchesPerPlayer;
+    // By player ID, for this session: bytes of its calls in the buffer, batches it was given.
+    std::map<int, size_t> m_BufferedRPCBytes;
+    std::map<int, uint32_t> m_ViewIDBatchesHeld;
     ViewIDBatchAllocator m_ViewIDAllocator;
     // Bit i set: initial-state index i belongs to a player.
     std::vector<bool> m_UsedInitialStateIndices;

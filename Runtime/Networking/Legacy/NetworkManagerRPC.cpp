@@ -32,6 +32,12 @@ bool GroupEnabled(uint32_t mask, int group)
 {
     return group >= 0 && group < 32 && ((mask >> group) & 1u) != 0;
 }
+
+// What a buffered call costs the server, counted against its sender's bound.
+size_t BufferedCost(const std::string& name, size_t payloadBytes)
+{
+    return sizeof(BufferedRPC) + name.size() + payloadBytes;
+}
 } // namespace
 
 void NetworkManager::ReceiveRPC(const NetKit::RPCParameters& call)
@@ -87,6 +93,9 @@ void NetworkManager::ReceiveRPC(const NetKit::RPCParameters& call)
         LogInfo(Format("RPC %s is ignored since the group of the network view is disabled.", call.functionName.c_str()));
         return;
     }
+    if (IsServer() && (mode & kRPCBuffered) != 0 &&
+        !MayBufferRPC(call.functionName, GetPlayerIDForAddress(call.sender), payload.GetNumberOfBytesUsed()))
+        return;
     const size_t arguments = payload.GetReadOffset();
     payload.ResetReadPointer();
     RelayRPC(call.functionName, mode, viewID, view->GetGroup(), call.remoteTimestamp, call.sender, payload);
@@ -146,7 +155,20 @@ void NetworkManager::AddToRPCBuffer(const std::string& name, int playerID, const
     call.viewID = viewID;
     call.group = group;
     call.payload = NetKit::BitStream(payload.GetData(), payload.GetNumberOfBytesUsed());
+    m_BufferedRPCBytes[playerID] += BufferedCost(name, payload.GetNumberOfBytesUsed());
     m_RPCBuffer.push_back(std::move(call));
+}
+
+bool NetworkManager::MayBufferRPC(const std::string& name, int playerID, size_t payloadBytes) const
+{
+    const auto held = m_BufferedRPCBytes.find(playerID);
+    const size_t bytes = (held != m_BufferedRPCBytes.end() ? held->second : 0) + BufferedCost(name, payloadBytes);
+    if (bytes <= m_MaximumBufferedRPCBytesPerPlayer)
+        return true;
+    LogNetworkError(Format("Buffered RPC '%s' of player %d was refused: its buffered RPCs would take %zu bytes, more than the %zu a "
+                           "player may leave on the server.",
+                           name.c_str(), playerID, bytes, m_MaximumBufferedRPCBytesPerPlayer));
+    return false;
 }
 
 void NetworkManager::SendBufferedRPCs(const PlayerRecord& player)
@@ -211,6 +233,7 @@ void NetworkManager::RemoveBufferedRPCs(int playerID, const NetworkViewID& viewI
             return false;
         LogInfo(Format("RPC %s with %s, player ID %d and group %d, removed from RPC buffer.", call.name.c_str(),
                        call.viewID.ToString().c_str(), call.playerID, call.group));
+        m_BufferedRPCBytes[call.playerID] -= BufferedCost(call.name, call.payload.GetNumberOfBytesUsed());
         return true;
     });
     LogInfo(Format("%d RPC function were removed with RemoveRPC", int(before - m_RPCBuffer.size())));

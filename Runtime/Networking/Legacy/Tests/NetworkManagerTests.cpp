@@ -122,6 +122,48 @@ TEST_F(NetworkManagerTest, AServerAnswersABatchRequestOfAPlayerOnly)
     EXPECT_EQ(m_Manager->GetViewIDOwner(NetworkViewID{0, 100, NetworkViewID::kAllocated}), 1);
 }
 
+TEST_F(NetworkManagerTest, AClientsViewIDBatchesStopAtItsBound)
+{
+    m_Manager->SetMaximumViewIDBatchesPerPlayer(3);
+    ASSERT_EQ(m_Manager->InitializeServer(4, 0), 0);
+    RawPeer client;
+    std::optional<NetKit::Packet> assignment = Join(client);
+    ASSERT_TRUE(assignment);
+    std::vector<uint32_t> received;
+    client.peer->RegisterRPC("__RPCReceiveViewIDBatch", [&](const NetKit::RPCParameters& call) {
+        NetKit::BitStream payload(call.input, (call.numberOfBitsOfData + 7) / 8);
+        uint32_t batch = 0;
+        payload.ReadU32(batch);
+        received.push_back(batch);
+    });
+    LogCapture log;
+    // Two batches came with the assignment: one more may follow, the next two are refused.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(client.peer->CallRPC("__RPCRequestViewIDBatch", nullptr, 0, NetKit::kHighPriority, NetKit::kReliableOrdered, 0,
+                                         assignment->systemAddress, false, std::nullopt));
+    const std::string refused = "View ID batch request of player 1 was refused: it holds 3 batches, the most a player may hold.";
+    ASSERT_TRUE(PumpUntil([&] {
+        if (NetKit::Packet* packet = client.peer->Receive())
+            client.peer->DeallocatePacket(packet);
+        return Count(LogCapture::Text(), refused) == 2 && !received.empty();
+    })) << LogCapture::Text();
+    EXPECT_EQ(received, (std::vector<uint32_t>{2}));
+    EXPECT_EQ(m_Manager->GetViewIDOwner(NetworkViewID{0, 149, NetworkViewID::kAllocated}), 1);
+    EXPECT_EQ(m_Manager->GetViewIDOwner(NetworkViewID{0, 150, NetworkViewID::kAllocated}), -1);
+    EXPECT_EQ(m_Manager->GetPlayers().size(), 1u);
+
+    // The next session counts afresh.
+    m_Manager->Disconnect(0, true);
+    ASSERT_EQ(m_Manager->InitializeServer(4, 0), 0);
+    RawPeer again;
+    assignment = Join(again);
+    ASSERT_TRUE(assignment);
+    ASSERT_TRUE(again.peer->CallRPC("__RPCRequestViewIDBatch", nullptr, 0, NetKit::kHighPriority, NetKit::kReliableOrdered, 0,
+                                    assignment->systemAddress, false, std::nullopt));
+    ASSERT_TRUE(PumpUntil([&] { return m_Manager->GetViewIDOwner(NetworkViewID{0, 100, NetworkViewID::kAllocated}) == 1; }));
+    EXPECT_EQ(Count(LogCapture::Text(), refused), 2u);
+}
+
 struct FailureCase
 {
     uint8_t identifier;

@@ -1,5 +1,7 @@
 #include "Runtime/Networking/Legacy/Tests/ManagerTestFixture.h"
 
+#include <cstring>
+
 #include "Runtime/Networking/Legacy/NetworkView.h"
 
 namespace
@@ -245,6 +247,61 @@ TEST_F(RemoteCallTest, AClientRemovesOnlyItsOwnBufferedCalls)
                   row.refused);
     }
 }
+TEST_F(RemoteCallTest, AClientsBufferedCallsStopAtItsBound)
+{
+    ASSERT_EQ(m_Manager->InitializeServer(4, 0), 0);
+    const NetKit::SystemAddress client = Address("10.0.0.2", 7000);
+    const NetKit::SystemAddress other = Address("10.0.0.3", 7000);
+    LogCapture log;
+    m_Manager->ProcessPacket(PacketFrom(client, Message(131, {1})));
+    m_Manager->ProcessPacket(PacketFrom(other, Message(131, {1})));
+    // Mode 6: all, buffered.
+    const NetKit::BitStream payload = CallStream(m_View->GetViewID(), 6, -1, 42);
+    const size_t cost = sizeof(BufferedRPC) + std::strlen("Poke") + payload.GetNumberOfBytesUsed();
+    m_Manager->SetMaximumBufferedRPCBytesPerPlayer(2 * cost);
+    auto call = [&](const NetKit::SystemAddress& from) {
+        NetKit::RPCParameters parameters;
+        parameters.functionName = "Poke";
+        parameters.input = payload.GetData();
+        parameters.numberOfBitsOfData = payload.GetNumberOfBitsUsed();
+        parameters.sender = from;
+        m_Manager->ReceiveRPC(parameters);
+    };
+    auto count = [](const std::string& part) {
+        size_t found = 0;
+        const std::string text = LogCapture::Text();
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++found;
+        return found;
+    };
+    const std::string refused = "Buffered RPC 'Poke' of player 1 was refused: its buffered RPCs would take " + std::to_string(3 * cost) +
+                                " bytes, more than the " + std::to_string(2 * cost) + " a player may leave on the server.";
+    const std::string ran = "RPC call failed because the function 'Poke' does not exist in any script attached to'Caller'";
+    for (int i = 0; i < 3; ++i)
+        call(client);
+    EXPECT_EQ(m_Manager->GetRPCBuffer().size(), 2u);
+    EXPECT_EQ(count(refused), 1u) << LogCapture::Text();
+    // The refused call ran nowhere: the server tried only the two it kept.
+    EXPECT_EQ(count(ran), 2u);
+    EXPECT_EQ(m_Manager->GetPlayers().size(), 2u);
+
+    // Another player's bound is its own.
+    call(other);
+    EXPECT_EQ(m_Manager->GetRPCBuffer().size(), 3u);
+
+    // Calls the client removed no longer count against it.
+    NetKit::BitStream command;
+    command.WriteU8(130);
+    command.WriteU32(0xFFFFFFFFu);
+    WriteViewID(NetworkViewID{}, command);
+    command.WriteU32(0xFFFFFFFFu);
+    m_Manager->ProcessPacket(PacketFrom(client, Bytes(command.GetData(), command.GetData() + command.GetNumberOfBytesUsed())));
+    ASSERT_EQ(m_Manager->GetRPCBuffer().size(), 1u);
+    call(client);
+    call(client);
+    EXPECT_EQ(m_Manager->GetRPCBuffer().size(), 3u);
+    EXPECT_EQ(count("Buffered RPC 'Poke' of player"), 1u);
+}
 } // namespace
 
 namespace
@@ -327,6 +384,18 @@ TEST_F(NetworkInstantiateTest, TooFewViewIDsForThePrefabsViewsLeaveTheRestUntouc
     // The server keeps it for later players.
     ASSERT_EQ(m_Manager->GetRPCBuffer().size(), 1u);
     EXPECT_EQ(m_Manager->GetRPCBuffer()[0].name, "__RPCNetworkInstantiate");
+}
+
+TEST_F(NetworkInstantiateTest, AnInstantiationPastTheSendersBoundMakesNothing)
+{
+    const NetKit::BitStream payload = InstantiatePayload(m_Guid, NetworkManager::kWholePrefab, {NetworkViewID{0, 60, NetworkViewID::kAllocated}});
+    m_Manager->SetMaximumBufferedRPCBytesPerPlayer(sizeof(BufferedRPC));
+    LogCapture log;
+    m_Manager->ReceiveNetworkInstantiate(CallFrom(m_Sender, payload, "__RPCNetworkInstantiate"));
+    EXPECT_NE(LogCapture::Text().find("Buffered RPC '__RPCNetworkInstantiate' of player 1 was refused"), std::string::npos)
+        << LogCapture::Text();
+    EXPECT_EQ(m_Manager->FindView(NetworkViewID{0, 60, NetworkViewID::kAllocated}), nullptr);
+    EXPECT_TRUE(m_Manager->GetRPCBuffer().empty());
 }
 
 TEST_F(NetworkInstantiateTest, UnknownPrefabsComponentsAndViewsAreRefusedWithTheirErrors)
