@@ -44,6 +44,7 @@ declare -A corpus=(
   [DownloadCacheInfoFuzz]=Runtime/Serialization/Fuzz/DownloadCacheCorpus
   [DataBlockFuzz]=Runtime/Networking/Fuzz/Corpus
   [LegacyNetworkDispatchFuzz]=Runtime/Networking/Legacy/Fuzz/Corpus
+  [LegacyNetworkPeerFuzz]=Runtime/Networking/Legacy/Fuzz/PeerCorpus
   [MasterServerReplyFuzz]=Runtime/Networking/Legacy/Fuzz/MasterServerCorpus
   [BundleSourceFuzz]=Tools/BundleBuilder/Fuzz/Corpus
 )
