@@ -74,7 +74,22 @@ namespace ZolvaEngine
                     if (!camera.pixelRect.Contains(mousePosition))
                         continue;
 
-                    // No GUI layer is built: the GUI slot keeps what it has, which is nothing.
+                    // A camera without a GUI layer leaves the slot to the cameras beneath it; one
+                    // with a layer decides it, clearing it when nothing of its own lies under the mouse.
+                    GUILayer layer = camera.GetComponent<GUILayer>();
+                    if (layer != null)
+                    {
+                        GUIElement element = layer.HitTest(mousePosition);
+                        if (element != null)
+                        {
+                            s_CurrentHits[k_GuiSlot].gameObject = element.gameObject;
+                            s_CurrentHits[k_GuiSlot].camera = camera;
+                        }
+                        else
+                        {
+                            s_CurrentHits[k_GuiSlot] = new HitInfo();
+                        }
+                    }
 
                     if (camera.eventMask == 0)
                         continue;
