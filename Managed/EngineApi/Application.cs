@@ -40,9 +40,10 @@ namespace ZolvaEngine
             return LoadLevelAsync(levelName, -1, false, false);
         }
 
-        // Null when the level is not in the build.
+        // Null when the level is not in the build. An additive load adds the level's objects to
+        // the loaded ones; with index -1 the level is found by its name.
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern AsyncOperation LoadLevelAsync(string levelName, int index, bool additive, bool mustCompleteNextFrame);
+        public static extern AsyncOperation LoadLevelAsync(string levelName, int index, bool additive, bool mustCompleteNextFrame);
 
         public static extern bool isPlaying
         {
