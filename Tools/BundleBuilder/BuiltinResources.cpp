@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Serialization/BuiltinResourceTable.h"
+#include "Tools/BundleBuilder/LightMeshes.h"
 #include "Tools/BundleBuilder/SourceValues.h"
 #include "Tools/BundleBuilder/WholeFile.h"
 
@@ -13,8 +15,16 @@ namespace
 // The engine's shader of sprite renderers and their default material, in the built-in resources.
 const char kSpriteShaderName[] = "Sprites-Default.shader";
 const char kSpriteMaterialName[] = "Sprites-Default.mat";
-// The built-in resources' unit quad, made by the builder.
-const char kQuadMeshName[] = "Quad.fbx";
+// The built-in meshes the builder makes: the unit quad and the deferred lights' volumes.
+struct MadeMesh
+{
+    const char* name;
+    MeshSource (*make)();
+};
+const MadeMesh kMadeMeshes[] = {{"Quad.fbx", &MakeUnitQuadSource},
+                                {"icosphere.fbx", &MakeLightIcosphereSource},
+                                {"icosahedron.fbx", &MakeLightIcosahedronSource},
+                                {"pyramid.fbx", &MakeLightPyramidSource}};
 // The immediate-mode GUI's default skin, a script object of the engine's skin class holding the
 // engine's font; its styles keep their plain defaults.
 const char kDefaultSkinName[] = "GameSkin/GameSkin.guiskin";
@@ -92,12 +102,15 @@ bool Builder::MakeBuiltinResources()
                 return false;
             continue;
         }
-        if (strcmp(rows[i].name, kQuadMeshName) == 0 && Object::StringToClassID(kMeshClassName) >= 0)
+        const MadeMesh* made = std::find_if(std::begin(kMadeMeshes), std::end(kMadeMeshes),
+                                            [&](const MadeMesh& mesh) { return strcmp(rows[i].name, mesh.name) == 0; });
+        if (made != std::end(kMadeMeshes) && strcmp(rows[i].className, kMeshClassName) == 0 &&
+            Object::StringToClassID(kMeshClassName) >= 0)
         {
             AddBuiltin(Object::StringToClassID(kMeshClassName), rows[i]);
-            MeshSource quad = MakeUnitQuadSource();
-            quad.mesh = m_Builtins.back();
-            m_Meshes.push_back(std::move(quad));
+            MeshSource mesh = made->make();
+            mesh.mesh = m_Builtins.back();
+            m_Meshes.push_back(std::move(mesh));
             continue;
         }
         if (scriptClassID < 0 || strcmp(rows[i].className, kMonoScriptClassName) != 0)

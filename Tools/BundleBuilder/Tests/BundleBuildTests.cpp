@@ -672,7 +672,7 @@ TEST_F(BundleBuildTest, AssetsGoWithTheFirstSceneThatReachesThem)
     CloseBuiltData();
 }
 
-TEST_F(BundleBuildTest, AMeshSourceAndTheBuiltinQuadLoadAsMeshes)
+TEST_F(BundleBuildTest, AMeshSourceTheBuiltinQuadAndTheLightMeshesLoadAsMeshes)
 {
     WriteText(m_Root / "Assets/ProjectSettings.txt", std::string(kProject) +
                                                          "asset Mesh \"Tiles\"\n"
@@ -722,6 +722,23 @@ TEST_F(BundleBuildTest, AMeshSourceAndTheBuiltinQuadLoadAsMeshes)
         quad->GetUVs(0, uvs, 2);
         EXPECT_EQ(std::vector<float>(uvs, uvs + 8), (std::vector<float>{0, 0, 1, 0, 1, 1, 0, 1}));
         DestroySingleObject(quad);
+
+        // The deferred lights' volumes, under the identifiers the engine looks them up by.
+        const struct
+        {
+            int64_t localFileID;
+            const char* name;
+            uint32_t vertices, indices;
+        } lightMeshes[] = {{10211, "icosphere.fbx", 162, 960}, {10212, "icosahedron.fbx", 12, 60}, {10213, "pyramid.fbx", 16, 18}};
+        for (const auto& expected : lightMeshes)
+        {
+            auto* mesh = static_cast<Mesh*>(PPtr<Object>(manager->GetInstanceIDForPath(kBuiltinResourcesPath, expected.localFileID)).Resolve());
+            ASSERT_NE(mesh, nullptr) << expected.name;
+            EXPECT_STREQ(mesh->GetName(), expected.name);
+            EXPECT_EQ(mesh->GetVertexCount(), expected.vertices) << expected.name;
+            EXPECT_EQ(mesh->GetIndexCount(), expected.indices) << expected.name;
+            DestroySingleObject(mesh);
+        }
         DestroySingleObject(tiles);
     }
     DestroyPersistentManager();
