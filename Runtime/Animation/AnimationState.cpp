@@ -1,6 +1,8 @@
 #include "Runtime/Animation/AnimationState.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "Runtime/Animation/Animation.h"
@@ -13,8 +15,9 @@ namespace
 {
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 // The weight of a state sampled once more after it faded out: next to nothing beside other
-// states, its whole pose alone.
-constexpr float kUnstoppedWeight = 0.00010010001f;
+// states, its whole pose alone. Given by its bits: the decimal 0.00010010001 rounds to the float
+// one above it.
+constexpr float kUnstoppedWeight = std::bit_cast<float>(std::uint32_t{0x38D1ECC8u});
 
 int SignOf(float value)
 {

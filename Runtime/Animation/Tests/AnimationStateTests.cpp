@@ -1,6 +1,8 @@
 #include "Runtime/Animation/Tests/LegacyAnimationTestSupport.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "Runtime/CoreServices/Tests/LogCapture.h"
@@ -106,6 +108,19 @@ TEST_F(AnimationStateTest, EnablingAnEnabledStateKeepsItsClockAndStoppingRewinds
     state.Stop();
     EXPECT_EQ(0.0, state.GetTime());
     EXPECT_EQ(1.0f, state.GetWeight());
+}
+
+TEST_F(AnimationStateTest, AnUnstoppedStateSamplesWithItsOwnWeightBitsAndCleanupRestoresIt)
+{
+    AnimationState& state = PlayingState(2.0f, 0);
+    state.SetWeightImmediate(0.75f, false);
+    state.SetEnabled(false);
+    state.SetupUnstoppedState();
+    EXPECT_EQ(0x38D1ECC8u, std::bit_cast<std::uint32_t>(state.GetWeight()));
+    EXPECT_TRUE(state.IsEnabled());
+    state.CleanupUnstoppedState();
+    EXPECT_EQ(0.75f, state.GetWeight());
+    EXPECT_FALSE(state.IsEnabled());
 }
 
 TEST_F(AnimationStateTest, HigherLayersComeFirstThenGreaterNames)
