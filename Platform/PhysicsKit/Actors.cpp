@@ -192,10 +192,8 @@ btCollisionShape* CreateHeights(const Geometry& geometry, btTransform& offset)
 {
     const HeightField& field = *geometry.heightField;
     int16_t minimum, maximum;
-    bool flip;
-    ShapeAccess::heightRange(field, minimum, maximum, flip);
-    auto* shape = new btHeightfieldTerrainShape(int(field.getNbRows()), int(field.getNbColumns()), ShapeAccess::bulletHeights(field),
-                                                1.0f, float(minimum), float(maximum), 1, flip);
+    ShapeAccess::heightRange(field, minimum, maximum);
+    auto* shape = new CellDiagonalHeightField(field, minimum, maximum);
     if (shape == nullptr)
         return nullptr;
     shape->setLocalScaling(btVector3(geometry.rowScale, geometry.heightScale, geometry.columnScale));
@@ -261,8 +259,7 @@ void LocalPointBounds(const Geometry& geometry, btVector3& low, btVector3& high)
     {
         const HeightField& field = *geometry.heightField;
         int16_t minimum, maximum;
-        bool flip;
-        ShapeAccess::heightRange(field, minimum, maximum, flip);
+        ShapeAccess::heightRange(field, minimum, maximum);
         low.setValue(0.0f, float(minimum) * geometry.heightScale, 0.0f);
         high.setValue(float(field.getNbRows() - 1) * geometry.rowScale, float(maximum) * geometry.heightScale,
                       float(field.getNbColumns() - 1) * geometry.columnScale);
@@ -820,8 +817,8 @@ void RigidDynamic::applyMassProperties()
     else if (m_Scene != nullptr)
         body->setGravity(m_Scene->getWorld().getGravity());
     body->updateInertiaTensor();
-    const float sleeping = std::sqrt(2.0f * m_SleepThreshold);
-    body->setSleepingThresholds(sleeping, sleeping);
+    // The scene's sleep test reads the energy threshold from the linear slot.
+    body->setSleepingThresholds(m_SleepThreshold, 0.0f);
     body->setDamping(m_LinearDamping, m_AngularDamping);
     if ((m_BodyFlags & kRigidBodyEnableCCD) != 0)
     {

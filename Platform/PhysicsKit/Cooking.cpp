@@ -303,9 +303,94 @@ HeightField* Physics::createHeightField(const HeightFieldDesc& desc)
             field->m_MaxHeight = first ? sample.height : std::max(field->m_MaxHeight, sample.height);
         }
     }
-    // Bullet splits every cell alike: the first sample's flag chooses the diagonal.
-    field->m_FlipEdges = (field->m_Samples[0].materialIndex0 & kHeightFieldTessellationFlag) != 0;
     return field;
+}
+
+CellDiagonalHeightField::CellDiagonalHeightField(const HeightField& field, int16_t minimum, int16_t maximum)
+    : btHeightfieldTerrainShape(int(field.getNbRows()), int(field.getNbColumns()), ShapeAccess::bulletHeights(field), 1.0f,
+                                float(minimum), float(maximum), 1, false),
+      m_Field(field)
+{
+}
+
+void CellDiagonalHeightField::processCell(btTriangleCallback& callback, int row, int column) const
+{
+    const bool flag = (m_Field.getSample(uint32_t(row), uint32_t(column)).materialIndex0 & kHeightFieldTessellationFlag) != 0;
+    btVector3 corner00, corner01, corner10, corner11;
+    getVertex(row, column, corner00);
+    getVertex(row, column + 1, corner01);
+    getVertex(row + 1, column, corner10);
+    getVertex(row + 1, column + 1, corner11);
+    btVector3 first[3] = {corner00, corner01, flag ? corner11 : corner10};
+    btVector3 second[3] = {flag ? corner00 : corner10, flag ? corner11 : corner01, flag ? corner10 : corner11};
+    callback.processTriangle(first, 2 * row, column);
+    callback.processTriangle(second, 2 * row + 1, column);
+}
+
+void CellDiagonalHeightField::processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
+                                                  const btVector3& aabbMax) const
+{
+    // The box in sample units, widened by a cell: it may fall between samples.
+    const btVector3 unscale(1.0f / m_localScaling.x(), 1.0f / m_localScaling.y(), 1.0f / m_localScaling.z());
+    int low[3], high[3];
+    quantizeWithClamp(low, aabbMin * unscale + m_localOrigin, 0);
+    quantizeWithClamp(high, aabbMax * unscale + m_localOrigin, 1);
+    const int firstRow = std::max(0, low[0] - 1), lastRow = std::min(m_heightStickWidth - 1, high[0] + 1);
+    const int firstColumn = std::max(0, low[2] - 1), lastColumn = std::min(m_heightStickLength - 1, high[2] + 1);
+    for (int column = firstColumn; column < lastColumn; ++column)
+        for (int row = firstRow; row < lastRow; ++row)
+            processCell(*callback, row, column);
+}
+
+namespace
+{
+// Bullet's ray walk names each cell it crosses (row, column) with its own split; the cell's own
+// triangles are tested instead, once per cell.
+class CellRayWalk final : public btTriangleCallback
+{
+public:
+    CellRayWalk(const CellDiagonalHeightField& field, btTriangleRaycastCallback& ray) : m_Field(field), m_Ray(ray) {}
+    void processTriangle(btVector3*, int row, int column) override
+    {
+        if (row == m_Row && column == m_Column)
+            return;
+        m_Row = row;
+        m_Column = column;
+        m_Field.processCell(m_Ray, row, column);
+    }
+
+private:
+    const CellDiagonalHeightField& m_Field;
+    btTriangleRaycastCallback& m_Ray;
+    int m_Row = -1;
+    int m_Column = -1;
+};
+
+class NearestCrossing final : public btTriangleRaycastCallback
+{
+public:
+    NearestCrossing(const btVector3& from, const btVector3& to) : btTriangleRaycastCallback(from, to) {}
+    btScalar reportHit(const btVector3& normal, btScalar fraction, int, int) override
+    {
+        hit = true;
+        m_Normal = normal;
+        return fraction;
+    }
+    bool hit = false;
+    btVector3 m_Normal;
+};
+} // namespace
+
+bool CellDiagonalHeightField::raycast(const btVector3& from, const btVector3& to, btScalar& fraction, btVector3& normal) const
+{
+    NearestCrossing nearest(from, to);
+    CellRayWalk walk(*this, nearest);
+    performRaycast(&walk, from, to);
+    if (!nearest.hit)
+        return false;
+    fraction = nearest.m_hitFraction;
+    normal = nearest.m_Normal;
+    return true;
 }
 
 HeightFieldSample HeightField::getSample(uint32_t row, uint32_t column) const

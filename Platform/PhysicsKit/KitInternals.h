@@ -219,6 +219,23 @@ struct GatheredPair
 
 using TouchingPairs = ShapePairTable<TouchingPair>;
 
+// Bullet's world with the kit's sleep test in place of Bullet's velocity test: a body rests while
+// its kinetic energy per unit mass, linear plus rotational, stays below its threshold, which the
+// body holds as its linear sleeping threshold (Bullet's angular one is unused). A body resting for
+// the deactivation time wants to sleep, and Bullet's island step puts an island to sleep when all
+// its bodies want to.
+class EnergySleepWorld final : public btDiscreteDynamicsWorld
+{
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void updateActivationState(btScalar timeStep) override;
+};
+
+// 1/2 v^2 + 1/2 w^T I w / m of a body of finite mass; an axis of infinite inertia adds nothing.
+float KineticEnergyPerUnitMass(const btRigidBody& body);
+
 struct SceneWorld : KitObject
 {
     explicit SceneWorld(FilterShader shader);
@@ -227,7 +244,7 @@ struct SceneWorld : KitObject
     btCollisionDispatcher dispatcher;
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world;
+    EnergySleepWorld world;
     FilterCallback filter;
     std::mutex stepMutex;
     std::condition_variable stepFinished;
@@ -307,6 +324,25 @@ struct ActorObjects : KitObject
     KitVector<Shape*> shapes;
 };
 
+// Bullet's height field with each cell split along the diagonal its first sample's tessellation
+// flag chooses: from (row, column) to (row + 1, column + 1) when set, the other one when clear
+// (Bullet itself splits every cell alike). The field's samples outlive the shape.
+class CellDiagonalHeightField final : public btHeightfieldTerrainShape
+{
+public:
+    CellDiagonalHeightField(const HeightField& field, int16_t minimum, int16_t maximum);
+
+    void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin, const btVector3& aabbMax) const override;
+    // The nearest crossing of the segment from..to (in the shape's frame): its fraction and the
+    // normal of the triangle crossed; false without one.
+    bool raycast(const btVector3& from, const btVector3& to, btScalar& fraction, btVector3& normal) const;
+    // The cell's two triangles to the callback, with Bullet's part and triangle indices.
+    void processCell(btTriangleCallback& callback, int row, int column) const;
+
+private:
+    const HeightField& m_Field;
+};
+
 // Kit-side access to a shape's Bullet objects.
 struct ShapeAccess
 {
@@ -314,11 +350,10 @@ struct ShapeAccess
     static ActorObjects& objects(const RigidActor& actor) { return *actor.m_Objects; }
     static MeshObjects* objects(const TriangleMesh& mesh) { return mesh.m_Objects; }
     static const int16_t* bulletHeights(const HeightField& field) { return field.m_BulletHeights; }
-    static void heightRange(const HeightField& field, int16_t& minimum, int16_t& maximum, bool& flip)
+    static void heightRange(const HeightField& field, int16_t& minimum, int16_t& maximum)
     {
         minimum = field.m_MinHeight;
         maximum = field.m_MaxHeight;
-        flip = field.m_FlipEdges;
     }
     // The shape's Bullet geometry in its actor's frame.
     static btTransform bulletLocalPose(const Shape& shape) { return ToBullet(shape.m_LocalPose) * shape.m_Objects->offset; }

@@ -24,13 +24,15 @@
 // friction (the static value is stored only); combining two materials' coefficients uses the
 // higher of the two combine modes; the bounce threshold is the solver's restitution velocity
 // threshold; the adaptive-force flag is stored only; the wake counter reset value is Bullet's
-// deactivation time, which is one per process (the last scene made sets it). Actors: Bullet's body frame is the
-// centre-of-mass frame, so a dynamic actor's Bullet transform is its pose times its mass local
-// pose; the sleep threshold (energy per unit mass E) becomes Bullet's linear and angular sleeping
-// thresholds sqrt(2E); solver iterations are per world (a step uses the largest position count of
-// its dynamic actors); continuous detection is per actor (a swept sphere and motion threshold from
-// its shapes' bounds); contact and rest offsets are stored only; shapes without the simulation
-// flag (triggers, query-only shapes) are collision objects of their own that follow their actor.
+// deactivation time, which is one per process (the last scene made sets it). Actors: Bullet's
+// body frame is the centre-of-mass frame, so a dynamic actor's Bullet transform is its pose times
+// its mass local pose; a body rests while its kinetic energy per unit mass (linear plus
+// rotational, through its inertia) stays below its sleep threshold, the kit's test in place of
+// Bullet's velocity test; solver iterations are per world (a step uses the largest position count
+// of its dynamic actors); continuous detection is per actor (a swept sphere and motion threshold
+// from its shapes' bounds); contact and rest offsets are stored only; shapes without the
+// simulation flag (triggers, query-only shapes) are collision objects of their own that follow
+// their actor.
 //
 // Threads. A step is one kit task on the scene's CPU dispatcher, the completion task given to
 // simulate its continuation. The filter shader runs on the thread that runs that task; everything
@@ -592,7 +594,6 @@ private:
     uint32_t m_Columns = 0;
     int16_t m_MinHeight = 0;
     int16_t m_MaxHeight = 0;
-    bool m_FlipEdges = false;
     float m_Thickness = -1.0f;
     float m_ConvexEdgeThreshold = 0.0f;
     uint32_t m_Flags = 0;

@@ -169,6 +169,12 @@ bool RayTestExactly(const btCollisionShape& shape, const btTransform& world, con
                              localNormal);
     else if (shape.getShapeType() == CAPSULE_SHAPE_PROXYTYPE)
         handled = RayTestCapsule(static_cast<const btCapsuleShape&>(shape), localFrom, localTo, hit, fraction, localNormal);
+    else if (shape.getShapeType() == TERRAIN_SHAPE_PROXYTYPE)
+    {
+        // Bullet's own ray test would cross Bullet's split of the cells.
+        handled = true;
+        hit = static_cast<const CellDiagonalHeightField&>(shape).raycast(localFrom, localTo, fraction, localNormal);
+    }
     else
         return false;
     if (handled && hit)

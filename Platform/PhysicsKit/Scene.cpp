@@ -73,6 +73,53 @@ SceneWorld::SceneWorld(FilterShader shader)
     InstallCombineCallbacks();
 }
 
+float KineticEnergyPerUnitMass(const btRigidBody& body)
+{
+    const btVector3& velocity = body.getLinearVelocity();
+    // The body frame is the mass frame, whose inertia is diagonal.
+    const btVector3 spin = body.getWorldTransform().getBasis().transpose() * body.getAngularVelocity();
+    const btVector3& inverseInertia = body.getInvInertiaDiagLocal();
+    float rotation = 0.0f;
+    for (int axis = 0; axis < 3; ++axis)
+        if (inverseInertia[axis] > 0.0f)
+            rotation += spin[axis] * spin[axis] / inverseInertia[axis];
+    return 0.5f * velocity.length2() + 0.5f * rotation * body.getInvMass();
+}
+
+void EnergySleepWorld::updateActivationState(btScalar timeStep)
+{
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    {
+        btRigidBody& body = *m_nonStaticRigidBodies[i];
+        const int state = body.getActivationState();
+        if (state != ISLAND_SLEEPING && state != DISABLE_DEACTIVATION)
+        {
+            if (KineticEnergyPerUnitMass(body) < body.getLinearSleepingThreshold())
+                body.setDeactivationTime(body.getDeactivationTime() + timeStep);
+            else
+            {
+                body.setDeactivationTime(0.0f);
+                body.setActivationState(ACTIVE_TAG);
+            }
+        }
+        if (!body.wantsSleeping())
+        {
+            if (body.getActivationState() != DISABLE_DEACTIVATION)
+                body.setActivationState(ACTIVE_TAG);
+            continue;
+        }
+        if (body.isStaticOrKinematicObject())
+            body.setActivationState(ISLAND_SLEEPING);
+        else if (body.getActivationState() == ACTIVE_TAG)
+            body.setActivationState(WANTS_DEACTIVATION);
+        if (body.getActivationState() == ISLAND_SLEEPING)
+        {
+            body.setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
+            body.setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
+        }
+    }
+}
+
 void AddToWorld(btDiscreteDynamicsWorld& world, btCollisionObject& object)
 {
     if (btRigidBody* body = btRigidBody::upcast(&object))

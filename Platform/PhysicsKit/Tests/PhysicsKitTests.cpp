@@ -600,6 +600,108 @@ TEST_F(PhysicsKitActorTest, SingleGeometryQueriesUseTheExactShape)
               0u);
 }
 
+// The scene's wake counter reset value (0.4 s) in steps of 0.02 s.
+constexpr int kWakeCounterSteps = 20;
+
+TEST_F(PhysicsKitActorTest, RestingBodiesFallAsleepAfterTheWakeCounterTime)
+{
+    makeGround();
+    struct Case
+    {
+        const char* name;
+        Geometry geometry;
+        float restHeight;
+    };
+    const Case cases[] = {{"box", Geometry::Box({0.5f, 0.5f, 0.5f}), 0.5f},
+                          {"long plank", Geometry::Box({2.0f, 0.05f, 0.25f}), 0.05f},
+                          {"sphere", Geometry::Sphere(0.5f), 0.5f}};
+    float x = -6.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RigidDynamic* body = keep(physics->createRigidDynamic(Transform{{}, {x, c.restHeight, 0.0f}}));
+        x += 6.0f;
+        body->createShape(c.geometry, *material, kShapeSimulation | kShapeSceneQuery);
+        RigidBodyExt::setMassAndUpdateInertia(*body, 1.0f);
+        scene->addActor(*body);
+        step(kWakeCounterSteps - 2);
+        EXPECT_FALSE(body->isSleeping());
+        step(6);
+        EXPECT_TRUE(body->isSleeping());
+        EXPECT_NEAR(body->getGlobalPose().p.y, c.restHeight, 0.02f);
+    }
+}
+
+TEST_F(PhysicsKitActorTest, ATurningWheelSleepsWhenItsEnergyPerUnitMassIsBelowTheThreshold)
+{
+    // A free ball turning about its centre: 1/2 w^2 I/m with I/m = 2/5 r^2 against the threshold.
+    struct Case
+    {
+        float radius;
+        float energyRatio;
+        float threshold;
+        bool sleeps;
+    };
+    const Case cases[] = {
+        {1.0f, 0.6f, 0.005f, true},
+        {2.0f, 1.4f, 0.005f, false},
+        // The body's own threshold, kept when its mass properties are made again.
+        {2.0f, 1.4f, 0.02f, true},
+        {1.0f, 0.0f, 0.0f, false},
+    };
+    float x = 0.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "radius " << c.radius << ", energy ratio " << c.energyRatio << ", threshold "
+                                        << c.threshold);
+        RigidDynamic* wheel = keep(physics->createRigidDynamic(Transform{{}, {x, 0.0f, 0.0f}}));
+        x += 10.0f;
+        wheel->createShape(Geometry::Sphere(c.radius), *material, kShapeSimulation | kShapeSceneQuery);
+        wheel->setActorFlag(kActorDisableGravity, true);
+        wheel->setAngularDamping(0.0f);
+        wheel->setSleepThreshold(c.threshold);
+        RigidBodyExt::setMassAndUpdateInertia(*wheel, 3.0f);
+        scene->addActor(*wheel);
+        const float inertiaPerMass = 0.4f * c.radius * c.radius;
+        const float spin = std::sqrt(2.0f * c.energyRatio * 0.005f / inertiaPerMass);
+        wheel->setAngularVelocity({0.0f, 0.0f, spin});
+        step(kWakeCounterSteps + 5);
+        EXPECT_EQ(wheel->isSleeping(), c.sleeps);
+        if (!c.sleeps)
+            EXPECT_NEAR(wheel->getAngularVelocity().z, spin, 1e-4f);
+    }
+}
+
+TEST_F(PhysicsKitActorTest, ASleepingBodyWakesOnAContactOrAWakeCall)
+{
+    makeGround();
+    RigidDynamic* resting = keep(physics->createRigidDynamic(Transform{{}, {0.0f, 0.5f, 0.0f}}));
+    resting->createShape(Geometry::Box({0.5f, 0.5f, 0.5f}), *material, kShapeSimulation | kShapeSceneQuery);
+    RigidBodyExt::setMassAndUpdateInertia(*resting, 1.0f);
+    scene->addActor(*resting);
+    step(kWakeCounterSteps + 5);
+    ASSERT_TRUE(resting->isSleeping());
+
+    resting->wakeUp();
+    EXPECT_FALSE(resting->isSleeping());
+    step(kWakeCounterSteps + 5);
+    ASSERT_TRUE(resting->isSleeping());
+
+    // A box dropped onto it from 1 m.
+    RigidDynamic* falling = keep(physics->createRigidDynamic(Transform{{}, {0.0f, 2.5f, 0.0f}}));
+    falling->createShape(Geometry::Box({0.5f, 0.5f, 0.5f}), *material, kShapeSimulation | kShapeSceneQuery);
+    RigidBodyExt::setMassAndUpdateInertia(*falling, 1.0f);
+    scene->addActor(*falling);
+    bool woken = false;
+    for (int i = 0; i < 40 && !woken; ++i)
+    {
+        step(1);
+        woken = !resting->isSleeping();
+    }
+    EXPECT_TRUE(woken);
+    EXPECT_LT(falling->getGlobalPose().p.y, 1.6f);
+}
+
 TEST_F(PhysicsKitActorTest, ActorsRefuseChangesDuringAStepAndBadValues)
 {
     RigidDynamic* body = keep(physics->createRigidDynamic(Transform()));
@@ -987,6 +1089,58 @@ TEST_F(PhysicsKitMeshTest, HeightFieldsCopyTheirSamplesAndLieFromTheirFirstSampl
         EXPECT_EQ(physics->createHeightField(*refused), nullptr);
         EXPECT_EQ(takeLastCode(), kErrorInvalidParameter);
     }
+}
+
+TEST_F(PhysicsKitMeshTest, HeightFieldCellsKeepTheDiagonalOfTheirSamplesFlag)
+{
+    // 3 x 3 samples whose flags alternate; rows run along x, columns along z, 1 m apart.
+    const int16_t heights[3][3] = {{0, 10, 3}, {7, 2, 9}, {4, 8, 1}};
+    std::vector<HeightFieldSample> samples;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            samples.push_back({heights[r][c], uint8_t(((r + c) & 1) != 0 ? kHeightFieldTessellationFlag : 0), 0});
+    HeightFieldDesc desc;
+    desc.rows = 3;
+    desc.columns = 3;
+    desc.sampleStride = sizeof(HeightFieldSample);
+    desc.samples = samples.data();
+    HeightField* field = physics->createHeightField(desc);
+    ASSERT_NE(field, nullptr);
+    RigidStatic* ground = keep(physics->createRigidStatic(Transform()));
+    ground->createShape(Geometry::Heights(*field, 1.0f, 1.0f, 1.0f), *material, kShapeSimulation | kShapeSceneQuery);
+    field->release();
+    scene->addActor(*ground);
+
+    // The drawn surface: a set flag splits the cell from (r, c) to (r + 1, c + 1), a clear one
+    // from (r, c + 1) to (r + 1, c).
+    auto drawnHeight = [&](int r, int c, float u, float v) {
+        const float h00 = heights[r][c], h01 = heights[r][c + 1], h10 = heights[r + 1][c], h11 = heights[r + 1][c + 1];
+        if (((r + c) & 1) != 0)
+            return v > u ? h00 + v * (h01 - h00) + u * (h11 - h01) : h00 + u * (h10 - h00) + v * (h11 - h10);
+        return u + v < 1.0f ? h00 + u * (h10 - h00) + v * (h01 - h00)
+                            : h11 + (1.0f - u) * (h01 - h11) + (1.0f - v) * (h10 - h11);
+    };
+    const float points[][2] = {{0.2f, 0.7f}, {0.7f, 0.2f}, {0.3f, 0.4f}, {0.8f, 0.9f}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c)
+            for (const auto& point : points)
+            {
+                const float u = point[0], v = point[1];
+                SCOPED_TRACE(testing::Message() << "cell " << r << ", " << c << " at " << u << ", " << v);
+                RaycastHit hit;
+                ASSERT_TRUE(scene->raycast({r + u, 50.0f, c + v}, {0.0f, -1.0f, 0.0f}, 100.0f, hit, QueryFilterData(), nullptr));
+                EXPECT_NEAR(hit.position.y, drawnHeight(r, c, u, v), 1e-3f);
+                EXPECT_GT(hit.normal.y, 0.0f);
+            }
+
+    // A slanted ray across the cells meets the drawn surface too.
+    RaycastHit slanted;
+    const Vec3 from{0.2f, 9.0f, 0.3f};
+    const Vec3 direction{0.2f, -0.98f, 0.0f};
+    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y);
+    ASSERT_TRUE(scene->raycast(from, {direction.x / length, direction.y / length, 0.0f}, 100.0f, slanted, QueryFilterData(), nullptr));
+    const int r = int(slanted.position.x), c = int(slanted.position.z);
+    EXPECT_NEAR(slanted.position.y, drawnHeight(r, c, slanted.position.x - r, slanted.position.z - c), 1e-3f);
 }
 
 class RecordingHits final : public UserControllerHitReport
