@@ -47,6 +47,11 @@ declare -A corpus=(
   [LegacyNetworkPeerFuzz]=Runtime/Networking/Legacy/Fuzz/PeerCorpus
   [MasterServerReplyFuzz]=Runtime/Networking/Legacy/Fuzz/MasterServerCorpus
   [BundleSourceFuzz]=Tools/BundleBuilder/Fuzz/Corpus
+  [NavTileFuzz]=Runtime/Navigation/Fuzz/Corpus
+  [WebStreamFuzz]=Runtime/Networking/Fuzz/WebStreamCorpus
+  [AnimationBlobFuzz]=Runtime/Animation/Torvane/Fuzz/Corpus
+  [MuscleClipSampleFuzz]=Runtime/Animation/Torvane/Fuzz/ClipCorpus
+  [AnimationClipReadFuzz]=Runtime/Animation/Fuzz/Corpus
 )
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
