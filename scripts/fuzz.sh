@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs fuzz targets of a libFuzzer build (build-fuzz/ or $ZOLVA_BUILD_DIR; see docs/fuzzing.md) for a
 # while each, two at a time at low priority, each on a scratch copy of its seed corpus. A target
-# whose resident memory passes 512 MB counts as a finding (libFuzzer's -rss_limit_mb), and so does
-# an input that takes longer than a second (-timeout). Prints one line per target: its result, its
+# whose resident memory passes its limit (512 MB, 2 GB for those that run the whole engine for
+# frames) counts as a finding (libFuzzer's -rss_limit_mb), and so does an input that takes longer
+# than a second (-timeout). Prints one line per target: its result, its
 # peak resident memory and where its log is.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...] (default 600 seconds, every target).
 set -euo pipefail
@@ -52,6 +53,21 @@ declare -A corpus=(
   [AnimationBlobFuzz]=Runtime/Animation/Torvane/Fuzz/Corpus
   [MuscleClipSampleFuzz]=Runtime/Animation/Torvane/Fuzz/ClipCorpus
   [AnimationClipReadFuzz]=Runtime/Animation/Fuzz/Corpus
+  [NavMeshDataFuzz]=Runtime/Navigation/Fuzz/DataCorpus
+  [TerrainDataFuzz]=Classes/Fuzz/TerrainCorpus
+  [MeshColliderClothFuzz]=Classes/Fuzz/PhysicsMeshCorpus
+  [Physics2DObjectFuzz]=Classes/Fuzz/Physics2DCorpus
+  [UIObjectFuzz]=Classes/Fuzz/UICorpus
+  [ProceduralMaterialFuzz]=Classes/Fuzz/ProceduralCorpus
+)
+# Targets that run the whole engine (managed runtime, GLES on Mesa, a loaded bundle) for frames on
+# every input may hold 2 GB; the others 512 MB.
+declare -A memory_mb=(
+  [TerrainDataFuzz]=2048
+  [MeshColliderClothFuzz]=2048
+  [Physics2DObjectFuzz]=2048
+  [UIObjectFuzz]=2048
+  [ProceduralMaterialFuzz]=2048
 )
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -73,7 +89,7 @@ run_one() {
   fi
   local status=0
   (cd "$dir" && nice -n 10 /usr/bin/time -f '%M' -o "$dir/peak-kb" \
-    "$build_dir/bin/$target" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=1 \
+    "$build_dir/bin/$target" -max_total_time="$seconds" -rss_limit_mb="${memory_mb[$target]:-512}" -timeout=1 \
     -artifact_prefix="$dir/artifacts/" "$dir/corpus" >"$dir/log" 2>&1) || status=$?
   local peak
   peak=$(($(tail -n1 "$dir/peak-kb") / 1024))

@@ -1,12 +1,14 @@
-// Feeds arbitrary bytes to the player's scene loading as a whole serialized file, with every class
-// of the project registered, the managed runtime up and a GLES device on Mesa: the engine starts
-// headless on a scratch copy of a built bundle and loads its first scene, then each input is
-// written into that data folder and loaded as a single-mode scene that is its own shared-assets
-// file. So the one file goes through the preload path (its PreloadData's assets and the whole file
-// as assets) and the scene path (game objects, components, behaviours with their managed fields,
-// textures, shaders, render settings, references into the bundle's own files), then is integrated
-// and awoken. The bundle's first scene is loaded again after each input, which unloads what the
-// input left and lets the next input reuse the file's name.
+#pragma once
+
+// What the whole-engine fuzz targets share: the engine as the headless player starts it, with
+// every class of the project registered, the managed runtime up and a GLES device on Mesa, on a
+// scratch copy of a built bundle whose first scene is loaded. Each input is written into that data
+// folder and loaded as a single-mode scene that is its own shared-assets file, so the one file goes
+// through the preload path (its PreloadData's assets and the whole file as assets) and the scene
+// path (game objects, components, behaviours with their managed fields, references into the
+// bundle's own files), is integrated and awoken, and then runs for a few frames of the player
+// loop. The bundle's first scene is loaded again after each input, which unloads what the input
+// left and lets the next input reuse the file's name.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,33 +24,33 @@
 #include "Runtime/CoreServices/Startup/RuntimeInitialize.h"
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialization/LoadSceneOperation.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadManager.h"
 
-namespace
+namespace scenefuzz
 {
-const char* const kInputName = "fuzzed.scene";
-
-int SilenceConsole(int, const char*, va_list)
+inline int SilenceConsole(int, const char*, va_list)
 {
     return 0;
 }
 
-void LoadSingleScene(const std::string& scene, const std::string& assets)
+inline void LoadSingleScene(const std::string& scene, const std::string& assets)
 {
     LoadSceneOperation* operation = CreateLoadSceneOperation(scene, assets, -1, LoadSceneOperation::kSingle, true);
     GetPreloadManager().WaitForAllOperations();
     operation->Release();
 }
 
-// The engine as the headless player starts it, on a copy of the bundle so that inputs can be
-// written beside its files. Any failure here ends the run: no input could be tried.
+// Any failure while starting ends the run: no input could be tried.
 class Harness
 {
 public:
-    Harness()
+    // bundle: the built data folder to copy; name: the target's, for its messages; frames: player
+    // loops run on each loaded input.
+    Harness(const char* bundle, const char* name, int frames) : m_Name(name), m_Frames(frames)
     {
         SetConsoleHook(&SilenceConsole);
         char scratch[] = "/tmp/zolva-scene-fuzz-XXXXXX";
@@ -57,19 +59,19 @@ public:
         m_Scratch = scratch;
         m_Data = m_Scratch + "/Data";
         std::error_code error;
-        std::filesystem::copy(ZOLVA_SCENE_FUZZ_BUNDLE, m_Data, std::filesystem::copy_options::recursive, error);
+        std::filesystem::copy(bundle, m_Data, std::filesystem::copy_options::recursive, error);
         if (error)
             Fail("the bundle could not be copied");
 
-        // Whatever the engine stores (preferences, program binaries, temporary files) stays in the
-        // scratch folder.
+        // Whatever the engine stores (preferences, program binaries, caches, temporary files)
+        // stays in the scratch folder.
         for (int folder : {kPlatformFolderBundle, kPlatformFolderDocuments, kPlatformFolderCaches, kPlatformFolderTemporary})
             SetPlatformFolder(PlatformFolder(folder), m_Scratch);
         SetPlatformFolder(kPlatformFolderData, m_Data);
         InitializeRuntime();
         RegisterProjectLists();
         const std::string managed = m_Data + "/Managed";
-        const char* argv[] = {"SceneFileFuzz"};
+        const char* argv[] = {name};
         if (!InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv))
             Fail("no managed runtime");
         PlayerStartEngineNoGraphics(m_Data);
@@ -100,26 +102,42 @@ public:
                 Fail("the input could not be written");
         }
         LoadSingleScene(kInputName, kInputName);
+        RunFrames();
         LoadSingleScene("mainData", "sharedassets0.assets");
         GetPersistentManager().UnloadStream(kInputName, true);
     }
 
+    // The bundle's first scene loaded again and run, for inputs that replace files it reads.
+    void RunFirstScene()
+    {
+        LoadSingleScene("mainData", "sharedassets0.assets");
+        RunFrames();
+    }
+
+    // Where the engine keeps its caches and other files of its own, the bundle's copy among them.
+    const std::string& GetScratchFolder() const { return m_Scratch; }
+
 private:
+    static constexpr const char* kInputName = "fuzzed.scene";
+
+    // Batch mode: a quit a script asks for is left to the end of the run, not taken at once.
+    void RunFrames()
+    {
+        for (int frame = 0; frame < m_Frames; ++frame)
+            PlayerLoop(true, true);
+    }
+
     [[noreturn]] void Fail(const char* what)
     {
-        fprintf(stderr, "SceneFileFuzz: %s: %s\n", what, m_Context.GetFailureReason().c_str());
+        fprintf(stderr, "%s: %s: %s\n", m_Name, what, m_Context.GetFailureReason().c_str());
         abort();
     }
 
+    const char* m_Name;
+    int m_Frames;
     std::string m_Scratch;
     std::string m_Data;
     HeadlessGLESContext m_Context;
 };
-} // namespace
+} // namespace scenefuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    static Harness harness;
-    harness.Run(data, size);
-    return 0;
-}
