@@ -192,8 +192,7 @@ void PhysicsManager::SetDefaults()
     m_BounceThreshold = 2.0f;
     m_LayerCollisionMatrix.assign(kLayerCount, kAllLayers);
     m_SolverIterationCount = 6;
-    m_TriggerStayPairs.clear();
-    m_QuietTriggerPairs.clear();
+    ClearTriggerPairs();
 }
 
 void PhysicsManager::AwakeAfterLoad(AwakeFromLoadMode mode)
@@ -296,18 +295,36 @@ void PhysicsManager::PromoteRigidbodyTriggerPairs(const Rigidbody& body)
     }
 }
 
+template<class Predicate>
+void PhysicsManager::RemoveTriggerPairsWhere(Predicate names)
+{
+    std::erase_if(m_QuietTriggerPairs, [&](const auto& entry) { return names(entry.second); });
+    if (!m_DeliveringTriggerStays)
+    {
+        std::erase_if(m_TriggerStayPairs, [&](const auto& entry) { return names(entry.second); });
+        return;
+    }
+    for (auto& [key, pair] : m_TriggerStayPairs)
+    {
+        if ((pair.flags & TriggerPair::kRemoved) == 0 && names(pair))
+            pair.flags |= TriggerPair::kRemoved;
+    }
+}
+
 void PhysicsManager::RemoveColliderTriggerPairs(const Collider& collider)
 {
-    for (TriggerPairMap* map : {&m_QuietTriggerPairs, &m_TriggerStayPairs})
-        std::erase_if(*map, [&](const auto& entry) { return entry.second.trigger == &collider || entry.second.other == &collider; });
+    RemoveTriggerPairsWhere([&](const TriggerPair& pair) { return pair.trigger == &collider || pair.other == &collider; });
 }
 
 void PhysicsManager::RemoveRigidbodyTriggerPairs(const Rigidbody& body)
 {
-    for (TriggerPairMap* map : {&m_QuietTriggerPairs, &m_TriggerStayPairs})
-        std::erase_if(*map, [&](const auto& entry) {
-            return entry.second.trigger->GetRigidbody() == &body || entry.second.other->GetRigidbody() == &body;
-        });
+    RemoveTriggerPairsWhere(
+        [&](const TriggerPair& pair) { return pair.trigger->GetRigidbody() == &body || pair.other->GetRigidbody() == &body; });
+}
+
+void PhysicsManager::ClearTriggerPairs()
+{
+    RemoveTriggerPairsWhere([](const TriggerPair&) { return true; });
 }
 
 void PhysicsManager::ApplyDefaultMaterial()
@@ -327,10 +344,7 @@ void PhysicsManager::ResetSceneAfterUnload()
     if (s_Kit.physics == nullptr || s_Kit.scene == nullptr)
         return;
     if (PhysicsManager* manager = GetPhysicsManager())
-    {
-        manager->m_TriggerStayPairs.clear();
-        manager->m_QuietTriggerPairs.clear();
-    }
+        manager->ClearTriggerPairs();
     s_Kit.scene->fetchResults(true);
     if (s_Kit.scene->getNbActors() != 0)
         return;

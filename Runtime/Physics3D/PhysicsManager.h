@@ -31,6 +31,11 @@ enum { kPhysicsManagerClassID = 55 };
 // A trigger pair between steps, keyed by (trigger shape, other shape).
 struct TriggerPair
 {
+    // Set on a stay pair removed while the stays are delivered; the delivery erases it after.
+    enum
+    {
+        kRemoved = 0x80
+    };
     uint8_t flags = 0;
     Collider* trigger = nullptr;
     Collider* other = nullptr;
@@ -127,9 +132,12 @@ public:
     void PromoteTriggerPairs(const Collider& collider);
     void PromoteRigidbodyTriggerPairs(const Rigidbody& body);
     // Erases the pairs naming the collider (or a collider on the body) from both maps, so no stay
-    // entry outlives its collider.
+    // entry outlives its collider. While the stays are delivered, a stay pair is only marked
+    // removed: the delivery walks that map and erases the marked pairs after its walk.
     void RemoveColliderTriggerPairs(const Collider& collider);
     void RemoveRigidbodyTriggerPairs(const Rigidbody& body);
+    // Empties both maps, by the same rule.
+    void ClearTriggerPairs();
 
     // The nearest collider the ray (unit direction) meets within maxDistance (infinity allowed)
     // over the layers of layerMask; triggers only with m_RaycastsHitTriggers. A collider the ray
@@ -186,6 +194,9 @@ public:
 
 private:
     void UnlinkBodies();
+    template<class Predicate>
+    void RemoveTriggerPairsWhere(Predicate names);
+    void DeliverTriggerStays();
     void ApplyReadSettings(float sleepThreshold, float contactOffset, int solverIterations);
 
     Vector3f m_Gravity;
@@ -204,6 +215,7 @@ private:
     bool m_TransformMessageEnabled = true;
     TriggerPairMap m_TriggerStayPairs;
     TriggerPairMap m_QuietTriggerPairs;
+    bool m_DeliveringTriggerStays = false;
     std::vector<TriggerEventRecord> m_TriggerEvents;
     std::vector<CollisionEventRecord> m_CollisionEvents;
     std::vector<CollisionContactRecord> m_ContactRecords;

@@ -198,6 +198,29 @@ void PhysicsManager::SendTriggerMessage(Collider& trigger, Collider& other, cons
         triggerTarget->SendMessageAny(message, toTrigger);
 }
 
+void PhysicsManager::DeliverTriggerStays()
+{
+    // A handler may deactivate either collider, or any other, and so remove pairs of this map:
+    // those are only marked while the walk lasts (RemoveTriggerPairsWhere), so every node the walk
+    // stands on stays, and the marked ones go after it.
+    m_DeliveringTriggerStays = true;
+    for (auto entry = m_TriggerStayPairs.begin(); entry != m_TriggerStayPairs.end(); ++entry)
+    {
+        TriggerPair& pair = entry->second;
+        if ((pair.flags & TriggerPair::kRemoved) != 0)
+            continue;
+        pair.flags = 0;
+        if (pair.trigger->GetShape() != entry->first.first || pair.other->GetShape() != entry->first.second)
+        {
+            pair.flags = TriggerPair::kRemoved;
+            continue;
+        }
+        SendTriggerMessage(*pair.trigger, *pair.other, kTriggerStay);
+    }
+    m_DeliveringTriggerStays = false;
+    std::erase_if(m_TriggerStayPairs, [](const auto& entry) { return (entry.second.flags & TriggerPair::kRemoved) != 0; });
+}
+
 void PhysicsManager::ProcessRecordedEvents()
 {
     const bool immediateDestroyWasDisabled = GetDisableImmediateDestroy();
@@ -229,21 +252,7 @@ void PhysicsManager::ProcessRecordedEvents()
     }
     m_TriggerEvents.clear();
 
-    for (auto entry = m_TriggerStayPairs.begin(); entry != m_TriggerStayPairs.end();)
-    {
-        TriggerPair& pair = entry->second;
-        pair.flags = 0;
-        if (pair.trigger->GetShape() != entry->first.first || pair.other->GetShape() != entry->first.second)
-        {
-            entry = m_TriggerStayPairs.erase(entry);
-            continue;
-        }
-        // The handler may erase entries: step past this one first.
-        Collider* trigger = pair.trigger;
-        Collider* other = pair.other;
-        ++entry;
-        SendTriggerMessage(*trigger, *other, kTriggerStay);
-    }
+    DeliverTriggerStays();
 
     for (size_t i = 0; i < m_CollisionEvents.size(); ++i)
     {

@@ -46,7 +46,7 @@ class StepTest : public Physics3DSceneTest
 protected:
     void SetUp() override
     {
-        for (const char* name : {"Reporter", "ImmediateDestroyer"})
+        for (const char* name : {"Reporter", "ImmediateDestroyer", "Hostile"})
         {
             auto* script = static_cast<MonoScript*>(Object::Produce(MonoScript::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
             script->Init("", name, "Physics3DTests", "Physics3DTests.dll", false);
@@ -104,6 +104,19 @@ protected:
                 return notes;
         }
         return {};
+    }
+
+    // Arms the Hostile scripts: the next time message arrives, action is done to target, times over.
+    static void ArmHostile(const char* message, const char* action, const char* target, int times)
+    {
+        ScriptingClass* klass = GetScriptingClassByName("", "Physics3DTests", "Hostile");
+        ASSERT_NE(nullptr, klass);
+        ScriptingMethod* method = ScriptingClassFindMethod(klass, "Arm", 4);
+        ASSERT_NE(nullptr, method);
+        void* arguments[] = {ScriptingStringNew(message), ScriptingStringNew(action), ScriptingStringNew(target), &times};
+        ScriptingException* exception = nullptr;
+        ScriptingMethodInvoke(method, nullptr, arguments, &exception);
+        EXPECT_EQ(nullptr, exception);
     }
 
     void Simulate(int count = 1)
@@ -311,5 +324,69 @@ TEST_F(StepTest, ADeactivatedColliderOrBodyLeavesNoTriggerPairBehind)
         DestroyObjectImmediately(carrier, false);
         Simulate();
         Drain();
+    }
+}
+
+TEST_F(StepTest, AStayHandlerThatRemovesPairsLeavesTheWalkWholeAndServesTheRest)
+{
+    enum
+    {
+        kHostile = 2
+    };
+    const struct
+    {
+        const char* action;
+        const char* target;
+        int times;
+        int stays;
+        size_t pairsAfter;
+    } cases[] = {
+        {"deactivate", "self", 1, 1, 0},
+        {"deactivate", "others", 1, 1, 1},
+        {"deactivate", "other", 3, 3, 0},
+        {"disable", "self", 1, 3, 3},
+        {"destroy", "others", 1, 3, 3},
+        {"destroyImmediate", "self", 1, 3, 3},
+        {"removeCollider", "others", 1, 3, 3},
+        {"addReporter", "others", 1, 3, 3},
+    };
+    PhysicsManager& manager = *GetPhysicsManager();
+    for (const auto& entry : cases)
+    {
+        const std::string name = std::string(entry.action) + " " + entry.target;
+        GameObject* zone = MakeObject("Zone", Vector3f(0.0f, 0.0f, 0.0f));
+        AddBox(*zone)->SetSize(Vector3f(6.0f, 2.0f, 2.0f));
+        static_cast<BoxCollider*>(zone->QueryComponentExactType(kBoxColliderClassID))->SetIsTrigger(true);
+        AddScript(*zone);
+        AddScript(*zone, kHostile);
+        std::vector<GameObject*> balls;
+        for (int i = 0; i < 3; ++i)
+        {
+            balls.push_back(MakeObject(("Ball" + std::to_string(i)).c_str(), Vector3f(float(i - 1) * 2.0f, 0.0f, 0.0f)));
+            AddBody(*balls.back())->SetIsKinematic(true);
+            Add<SphereCollider>(*balls.back(), kSphereColliderClassID);
+        }
+        Simulate();
+        Drain();
+        ASSERT_EQ(3u, manager.GetTriggerStayPairs().size()) << name;
+
+        ArmHostile("OnTriggerStay", entry.action, entry.target, entry.times);
+        LogRecorder log;
+        Simulate();
+        int stays = 0;
+        for (const Note& note : ParseNotes(Drain()))
+            stays += note.message == "OnTriggerStay" && note.receiver == "Zone";
+        EXPECT_EQ(entry.stays, stays) << name;
+        EXPECT_EQ(entry.pairsAfter, manager.GetTriggerStayPairs().size()) << name;
+        if (std::string(entry.action) == "destroyImmediate")
+            EXPECT_LE(1, log.Count("Destroying GameObjects immediately is not permitted")) << name;
+
+        ArmHostile("", "", "", 0);
+        for (GameObject* gameObject : balls)
+            DestroyObjectImmediately(gameObject, false);
+        DestroyObjectImmediately(zone, false);
+        Simulate();
+        Drain();
+        EXPECT_TRUE(manager.GetTriggerStayPairs().empty()) << name;
     }
 }
