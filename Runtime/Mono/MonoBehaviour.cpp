@@ -689,8 +689,9 @@ void MonoBehaviour::HandleMessage(Object* receiver, int messageID, MessageArgume
     }
     invocation.AdjustArgumentCountToMethod();
     ScriptingObject* result = invocation.InvokeIgnoringException();
-    // A message method may be a coroutine.
-    if (result != nullptr && invocation.exception == nullptr)
+    // A message method may be a coroutine; one that returned something else may have destroyed
+    // its behaviour at once.
+    if (result != nullptr && invocation.exception == nullptr && FindLiveObject(invocation.logInstanceID) == behaviour)
         behaviour->StartCoroutineIfEnumerator(method, result);
 }
 

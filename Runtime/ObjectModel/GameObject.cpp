@@ -4,12 +4,27 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/AwakeQueue.h"
 #include "Runtime/ObjectModel/DependencyCollector.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/Transform.h"
 
 namespace
 {
 ActiveGameObjectLists* s_ActiveGameObjectLists = nullptr;
+
+// Where a walk of the components resumes after dispatching to the component at index.
+template<class List>
+size_t NextComponentAfter(const List& components, size_t index, const Component* component)
+{
+    if (index < components.size() && components[index].component == component)
+        return index + 1;
+    for (size_t i = 0; i < components.size(); ++i)
+    {
+        if (components[i].component == component)
+            return i + 1;
+    }
+    return index;
+}
 } // namespace
 
 ActiveGameObjectLists* GetActiveGameObjectLists()
@@ -196,11 +211,23 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageArgumen
         return;
     // The length is read again after every dispatch: components a handler adds get it too. A
     // game object not yet repaired after loading may hold entries whose reference did not resolve.
-    for (size_t i = 0; i < m_Component.size(); ++i)
+    // A handler may destroy this game object at once, which ends the walk, or remove components:
+    // the walk goes on after the component it dispatched to, wherever that now stands, or at its
+    // place when it was removed. The object is looked up only when the object table changed.
+    const InstanceID self = GetInstanceID();
+    for (size_t i = 0; i < m_Component.size();)
     {
         const ComponentPair pair = m_Component[i];
-        if (pair.component != nullptr && handler->HandlesMessage(pair.classID, message.messageID))
-            MessageHandler::Dispatch(handler->GetClassCallbacks(pair.classID), pair.component, message.messageID, argument);
+        if (pair.component == nullptr || !handler->HandlesMessage(pair.classID, message.messageID))
+        {
+            ++i;
+            continue;
+        }
+        const uint32_t tableChanges = InstanceIDMap::GetChangeCount();
+        MessageHandler::Dispatch(handler->GetClassCallbacks(pair.classID), pair.component, message.messageID, argument);
+        if (InstanceIDMap::GetChangeCount() != tableChanges && FindLiveObject(self) != this)
+            return;
+        i = NextComponentAfter(m_Component, i, pair.component);
     }
 }
 
