@@ -30,6 +30,7 @@
 #include "Runtime/ObjectModel/EngineMessages.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/RootMotionData.h"
 #include "Runtime/ObjectModel/TimeManager.h"
@@ -973,8 +974,11 @@ bool Animator::ApplyRootMotion()
     bool moved = false;
     if ((GetGameObject().GetSupportedMessages() & kSupportsOnAnimatorMove) != 0)
     {
+        const InstanceID self = GetInstanceID();
         MessageArgument none;
         GetGameObject().SendMessageAny(kAnimatorMove, none);
+        if (FindLiveObject(self) != this)
+            return true;
         handled = true;
         moved = true;
     }
@@ -1168,21 +1172,25 @@ bool Animator::HasIKPassLayer(uint32_t layer) const
     return IsBound() && layer < m_Bindings.controllerConstant->m_LayerCount && m_Bindings.controllerConstant->m_LayerArray[layer]->m_IKPass;
 }
 
-void Animator::SendOnAnimatorIK(int32_t layer)
+bool Animator::SendOnAnimatorIK(int32_t layer)
 {
     if ((GetGameObject().GetSupportedMessages() & kSupportsOnAnimatorIK) != 0)
     {
+        const InstanceID self = GetInstanceID();
         MessageArgument argument;
         argument.parameterType = kMessageParameterInt;
         argument.intValue = layer;
         GetGameObject().SendMessageAny(kAnimatorIK, argument);
+        if (FindLiveObject(self) != this)
+            return false;
     }
     if (!IsBound())
-        return;
+        return true;
     const bool guard = GetDisableImmediateDestroy();
     SetDisableImmediateDestroy(true);
     SendBehaviourMessages(kOnStateIK);
     SetDisableImmediateDestroy(guard);
+    return true;
 }
 
 bool Animator::WriteBack(bool last)

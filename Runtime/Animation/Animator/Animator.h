@@ -252,7 +252,9 @@ public:
     // After the events and state messages: the evaluation's root motion to a script's
     // "OnAnimatorMove", the behaviours' move messages, a body's "OnAnimatorMoveBuiltin" or the
     // transform itself; then the root's own curves. True when it sent a message or moved the
-    // transform, which other animators' steps may see.
+    // transform, which other animators' steps may see. A script's "OnAnimatorMove" may destroy the
+    // animator at once (or any other): after it the animator looks itself up by its instance ID
+    // and answers true without touching itself when it is gone.
     bool ApplyRootMotion();
     // The world displacement of the last evaluation; zero without root motion.
     const Vector3f& GetRootMotionDelta() const { return m_RootMotion; }
@@ -273,8 +275,9 @@ public:
     void RetargetStep();
     // Whether the bound controller's layer asks for an IK pass.
     bool HasIKPassLayer(uint32_t layer) const;
-    // "OnAnimatorIK" with the layer to the game object's scripts, then the state IK messages.
-    void SendOnAnimatorIK(int32_t layer);
+    // "OnAnimatorIK" with the layer to the game object's scripts, then the state IK messages. False
+    // when a script destroyed the animator at once: nothing of it may be touched after.
+    bool SendOnAnimatorIK(int32_t layer);
     // The write-back job, when due: a humanoid's bones, then the transforms below the animator;
     // without a transform hierarchy the global skeleton pose instead. True when it was due. The
     // flag is cleared, except by the pass's last write-back: nothing reads it before the next

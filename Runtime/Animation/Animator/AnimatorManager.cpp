@@ -5,6 +5,7 @@
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/Object.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
@@ -32,6 +33,46 @@ struct ListJobs
     Animator* const* animators;
     uint8_t* reports;
     unsigned count;
+};
+
+// The instance IDs of a list of animators, taken while every one lives: a script a later step
+// calls ("OnAnimatorMove", "OnAnimatorIK") may destroy any of them at once, and the steps after it
+// skip or sweep out the dead ones instead of touching them. An entry is looked up only when the
+// object table changed since the IDs were taken.
+class LiveAnimators
+{
+public:
+    void Take(const dynamic_array<Animator*>& list)
+    {
+        m_IDs.resize(list.size());
+        for (size_t i = 0; i < list.size(); ++i)
+            m_IDs[i] = list[i]->GetInstanceID();
+        m_TableChanges = InstanceIDMap::GetChangeCount();
+    }
+    bool Lives(const dynamic_array<Animator*>& list, size_t index) const
+    {
+        return InstanceIDMap::GetChangeCount() == m_TableChanges || FindLiveObject(m_IDs[index]) == list[index];
+    }
+    // Drops the dead entries of the list the IDs were taken from, keeping the order of the others.
+    void Sweep(dynamic_array<Animator*>& list)
+    {
+        if (InstanceIDMap::GetChangeCount() == m_TableChanges)
+            return;
+        size_t kept = 0;
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            if (FindLiveObject(m_IDs[i]) != list[i])
+                continue;
+            list[kept] = list[i];
+            m_IDs[kept++] = m_IDs[i];
+        }
+        list.resize(kept);
+        m_IDs.resize(kept);
+    }
+
+private:
+    dynamic_array<InstanceID> m_IDs{kMemTempAlloc};
+    uint32_t m_TableChanges = 0;
 };
 
 // Schedules function over every place of the selected list with reports starting at reportStart,
@@ -329,14 +370,20 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
             }
             SetDisableImmediateDestroy(guard);
         }
+        // The state messages above could not destroy at once; "OnAnimatorMove" can.
+        LiveAnimators live;
+        if (othersChanged || (due & kRootMotionStepDue) != 0)
+            live.Take(selected);
         for (size_t i = 0; (othersChanged || (due & kRootMotionStepDue) != 0) && i < selected.size(); ++i)
         {
             if (!othersChanged && (reports[i] & kRootMotionStepDue) == 0)
                 continue;
+            if (!live.Lives(selected, i))
+                continue;
             Animator* animator = selected[i];
             if (animator->IsBound())
                 othersChanged = animator->ApplyRootMotion() || othersChanged;
-            if (animator->IsBound())
+            if (live.Lives(selected, i) && animator->IsBound())
                 animator->CompleteFirstEvaluation();
         }
     }
@@ -367,27 +414,35 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
             animator->SetSecondPassSteps(humanoid, humanoid, true);
         }
         selected.resize(visible);
+        LiveAnimators liveSelected;
         if (!humanoids.empty())
         {
             RunJobs(&AnimatorIKPassJob, humanoids, entries);
             RunJobs(&AnimatorRetargetJob, humanoids, entries);
             RunJobs(&AnimatorWriteBackJob, humanoids, entries);
+            LiveAnimators liveHumanoids;
+            liveHumanoids.Take(humanoids);
+            liveSelected.Take(selected);
             // Each IK-pass layer's callback sees the pose the previous step left; its animator is
-            // retargeted and written again after it.
+            // retargeted and written again after it. A callback may destroy any animator at once:
+            // the dead leave both lists before the jobs run again.
             for (uint32_t layer = 0; layer < layerCount; ++layer)
             {
-                for (Animator* animator : humanoids)
+                for (size_t i = 0; i < humanoids.size(); ++i)
                 {
-                    if (!animator->IsBound())
+                    Animator* animator = humanoids[i];
+                    if (!liveHumanoids.Lives(humanoids, i) || !animator->IsBound())
                         continue;
                     const bool done = animator->HasIKPassLayer(layer);
-                    if (done)
-                        animator->SendOnAnimatorIK(int32_t(layer));
+                    if (done && !animator->SendOnAnimatorIK(int32_t(layer)))
+                        continue;
                     animator->SetSecondPassSteps(false, done, done);
                 }
+                liveHumanoids.Sweep(humanoids);
                 RunJobs(&AnimatorRetargetJob, humanoids, entries);
                 RunJobs(&AnimatorWriteBackJob, humanoids, entries);
             }
+            liveSelected.Sweep(selected);
         }
         dynamic_array<uint8_t> commits(kMemTempAlloc);
         const bool whole = selected.size() == count && !bound && humanoids.empty();

@@ -27,6 +27,7 @@
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/EngineMessages.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/TimeManager.h"
@@ -1567,6 +1568,103 @@ TEST_F(AnimatorTest, OnAnimatorIKReachesHumanoidsPerIKPassLayerInOrder)
         }
         else
             EXPECT_EQ(hips.GetLocalPosition().y, 1.0f) << c.name;
+    }
+}
+
+// A script's "OnAnimatorMove" or "OnAnimatorIK" may destroy, deactivate or change any animator's
+// game object, its own among them: the update goes on with the animators that still live and are
+// bound, each told once per step, and touches none of the others.
+TEST_F(AnimatorTest, AMoveOrIKHandlerMayDestroyAnyAnimatorAndTheOthersAreStillServed)
+{
+    struct Case
+    {
+        const char* message;
+        const char* action;
+        const char* target;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"move", "destroyImmediate", "self", "move A0;move A1;move A2;"},
+        {"move", "destroyImmediate", "A1", "move A0;move A2;"},
+        {"move", "destroyImmediate", "A2", "move A0;move A1;"},
+        {"move", "removeAnimator", "self", "move A0;move A1;move A2;"},
+        {"move", "removeAnimator", "A1", "move A0;move A2;"},
+        {"move", "deactivate", "A1", "move A0;move A2;"},
+        // A disabled animator leaves the update's lists from the next update on.
+        {"move", "disableAnimator", "A1", "move A0;move A1;move A2;"},
+        {"ik", "destroyImmediate", "self", "ik A0;ik A1;ik A2;ik A1;ik A2;"},
+        {"ik", "destroyImmediate", "A1", "ik A0;ik A2;ik A0;ik A2;"},
+        {"ik", "removeAnimator", "A2", "ik A0;ik A1;ik A0;ik A1;"},
+        {"ik", "deactivate", "A1", "ik A0;ik A2;ik A0;ik A2;"},
+    };
+    ScriptingClass* hostile = GetScriptingClassByName("", "AnimationTests", "HostileAnimatorScript");
+    ASSERT_NE(nullptr, hostile);
+    ScriptingMethod* arm = ScriptingClassFindMethod(hostile, "Arm", 4);
+    ASSERT_NE(nullptr, arm);
+    // The hostile scripts' notes of one message kind, in order, each ended by ';'.
+    const auto heard = [](const std::string& notes, const std::string& message) {
+        const std::string script = "HostileAnimatorScript:";
+        std::string kept;
+        for (size_t start = 0, end; (end = notes.find(';', start)) != std::string::npos; start = end + 1)
+        {
+            const size_t text = start + script.size();
+            if (notes.compare(start, script.size(), script) == 0 && notes.compare(text, message.size() + 1, message + " ") == 0)
+                kept += notes.substr(text, end + 1 - text);
+        }
+        return kept;
+    };
+    for (const Case& c : cases)
+    {
+        const std::string name = std::string(c.message) + " " + c.action + " " + c.target;
+        const bool humanoid = std::string(c.message) == "ik";
+        std::vector<InstanceID> animators;
+        for (int i = 0; i < 3; ++i)
+        {
+            GameObject& figure = *MakeGameObject(("A" + std::to_string(i)).c_str());
+            Transform& hips = Child(*figure.GetTransform(), "Hips");
+            Child(hips, "Spine");
+            AddBehaviour(figure, "HostileAnimatorScript");
+            Animator& animator = MakeAnimator(figure, MakeController(), humanoid ? MakeAvatar(-1, true) : MakeAvatar(0));
+            animator.SetApplyRootMotion(true);
+            ASSERT_TRUE(animator.EnsureBound()) << name;
+            animators.push_back(animator.GetInstanceID());
+        }
+        // The animators still alive, enabled and on active game objects, as the manager lists them.
+        const auto live = [&] {
+            std::vector<Animator*> list;
+            for (InstanceID id : animators)
+            {
+                auto* animator = static_cast<Animator*>(FindLiveObject(id));
+                if (animator != nullptr && animator->GetEnabled() && animator->GetGameObject().IsActive())
+                    list.push_back(animator);
+            }
+            return list;
+        };
+        Drain();
+        void* arguments[] = {ScriptingStringNew(c.message), ScriptingStringNew(c.action), ScriptingStringNew(c.target), nullptr};
+        int once = 1;
+        arguments[3] = &once;
+        ScriptingException* exception = nullptr;
+        ScriptingMethodInvoke(arm, nullptr, arguments, &exception);
+        ASSERT_EQ(nullptr, exception) << name;
+
+        std::vector<Animator*> list;
+        for (InstanceID id : animators)
+            list.push_back(static_cast<Animator*>(FindLiveObject(id)));
+        UpdateAnimators(list.data(), list.size(), true, true, 0.1f, 0.1f);
+        EXPECT_EQ(c.heard, heard(Drain(), c.message)) << name;
+
+        // The survivors go on as before, each told once more.
+        list = live();
+        size_t bound = 0;
+        for (Animator* animator : list)
+            bound += animator->IsBound() || animator->EnsureBound();
+        UpdateAnimators(list.data(), list.size(), true, true, 0.1f, 0.1f);
+        const std::string again = heard(Drain(), c.message);
+        size_t told = 0;
+        for (size_t at = again.find(';'); at != std::string::npos; at = again.find(';', at + 1))
+            ++told;
+        EXPECT_EQ(bound * (humanoid ? 2 : 1), told) << name << ": " << again;
     }
 }
 

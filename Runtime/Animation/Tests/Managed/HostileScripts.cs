@@ -1,0 +1,59 @@
+using ZolvaEngine;
+
+namespace AnimationTests
+{
+    // Notes the animator messages it receives as "<message> <name>" and, the first times one
+    // arrives after Arm, does what a careless script may do from inside it: to itself ("self") or
+    // to the game object of that name.
+    public class HostileAnimatorScript : EventReceiver
+    {
+        static string armedMessage = "";
+        static string armedAction = "";
+        static string armedTarget = "";
+        static int times;
+
+        public static void Arm(string message, string action, string target, int count)
+        {
+            armedMessage = message;
+            armedAction = action;
+            armedTarget = target;
+            times = count;
+        }
+
+        void OnAnimatorMove() { Act("move"); }
+        void OnAnimatorIK(int layer) { Act("ik"); }
+
+        void Act(string message)
+        {
+            Note(message + " " + name);
+            if (message != armedMessage || times == 0)
+                return;
+            --times;
+            GameObject target = armedTarget == "self" ? gameObject : GameObject.Find(armedTarget);
+            if (target == null)
+                return;
+            switch (armedAction)
+            {
+            case "destroyImmediate":
+                DestroyImmediate(target);
+                break;
+            case "destroy":
+                Destroy(target);
+                break;
+            case "deactivate":
+                target.SetActive(false);
+                break;
+            case "disableAnimator":
+                target.GetComponent<Animator>().enabled = false;
+                break;
+            case "removeAnimator":
+                DestroyImmediate(target.GetComponent<Animator>());
+                break;
+            case "addAnimator":
+                if (target.GetComponent<Animator>() == null)
+                    target.AddComponent<Animator>();
+                break;
+            }
+        }
+    }
+}
