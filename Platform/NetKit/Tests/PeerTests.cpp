@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/NetKit/NatTraversal.h"
 #include "Platform/NetKit/NetKit.h"
 
 namespace
@@ -450,5 +451,73 @@ TEST(Peer, MessagesSentRightAfterAcceptingFollowTheAcceptedPacket)
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->Identifier(), kIdConnectionRequestAccepted);
     EXPECT_EQ(second->data, std::vector<uint8_t>(welcome, welcome + sizeof(welcome)));
+}
+} // namespace
+
+namespace
+{
+TEST(Peer, TheKitsOwnReportsSentAsDataAreDroppedWithALineNamingTheSender)
+{
+    std::unique_ptr<Peer> server = StartPeer();
+    std::unique_ptr<Peer> client = StartPeer();
+    std::vector<std::string> serverLines, clientLines;
+    server->SetDroppedPacketLog([&](const std::string& line) { serverLines.push_back(line); });
+    client->SetDroppedPacketLog([&](const std::string& line) { clientLines.push_back(line); });
+    ASSERT_TRUE(client->Connect("127.0.0.1", PortOf(*server), "", 10, 100));
+    std::optional<Packet> incoming = WaitFor(*server, kIdNewIncomingConnection);
+    ASSERT_TRUE(incoming);
+    // Sent at once, this one may reach the client before the accept does and waits behind it.
+    const uint8_t lost[] = {kIdConnectionLost};
+    ASSERT_TRUE(server->Send(lost, sizeof(lost), kHighPriority, kReliableOrdered, 0, incoming->systemAddress, false));
+    const uint8_t welcome[] = {150};
+    ASSERT_TRUE(server->Send(welcome, sizeof(welcome), kHighPriority, kReliableOrdered, 0, incoming->systemAddress, false));
+    std::optional<Packet> accepted = Next(*client);
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(accepted->Identifier(), kIdConnectionRequestAccepted);
+    std::optional<Packet> next = Next(*client);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->data, std::vector<uint8_t>(welcome, welcome + sizeof(welcome)));
+    EXPECT_EQ(clientLines, std::vector<std::string>{"Dropped message 20 from " + accepted->systemAddress.ToString() +
+                                                     ": only the networking kit reports it"});
+
+    // Each report in turn, bare or behind a time stamp, then what passes: a short stamped packet,
+    // an RPC packet, an engine message and a NAT result while no plug-in takes it.
+    NatPunchthroughClient punchthrough;
+    const std::vector<std::vector<uint8_t>> dropped = {{14}, {15}, {16}, {17}, {18}, {19}, {20}, {21}, {22}, {23}, {26}, {28},
+                                                       {kIdTimestamp, 0, 0, 0, 0, 0, 0, 0, 9, 19}};
+    const std::vector<std::vector<uint8_t>> passed = {{kIdTimestamp, 1}, {kIdRPC, 1, 'x', 0, 0, 0, 0}, {150, 2}, {69, 1}};
+    for (const std::vector<uint8_t>& data : dropped)
+        ASSERT_TRUE(client->Send(data.data(), data.size(), kHighPriority, kReliableOrdered, 0, accepted->systemAddress, false));
+    for (const std::vector<uint8_t>& data : passed)
+        ASSERT_TRUE(client->Send(data.data(), data.size(), kHighPriority, kReliableOrdered, 0, accepted->systemAddress, false));
+    for (const std::vector<uint8_t>& data : passed)
+    {
+        std::optional<Packet> packet = Next(*server);
+        ASSERT_TRUE(packet);
+        EXPECT_EQ(packet->data, data);
+    }
+    ASSERT_EQ(serverLines.size(), dropped.size());
+    EXPECT_EQ(serverLines[5], "Dropped message 19 from " + incoming->systemAddress.ToString() + ": only the networking kit reports it");
+    EXPECT_EQ(serverLines.back(), serverLines[5]);
+
+    // With the punch-through plug-in attached, NAT results come from its facilitator only.
+    server->AttachPlugin(&punchthrough);
+    punchthrough.SetFacilitator(kUnassignedSystemAddress);
+    for (uint8_t identifier : {69, 71, 73, 74})
+    {
+        const uint8_t result[] = {identifier, 1};
+        ASSERT_TRUE(client->Send(result, sizeof(result), kHighPriority, kReliableOrdered, 0, accepted->systemAddress, false));
+    }
+    ASSERT_TRUE(client->Send(welcome, sizeof(welcome), kHighPriority, kReliableOrdered, 0, accepted->systemAddress, false));
+    next = Next(*server);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->Identifier(), 150);
+    punchthrough.SetFacilitator(incoming->systemAddress);
+    const uint8_t notConnected[] = {69, 1};
+    ASSERT_TRUE(client->Send(notConnected, sizeof(notConnected), kHighPriority, kReliableOrdered, 0, accepted->systemAddress, false));
+    next = Next(*server);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->Identifier(), 69);
+    server->DetachPlugin(&punchthrough);
 }
 } // namespace
