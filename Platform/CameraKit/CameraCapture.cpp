@@ -4,19 +4,42 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "Platform/CameraKit/CameraCaptureController.h"
+#include "Platform/CameraKit/VideoCapture.h"
+#include "Platform/CameraKit/VideoDeviceLayer.h"
 #include "Platform/UIKit/PlatformAssert.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/VideoBufferKit/VideoBufferKit.h"
 
 namespace
 {
+struct SystemFrame
+{
+    uint32_t width;
+    uint32_t height;
+    std::vector<uint8_t> pixels;
+};
+
+// What a camera's capture thread hands to the main thread: only the newest frame waits, older
+// ones are dropped as late.
+struct FrameMailbox
+{
+    std::mutex mutex;
+    std::optional<SystemFrame> frame;
+};
+
+// A scripted device's capture runs through the controller; a machine camera's through its stream.
 struct Capture
 {
     std::shared_ptr<CaptureDevice> device;
     CameraCaptureController controller;
+    std::unique_ptr<VideoCaptureStream> stream;
+    std::shared_ptr<FrameMailbox> mailbox;
+    bool frontFacing = false;
     std::vector<int32_t> parameters;
     void* userData = nullptr;
     uint64_t width = 0;
@@ -31,6 +54,13 @@ struct Capture
         if (sampler.destroy)
             sampler.destroy(samplerState);
         VideoBufferRelease(image);
+    }
+
+    bool running() const
+    {
+        if (stream)
+            return stream->isStreaming();
+        return controller.captureSession() && controller.captureSession()->isRunning();
     }
 };
 
@@ -58,22 +88,89 @@ Capture* AsCapture(void* capture)
 {
     return static_cast<Capture*>(capture);
 }
+
+// The frame becomes the capture's image and texture and goes to the frame handler, as the
+// camera's sample-buffer delegate does on the main queue.
+void DeliverFrame(Capture& capture, int width, int height, const std::vector<uint8_t>& pixels, bool flipped)
+{
+    capture.width = uint64_t(width);
+    capture.height = uint64_t(height);
+    capture.flipped = flipped;
+    VideoBufferRelease(capture.image);
+    capture.image = nullptr;
+    PixelBufferAttributes attributes;
+    attributes.width = width;
+    attributes.height = height;
+    attributes.openGLESCompatible = true;
+    if (PixelBufferCreate(attributes, &capture.image) == kVideoBufferSuccess)
+    {
+        const size_t size = size_t(width) * size_t(height) * 4;
+        std::memcpy(capture.image->pixels, pixels.data(), std::min(size, pixels.size()));
+    }
+    uint64_t texture = 0;
+    if (capture.sampler.sample)
+    {
+        SampleBuffer* sample = SampleBufferCreateForImageBuffer(capture.image);
+        int sampledWidth = 0;
+        int sampledHeight = 0;
+        texture = capture.sampler.sample(capture.samplerState, sample, &sampledWidth, &sampledHeight);
+        VideoBufferRelease(sample);
+    }
+    if (s_FrameHandler != nullptr)
+        s_FrameHandler(reinterpret_cast<void*>(uintptr_t(texture)), capture.userData);
+}
+
+// A machine camera's capture; null (logged) when it cannot be set up for the request.
+std::unique_ptr<Capture> InitSystemCapture(int32_t device, int32_t width, float frameRate)
+{
+    if (CameraAccessRefused())
+        return nullptr;
+    VideoDeviceLayer& layer = CurrentVideoDeviceLayer();
+    std::vector<VideoCaptureDeviceInfo> devices = ListVideoCaptureDevices(layer);
+    if (device < 0 || size_t(device) >= devices.size())
+        return nullptr;
+    auto capture = std::make_unique<Capture>();
+    capture->stream = std::make_unique<VideoCaptureStream>(layer, std::move(devices[size_t(device)]));
+    if (!capture->stream->configure(width, frameRate))
+        return nullptr;
+    capture->mailbox = std::make_shared<FrameMailbox>();
+    return capture;
+}
 } // namespace
 
 void ZolvaCameraCaptureEnumerate(void* context, ZolvaCameraCaptureEnumerateCallback callback)
 {
-    for (const auto& device : s_Devices)
-        callback(context, device->localizedName().c_str(), device->frontFacing() ? 1 : 0);
+    // Scripted devices stand in for the machine's cameras.
+    if (!s_Devices.empty())
+    {
+        for (const auto& device : s_Devices)
+            callback(context, device->localizedName().c_str(), device->frontFacing() ? 1 : 0);
+        return;
+    }
+    // Nothing tells which way a machine camera faces: it is listed as not facing the user.
+    for (const VideoCaptureDeviceInfo& device : ListVideoCaptureDevices(CurrentVideoDeviceLayer()))
+        callback(context, device.name.c_str(), 0);
 }
 
 void* ZolvaCameraCaptureInit(int32_t device, int32_t width, int32_t height, int32_t frameRate, void* userData)
 {
-    if (device < 0 || size_t(device) >= s_Devices.size())
-        return nullptr;
-    auto capture = std::make_unique<Capture>();
-    capture->device = s_Devices[size_t(device)];
-    if (!capture->controller.initCapture(capture->device, width, height, float(frameRate)))
-        return nullptr;
+    std::unique_ptr<Capture> capture;
+    if (s_Devices.empty())
+    {
+        capture = InitSystemCapture(device, width, float(frameRate));
+        if (!capture)
+            return nullptr;
+    }
+    else
+    {
+        if (device < 0 || size_t(device) >= s_Devices.size())
+            return nullptr;
+        capture = std::make_unique<Capture>();
+        capture->device = s_Devices[size_t(device)];
+        capture->frontFacing = capture->device->frontFacing();
+        if (!capture->controller.initCapture(capture->device, width, height, float(frameRate)))
+            return nullptr;
+    }
     capture->parameters = {device, width, height, frameRate};
     capture->userData = userData;
     capture->sampler = s_Sampler;
@@ -85,17 +182,41 @@ void* ZolvaCameraCaptureInit(int32_t device, int32_t width, int32_t height, int3
 
 void ZolvaCameraCaptureStart(void* capture)
 {
-    AsCapture(capture)->controller.start();
+    Capture& live = *AsCapture(capture);
+    if (!live.stream)
+    {
+        live.controller.start();
+        return;
+    }
+    // The capture thread hands frames over; the main queue delivers them.
+    live.stream->start([mailbox = live.mailbox](uint32_t width, uint32_t height, std::vector<uint8_t>&& pixels) {
+        bool post;
+        {
+            std::lock_guard<std::mutex> lock(mailbox->mutex);
+            post = !mailbox->frame.has_value();
+            mailbox->frame = SystemFrame{width, height, std::move(pixels)};
+        }
+        if (post)
+            UIApplication::shared().performOnMainThread([] { CameraKitScript::RunMainQueue(); });
+    });
 }
 
 void ZolvaCameraCapturePause(void* capture)
 {
-    AsCapture(capture)->controller.pause();
+    Capture& live = *AsCapture(capture);
+    if (live.stream)
+        live.stream->pause();
+    else
+        live.controller.pause();
 }
 
 void ZolvaCameraCaptureStop(void* capture)
 {
-    AsCapture(capture)->controller.stop();
+    Capture& live = *AsCapture(capture);
+    if (live.stream)
+        live.stream->pause();
+    else
+        live.controller.stop();
     std::erase_if(s_Captures, [capture](const auto& live) { return live.get() == capture; });
 }
 
@@ -120,7 +241,7 @@ void ZolvaCameraCaptureReadToMemory(void* capture, void* destination, int32_t wi
 
 int ZolvaCameraCaptureVideoRotationDeg(void* capture)
 {
-    const bool front = AsCapture(capture)->device->frontFacing();
+    const bool front = AsCapture(capture)->frontFacing;
     switch (UIApplication::shared().statusBarOrientation())
     {
         case 1:
@@ -191,43 +312,29 @@ void RunMainQueue()
         PendingFrame frame = std::move(s_Pending.front());
         s_Pending.pop_front();
         // A capture stopped or paused since the frame was queued drops it.
-        if (!IsLive(frame.capture) || !frame.capture->controller.captureSession() ||
-            !frame.capture->controller.captureSession()->isRunning())
+        if (!IsLive(frame.capture) || !frame.capture->running())
             continue;
-        Capture& capture = *frame.capture;
-        capture.width = uint64_t(frame.width);
-        capture.height = uint64_t(frame.height);
-        capture.flipped = frame.flipped;
-        VideoBufferRelease(capture.image);
-        capture.image = nullptr;
-        PixelBufferAttributes attributes;
-        attributes.width = frame.width;
-        attributes.height = frame.height;
-        attributes.openGLESCompatible = true;
-        if (PixelBufferCreate(attributes, &capture.image) == kVideoBufferSuccess)
+        DeliverFrame(*frame.capture, frame.width, frame.height, frame.pixels, frame.flipped);
+    }
+    for (size_t i = 0; i < s_Captures.size(); ++i)
+    {
+        Capture& capture = *s_Captures[i];
+        if (!capture.mailbox)
+            continue;
+        std::optional<SystemFrame> frame;
         {
-            const size_t size = size_t(frame.width) * size_t(frame.height) * 4;
-            std::memcpy(capture.image->pixels, frame.pixels.data(), std::min(size, frame.pixels.size()));
+            std::lock_guard<std::mutex> lock(capture.mailbox->mutex);
+            frame.swap(capture.mailbox->frame);
         }
-        // The frame's texture, as the camera's sample-buffer delegate makes it.
-        uint64_t texture = 0;
-        if (capture.sampler.sample)
-        {
-            SampleBuffer* sample = SampleBufferCreateForImageBuffer(capture.image);
-            int width = 0;
-            int height = 0;
-            texture = capture.sampler.sample(capture.samplerState, sample, &width, &height);
-            VideoBufferRelease(sample);
-        }
-        if (s_FrameHandler != nullptr)
-            s_FrameHandler(reinterpret_cast<void*>(uintptr_t(texture)), capture.userData);
+        // The frame handler may stop captures: the list is walked by index.
+        if (frame && capture.running())
+            DeliverFrame(capture, int(frame->width), int(frame->height), frame->pixels, false);
     }
 }
 
 bool IsRunning(void* capture)
 {
-    return IsLive(AsCapture(capture)) && AsCapture(capture)->controller.captureSession() &&
-           AsCapture(capture)->controller.captureSession()->isRunning();
+    return IsLive(AsCapture(capture)) && AsCapture(capture)->running();
 }
 
 const CameraCaptureController* GetController(void* capture)

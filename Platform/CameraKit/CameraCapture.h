@@ -9,9 +9,11 @@ class CaptureDevice;
 class SampleBuffer;
 struct CaptureDeviceSetup;
 
-// The shell's camera capture. This platform has no camera: there are no devices unless a test
-// scripts them (CameraKitScript), and scripted frames reach the engine on the main queue, each
-// as a native texture handed to the frame handler with the capture's user data. Main thread only.
+// The shell's camera capture. The devices are the machine's cameras (VideoCapture.h, over the
+// layer ZOLVA_CAMERA picks: VideoDeviceLayer.h), or the scripted ones while a test has added any
+// (CameraKitScript). A camera's frames are captured and turned into BGRA on its capture thread;
+// frames of either kind reach the engine on the main queue, each as a native texture handed to
+// the frame handler with the capture's user data. Main thread only.
 
 using ZolvaCameraCaptureEnumerateCallback = void (*)(void* context, const char* name, int frontFacing);
 using ZolvaCameraCaptureFrameHandler = void (*)(void* nativeTexture, void* userData);
@@ -20,7 +22,8 @@ using ZolvaCameraCaptureFrameHandler = void (*)(void* nativeTexture, void* userD
 void ZolvaCameraCaptureEnumerate(void* context, ZolvaCameraCaptureEnumerateCallback callback);
 // A capture controller on the device at index, set up for the size and rate, owned by the caller
 // until ZolvaCameraCaptureStop; null for an index without a device, a refused camera permission,
-// or a device whose input or output cannot be made.
+// or a device whose input or output cannot be made (a camera that cannot be opened, is busy or
+// offers no usable format, which is logged with its name).
 void* ZolvaCameraCaptureInit(int32_t device, int32_t width, int32_t height, int32_t frameRate, void* userData);
 void ZolvaCameraCaptureStart(void* capture);
 void ZolvaCameraCapturePause(void* capture);
@@ -52,7 +55,8 @@ struct ZolvaCameraCaptureSampler
 // The table is copied; null removes it. A capture keeps the sampler it was made with.
 void ZolvaCameraCaptureSetSampler(const ZolvaCameraCaptureSampler* sampler);
 
-// The scripting side of the stand-in, for tests.
+// Scripted devices, for tests: while any is added they are the devices, in place of the
+// machine's cameras.
 namespace CameraKitScript
 {
 // A capable device; one that cannot capture fails its input, so ZolvaCameraCaptureInit answers null.
@@ -68,7 +72,8 @@ void Reset();
 // Queues a frame (BGRA, top row first) on the main queue; it reaches the frame handler when the
 // main queue runs and the capture is still alive and running.
 void PostFrame(void* capture, int width, int height, const std::vector<uint8_t>& pixels, bool flipped);
-// Runs the frames queued for the main thread (the application's run loop does this each turn).
+// Runs the frames queued for the main thread, scripted ones and the cameras' newest (the
+// application's run loop does this each turn).
 void RunMainQueue();
 bool IsRunning(void* capture);
 // The live capture's controller, for its set-up; null for a capture that is gone.

@@ -9,20 +9,6 @@
 namespace
 {
 ZolvaMediaAuthorizationQuery s_AuthorizationQuery = nullptr;
-
-struct PresetWidth
-{
-    const char* const* preset;
-    int width;
-};
-
-// In the order tried: on equal distance the first, smaller one stays.
-const PresetWidth kPresets[] = {
-    {&kCaptureSessionPreset352x288, 352},
-    {&kCaptureSessionPreset640x480, 640},
-    {&kCaptureSessionPreset1280x720, 1280},
-    {&kCaptureSessionPreset1920x1080, 1920},
-};
 } // namespace
 
 void ZolvaCameraCaptureSetAuthorizationQuery(ZolvaMediaAuthorizationQuery query)
@@ -30,9 +16,64 @@ void ZolvaCameraCaptureSetAuthorizationQuery(ZolvaMediaAuthorizationQuery query)
     s_AuthorizationQuery = query;
 }
 
+bool CameraAccessRefused()
+{
+    return s_AuthorizationQuery && s_AuthorizationQuery(1) == 2;
+}
+
+const std::vector<CapturePreset>& CapturePresets()
+{
+    static const std::vector<CapturePreset> presets = {
+        {kCaptureSessionPreset352x288, 352, 288},
+        {kCaptureSessionPreset640x480, 640, 480},
+        {kCaptureSessionPreset1280x720, 1280, 720},
+        {kCaptureSessionPreset1920x1080, 1920, 1080},
+    };
+    return presets;
+}
+
+const CapturePreset* PickCapturePreset(int width, const std::function<bool(const CapturePreset&)>& usable)
+{
+    const CapturePreset* best = nullptr;
+    int bestWidth = -10000;
+    for (const CapturePreset& candidate : CapturePresets())
+    {
+        if (std::abs(width - candidate.width) >= std::abs(width - bestWidth))
+            continue;
+        if (usable(candidate))
+        {
+            best = &candidate;
+            bestWidth = candidate.width;
+        }
+    }
+    return best;
+}
+
+double FrameRateDistance(const CaptureFrameRateRange& range, float rate)
+{
+    const double clamped = rate > range.maxFrameRate ? range.maxFrameRate : (rate > range.minFrameRate ? rate : range.minFrameRate);
+    return std::fabs(rate - clamped);
+}
+
+const CaptureFrameRateRange* PickFrameRateRange(const std::vector<CaptureFrameRateRange>& ranges, float rate)
+{
+    const CaptureFrameRateRange* best = nullptr;
+    double bestDistance = 0;
+    for (const CaptureFrameRateRange& range : ranges)
+    {
+        const double distance = FrameRateDistance(range, rate);
+        if (!best || distance < bestDistance)
+        {
+            best = &range;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 bool CameraCaptureController::initCapture(const std::shared_ptr<CaptureDevice>& device, int width, int height, float fps)
 {
-    if (s_AuthorizationQuery && s_AuthorizationQuery(1) == 2)
+    if (CameraAccessRefused())
         return false;
 
     m_CaptureDevice = device;
@@ -98,20 +139,11 @@ void CameraCaptureController::stop()
 
 std::string CameraCaptureController::pickPresetFromWidth(int width, int) const
 {
-    const char* best = nullptr;
-    int bestWidth = -10000;
-    for (const PresetWidth& candidate : kPresets)
-    {
-        if (std::abs(width - candidate.width) >= std::abs(width - bestWidth))
-            continue;
-        if (m_CaptureSession && m_CaptureSession->canSetSessionPreset(*candidate.preset))
-        {
-            best = *candidate.preset;
-            bestWidth = candidate.width;
-        }
-    }
+    const CapturePreset* best = PickCapturePreset(width, [this](const CapturePreset& preset) {
+        return m_CaptureSession && m_CaptureSession->canSetSessionPreset(preset.name);
+    });
     if (best)
-        return best;
+        return best->name;
     // Reported, and capture goes on at the high preset rather than ending the process.
     DeviceLog("Cannot pick capture preset");
     return kCaptureSessionPresetHigh;
@@ -124,18 +156,7 @@ const CaptureFrameRateRange* CameraCaptureController::pickFrameRateRange(float r
     const std::vector<CaptureFrameRateRange>* ranges = m_CaptureDevice->activeFormatFrameRateRanges();
     if (!ranges)
         return nullptr;
-    const CaptureFrameRateRange* best = nullptr;
-    double bestDistance = 0;
-    for (const CaptureFrameRateRange& range : *ranges)
-    {
-        const double clamped = rate > range.maxFrameRate ? range.maxFrameRate : (rate > range.minFrameRate ? rate : range.minFrameRate);
-        const double distance = std::fabs(rate - clamped);
-        if (!best || distance < bestDistance)
-        {
-            best = &range;
-            bestDistance = distance;
-        }
-    }
+    const CaptureFrameRateRange* best = PickFrameRateRange(*ranges, rate);
     if (!best)
         // Reported, and the output's own frame duration is used rather than ending the process.
         DeviceLog("Cannot pick frame rate range");

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/CameraKit/CaptureSession.h"
 
@@ -36,6 +38,25 @@ private:
     std::shared_ptr<CaptureDeviceInput> m_CaptureInput;
     std::shared_ptr<CaptureVideoDataOutput> m_CaptureOutput;
 };
+
+// The session presets the controller chooses between, in the order tried, with their sizes.
+struct CapturePreset
+{
+    const char* name;
+    int width;
+    int height;
+};
+const std::vector<CapturePreset>& CapturePresets();
+// The closest preset by width that usable accepts; on equal distance the smaller one; null when
+// it accepts none.
+const CapturePreset* PickCapturePreset(int width, const std::function<bool(const CapturePreset&)>& usable);
+// The range closest to the rate (0 inside it); on equal distance the earlier one; null for none.
+const CaptureFrameRateRange* PickFrameRateRange(const std::vector<CaptureFrameRateRange>& ranges, float rate);
+// How far the rate lies outside the range.
+double FrameRateDistance(const CaptureFrameRateRange& range, float rate);
+
+// Whether the shell's answer refuses the camera.
+bool CameraAccessRefused();
 
 // What the controller asks for the camera permission: the shell's answer for a media kind
 // (1 video), 0 not determined, 1 authorised, 2 refused. Without one every kind is authorised.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/CameraKit/CameraCapture.h"
+#include "Platform/CameraKit/SimulatedVideoDevices.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/VideoBufferKit/VideoBufferKit.h"
 
@@ -25,13 +26,18 @@ protected:
         CameraKitScript::Reset();
         s_Frames.clear();
         ZolvaCameraCaptureSetFrameHandler(&RecordFrame);
+        // A machine without cameras, whatever this one has.
+        SetVideoDeviceLayer(&m_NoCameras);
     }
     void TearDown() override
     {
+        SetVideoDeviceLayer(nullptr);
         ZolvaCameraCaptureSetFrameHandler(nullptr);
         CameraKitScript::Reset();
         UIApplication::shared().setStatusBarOrientation(1);
     }
+
+    SimulatedVideoDevices m_NoCameras{{}};
 };
 
 TEST_F(CameraCaptureTest, EnumerateReportsScriptedDevicesInOrder)

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/CameraKit/CameraCapture.h"
+#include "Platform/CameraKit/SimulatedVideoDevices.h"
 #include "Runtime/Audio/Video/WebCamTexture.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
@@ -26,10 +29,13 @@ protected:
     {
         TextureTest::SetUp();
         CameraKitScript::Reset();
+        // A machine without cameras, whatever this one has.
+        SetVideoDeviceLayer(&m_NoCameras);
     }
     void TearDown() override
     {
         TextureTest::TearDown();
+        SetVideoDeviceLayer(nullptr);
         CameraKitScript::Reset();
     }
 
@@ -41,6 +47,8 @@ protected:
         CameraKitScript::PostFrame(capture, width, height, Frame(width, height, seed), false);
         CameraKitScript::RunMainQueue();
     }
+
+    SimulatedVideoDevices m_NoCameras{{}};
 };
 
 TEST_F(WebCamTextureTest, RegistrationAndDefaults)
@@ -195,6 +203,40 @@ TEST_F(WebCamTextureTest, CaptureFramesUpdateTheTextureAndAreReadOncePerFrame)
     uint32_t* fresh = texture->GetFrameBuffer();
     ASSERT_NE(nullptr, fresh);
     EXPECT_EQ(0x3E3E3E3Eu, fresh[0]);
+}
+
+TEST_F(WebCamTextureTest, AMachineCameraFillsTheTextureWithItsPicture)
+{
+    SimulatedVideoDevices::Device bars;
+    bars.name = "Bars";
+    SimulatedVideoDevices camera({bars});
+    SetVideoDeviceLayer(&camera);
+    WebCamTexture* texture = MakeWebCam();
+    texture->SetRequestedWidth(640);
+    texture->SetRequestedFrameRate(30.0f);
+    texture->Play();
+    ASSERT_TRUE(texture->IsCaptureCreated());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!texture->IsUpdatedThisFrame() && std::chrono::steady_clock::now() < deadline)
+    {
+        CameraKitScript::RunMainQueue();
+        BaseVideoTexture::UpdateAllVideoTextures();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(texture->IsUpdatedThisFrame());
+    EXPECT_EQ(640, texture->GetDataWidth());
+    EXPECT_EQ(480, texture->GetDataHeight());
+    const uint32_t* pixels = texture->GetFrameBuffer();
+    ASSERT_NE(nullptr, pixels);
+    // Red, green, blue and white bars, whatever column they have moved to; BGRA in memory.
+    for (const auto& [x, colour] : {std::pair<int, uint32_t>{100, 0xFFFF0000u}, {260, 0xFF00FF00u}, {420, 0xFF0000FFu}, {580, 0xFFFFFFFFu}})
+    {
+        const uint32_t pixel = pixels[x];
+        for (int shift : {0, 8, 16, 24})
+            EXPECT_NEAR(int((pixel >> shift) & 0xFF), int((colour >> shift) & 0xFF), 3) << "x " << x;
+    }
+    texture->Stop();
+    EXPECT_EQ(0, camera.openCount());
 }
 
 TEST_F(WebCamTextureTest, PauseStopsFramesAndDestructionReleasesTheCapture)
