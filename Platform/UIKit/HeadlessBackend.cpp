@@ -4,6 +4,8 @@
 #include "Platform/UIKit/UIDevice.h"
 #include "Platform/UIKit/UIScreen.h"
 
+#include <GLES3/gl3.h>
+
 namespace
 {
 class HeadlessContext : public GLESContext
@@ -85,6 +87,11 @@ void HeadlessBackend::DeliverEvents(UIApplication& app)
     }
     if (!touches.empty())
         app.SendTouches(touches);
+}
+
+void HeadlessBackend::PresentFramebuffer(uint32_t, uint32_t, uint32_t)
+{
+    glFlush();
 }
 
 std::unique_ptr<GLESContext> HeadlessBackend::CreateGLESContext(int api)

@@ -30,6 +30,9 @@ public:
     void Close() override {}
     double WaitForRefresh() override;
     void DeliverEvents(UIApplication& app) override;
+    // Nothing is shown, but the frame is handed to the driver as a shown one would be: a driver
+    // that only rasterises on a flush otherwise keeps every frame's commands and buffers.
+    void PresentFramebuffer(uint32_t framebuffer, uint32_t width, uint32_t height) override;
     std::unique_ptr<GLESContext> CreateGLESContext(int api) override;
 
 private:

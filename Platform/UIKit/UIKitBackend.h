@@ -43,10 +43,10 @@ public:
     virtual void OnInterfaceOrientationChanged(int64_t orientation) {}
 
     // Shows the frame held by the framebuffer (of the current context) on the screen; headless,
-    // nothing happens and the frame stays where it is for read-back. The framebuffer bindings
-    // are left as they were found. A back end may hold the showing back until FinishPresent,
-    // which it calls itself before the next present, before its refresh waits and before the
-    // context or window goes; until then the framebuffer must keep the frame.
+    // the frame is only handed to the driver and stays where it is for read-back. The framebuffer
+    // bindings are left as they were found. A back end may hold the showing back until
+    // FinishPresent, which it calls itself before the next present, before its refresh waits and
+    // before the context or window goes; until then the framebuffer must keep the frame.
     virtual void PresentFramebuffer(uint32_t framebuffer, uint32_t width, uint32_t height) {}
     // Shows a frame held back by PresentFramebuffer, if any, and returns when it is on the screen.
     virtual void FinishPresent() {}
