@@ -1,6 +1,7 @@
 #include "Runtime/Navigation/NavMesh.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -1223,17 +1224,51 @@ NavMeshStatus NavMesh::queryPolysInBox(const float* center, const float* halfExt
     const int xMax = range[1] < m_MaxTileX ? range[1] : m_MaxTileX;
     const int yMin = range[2] > m_MinTileY ? range[2] : m_MinTileY;
     const int yMax = range[3] < m_MaxTileY ? range[3] : m_MaxTileY;
-    for (int64_t y = yMin; y <= yMax; ++y)
+    if (xMin > xMax || yMin > yMax)
+        return kNavSuccess;
+    const auto queryLocation = [&](int x, int y) {
+        const MeshTile* tiles[kMaxTilesPerLocation];
+        const int count = tilesAt(x, y, tiles, kMaxTilesPerLocation);
+        for (int i = 0; i < count; ++i)
+            queryPolysInTile(tiles[i], center, halfExtents, callback);
+    };
+    const uint64_t width = uint64_t(int64_t(xMax) - xMin + 1), height = uint64_t(int64_t(yMax) - yMin + 1);
+    if (width <= uint64_t(m_TileCount) / height)
     {
-        for (int64_t x = xMin; x <= xMax; ++x)
+        for (int64_t y = yMin; y <= yMax; ++y)
         {
-            const MeshTile* tiles[kMaxTilesPerLocation];
-            const int count = tilesAt(int(x), int(y), tiles, kMaxTilesPerLocation);
-            for (int i = 0; i < count; ++i)
-                queryPolysInTile(tiles[i], center, halfExtents, callback);
+            for (int64_t x = xMin; x <= xMax; ++x)
+                queryLocation(int(x), int(y));
         }
+        return kNavSuccess;
     }
-    return kNavSuccess;
+    // A box over more locations than the mesh has tiles (tiles far apart, or a tile size far below
+    // the box) visits the tiles' own locations instead, in the same row-by-row order, so that the
+    // walk is bounded by the tiles rather than by the box.
+    const auto locationKey = [](int64_t x, int64_t y) { return y * 4294967296LL + (x - INT32_MIN); };
+    int64_t previous = INT64_MIN;
+    for (;;)
+    {
+        int64_t next = INT64_MAX;
+        int nextX = 0, nextY = 0;
+        for (int32_t i = 0; i < m_TileCapacity; ++i)
+        {
+            const NavMeshTileHeader* header = m_Tiles[i].header;
+            if (header == nullptr || header->x < xMin || header->x > xMax || header->y < yMin || header->y > yMax)
+                continue;
+            const int64_t key = locationKey(header->x, header->y);
+            if (key > previous && key < next)
+            {
+                next = key;
+                nextX = header->x;
+                nextY = header->y;
+            }
+        }
+        if (next == INT64_MAX)
+            return kNavSuccess;
+        queryLocation(nextX, nextY);
+        previous = next;
+    }
 }
 
 void NavMesh::queryPolysInTile(const MeshTile* tile, const float* center, const float* halfExtents, QueryCallback& callback) const

@@ -294,3 +294,18 @@ TEST_F(ConnectionTest, TheNearestPolygonIsFoundByItsDetailSurface)
     EXPECT_EQ(m_Mesh->findNearestPoly(away, extents, nearest), 0u);
     EXPECT_EQ(nearest[0], 0.0f);
 }
+
+TEST_F(ConnectionTest, ABoxOverTilesFarApartVisitsTheTilesNotEveryLocationBetween)
+{
+    // Three tiles at the far corners of the locations a position can name, and one in between,
+    // inserted out of row order: a box over all of them finds each one's quad, row by row.
+    const int far = 16000000;
+    const int at[][2] = {{far, far}, {-far, -far}, {0, 0}, {-far, far}};
+    std::vector<NavMeshPolyRef> tileRefs;
+    for (const auto& location : at)
+        tileRefs.push_back(AddGrid(location[0], location[1], 1));
+    CountingCallback callback;
+    const float center[3] = {0, 0, 0}, extents[3] = {1e9f, 1, 1e9f};
+    EXPECT_EQ(m_Mesh->queryPolysInBox(center, extents, callback), kNavSuccess);
+    EXPECT_EQ(callback.found, (std::vector<NavMeshPolyRef>{tileRefs[1], tileRefs[2], tileRefs[3], tileRefs[0]}));
+}
