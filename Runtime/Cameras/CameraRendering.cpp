@@ -28,6 +28,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/Modules/ITerrainManager.h"
 #include "Runtime/ObjectModel/Modules/IVRDevice.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
@@ -49,15 +50,21 @@ CameraGUILayerHook s_GUILayerHook = nullptr;
 
 // Sends a camera message to the camera's game object, then to the managed camera class's static
 // handler when scripting runs.
-void SendCameraMessage(Camera& camera, MessageIdentifier& message, ScriptingMethod* CommonScriptingClasses::*handler)
+// The message to the camera's game object, then to the managed camera callbacks. A script may
+// destroy the camera at once in either: false when it is gone, and nothing of it may be touched.
+bool SendCameraMessage(Camera& camera, MessageIdentifier& message, ScriptingMethod* CommonScriptingClasses::*handler)
 {
+    const InstanceID id = camera.GetInstanceID();
     MessageArgument argument;
     camera.SendMessageAny(message, argument);
+    if (FindLiveObject(id) != &camera)
+        return false;
     if (const CommonScriptingClasses* classes = GetCommonScriptingClassesPtr())
     {
         if (ScriptingMethod* method = classes->*handler)
             InvokeWithObjectArgument(method, camera);
     }
+    return FindLiveObject(id) == &camera;
 }
 
 bool IsEnabledAndActive(const Camera& camera)
@@ -158,7 +165,9 @@ void Camera::Cull(const CullRequest& request, CameraCullData& cullData)
     }
     if (!IsValidToRender())
         return;
-    SendCameraMessage(*this, kPreCull, &CommonScriptingClasses::cameraFireOnPreCull);
+    const InstanceID self = GetInstanceID();
+    if (!SendCameraMessage(*this, kPreCull, &CommonScriptingClasses::cameraFireOnPreCull))
+        return;
     if (!IsEnabledAndActive(*this) && (request.flags & kCullIfDisabled) == 0)
         return;
 
@@ -183,6 +192,9 @@ void Camera::Cull(const CullRequest& request, CameraCullData& cullData)
     }
     PrepareCullingParameters(request, GetRenderingPath(), cullData);
     CullScene(cullData.params, cullData);
+    // The renderers' culling messages may have destroyed this camera.
+    if (FindLiveObject(self) != this)
+        return;
     cullData.culled = true;
     m_IsCulling = false;
 }
@@ -209,16 +221,21 @@ void Camera::Render(CameraCullData& cullData, ShaderGlobalState& passState, int 
 
     GetRenderManager().SetCurrentCameraID(GetInstanceID());
     GetGlobalCallbacks().beforeCameraRender.Invoke(*this);
-    if ((flags & kRenderNoScriptCallbacks) == 0)
-        SendCameraMessage(*this, kPreRender, &CommonScriptingClasses::cameraFireOnPreRender);
+    // A script callback below may destroy this camera at once: the render then stops.
+    const InstanceID self = GetInstanceID();
+    if ((flags & kRenderNoScriptCallbacks) == 0 && !SendCameraMessage(*this, kPreRender, &CommonScriptingClasses::cameraFireOnPreRender))
+        return;
 
     UpdateDepthTextures(cullData, passState);
     SetupRender(passState, flags | kRenderPrepareImageFilters);
-    DoRender(cullData, nullptr, flags);
+    if (!DoRender(cullData, nullptr, flags))
+        return;
 
     const bool stillDrawing = (flags & kRenderIfDisabled) != 0 || GetEnabled();
     if (stillDrawing && cullData.replacementShader == nullptr)
         RenderFlaresAndRenderObjects();
+    if (FindLiveObject(self) != this)
+        return;
     if (stillDrawing && IsGfxDevice())
         RenderImageFilters(*m_RenderLoop, GetTargetTexture(), false);
 
@@ -236,23 +253,28 @@ void Camera::Render(CameraCullData& cullData, ShaderGlobalState& passState, int 
     CleanupAfterRender();
 }
 
-void Camera::DoRender(const CameraCullData& cullData, CameraRenderFunction function, int flags)
+bool Camera::DoRender(const CameraCullData& cullData, CameraRenderFunction function, int flags)
 {
     if (!IsValidToRender())
-        return;
+        return true;
     if (function == nullptr)
         function = s_DefaultRenderFunction;
     if (function != nullptr)
         function(*this, cullData, flags);
     else if (IsGfxDevice())
         RenderLoopDispatch(*m_RenderLoop, cullData);
-    if ((flags & kRenderNoScriptCallbacks) == 0)
-        SendCameraMessage(*this, kPostRender, &CommonScriptingClasses::cameraFireOnPostRender);
+    if ((flags & kRenderNoScriptCallbacks) == 0 && !SendCameraMessage(*this, kPostRender, &CommonScriptingClasses::cameraFireOnPostRender))
+    {
+        if (IsGfxDevice())
+            GetGfxDevice().SetInvertCulling(false);
+        return false;
+    }
     const LightingHooks& lighting = GetLightingHooks();
     if ((flags & kRenderIfDisabled) != 0 || GetEnabled())
         lighting.drawGIDebugView();
     if (IsGfxDevice())
         GetGfxDevice().SetInvertCulling(false);
+    return true;
 }
 
 void Camera::RenderFlaresAndRenderObjects()

@@ -9,6 +9,7 @@
 #include "Runtime/Cameras/ScriptImageFilters.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/Modules/IVRDevice.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
@@ -31,11 +32,12 @@ bool IsEnabledAndActive(const Camera& camera)
 
 void CullAndRender(Camera& camera)
 {
+    const InstanceID id = camera.GetInstanceID();
     CameraCullData cullData;
     if (IsEnabledAndActive(camera))
         camera.CullDefault(cullData);
-    // A pre-cull callback may have disabled the camera.
-    if (IsEnabledAndActive(camera))
+    // A culling callback may have disabled the camera, or destroyed it.
+    if (FindLiveObject(id) == &camera && IsEnabledAndActive(camera))
         camera.Render(cullData, GetShaderGlobalState(), kRenderSetupTargets);
 }
 } // namespace
