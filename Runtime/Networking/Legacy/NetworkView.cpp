@@ -1,6 +1,7 @@
 #include "Runtime/Networking/Legacy/NetworkView.h"
 
 #include <cstring>
+#include <utility>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
@@ -32,6 +33,48 @@
 
 namespace
 {
+// The stream and states a pass packs with, taken out of their view for the pass: the observed
+// script's "OnSerializeNetworkView" may destroy the view at once, and the packer must then still
+// write into something that lives. They go back to the view when the pass ends, if the view lives.
+class PackingRoom
+{
+public:
+    PackingRoom(Object& view, NetKit::BitStream& stream, std::vector<uint8_t>& last, std::vector<uint8_t>& recorded)
+        : m_View(view),
+          m_ViewID(view.GetInstanceID()),
+          m_ViewStream(stream),
+          m_ViewLast(last),
+          m_ViewRecorded(recorded)
+    {
+        std::swap(this->stream, stream);
+        this->last.swap(last);
+        this->recorded.swap(recorded);
+    }
+    ~PackingRoom()
+    {
+        if (!ViewLives())
+            return;
+        std::swap(stream, m_ViewStream);
+        last.swap(m_ViewLast);
+        recorded.swap(m_ViewRecorded);
+    }
+    PackingRoom(const PackingRoom&) = delete;
+    PackingRoom& operator=(const PackingRoom&) = delete;
+
+    bool ViewLives() const { return FindLiveObject(m_ViewID) == &m_View; }
+
+    NetKit::BitStream stream;
+    std::vector<uint8_t> last;
+    std::vector<uint8_t> recorded;
+
+private:
+    Object& m_View;
+    InstanceID m_ViewID;
+    NetKit::BitStream& m_ViewStream;
+    std::vector<uint8_t>& m_ViewLast;
+    std::vector<uint8_t>& m_ViewRecorded;
+};
+
 // The legacy Animation component, whose states the animation module's provider reads and writes.
 const int kAnimationClassID = 111;
 // The view ID's node in the stored type tree.
@@ -406,12 +449,13 @@ bool NetworkView::SerializeScript(DeltaStatePacker& packer, MonoBehaviour& scrip
     return true;
 }
 
-void NetworkView::SendToPlayers(const std::vector<NetKit::SystemAddress>& players, int reliability, const char* failure)
+void NetworkView::SendToPlayers(const NetKit::BitStream& stream, const std::vector<NetKit::SystemAddress>& players, int reliability,
+                                const char* failure)
 {
     NetworkManager* manager = GetNetworkManager();
     for (const NetKit::SystemAddress& player : players)
     {
-        if (!manager->SendToPlayer(m_Stream, NetKit::PacketReliability(reliability), player))
+        if (!manager->SendToPlayer(stream, NetKit::PacketReliability(reliability), player))
             manager->LogNetworkError(failure);
     }
 }
@@ -451,30 +495,37 @@ void NetworkView::SendState(const NetKit::SystemAddress& target, bool broadcast,
     }
     const bool delta = m_StateSynchronization == kReliableDeltaCompressed;
     // The state is recorded into the scratch, which then trades places with the last state: both
-    // keep their room from send to send.
+    // keep their room from send to send. A pass whose script destroyed the view sends nothing.
+    PackingRoom room(*this, m_Stream, m_LastSentState, m_RecordedState);
     if (!updates.empty())
     {
-        m_RecordedState.clear();
-        if (PackState(m_Stream, delta ? &m_LastSentState : nullptr, delta ? &m_RecordedState : nullptr, kIdStateUpdate, timeStamp))
+        room.recorded.clear();
+        const bool written =
+            PackState(room.stream, delta ? &room.last : nullptr, delta ? &room.recorded : nullptr, kIdStateUpdate, timeStamp);
+        if (!room.ViewLives())
+            return;
+        if (written)
         {
-            SendToPlayers(updates, delta ? NetKit::kReliableOrdered : NetKit::kUnreliableSequenced, "Failed to send state update");
+            SendToPlayers(room.stream, updates, delta ? NetKit::kReliableOrdered : NetKit::kUnreliableSequenced, "Failed to send state update");
             if (manager->IsLoggingFull())
                 manager->LogFull(Format("Sending generic state update, broadcast %s, view ID '%s'\n", OnOff(broadcast),
                                         m_ViewID.ToString().c_str()));
             if (delta)
-                m_LastSentState.swap(m_RecordedState);
+                room.last.swap(room.recorded);
         }
     }
     if (!initials.empty())
     {
-        m_RecordedState.clear();
-        PackState(m_Stream, nullptr, delta ? &m_RecordedState : nullptr, kIdInitialState, timeStamp);
-        SendToPlayers(initials, NetKit::kReliableOrdered, "Failed to send initial update");
+        room.recorded.clear();
+        PackState(room.stream, nullptr, delta ? &room.recorded : nullptr, kIdInitialState, timeStamp);
+        if (!room.ViewLives())
+            return;
+        SendToPlayers(room.stream, initials, NetKit::kReliableOrdered, "Failed to send initial update");
         if (manager->IsLoggingFull())
             manager->LogFull(Format("Sending generic initial state update, broadcast %s, view ID '%s'\n", OnOff(broadcast),
                                     m_ViewID.ToString().c_str()));
         if (delta)
-            m_LastSentState.swap(m_RecordedState);
+            room.last.swap(room.recorded);
     }
 }
 
@@ -494,13 +545,17 @@ void NetworkView::ReceiveState(NetKit::BitStream& stream, const NetworkMessageIn
                                             m_ViewID.ToString().c_str()));
         return;
     }
-    m_RecordedState.clear();
-    DeltaStatePacker packer(true, &stream, delta ? &m_LastReceivedState : nullptr, delta ? &m_RecordedState : nullptr);
+    // The view's own stream is not read here; it only travels with the states.
+    PackingRoom room(*this, m_Stream, m_LastReceivedState, m_RecordedState);
+    room.recorded.clear();
+    DeltaStatePacker packer(true, &stream, delta ? &room.last : nullptr, delta ? &room.recorded : nullptr);
     SerializeObserved(packer, &info);
+    if (!room.ViewLives())
+        return;
     if (manager != nullptr && manager->IsLoggingFull())
         manager->LogFull(Format("Received state update for view ID %s\n", m_ViewID.ToString().c_str()));
     if (delta)
-        m_LastReceivedState.swap(m_RecordedState);
+        room.last.swap(room.recorded);
 }
 
 void NetworkView::RegisterClass()

@@ -133,7 +133,8 @@ private:
     // run in every view's packing.
     [[gnu::always_inline]] bool SerializeObserved(DeltaStatePacker& packer, const NetworkMessageInfo* info);
     bool SerializeScript(DeltaStatePacker& packer, MonoBehaviour& script, const NetworkMessageInfo* info);
-    void SendToPlayers(const std::vector<NetKit::SystemAddress>& players, int reliability, const char* failure);
+    void SendToPlayers(const NetKit::BitStream& stream, const std::vector<NetKit::SystemAddress>& players, int reliability,
+                       const char* failure);
 
     [[gnu::always_inline]] Observed ResolveObserved() const;
     static ObservedSerializer SerializerOf(int classID);

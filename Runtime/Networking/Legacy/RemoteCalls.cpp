@@ -19,6 +19,7 @@
 #include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
 
 namespace
 {
@@ -205,7 +206,9 @@ bool InvokeRPCMethod(MonoBehaviour& script, ScriptingMethod* method, NetKit::Bit
     ScriptingObject* result = invocation.Invoke(&exception);
     if (exception != nullptr)
         return false;
-    if (result != nullptr && common->iEnumerator != nullptr && ScriptingClassIsSubclassOf(ScriptingObjectGetClass(result), common->iEnumerator))
+    // The call may have destroyed its own script at once.
+    if (result != nullptr && common->iEnumerator != nullptr && ScriptingClassIsSubclassOf(ScriptingObjectGetClass(result), common->iEnumerator) &&
+        FindLiveObject(invocation.logInstanceID) == &script)
         script.CreateCoroutine(result, method);
     return true;
 }
@@ -240,9 +243,16 @@ bool InvokeRPCOnGameObject(GameObject& gameObject, const std::string& name, NetK
             return false;
         }
         payload.SetReadOffset(arguments);
+        // A call that failed in the script may have destroyed the game object, or changed its
+        // components: the search goes on after this script, wherever it now stands.
+        const InstanceID gameObjectID = gameObject.GetInstanceID();
         if (InvokeRPCMethod(script, method, payload, sender, viewID, timeStamp, view))
             return true;
         found = true;
+        if (FindLiveObject(gameObjectID) != &gameObject)
+            return false;
+        const int at = gameObject.GetComponentIndex(&script);
+        i = at >= 0 ? at : i - 1;
     }
     if (!found)
         ErrorString(Format("RPC call failed because the function '%s' does not exist in any script attached to'%s'", name.c_str(),
