@@ -1648,18 +1648,21 @@ TEST_F(AnimatorTest, AMoveOrIKHandlerMayDestroyAnyAnimatorAndTheOthersAreStillSe
         ScriptingMethodInvoke(arm, nullptr, arguments, &exception);
         ASSERT_EQ(nullptr, exception) << name;
 
-        std::vector<Animator*> list;
-        for (InstanceID id : animators)
-            list.push_back(static_cast<Animator*>(FindLiveObject(id)));
-        UpdateAnimators(list.data(), list.size(), true, true, 0.1f, 0.1f);
+        // Each pass over the list of the moment, as the manager runs them.
+        const auto update = [&] {
+            std::vector<Animator*> list = live();
+            UpdateAnimators(list.data(), list.size(), true, false, 0.1f, 0.1f);
+            list = live();
+            UpdateAnimators(list.data(), list.size(), false, true, 0.1f, 0.1f);
+        };
+        update();
         EXPECT_EQ(c.heard, heard(Drain(), c.message)) << name;
 
         // The survivors go on as before, each told once more.
-        list = live();
         size_t bound = 0;
-        for (Animator* animator : list)
+        for (Animator* animator : live())
             bound += animator->IsBound() || animator->EnsureBound();
-        UpdateAnimators(list.data(), list.size(), true, true, 0.1f, 0.1f);
+        update();
         const std::string again = heard(Drain(), c.message);
         size_t told = 0;
         for (size_t at = again.find(';'); at != std::string::npos; at = again.find(';', at + 1))
