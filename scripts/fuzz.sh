@@ -59,6 +59,7 @@ declare -A corpus=(
   [Physics2DObjectFuzz]=Classes/Fuzz/Physics2DCorpus
   [UIObjectFuzz]=Classes/Fuzz/UICorpus
   [ProceduralMaterialFuzz]=Classes/Fuzz/ProceduralCorpus
+  [ScriptActionFuzz]=Classes/Fuzz/ScriptActionCorpus
 )
 # Targets that run the whole engine (managed runtime, GLES on Mesa, a loaded bundle) for frames on
 # every input may hold 2 GB; the others 512 MB.
@@ -68,6 +69,7 @@ declare -A memory_mb=(
   [Physics2DObjectFuzz]=2048
   [UIObjectFuzz]=2048
   [ProceduralMaterialFuzz]=2048
+  [ScriptActionFuzz]=2048
 )
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

@@ -108,11 +108,17 @@ public:
     }
 
     // The bundle's first scene loaded again and run, for inputs that replace files it reads.
-    void RunFirstScene()
+    void RunFirstScene() { RunBundleScene("mainData", "sharedassets0.assets"); }
+
+    // One of the bundle's own scenes (its file and its shared-assets file) loaded and run.
+    void RunBundleScene(const char* scene, const char* assets)
     {
-        LoadSingleScene("mainData", "sharedassets0.assets");
+        LoadSingleScene(scene, assets);
         RunFrames();
     }
+
+    // The bundle's first scene loaded without running it: what the last scene left is unloaded.
+    void UnloadToFirstScene() { LoadSingleScene("mainData", "sharedassets0.assets"); }
 
     // Where the engine keeps its caches and other files of its own, the bundle's copy among them.
     const std::string& GetScratchFolder() const { return m_Scratch; }

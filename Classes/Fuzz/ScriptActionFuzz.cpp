@@ -1,0 +1,40 @@
+// Feeds arbitrary bytes to the player on a copy of the hostile-callbacks bundle (see
+// SceneFuzzHarness.h) as a plan of script actions: its last scene holds every kind of component
+// that sends script messages (3D and 2D bodies, colliders and triggers, a breaking joint, a
+// character controller, animators with root motion, particles colliding with the world, renderers
+// and a camera, a network view taking an RPC every frame), each object with an agent that, in
+// every callback it gets, takes the plan's next two bytes: an action (load the scene again, add or
+// remove a component, disable itself, deactivate, destroy later or at once, send a message, start
+// a coroutine and an Invoke) and the object it is done to. The scene runs for a few frames per
+// input, then the bundle's first scene unloads what it left.
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "Classes/Fuzz/SceneFuzzHarness.h"
+
+namespace
+{
+// The scene's files in the built bundle: its eighth scene (the first is in "mainData").
+constexpr const char* kSceneFile = "level6";
+constexpr const char* kSceneAssets = "sharedassets7.assets";
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static scenefuzz::Harness harness(ZOLVA_SCENE_FUZZ_BUNDLE, ZOLVA_SCENE_FUZZ_NAME, ZOLVA_SCENE_FUZZ_FRAMES);
+    // The agents read the plan from the file the variable names when their scene starts.
+    static const std::string plan = harness.GetScratchFolder() + "/actions.bin";
+    static const bool named = setenv("ZOLVA_SCRIPT_ACTIONS", plan.c_str(), 1) == 0;
+    if (!named)
+        abort();
+    {
+        std::ofstream file(plan, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+        if (!file)
+            abort();
+    }
+    harness.RunBundleScene(kSceneFile, kSceneAssets);
+    harness.UnloadToFirstScene();
+    return 0;
+}
