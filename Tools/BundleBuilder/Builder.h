@@ -219,6 +219,7 @@ private:
     bool DecodePicture(const PictureAsset& picture, BuiltObject& built);
     bool ReadNumbers(const SourceField& field, size_t count, float* out);
     bool MakeProjectSprite(const SourceBlock& block, int classID);
+    bool PackSpritePictures();
     bool DressSprites();
 
     // The scenes' and the prefabs' game objects and components (SceneObjects.cpp).

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
+#include <tuple>
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/Textures/PngDecoder.h"
@@ -13,17 +16,25 @@
 
 namespace
 {
-// The bounds of the pixels of rect (whole pixels, from the picture's lower-left corner) whose
-// alpha is above 0, as (left, bottom, right, top) from the rectangle's lower-left corner; false
-// when there are none. Transparent pixels cost a software rasteriser as much as visible ones,
-// so a trimmed quad draws the same picture with less fill.
-bool TrimToVisiblePixels(const PictureAsset& picture, const float* rect, float* quad)
+// The pixels of a picture, rows from the bottom; empty when it does not decode.
+std::vector<uint8_t> DecodePixels(const PictureAsset& picture)
 {
     PngDecoder decoder;
     decoder.OpenMemory(reinterpret_cast<const uint8_t*>(picture.bytes.data()), picture.bytes.size());
     std::vector<uint8_t> pixels(size_t(picture.width) * size_t(picture.height) * 4);
     decoder.Decode(pixels.data(), picture.width * 4, ImageDecoder::kDecodeRowsBottomUp, kTexFormatRGBA32);
     if (decoder.IsFailed())
+        pixels.clear();
+    return pixels;
+}
+
+// The bounds of the pixels of rect (whole pixels, from the picture's lower-left corner) whose
+// alpha is above 0, as (left, bottom, right, top) from the rectangle's lower-left corner; false
+// when there are none. Transparent pixels cost a software rasteriser as much as visible ones,
+// so a trimmed quad draws the same picture with less fill.
+bool TrimToVisiblePixels(const std::vector<uint8_t>& pixels, const PictureAsset& picture, const float* rect, float* quad)
+{
+    if (pixels.empty())
         return false;
     const int left = int(std::floor(rect[0])), bottom = int(std::floor(rect[1]));
     const int right = int(std::ceil(rect[0] + rect[2])), top = int(std::ceil(rect[1] + rect[3]));
@@ -45,6 +56,18 @@ bool TrimToVisiblePixels(const PictureAsset& picture, const float* rect, float* 
     quad[3] = std::min(float(maxY) - rect[1], rect[3]);
     return true;
 }
+// Pixels around every packed rectangle that repeat its edge: two are enough for bilinear
+// filtering at any scale the screens draw sprites at, mip maps aside.
+constexpr int kPackPadding = 2;
+
+struct PackedRect
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator<(const PackedRect& other) const
+    {
+        return std::tie(x, y, width, height) < std::tie(other.x, other.y, other.width, other.height);
+    }
+};
 } // namespace
 
 // A texture over the PNG picture its "file" field names; its size and format are the
@@ -205,11 +228,94 @@ bool Builder::MakeProjectSprite(const SourceBlock& block, int classID)
     return true;
 }
 
+// A picture that several sprites cut up is laid out anew: each rectangle on its own, apart from
+// the others by a border that repeats its edge pixels outwards, so that filtering at a sprite's
+// edge never reads a neighbour's pixels. The rectangles go onto shelves, tallest first, as wide
+// as the picture was (or the widest rectangle); each sprite's rectangle moves to its place.
+// Pictures cut at fractions of a pixel, or with one sprite or none, stay as they are.
+bool Builder::PackSpritePictures()
+{
+    for (PictureAsset& picture : m_Pictures)
+    {
+        const std::string& name = m_Objects[picture.texture].object->GetName();
+        std::vector<SpriteSource*> cuts;
+        bool whole = true;
+        for (SpriteSource& source : m_Sprites)
+        {
+            if (source.textureName != name || !source.hasRect)
+                continue;
+            cuts.push_back(&source);
+            for (float value : source.rect)
+                whole = whole && value == std::floor(value);
+            whole = whole && source.rect[0] >= 0 && source.rect[1] >= 0 && source.rect[2] > 0 && source.rect[3] > 0 &&
+                    source.rect[0] + source.rect[2] <= float(picture.width) && source.rect[1] + source.rect[3] <= float(picture.height);
+        }
+        if (cuts.size() < 2 || !whole)
+            continue;
+        std::map<PackedRect, PackedRect> places;
+        for (const SpriteSource* source : cuts)
+            places[{int(source->rect[0]), int(source->rect[1]), int(source->rect[2]), int(source->rect[3])}] = {};
+        std::vector<PackedRect> order;
+        int shelfWidth = picture.width;
+        for (const auto& [from, to] : places)
+        {
+            order.push_back(from);
+            shelfWidth = std::max(shelfWidth, from.width + 2 * kPackPadding);
+        }
+        std::stable_sort(order.begin(), order.end(), [](const PackedRect& a, const PackedRect& b) { return a.height > b.height; });
+        int x = 0, y = 0, shelfHeight = 0;
+        for (const PackedRect& from : order)
+        {
+            const int width = from.width + 2 * kPackPadding, height = from.height + 2 * kPackPadding;
+            if (x + width > shelfWidth)
+            {
+                x = 0;
+                y += shelfHeight;
+                shelfHeight = 0;
+            }
+            places[from] = {x + kPackPadding, y + kPackPadding, from.width, from.height};
+            x += width;
+            shelfHeight = std::max(shelfHeight, height);
+        }
+        const int packedHeight = y + shelfHeight;
+        const std::vector<uint8_t> pixels = DecodePixels(picture);
+        if (pixels.empty())
+            return FailAt(m_ProjectPath, cuts.front()->textureLine, "the picture of texture " + name + " could not be decoded");
+        std::vector<uint8_t> packed(size_t(shelfWidth) * size_t(packedHeight) * 4, 0);
+        for (const auto& [from, to] : places)
+        {
+            for (int row = -kPackPadding; row < to.height + kPackPadding; ++row)
+                for (int column = -kPackPadding; column < to.width + kPackPadding; ++column)
+                {
+                    const int sourceX = from.x + std::clamp(column, 0, from.width - 1);
+                    const int sourceY = from.y + std::clamp(row, 0, from.height - 1);
+                    memcpy(&packed[(size_t(to.y + row) * shelfWidth + size_t(to.x + column)) * 4],
+                           &pixels[(size_t(sourceY) * picture.width + size_t(sourceX)) * 4], 4);
+                }
+        }
+        dynamic_array<uint8_t> png(kMemTempAlloc);
+        if (!PngEncode(packed.data(), shelfWidth, packedHeight, shelfWidth * 4, kTexFormatRGBA32, &png, &AppendBytesCallback))
+            return FailAt(m_ProjectPath, cuts.front()->textureLine, "the packed picture of texture " + name + " could not be stored");
+        picture.bytes.assign(reinterpret_cast<const char*>(png.data()), png.size());
+        picture.width = shelfWidth;
+        picture.height = packedHeight;
+        for (SpriteSource* source : cuts)
+        {
+            const PackedRect& to = places[{int(source->rect[0]), int(source->rect[1]), int(source->rect[2]), int(source->rect[3])}];
+            source->rect[0] = float(to.x);
+            source->rect[1] = float(to.y);
+        }
+    }
+    return true;
+}
+
 // Each sprite's stored rectangle, pivot offset (in pixels from the rectangle's centre), scale
 // and render data: its texture and one quad around the pivot (over its visible pixels only when
 // trimmed), in units.
 bool Builder::DressSprites()
 {
+    if (!PackSpritePictures())
+        return false;
     for (const SpriteSource& source : m_Sprites)
     {
         const PictureAsset* picture = nullptr;
@@ -234,7 +340,7 @@ bool Builder::DressSprites()
         const float pivotY = source.pivot[1] * rect[3];
         // The quad's extent inside the rectangle, in pixels from its lower-left corner.
         float quad[4] = {0.0f, 0.0f, rect[2], rect[3]};
-        if (source.trimmed && !TrimToVisiblePixels(*picture, rect, quad))
+        if (source.trimmed && !TrimToVisiblePixels(DecodePixels(*picture), *picture, rect, quad))
             return FailAt(m_ProjectPath, source.line, "the trimmed sprite's rectangle has no visible pixel");
         const float x0 = (quad[0] - pivotX) / ppu, x1 = (quad[2] - pivotX) / ppu;
         const float y0 = (quad[1] - pivotY) / ppu, y1 = (quad[3] - pivotY) / ppu;

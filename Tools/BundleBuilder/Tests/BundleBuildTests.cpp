@@ -620,6 +620,81 @@ TEST_F(BundleBuildTest, ATrimmedSpriteQuadCoversOnlyItsVisiblePixels)
     EXPECT_NE(error.find("the trimmed sprite's rectangle has no visible pixel"), std::string::npos) << error;
 }
 
+// A picture that two sprites cut up side by side is laid out anew: each rectangle stands apart
+// from the other, ringed by two pixels that repeat its own edge, so filtering at a sprite's edge
+// never reads its neighbour; each sprite's rectangle moves to where its pixels went.
+TEST_F(BundleBuildTest, PackedSpritesStandApartInBordersOfTheirOwnEdgePixels)
+{
+    // 4 x 2 pixels: a red sprite of 2 x 2 at the left, a blue one at the right, touching.
+    std::vector<ColorRGBA32> pixels;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            pixels.push_back(x < 2 ? ColorRGBA32(255, 0, 0, 255) : ColorRGBA32(0, 0, 255, 255));
+    dynamic_array<uint8_t> png(kMemTempAlloc);
+    ASSERT_TRUE(PngEncode(reinterpret_cast<const uint8_t*>(pixels.data()), 4, 2, 16, kTexFormatRGBA32, &png, &AppendBytesCallback));
+    fs::create_directories(m_Root / "Assets/Sprites");
+    std::ofstream(m_Root / "Assets/Sprites/pair.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    WriteText(m_Root / "Assets/ProjectSettings.txt", std::string(kProject) +
+                                                         "asset Sprite \"Red\"\n"
+                                                         "  texture = @Pair\n"
+                                                         "  rect = (0, 0, 2, 2)\n"
+                                                         "end\n"
+                                                         "asset Sprite \"Blue\"\n"
+                                                         "  texture = @Pair\n"
+                                                         "  rect = (2, 0, 2, 2)\n"
+                                                         "end\n"
+                                                         "asset Texture2D \"Pair\"\n"
+                                                         "  file = \"Sprites/pair.png\"\n"
+                                                         "end\n");
+    std::string error;
+    ASSERT_TRUE(BuildBundle(m_Options, error)) << error;
+
+    TestGfxDevice device;
+    SetGfxDevice(&device);
+    PersistentManager* manager = OpenBuiltData();
+    {
+        std::map<int32_t, InstanceID> byClass = SharedAssetsByClass(*manager);
+        auto* texture = static_cast<Texture2D*>(PPtr<Object>(byClass[28]).Resolve());
+        ASSERT_NE(texture, nullptr);
+        // Two 6 x 6 cells, one shelf each: a shelf is as wide as the picture, or its widest cell.
+        const int width = texture->GetDataWidth(), height = texture->GetDataHeight();
+        ASSERT_EQ(width, 6);
+        ASSERT_EQ(height, 12);
+        std::vector<ColorRGBA32> stored(size_t(width) * height);
+        ASSERT_TRUE(texture->GetPixels32(0, stored.data(), int(stored.size())));
+        std::vector<Sprite*> sprites;
+        std::vector<int64_t> pathIDs;
+        std::vector<int32_t> classIDs;
+        manager->GetPathIDsAndClassIDsOfFile("sharedassets0.assets", pathIDs, classIDs);
+        for (size_t i = 0; i < pathIDs.size(); ++i)
+        {
+            if (classIDs[i] == kSpriteClassID)
+                sprites.push_back(static_cast<Sprite*>(PPtr<Object>(manager->GetInstanceIDForPath("sharedassets0.assets", pathIDs[i])).Resolve()));
+        }
+        ASSERT_EQ(sprites.size(), 2u);
+        for (Sprite* sprite : sprites)
+        {
+            ASSERT_NE(sprite, nullptr);
+            const bool red = std::string(sprite->GetName()) == "Red";
+            const ColorRGBA32 own = red ? ColorRGBA32(255, 0, 0, 255) : ColorRGBA32(0, 0, 255, 255);
+            const Rectf rect = sprite->GetRect();
+            EXPECT_EQ(rect.width, 2.0f);
+            EXPECT_EQ(rect.height, 2.0f);
+            // The rectangle and the two pixels around it hold the sprite's own colour only.
+            for (int y = int(rect.y) - 2; y < int(rect.y + rect.height) + 2; ++y)
+                for (int x = int(rect.x) - 2; x < int(rect.x + rect.width) + 2; ++x)
+                {
+                    ASSERT_TRUE(x >= 0 && y >= 0 && x < width && y < height) << sprite->GetName() << " at " << x << ", " << y;
+                    EXPECT_EQ(stored[size_t(y) * width + x], own) << sprite->GetName() << " at " << x << ", " << y;
+                }
+            DestroySingleObject(sprite);
+        }
+        DestroySingleObject(texture);
+    }
+    CloseBuiltData();
+    SetGfxDevice(nullptr);
+}
+
 // Each asset is stored with the first scene that reaches it, through scene objects, managers or
 // other assets, so loading a scene reads only what it and the scenes before it use; an asset no
 // scene reaches stays with the first scene's.
