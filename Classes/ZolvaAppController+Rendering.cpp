@@ -59,8 +59,7 @@ bool CreateMetalDevice()
         });
     }
     MTLSetPresenter([](uint32_t framebuffer, uint32_t width, uint32_t height) {
-        if (UIKitBackend* backend = UIApplication::shared().backend())
-            backend->PresentFramebuffer(framebuffer, width, height);
+        UIApplication::shared().PresentFramebuffer(framebuffer, width, height);
     });
     s_MetalDevice = MTLCreateSystemDefaultDevice();
     return s_MetalDevice != nullptr;

@@ -20,6 +20,7 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UIKitBackend.h"
+#include "Platform/UIKit/UISystemOverlay.h"
 #include "Platform/UIKit/WindowBackend.h"
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
@@ -63,6 +64,8 @@ struct ScriptedKey
     uint64_t frame;
     std::string name;
     int code = 0;
+    // Taken by an alert or sheet over the game, so the game never sees it.
+    bool answeredBySystem = false;
 };
 
 // A screenshot of one chosen frame, written once the next frame starts (or at the end, when the
@@ -502,9 +505,14 @@ void BeforeFrame(uint64_t frame)
     if (!inputs.empty())
         UIApplication::shared().SendTouches(inputs);
     LookUpKeyCodes();
-    for (const ScriptedKey& key : s_Keys)
+    for (ScriptedKey& key : s_Keys)
     {
         if (key.code <= 0)
+            continue;
+        // Return answers an alert or sheet over the game first, as a window's keyboard does.
+        if (key.frame == frame && key.name == "return" && UISystemOverlay::Shared().PressReturn())
+            key.answeredBySystem = true;
+        if (key.answeredBySystem)
             continue;
         if (key.frame == frame)
             ZolvaSetKeyState(key.code, true);

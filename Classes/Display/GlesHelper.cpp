@@ -451,6 +451,5 @@ void PresentFrameGLES(ZolvaDisplaySurfaceGLES* s)
     ZolvaAppController* controller = GetAppController();
     if (!controller || controller->mainDisplay()->surfaceGLES() != s)
         return;
-    if (UIKitBackend* backend = UIApplication::shared().backend())
-        backend->PresentFramebuffer(s->systemFramebuffer, s->systemWidth, s->systemHeight);
+    UIApplication::shared().PresentFramebuffer(s->systemFramebuffer, s->systemWidth, s->systemHeight);
 }

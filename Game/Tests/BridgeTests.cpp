@@ -455,8 +455,9 @@ TEST_F(BridgeTest, AdvertisementsFollowTheFlagTheLoadsAndTheVideoKit)
         EXPECT_EQ(c.afterNewRequest, Text("AdsState"));
         EXPECT_EQ(c.adsOn, service.LiveInterstitialCount()) << "the shown interstitial is destroyed";
 
+        // A video that plays reports when its placeholder's countdown has run out (60 turns a second).
         Bridge("AdsShowVideo");
-        runLoop.Turn();
+        runLoop.Turn(service.settings().videoSeconds * 60 + 1);
         EXPECT_EQ(c.video, Text("DeliverVideoResults"));
         runLoop.Turn();
         EXPECT_EQ(c.video, Text("DeliverVideoResults")) << "each result is delivered once";

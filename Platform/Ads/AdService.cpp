@@ -5,6 +5,7 @@
 #include <functional>
 #include <sstream>
 
+#include "Platform/Ads/AdPlaceholders.h"
 #include "Platform/Foundation/DeviceLog.h"
 #include "Platform/UIKit/UIApplication.h"
 
@@ -60,6 +61,12 @@ AdService::AdService()
 void AdService::Reset()
 {
     ++m_Epoch;
+    for (const auto& [handle, panel] : m_BannerPanels)
+        UISystemOverlay::Shared().Dismiss(panel.get());
+    m_BannerPanels.clear();
+    if (m_FullScreen)
+        UISystemOverlay::Shared().Dismiss(m_FullScreen.get());
+    m_FullScreen.reset();
     m_Settings = AdServiceSettings();
     if (const char* text = getenv("ZOLVA_ADS"); text != nullptr && text[0] != '\0')
         ParseSettings(text, m_Settings);
@@ -91,6 +98,8 @@ bool AdService::ParseSettings(const std::string& text, AdServiceSettings& settin
         }
         else if (key == "show-result")
             understood = ParseInteger(value, 0, 2, parsed.showResult);
+        else if (key == "video-seconds")
+            understood = ParseInteger(value, 0, 60, parsed.videoSeconds);
         else
             understood = false;
         if (!understood)
@@ -119,6 +128,8 @@ void AdService::CompleteLoadLater(std::map<int, Record>& records, int handle, co
             return;
         found->second.load = m_Settings.loadsFail ? AdLoadState::Failed : AdLoadState::Loaded;
         DeviceLog("Ads: %s %d %s", kind, handle, LoadStateName(found->second.load));
+        if (m_Banners.count(handle) != 0)
+            RefreshBannerPanel(handle);
     });
 }
 
@@ -146,6 +157,7 @@ void AdService::ShowBanner(int banner)
     DeviceLog("Ads: show banner %d", banner);
     if (const auto found = m_Banners.find(banner); found != m_Banners.end())
         found->second.visible = true;
+    RefreshBannerPanel(banner);
 }
 
 void AdService::HideBanner(int banner)
@@ -153,6 +165,7 @@ void AdService::HideBanner(int banner)
     DeviceLog("Ads: hide banner %d", banner);
     if (const auto found = m_Banners.find(banner); found != m_Banners.end())
         found->second.visible = false;
+    RefreshBannerPanel(banner);
 }
 
 void AdService::DestroyBanner(int banner)
@@ -160,6 +173,33 @@ void AdService::DestroyBanner(int banner)
     DeviceLog("Ads: destroy banner %d", banner);
     m_Banners.erase(banner);
     m_LoadTickets.erase(banner);
+    RefreshBannerPanel(banner);
+}
+
+void AdService::RefreshBannerPanel(int banner)
+{
+    const auto found = m_Banners.find(banner);
+    const bool shown = found != m_Banners.end() && found->second.visible && found->second.load == AdLoadState::Loaded;
+    const auto panel = m_BannerPanels.find(banner);
+    if (shown && panel == m_BannerPanels.end())
+    {
+        auto placeholder = std::make_shared<AdBannerPanel>(found->second.width, found->second.height, found->second.position);
+        UISystemOverlay::Shared().Show(placeholder);
+        m_BannerPanels[banner] = std::move(placeholder);
+    }
+    else if (!shown && panel != m_BannerPanels.end())
+    {
+        UISystemOverlay::Shared().Dismiss(panel->second.get());
+        m_BannerPanels.erase(panel);
+    }
+}
+
+void AdService::ShowFullScreen(std::shared_ptr<UIOverlayPanel> panel)
+{
+    if (m_FullScreen)
+        UISystemOverlay::Shared().Dismiss(m_FullScreen.get());
+    m_FullScreen = std::move(panel);
+    UISystemOverlay::Shared().Show(m_FullScreen);
 }
 
 const AdBannerRecord* AdService::FindBanner(int banner) const
@@ -196,8 +236,15 @@ void AdService::ShowInterstitial(int interstitial)
     const auto found = m_Interstitials.find(interstitial);
     const bool shown = found != m_Interstitials.end() && found->second.load == AdLoadState::Loaded;
     DeviceLog("Ads: show interstitial %d%s", interstitial, shown ? "" : " (not loaded, not shown)");
-    if (shown)
-        ++found->second.timesShown;
+    if (!shown)
+        return;
+    ++found->second.timesShown;
+    const int epoch = m_Epoch;
+    ShowFullScreen(std::make_shared<AdFullScreenPanel>(AdFullScreenPanel::Kind::Interstitial, 0, [this, interstitial, epoch] {
+        DeviceLog("Ads: interstitial %d closed", interstitial);
+        if (epoch == m_Epoch)
+            m_FullScreen.reset();
+    }));
 }
 
 void AdService::DestroyInterstitial(int interstitial)
@@ -238,10 +285,22 @@ void AdService::ShowVideo(const std::string& placement)
     const int result = ready ? m_Settings.showResult : 0;
     DeviceLog("Ads: show video placement \"%s\" result %d", placement.c_str(), result);
     const int epoch = m_Epoch;
-    UIApplication::shared().performOnMainThread([this, result, epoch] {
-        if (epoch == m_Epoch)
-            m_VideoResults.push_back(result);
-    });
+    if (!ready || result == 0)
+    {
+        UIApplication::shared().performOnMainThread([this, result, epoch] {
+            if (epoch == m_Epoch)
+                m_VideoResults.push_back(result);
+        });
+        return;
+    }
+    // The result reaches the main thread once the placeholder's countdown has run out.
+    ShowFullScreen(std::make_shared<AdFullScreenPanel>(AdFullScreenPanel::Kind::Video, m_Settings.videoSeconds, [this, result, epoch] {
+        if (epoch != m_Epoch)
+            return;
+        DeviceLog("Ads: video ended");
+        m_FullScreen.reset();
+        m_VideoResults.push_back(result);
+    }));
 }
 
 bool AdService::TakeVideoResult(int& result)

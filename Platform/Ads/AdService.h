@@ -2,15 +2,21 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 
+class UIOverlayPanel;
+
 // The simulated advertising service behind the two ads kits: banners and interstitials, and
-// rewarded videos. Nothing is drawn and nothing leaves the process; every call is logged on one
-// device-log line, and what a banner was made with is kept for tests.
+// rewarded videos. Nothing leaves the process; every call is logged on one device-log line, and
+// what a banner was made with is kept for tests. Placeholders are drawn over the game
+// (AdPlaceholders.h): a loaded banner while it is shown, a shown interstitial until its close
+// button is tapped, a shown video while its seconds count down.
 //
 // A load completes (or fails, when switched to fail) on the main run loop a few turns after it was
 // asked for. A shown video's result reaches the main thread on a later turn, where the video kit's
-// managed half takes it. Unscripted, loads take three turns and succeed, and videos are supported,
+// managed half takes it: a video that plays reports when its countdown has run out, one that
+// cannot play on the next turn. Unscripted, loads take three turns and succeed, and videos are supported,
 // ready once initialised and finish. ZOLVA_ADS sets a run's switches, as space-separated words:
 //
 //   load-frames=N        turns before a load completes (1 or more)
@@ -18,6 +24,7 @@
 //   video=unsupported    the video kit is not supported here
 //   video=not-ready      supported, but no video is ever ready
 //   show-result=R        what a shown video reports: 0 failed, 1 skipped, 2 finished
+//   video-seconds=N      how long a shown video plays (0 to 60; 3 by default)
 //
 // A value it cannot read is refused as a whole, with a log line, leaving the defaults. Tests script
 // the switches directly. Main thread only.
@@ -28,6 +35,7 @@ struct AdServiceSettings
     bool videoSupported = true;
     bool videoReady = true;
     int showResult = 2;
+    int videoSeconds = 3;
 };
 
 enum class AdLoadState
@@ -104,6 +112,9 @@ private:
     // destroyed or loaded again in the meantime.
     template<class Record>
     void CompleteLoadLater(std::map<int, Record>& records, int handle, const char* kind);
+    // Puts the banner's placeholder up while it is loaded and shown, and takes it down otherwise.
+    void RefreshBannerPanel(int banner);
+    void ShowFullScreen(std::shared_ptr<UIOverlayPanel> panel);
 
     AdServiceSettings m_Settings;
     int m_NextHandle = 1;
@@ -116,4 +127,6 @@ private:
     // Increases at every Reset, so work queued before it finds nothing to complete.
     int m_Epoch = 0;
     std::deque<int> m_VideoResults;
+    std::map<int, std::shared_ptr<UIOverlayPanel>> m_BannerPanels;
+    std::shared_ptr<UIOverlayPanel> m_FullScreen;
 };

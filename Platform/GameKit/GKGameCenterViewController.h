@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Platform/UIKit/UIDialogPanel.h"
 #include "Platform/UIKit/UIViewController.h"
 
 class GKGameCenterViewController;
@@ -21,9 +22,10 @@ public:
     virtual void gameCenterViewControllerDidFinish(GKGameCenterViewController& viewController) = 0;
 };
 
-// The Game Center view: a leaderboard or the achievements. Nobody looks at it here: once shown it
-// logs what it shows on one line, and on the next run-loop turn the player closes it, which tells
-// the delegate (borrowed; it must outlive the view). The view stays up until someone dismisses it.
+// The Game Center view: a leaderboard or the achievements. Once shown it logs what it shows on one
+// line and stands over the game as a small panel (UISystemOverlay); the player closes it with its
+// Done button (or Return), which tells the delegate (borrowed; it must outlive the view). The view
+// stays up until someone dismisses it.
 class GKGameCenterViewController : public UIViewController
 {
 public:
@@ -37,9 +39,14 @@ public:
     int64_t leaderboardTimeScope() const { return m_TimeScope; }
     void setLeaderboardTimeScope(int64_t scope) { m_TimeScope = scope; }
 
+    ~GKGameCenterViewController() override;
     void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    // The panel while the view is up (null otherwise).
+    UIDialogPanel* panel() const { return m_Panel.get(); }
 
 private:
+    std::shared_ptr<UIDialogPanel> m_Panel;
     GKGameCenterControllerDelegate* m_Delegate = nullptr;
     int64_t m_ViewState = GKGameCenterViewControllerStateLeaderboards;
     std::string m_Leaderboard;

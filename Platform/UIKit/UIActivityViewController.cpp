@@ -9,8 +9,6 @@ const char* const UIActivityTypeCopyToPasteboard = "CopyToPasteboard";
 
 namespace
 {
-bool s_CompletesSharing = true;
-
 std::string JoinQuoted(const std::vector<std::string>& texts)
 {
     std::string joined;
@@ -26,9 +24,9 @@ UIActivityViewController::UIActivityViewController(std::vector<std::string> acti
         m_Popover = std::make_unique<UIPopoverPresentationController>();
 }
 
-void UIActivityViewController::SetScriptedCompletion(bool completed)
+UIActivityViewController::~UIActivityViewController()
 {
-    s_CompletesSharing = completed;
+    viewDidDisappear(false);
 }
 
 void UIActivityViewController::viewDidAppear(bool animated)
@@ -43,14 +41,27 @@ void UIActivityViewController::viewDidAppear(bool animated)
         place = text;
     }
     DeviceLog("Share sheet for %s excluding %s%s", JoinQuoted(m_Items).c_str(), JoinQuoted(m_Excluded).c_str(), place.c_str());
-    performLater([this] { Complete(); });
+    std::string text;
+    for (const std::string& item : m_Items)
+        text += (text.empty() ? "" : " ") + item;
+    m_Panel = std::make_shared<UIDialogPanel>("Share", text, std::vector<std::string>{"Cancel", "Copy"},
+                                              [this](UIDialogPanel&, size_t button) { Complete(button == 1); });
+    UISystemOverlay::Shared().Show(m_Panel);
 }
 
-void UIActivityViewController::Complete()
+void UIActivityViewController::viewDidDisappear(bool animated)
+{
+    if (!m_Panel)
+        return;
+    m_Panel->ClearHandler();
+    UISystemOverlay::Shared().Dismiss(m_Panel.get());
+    m_Panel.reset();
+}
+
+void UIActivityViewController::Complete(bool completed)
 {
     // The handler may be replaced or this sheet released by what runs below: both are held here.
     const CompletionWithItemsHandler handler = m_Completion;
-    const bool completed = s_CompletesSharing;
     dismissViewControllerAnimated(true, nullptr);
     if (handler)
         handler(completed ? UIActivityTypeCopyToPasteboard : "", completed, {}, nullptr);

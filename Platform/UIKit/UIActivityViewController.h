@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/UIKit/UIDialogPanel.h"
 #include "Platform/UIKit/UIViewController.h"
 
 struct PlatformError;
@@ -36,10 +37,10 @@ private:
     uint64_t m_ArrowDirections = UIPopoverArrowDirectionAny;
 };
 
-// The share sheet for text items. This platform has nobody to pick an activity: once shown, the
-// sheet logs its items and excluded types on one line, and on the next run-loop turn takes itself
-// down and calls its completion handler as scripted (SetScriptedCompletion): by default completed
-// with the copy activity; when scripted as cancelled, with no activity and not completed.
+// The share sheet for text items. Once shown, the sheet logs its items and excluded types on one
+// line and stands over the game as a small panel (UISystemOverlay) until the user picks: Copy
+// takes it down and completes with the copy activity, Cancel (or Return) with no activity and not
+// completed. Either way the completion handler is called after the sheet was dismissed.
 class UIActivityViewController : public UIViewController
 {
 public:
@@ -57,16 +58,18 @@ public:
     // Read when the sheet completes, so a handler installed after presenting is the one called.
     void setCompletionWithItemsHandler(CompletionWithItemsHandler handler) { m_Completion = std::move(handler); }
 
-    // How every later sheet completes; process-wide.
-    static void SetScriptedCompletion(bool completed);
-
+    ~UIActivityViewController() override;
     void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    // The panel while the sheet is up (null otherwise).
+    UIDialogPanel* panel() const { return m_Panel.get(); }
 
 private:
-    void Complete();
+    void Complete(bool completed);
 
     std::vector<std::string> m_Items;
     std::vector<std::string> m_Excluded;
     std::unique_ptr<UIPopoverPresentationController> m_Popover;
     CompletionWithItemsHandler m_Completion;
+    std::shared_ptr<UIDialogPanel> m_Panel;
 };

@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
-// An alert with a title, a message and buttons, without a delegate. This platform has nobody to
-// tap a button: show() logs the alert on one line (title, message, buttons) and the alert takes
-// itself down at once, as if its cancel button was tapped. Nothing is kept after show().
+// An alert with a title, a message and buttons, without a delegate. show() logs the alert on one
+// line (title, message, buttons) and puts it over the game (UISystemOverlay), where the system
+// keeps it until the user taps one of its buttons (or presses Return, the cancel button); then it
+// goes, with a log line naming the button. The alert object itself may go at once after show().
 class UIAlertView
 {
 public:

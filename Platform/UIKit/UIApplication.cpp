@@ -9,6 +9,7 @@
 #include "Platform/UIKit/CADisplayLink.h"
 #include "Platform/UIKit/UIKitBackend.h"
 #include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UISystemOverlay.h"
 #include "Platform/UIKit/UIView.h"
 #include "Platform/UIKit/UIWindow.h"
 
@@ -139,6 +140,7 @@ bool UIApplication::RunOneRefresh()
     RunQueuedWork();
     if (m_KeyWindow)
         m_KeyWindow->layoutIfNeeded();
+    UISystemOverlay::Shared().Update(m_Time, m_KeyWindow ? m_KeyWindow->bounds().size : CGSize{});
     // A link's action may add or remove links.
     const std::vector<CADisplayLink*> links = m_DisplayLinks;
     for (CADisplayLink* link : links)
@@ -148,6 +150,13 @@ bool UIApplication::RunOneRefresh()
     }
     ++m_RefreshCount;
     return !m_Stopped;
+}
+
+void UIApplication::PresentFramebuffer(uint32_t framebuffer, uint32_t width, uint32_t height)
+{
+    UISystemOverlay::Shared().Compose(framebuffer, width, height);
+    if (m_Backend)
+        m_Backend->PresentFramebuffer(framebuffer, width, height);
 }
 
 void UIApplication::Run()
@@ -174,6 +183,7 @@ void UIApplication::Terminate()
     }
     dropped.clear();
     m_ActiveTouches.clear();
+    UISystemOverlay::Shared().Reset();
     m_KeyWindow = nullptr;
     m_Delegate.reset();
     m_Backend = nullptr;
@@ -220,8 +230,10 @@ void UIApplication::SendEvent(UIApplicationEvent event)
     }
 }
 
-void UIApplication::SendTouches(const std::vector<UITouchInput>& inputs)
+void UIApplication::SendTouches(const std::vector<UITouchInput>& all)
 {
+    // The system's views over the game take the touches that are theirs first.
+    const std::vector<UITouchInput> inputs = UISystemOverlay::Shared().RouteTouches(all);
     // A finger that changes twice in one delivery (pressed and released between two polls)
     // makes two events: a touch object carries one phase at a time.
     std::vector<UITouchInput> batch;

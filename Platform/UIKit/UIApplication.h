@@ -139,6 +139,10 @@ public:
     // a new Launch can follow (tests launch many times in one process).
     void Terminate();
 
+    // Shows a finished frame: the system's views (UISystemOverlay) are drawn over the
+    // framebuffer of the current context, then the back end shows it. Any thread that draws.
+    void PresentFramebuffer(uint32_t framebuffer, uint32_t width, uint32_t height);
+
     // Entry points of the back ends.
     void SendEvent(UIApplicationEvent event);
     void SendTouches(const std::vector<UITouchInput>& inputs);

@@ -15,6 +15,7 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIDevice.h"
 #include "Platform/UIKit/UIKeyboard.h"
+#include "Platform/UIKit/UISystemOverlay.h"
 #include "Platform/UIKit/SharedMemoryPresenter.h"
 #include "Platform/UIKit/UIScreen.h"
 
@@ -305,6 +306,10 @@ void WindowBackend::DeliverEvents(UIApplication& app)
                         e.key.keysym.sym == SDLK_BACKSPACE ? keyboard.pressBackspace() : keyboard.pressReturn();
                     break;
                 }
+                // Return answers the system's alert or sheet over the game.
+                const bool isReturn = e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER;
+                if (isReturn && e.type == SDL_KEYDOWN && UISystemOverlay::Shared().PressReturn())
+                    break;
                 const int code = e.key.repeat ? 0 : EngineKeyCodeForSDLKey(e.key.keysym.sym);
                 if (code != 0 && s_KeyHandler != nullptr)
                     s_KeyHandler(code, e.type == SDL_KEYDOWN);

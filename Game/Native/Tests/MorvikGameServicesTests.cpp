@@ -18,6 +18,7 @@
 #include "Platform/UIKit/Tests/HeadlessRunLoop.h"
 #include "Platform/UIKit/UIActivityViewController.h"
 #include "Platform/UIKit/UIDevice.h"
+#include "Platform/UIKit/UISystemOverlay.h"
 
 namespace
 {
@@ -61,7 +62,6 @@ protected:
         gameCenter->setLeaderboardIdentifier(std::nullopt);
         gameCenter->setGameController(nullptr);
         UIDevice::current().setUserInterfaceIdiom(UIUserInterfaceIdiomPhone);
-        UIActivityViewController::SetScriptedCompletion(true);
         TakeScriptMessages();
     }
 
@@ -179,6 +179,9 @@ TEST_F(MorvikServicesTest, TheGameCenterViewOpensInTheFlagsStateAndClosesWhenThe
         EXPECT_EQ(gameCenter, view->gameCenterDelegate());
         EXPECT_EQ((Lines{"showLeaderboardAndAchievements", c.shown}), log.Take());
         runLoop.Turn();
+        ASSERT_EQ(view, delegate->root->presentedViewController()) << "up until the player is done";
+        ASSERT_NE(nullptr, view->panel());
+        view->panel()->PressButton(0);
         EXPECT_EQ(nullptr, delegate->root->presentedViewController());
     }
 }
@@ -274,7 +277,6 @@ TEST_F(MorvikServicesTest, TheShareSheetExcludesTwoActivitiesAndAlertsWhenComple
     {
         SCOPED_TRACE(c.name);
         UIDevice::current().setUserInterfaceIdiom(c.idiom);
-        UIActivityViewController::SetScriptedCompletion(c.completed);
         delegate->container->translatesAutoresizingMaskIntoConstraints = true;
         MorvikShareText("Play with me");
         auto* sheetController = dynamic_cast<UIActivityViewController*>(delegate->root->presentedViewController());
@@ -288,9 +290,22 @@ TEST_F(MorvikServicesTest, TheShareSheetExcludesTwoActivitiesAndAlertsWhenComple
         }
         else
             EXPECT_EQ(UIUserInterfaceIdiomPhone, c.idiom);
+        // The sheet waits over the game for the user's pick: Copy completes it, Cancel does not.
         runLoop.Turn();
+        ASSERT_EQ(sheetController, delegate->root->presentedViewController());
+        ASSERT_NE(nullptr, sheetController->panel());
+        EXPECT_TRUE(UISystemOverlay::Shared().IsShown(sheetController->panel()));
+        sheetController->panel()->PressButton(c.completed ? 1 : 0);
         EXPECT_EQ(nullptr, delegate->root->presentedViewController());
         EXPECT_EQ(c.logLines, log.Take());
+        // The completed share's alert stays until its button is pressed.
+        EXPECT_EQ(c.completed ? 1u : 0u, UISystemOverlay::Shared().panels().size());
+        if (c.completed)
+        {
+            EXPECT_TRUE(UISystemOverlay::Shared().PressReturn());
+            EXPECT_EQ((Lines{"Alert \"Completed\" closed with [Close]"}), log.Take());
+        }
+        EXPECT_TRUE(UISystemOverlay::Shared().panels().empty());
     }
 }
 

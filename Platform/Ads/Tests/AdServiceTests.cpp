@@ -6,6 +6,7 @@
 #include "Platform/Ads/AdKitPlugin.h"
 #include "Platform/Ads/AdService.h"
 #include "Platform/UIKit/Tests/HeadlessRunLoop.h"
+#include "Platform/UIKit/UISystemOverlay.h"
 
 namespace
 {
@@ -99,7 +100,7 @@ TEST_F(AdServiceTest, ALoadOfADestroyedAdCompletesNothing)
         EXPECT_EQ(std::string::npos, line.find("loaded")) << line;
 }
 
-TEST_F(AdServiceTest, AShownVideoReportsItsResultOnALaterTurn)
+TEST_F(AdServiceTest, AShownVideoReportsItsResultOnceItsPlaceholderHasPlayed)
 {
     struct Case
     {
@@ -108,14 +109,16 @@ TEST_F(AdServiceTest, AShownVideoReportsItsResultOnALaterTurn)
         int supported;
         int ready;
         int result;
+        // Turns of the headless clock (60 a second) the placeholder stays up; 0 when none shows.
+        int playTurns;
     };
     const Case cases[] = {
-        {"", true, 1, 1, 2},
-        {"show-result=1", true, 1, 1, 1},
-        {"show-result=0", true, 1, 1, 0},
-        {"", false, 1, 0, 0},
-        {"video=not-ready", true, 1, 0, 0},
-        {"video=unsupported", true, 0, 0, 0},
+        {"", true, 1, 1, 2, 180},
+        {"show-result=1 video-seconds=1", true, 1, 1, 1, 60},
+        {"show-result=0", true, 1, 1, 0, 0},
+        {"", false, 1, 0, 0, 0},
+        {"video=not-ready", true, 1, 0, 0, 0},
+        {"video=unsupported", true, 0, 0, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -129,7 +132,16 @@ TEST_F(AdServiceTest, AShownVideoReportsItsResultOnALaterTurn)
         ZolvaVideoAdsShow(nullptr);
         int result = -1;
         EXPECT_EQ(0, ZolvaVideoAdsTakeShowResult(&result)) << "not on the turn of the show";
+        EXPECT_EQ(c.playTurns > 0 ? 1u : 0u, UISystemOverlay::Shared().panels().size());
+        EXPECT_EQ(c.playTurns > 0, UISystemOverlay::Shared().TakesInput());
+        if (c.playTurns > 0)
+        {
+            runLoop.Turn(c.playTurns);
+            EXPECT_EQ(0, ZolvaVideoAdsTakeShowResult(&result)) << "not while the video plays";
+            EXPECT_EQ(1u, UISystemOverlay::Shared().panels().size());
+        }
         runLoop.Turn();
+        EXPECT_TRUE(UISystemOverlay::Shared().panels().empty());
         EXPECT_EQ(1, ZolvaVideoAdsTakeShowResult(&result));
         EXPECT_EQ(c.result, result);
         EXPECT_EQ(0, ZolvaVideoAdsTakeShowResult(&result));

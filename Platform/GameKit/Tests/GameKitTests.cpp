@@ -11,6 +11,7 @@
 #include "Platform/GameKit/GKScore.h"
 #include "Platform/GameKit/GameCenterService.h"
 #include "Platform/UIKit/Tests/HeadlessRunLoop.h"
+#include "Platform/UIKit/UISystemOverlay.h"
 
 namespace
 {
@@ -181,7 +182,7 @@ TEST_F(GameKitTest, AReportOfAPlayerNotSignedInFailsAndIsNotKept)
     EXPECT_TRUE(GameCenterService::Shared().ReportedScores().empty());
 }
 
-TEST_F(GameKitTest, TheGameCenterViewLogsWhatItShowsAndIsClosedOnTheNextTurn)
+TEST_F(GameKitTest, TheGameCenterViewLogsWhatItShowsAndStaysUntilItsDoneButton)
 {
     DeviceLogRecorder log;
     FinishRecorder delegate;
@@ -195,8 +196,14 @@ TEST_F(GameKitTest, TheGameCenterViewLogsWhatItShowsAndIsClosedOnTheNextTurn)
         view->setLeaderboardIdentifier("001");
         root.presentViewController(view, true, nullptr);
         EXPECT_EQ(view.get(), root.presentedViewController());
-        runLoop.Turn();
+        runLoop.Turn(3);
+        EXPECT_EQ(view.get(), root.presentedViewController()) << "up until the player is done";
+        ASSERT_NE(nullptr, view->panel());
+        EXPECT_TRUE(UISystemOverlay::Shared().IsShown(view->panel()));
+        EXPECT_EQ((std::vector<std::string>{"Done"}), view->panel()->buttons());
+        EXPECT_TRUE(UISystemOverlay::Shared().PressReturn());
         EXPECT_EQ(nullptr, root.presentedViewController());
+        EXPECT_TRUE(UISystemOverlay::Shared().panels().empty());
     }
     EXPECT_EQ(2, delegate.finished);
     EXPECT_EQ((Lines{"Game Center view: leaderboard \"001\"", "Game Center view: achievements"}), log.Take());

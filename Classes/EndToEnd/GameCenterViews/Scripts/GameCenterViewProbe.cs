@@ -2,9 +2,10 @@ using ZolvaEngine;
 using ZolvaEngine.SocialPlatforms;
 using ZolvaEngine.SocialPlatforms.GameCenter;
 
-// At 60 frames per second each frame is one run-loop turn, in which the view opened the frame
-// before closes. Opens the achievements on three consecutive frames, then a named leaderboard on
-// three more, and logs once the last view has had its turns to close.
+// At 60 frames per second each frame is one run-loop turn; the run presses Return at the start of
+// each frame after one that opened a view, which closes it. Opens the achievements on three
+// consecutive frames, then a named leaderboard on three more, and logs once the last view has had
+// its turns to close.
 public class GameCenterViewProbe : MonoBehaviour
 {
     readonly GameCenterPlatform m_Platform = new GameCenterPlatform();
