@@ -19,6 +19,7 @@
 #include "Runtime/Textures/TextureFormat.h"
 #include "Platform/UIKit/Tests/HeadlessRunLoop.h"
 #include "Platform/UIKit/UIImage.h"
+#include "Platform/UIKit/UISystemOverlay.h"
 #include "Platform/UIKit/UIView.h"
 
 using namespace GameServicesTest;
@@ -396,8 +397,9 @@ TEST_F(GameCenterTest, NewRecordsHoldTheirDefaults)
               CallText("GameCenterCalls", "NewRecords"));
 }
 
-// A script may show a view in every frame, each frame one run-loop turn: a view shown in the turn
-// its predecessor closed gets a presenter of its own, which outlives that view.
+// A script may show a view in every frame, each frame one run-loop turn, and the player close each
+// with its Done button as the next turn starts: a view shown in the turn its predecessor closed
+// gets a presenter of its own, which outlives that view.
 TEST_F(GameCenterTest, AViewShownAsTheLastOneClosesIsFinishedWithByALivePresenter)
 {
     auto* delegate = new RootControllerDelegate();
@@ -407,6 +409,7 @@ TEST_F(GameCenterTest, AViewShownAsTheLastOneClosesIsFinishedWithByALivePresente
     {
         GetGameCenter().ShowAchievementsUI();
         runLoop.Turn();
+        EXPECT_TRUE(UISystemOverlay::Shared().PressReturn()) << "the view waits for its Done button";
     }
     runLoop.Turn(2);
     EXPECT_EQ(nullptr, delegate->root->presentedViewController());
@@ -432,6 +435,9 @@ TEST_F(GameCenterTest, ANamedLeaderboardViewTakesItsTimeScope)
         ASSERT_NE(nullptr, view) << c.category;
         EXPECT_EQ(c.category, view->leaderboardIdentifier());
         EXPECT_EQ(c.shownScope, view->leaderboardTimeScope()) << c.category;
+        runLoop.Turn(2);
+        ASSERT_NE(nullptr, view->panel());
+        view->panel()->PressButton(0);
         runLoop.Turn(2);
     }
 }
