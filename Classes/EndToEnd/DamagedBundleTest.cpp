@@ -1,7 +1,8 @@
 // Runs the player on seeded damaged copies of a built bundle and checks that each run ends
-// cleanly: exit 0 with its scripts able to run, or with a line naming the damaged file (a scene
-// loaded later reports it and the game goes on), or exit 1 with such a line; never a signal,
-// never the time bound, and never a file left in the working directory.
+// cleanly: exit 0 with its scripts able to run and every scene it loads loaded, or with a line
+// naming the damaged file (a scene loaded later reports it and the game goes on), or exit 1 with
+// such a line; never a signal, never the time bound, never a run that stays on a scene because
+// the next did not load, and never a file left in the working directory.
 //
 //   DamagedBundleTest PLAYER DATA_DIR SCRATCH_DIR [--copies N] [--jobs J] [--seconds S] [--shard K/N]
 //
@@ -365,6 +366,10 @@ pid_t StartPlayer(const std::string& player, const Run& run)
 // The lines of a behaviour whose script class is missing and of an assembly that did not load.
 const char* const kScriptMissing = "The referenced script on this Behaviour is missing!";
 const char* const kAssemblyMissing = "Failed to load managed assembly";
+// The lines of a scene load that did not take, after which the player stays on the scene before.
+const char* const kSceneNotLoaded[] = {"the current scene is kept", "the scene is not loaded",
+                                       "couldn't be loaded because it has not been added to the build settings",
+                                       "is in the build, but its file"};
 
 // Empty when the run ended as it should.
 std::string Judge(const Run& run, int status)
@@ -385,14 +390,23 @@ std::string Judge(const Run& run, int status)
     if (code != 0 && code != 1)
         return "exited with " + std::to_string(code);
     std::ifstream in(run.folder / "log.txt");
-    std::string line, scriptless;
+    std::string line, scriptless, notLoaded;
     bool named = false;
     while (std::getline(in, line))
     {
         if (scriptless.empty() && (line.find(kScriptMissing) != std::string::npos || line.find(kAssemblyMissing) != std::string::npos))
             scriptless = line;
+        for (const char* text : kSceneNotLoaded)
+        {
+            if (notLoaded.empty() && line.find(text) != std::string::npos)
+                notLoaded = line;
+        }
         named = named || line.find(run.damage.file) != std::string::npos;
     }
+    // Ending well after a scene did not load means the run sat on the scene before it (a game on
+    // its loading screen): the failure went unreported.
+    if (code == 0 && !notLoaded.empty())
+        return "exited with 0 although a scene did not load (" + notLoaded + "), so it stayed on the one before";
     if (named)
         return std::string();
     if (code == 1)

@@ -45,6 +45,12 @@ namespace ZolvaEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern AsyncOperation LoadLevelAsync(string levelName, int index, bool additive, bool mustCompleteNextFrame);
 
+        // Ends the run as a failure once this frame is over, for a game that cannot go on: the
+        // player reports the message (a window's error box, the log without one), names the files
+        // it could not load and exits with status 1. Only the first call's message is reported.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void QuitWithError(string message);
+
         public static extern bool isPlaying
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

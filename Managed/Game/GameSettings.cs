@@ -116,6 +116,8 @@ public static class GameSettings
     // The scene the loading scene loads, and the singleton holder's name and log texts (a type
     // name goes between the first or the removal text and the end).
     public const string GameSceneName = "game";
+    // {0}: the game scene's name. The player's lines before it name the file that failed.
+    public const string GameSceneLoadFailedText = "Loading: the game scene '{0}' could not be loaded; the game cannot start";
     public const string SingletonHolderName = "Singletons";
     public const string SingletonUnknownTypeLog = "Singleton: no script type named '";
     public const string SingletonRemovedLog = "Singleton: removed the component of type '";

@@ -61,6 +61,8 @@ std::string s_DataPath;
 // The lines naming the files the start-up could not load, for the failure reporter.
 std::string s_FailedFileLines;
 StartupFailureReporter s_StartupFailureReporter = nullptr;
+// Set by the first failed-quit request; empty while none was made.
+std::string s_FailedQuitMessage;
 
 void SetLoadedLevel(int buildIndex, const std::string& path)
 {
@@ -484,6 +486,12 @@ bool ResolveLevel(const std::string& name, int index, std::string& scenePath, st
         buildIndex = resolved;
         return true;
     }
+    // A scene of the build whose file is gone is damaged data, not a scene left out of the build.
+    if (!file.empty())
+    {
+        ErrorStringMsg("The scene '%s' is in the build, but its file '%s' is missing.", name.c_str(), file.c_str());
+        return false;
+    }
     ErrorStringMsg("Level '%s' (%d) couldn't be loaded because it has not been added to the build settings.\nTo add a "
                    "level to the build settings use the menu File->Build Settings...",
                    name.c_str(), index);
@@ -552,8 +560,19 @@ void PlayerRunFrame(bool batchMode)
     PlayerExitIfQuitRequested();
 }
 
+void RequestFailedQuit(const std::string& message)
+{
+    if (s_FailedQuitMessage.empty())
+        s_FailedQuitMessage = message.empty() ? std::string("the game cannot go on") : message;
+}
+
 void PlayerExitIfQuitRequested()
 {
+    if (!s_FailedQuitMessage.empty())
+    {
+        ReportFileLoadFailures();
+        FailStartup(s_FailedQuitMessage.c_str());
+    }
     const InputManager* input = GetInputManager();
     if (input != nullptr && input->GetQuitRequested())
     {

@@ -146,6 +146,10 @@ extern const char* const kFocusMessageRelease;
 // failure reporter with the files the start-up could not load, shuts down in order whatever the
 // start-up reached and ends the process with exit code 1.
 [[noreturn]] void FailStartup(const char* message);
+// Asks for the run to end as a failure once the current frame is over, when the game found it
+// cannot go on (its scene did not load): the check after the frame reports the message as a failed
+// start-up is reported and exits with code 1. The first request's message is the one reported.
+void RequestFailedQuit(const std::string& message);
 // Shows a fatal start-up failure to the user before the process ends (a window's error box); the
 // text names the files that could not be loaded, a line each, then the message. Null: the console
 // lines are all. The reporter returns when the user has seen it.
@@ -163,6 +167,7 @@ void PlayerStartEngineGraphics(void (*deviceCreated)());
 void PlayerLoadFirstSceneAndBeginStats();
 // One frame; when a quit was requested during it, shuts down and ends the process with exit code 0.
 void PlayerRunFrame(bool batchMode);
-// The check after every frame: a requested quit shuts down and exits with code 0.
+// The check after every frame: a requested failed quit fails as a start-up does (exit code 1); a
+// requested quit shuts down and exits with code 0.
 void PlayerExitIfQuitRequested();
 void PlayerShutdown();

@@ -19,6 +19,10 @@ public class Loading : MonoBehaviour
     public IEnumerator loadLevel()
     {
         m_Operation = Application.LoadLevelAsync(GameSettings.GameSceneName);
-        yield return m_Operation;
+        if (m_Operation != null)
+            yield return m_Operation;
+        // A load that took replaced this scene, and this coroutine with it: one that goes on here
+        // found no game scene or could not load it, and the game would sit on its loading screen.
+        Application.QuitWithError(string.Format(GameSettings.GameSceneLoadFailedText, GameSettings.GameSceneName));
     }
 }

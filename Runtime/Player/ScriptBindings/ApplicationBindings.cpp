@@ -57,6 +57,11 @@ ScriptingString* Application_get_cloudProjectId()
     return NewString(settings != nullptr ? settings->cloudProjectId : std::string());
 }
 
+void Application_QuitWithError(ScriptingString* message)
+{
+    RequestFailedQuit(ScriptingStringArgToStdString(message));
+}
+
 void Application_set_targetFrameRate(int rate)
 {
     SetTargetFrameRate(rate);
@@ -198,6 +203,7 @@ void AppendApplicationBindings(InternalCallBindingList& bindings)
         { "ZolvaEngine.Application::get_zolvaVersion", ScriptingInternalCallEntry<&Application_get_zolvaVersion>() },
         { "ZolvaEngine.Application::get_cloudProjectId", ScriptingInternalCallEntry<&Application_get_cloudProjectId>() },
         { "ZolvaEngine.Application::set_targetFrameRate", ScriptingInternalCallEntry<&Application_set_targetFrameRate>() },
+        { "ZolvaEngine.Application::QuitWithError", ScriptingInternalCallEntry<&Application_QuitWithError>() },
         { "ZolvaEngine.Application::get_internetReachability", ScriptingInternalCallEntry<&Application_get_internetReachability>() },
         { "ZolvaEngine.Debug::get_isDebugBuild", ScriptingInternalCallEntry<&Debug_get_isDebugBuild>() },
         { "ZolvaEngine.Display::GetSystemExtImpl", ScriptingInternalCallEntry<&Display_GetSystemExtImpl>() },

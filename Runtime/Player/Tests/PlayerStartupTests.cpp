@@ -278,6 +278,32 @@ TEST_F(PlayerStartupTest, FailedStartupIsReportedWithTheFilesItCouldNotLoad)
         "engine intialization failed\\]\n");
 }
 
+// A failed quit asked for during a frame ends the run after that frame with exit code 1, reported
+// as a failed start-up is: the files that could not be loaded, then the first request's message.
+TEST_F(PlayerStartupTest, AFailedQuitEndsTheRunAfterTheFrameWithTheFirstMessage)
+{
+    const std::string bundle = BundleFolder();
+    WriteFixture(bundle);
+    EXPECT_EXIT(
+        {
+            StartChild(-1);
+            SetStartupFailureReporter([](const char* text) { fprintf(stderr, "reported [%s]\n", text); });
+            PlayerStartEngineNoGraphics(bundle + "/Data");
+            InputInit();
+            PlayerLoadFirstSceneAndBeginStats();
+            PlayerRunFrame(true);
+            fprintf(stderr, "frame done\n");
+            RecordFileLoadFailure("level0");
+            RequestFailedQuit("the game scene could not be loaded");
+            RequestFailedQuit("a later reason");
+            PlayerRunFrame(true);
+            exit(20);
+        },
+        testing::ExitedWithCode(1),
+        "frame done\nThe file 'level0' could not be loaded.\n   the game scene could not be loaded\n"
+        "reported \\[The file 'level0' could not be loaded.\nthe game scene could not be loaded\\]\n");
+}
+
 // The whole life: engine, graphics stage (without a device), first scene, frames, a quit
 // requested during a frame, exit code 0 after that frame.
 TEST_F(PlayerStartupTest, StartsLoadsTheManagersRunsFramesAndQuitsAfterTheFrame)
@@ -357,10 +383,14 @@ TEST_F(PlayerStartupTest, PauseFocusAndLevelsFollowTheBuildSettings)
             fflush(stderr);
             if (ResolveLevel("Shop", -1, scene, assets, index))
                 exit(13);
+            remove((bundle + "/Data/level0").c_str());
+            if (ResolveLevel("game", -1, scene, assets, index))
+                exit(14);
             PlayerShutdown();
             exit(0);
         },
         testing::ExitedWithCode(0),
         "level0\\|sharedassets1.assets\\|1\n.*Level 'Shop' \\(-1\\) couldn't be loaded because it has not been "
-        "added to the build settings.\nTo add a level to the build settings use the menu File->Build Settings...");
+        "added to the build settings.\nTo add a level to the build settings use the menu File->Build Settings..."
+        ".*The scene 'game' is in the build, but its file 'level0' is missing.");
 }
