@@ -29,6 +29,9 @@ public:
     std::string m_Label;
     // When set, the first message received appends this component to the same game object.
     Component* m_AppendOnMessage = nullptr;
+    // When set, the first message received destroys it at once (this component, another one of
+    // the game object, or the game object itself).
+    Object* m_DestroyOnMessage = nullptr;
     bool m_WillHandle = true;
 
     template<int ClassID>
@@ -51,6 +54,16 @@ void Note(const char* tag, Object* receiver, int messageID, MessageArgument& arg
     {
         component->m_AppendOnMessage = nullptr;
         component->GetGameObject().AppendComponentRaw(append);
+    }
+    if (Object* doomed = component->m_DestroyOnMessage)
+    {
+        component->m_DestroyOnMessage = nullptr;
+        GameObject& gameObject = component->GetGameObject();
+        if (doomed == &gameObject)
+            return DestroyGameObjectAndComponents(&gameObject);
+        auto& components = gameObject.GetComponentContainerInternal();
+        components.erase(components.begin() + gameObject.GetComponentIndex(static_cast<Component*>(doomed)));
+        DestroySingleObject(doomed);
     }
 }
 
@@ -323,6 +336,54 @@ TEST_F(MessageDeliveryTest, AComponentAddedByAHandlerReceivesTheSameMessage)
     gameObject->SendMessageAny(kTransformChanged, bits);
     EXPECT_EQ((std::vector<std::string>{"base:OnTransformChanged:first:1", "derived:OnTransformChanged:late:1"}), s_Deliveries);
     DestroyGameObjectAndComponents(gameObject);
+}
+
+// A handler may destroy at once its own component, one before or after it, or the whole game
+// object: the walk serves every component still there exactly once and touches nothing destroyed.
+TEST_F(MessageDeliveryTest, AHandlerThatDestroysComponentsOrItsGameObjectLeavesTheWalkWhole)
+{
+    enum Doomed
+    {
+        kItself,
+        kEarlier,
+        kLater,
+        kTheGameObject
+    };
+    const struct
+    {
+        const char* name;
+        Doomed doomed;
+        std::vector<std::string> served;
+    } cases[] = {
+        {"itself", kItself, {"a", "b", "c", "d"}},
+        {"an earlier component", kEarlier, {"a", "b", "c", "d"}},
+        {"a later component", kLater, {"a", "b", "d"}},
+        {"the game object", kTheGameObject, {"a", "b"}},
+    };
+    for (const auto& entry : cases)
+    {
+        s_Deliveries.clear();
+        GameObject* gameObject = MakeGameObject("Doomed", {kTransformClassID});
+        const InstanceID gameObjectID = gameObject->GetInstanceID();
+        std::vector<MessageTestComponent*> components;
+        for (const char* label : {"a", "b", "c", "d"})
+            components.push_back(AddTestComponent(*gameObject, kMessageBaseClassID, label));
+        Object* const doomed[] = {components[1], components[0], components[2], gameObject};
+        components[1]->m_DestroyOnMessage = doomed[entry.doomed];
+
+        MessageArgument bits = MessageArgument::Int(1);
+        gameObject->SendMessageAny(kTransformChanged, bits);
+        std::vector<std::string> served;
+        // Each delivery reads "<tag>:<message>:<label>:<argument>".
+        for (const std::string& delivery : s_Deliveries)
+        {
+            const size_t label = delivery.find(':', delivery.find(':') + 1) + 1;
+            served.push_back(delivery.substr(label, delivery.find(':', label) - label));
+        }
+        EXPECT_EQ(entry.served, served) << entry.name;
+        if (Object* survivor = Object::IDToPointer(gameObjectID, 0))
+            DestroyGameObjectAndComponents(static_cast<GameObject*>(survivor));
+    }
 }
 
 TEST_F(MessageDeliveryTest, SendToOneObjectAndReceiverQueries)
