@@ -83,6 +83,8 @@ WebStream::~WebStream()
     DestroyFileStream(m_FileStream);
     for (const Chunk& chunk : m_Queue)
         ReleaseChunk(chunk.buffer);
+    if (m_Filling.buffer != nullptr)
+        ReleaseChunk(m_Filling.buffer);
 }
 
 void WebStream::Link()
@@ -214,37 +216,36 @@ void WebStream::Feed(const uint8_t* data, size_t size, bool last)
     size_t offset = 0;
     while (offset < size)
     {
-        Chunk chunk;
+        if (m_Filling.buffer == nullptr)
         {
-            MutexLock lock(m_QueueLock);
-            if (!m_Queue.empty() && m_Queue.back().fill < kChunkSize)
-            {
-                chunk = m_Queue.back();
-                m_Queue.pop_back();
-            }
-        }
-        if (chunk.buffer == nullptr)
-        {
-            chunk.buffer = AllocateChunk();
-            if (chunk.buffer == nullptr)
+            m_Filling.buffer = AllocateChunk();
+            if (m_Filling.buffer == nullptr)
                 break;
         }
-        const size_t count = std::min(kChunkSize - chunk.fill, size - offset);
-        memcpy(chunk.buffer + chunk.fill, data + offset, count);
-        chunk.fill += count;
+        const size_t count = std::min(kChunkSize - m_Filling.fill, size - offset);
+        memcpy(m_Filling.buffer + m_Filling.fill, data + offset, count);
+        m_Filling.fill += count;
         offset += count;
-        {
-            MutexLock lock(m_QueueLock);
-            m_Queue.push_back(chunk);
-        }
-        if (chunk.fill == kChunkSize)
-            m_WorkQueued.Signal();
+        if (m_Filling.fill == kChunkSize)
+            QueueFillingChunk();
     }
     if (last)
     {
+        if (m_Filling.buffer != nullptr)
+            QueueFillingChunk();
         m_DownloadComplete.store(true);
         m_WorkQueued.Signal();
     }
+}
+
+void WebStream::QueueFillingChunk()
+{
+    {
+        MutexLock lock(m_QueueLock);
+        m_Queue.push_back(m_Filling);
+    }
+    m_Filling = Chunk();
+    m_WorkQueued.Signal();
 }
 
 void* WebStream::DecompressionThread(void* stream)
@@ -264,6 +265,8 @@ void WebStream::RunDecompression()
             Chunk chunk;
             {
                 MutexLock lock(m_QueueLock);
+                // Only full chunks are queued, and a partial last one once the download is
+                // complete.
                 if (m_Queue.empty())
                 {
                     if (!complete)
@@ -271,12 +274,6 @@ void WebStream::RunDecompression()
                         wait = true;
                         continue;
                     }
-                }
-                else if (m_Queue.front().fill < kChunkSize && !complete)
-                {
-                    // A partial chunk waits for more bytes or for the end of the download.
-                    wait = true;
-                    continue;
                 }
                 else
                 {

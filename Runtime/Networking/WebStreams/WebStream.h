@@ -16,7 +16,8 @@
 class FileStream;
 
 // The consumer of one download that is a streamed web file: the download hands it every byte it
-// receives (Feed), the bytes wait in pooled 128 KiB chunks, and the stream's own thread,
+// receives (Feed), the bytes wait in pooled 128 KiB chunks (queued for the thread once full, the
+// last one when the download is complete), and the stream's own thread,
 // "WebStreamDecompression", parses the header from the first chunk and feeds the body to a file
 // stream of the right kind. Once per frame UpdateWebStreams counts the levels whose bytes are
 // processed and maps each written file under "archive:/". Reference-counted: created with none,
@@ -84,6 +85,8 @@ private:
     bool CheckLength();
     void FinishDecoding();
     void Fail(const std::string& error);
+    // Hands the chunk being filled to the thread.
+    void QueueFillingChunk();
     uint8_t* AllocateChunk();
     void ReleaseChunk(uint8_t* buffer);
     void MapArchivePaths();
@@ -117,6 +120,9 @@ private:
     WebStreamHeader m_Header;
     Thread m_Thread;
     FileStream* m_FileStream = nullptr;
+    // The chunk the main thread fills, its own until it is full or the download complete: the
+    // pieces fed into it take no lock.
+    Chunk m_Filling;
     std::deque<Chunk> m_Queue;
     Mutex m_QueueLock;
     // The 0.05 s waits end early on these: a full chunk queued, the download complete or a stop
