@@ -53,8 +53,11 @@ public:
     Harness(const char* bundle, const char* name, int frames) : m_Name(name), m_Frames(frames)
     {
         SetConsoleHook(&SilenceConsole);
-        char scratch[] = "/tmp/zolva-scene-fuzz-XXXXXX";
-        if (mkdtemp(scratch) == nullptr)
+        // In memory where the machine has a memory file system: every input is written there and
+        // read back, and a disk that other work keeps busy would make inputs look slow.
+        std::string scratch = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+        scratch += "/zolva-scene-fuzz-XXXXXX";
+        if (mkdtemp(scratch.data()) == nullptr)
             Fail("no scratch folder");
         m_Scratch = scratch;
         m_Data = m_Scratch + "/Data";
