@@ -17,6 +17,7 @@
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
 #include "Platform/PhysicsKit/KitAllocator.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
@@ -219,15 +220,25 @@ struct GatheredPair
 
 using TouchingPairs = ShapePairTable<TouchingPair>;
 
+// Islands of the bodies that touch (a contact point between them) or are joined. Bullet's own join
+// every pair whose bounds come near, so that stacks standing side by side make one island that
+// sleeps only when every body in it rests.
+class TouchingIslands final : public btSimulationIslandManager
+{
+public:
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override;
+};
+
 // Bullet's world with the kit's sleep test in place of Bullet's velocity test: a body rests while
 // its kinetic energy per unit mass, linear plus rotational, stays below its threshold, which the
 // body holds as its linear sleeping threshold (Bullet's angular one is unused). A body resting for
-// the deactivation time wants to sleep, and Bullet's island step puts an island to sleep when all
-// its bodies want to.
+// the deactivation time wants to sleep, and Bullet's island step puts an island of touching bodies
+// to sleep when all its bodies want to.
 class EnergySleepWorld final : public btDiscreteDynamicsWorld
 {
 public:
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    EnergySleepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                     btCollisionConfiguration* configuration);
 
 protected:
     void updateActivationState(btScalar timeStep) override;

@@ -28,11 +28,12 @@
 // body frame is the centre-of-mass frame, so a dynamic actor's Bullet transform is its pose times
 // its mass local pose; a body rests while its kinetic energy per unit mass (linear plus
 // rotational, through its inertia) stays below its sleep threshold, the kit's test in place of
-// Bullet's velocity test; solver iterations are per world (a step uses the largest position count
-// of its dynamic actors); continuous detection is per actor (a swept sphere and motion threshold
-// from its shapes' bounds); contact and rest offsets are stored only; shapes without the
-// simulation flag (triggers, query-only shapes) are collision objects of their own that follow
-// their actor.
+// Bullet's velocity test, and the bodies that touch sleep and wake together (Bullet's islands
+// would join every pair whose bounds come near); solver iterations are per world (a step uses
+// the largest position count of its dynamic actors); continuous detection is per actor (a swept
+// sphere and motion threshold from its shapes' bounds); contact and rest offsets are stored only;
+// shapes without the simulation flag (triggers, query-only shapes) are collision objects of their
+// own that follow their actor.
 //
 // Threads. A step is one kit task on the scene's CPU dispatcher, the completion task given to
 // simulate its continuation. The filter shader runs on the thread that runs that task; everything

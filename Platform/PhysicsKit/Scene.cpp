@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Platform/PhysicsKit/KitInternals.h"
 
@@ -84,6 +85,47 @@ float KineticEnergyPerUnitMass(const btRigidBody& body)
         if (inverseInertia[axis] > 0.0f)
             rotation += spin[axis] * spin[axis] / inverseInertia[axis];
     return 0.5f * velocity.length2() + 0.5f * rotation * body.getInvMass();
+}
+
+void TouchingIslands::updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher)
+{
+    // Bullet numbers the bodies that can be in an island as here; the unions come from the pairs
+    // with contact points instead of the pairs of near bounds.
+    btCollisionObjectArray& objects = world->getCollisionObjectArray();
+    int count = 0;
+    for (int i = 0; i < objects.size(); ++i)
+    {
+        btCollisionObject& object = *objects[i];
+        if (!object.isStaticOrKinematicObject())
+            object.setIslandTag(count++);
+        object.setCompanionId(-1);
+        object.setHitFraction(1.0f);
+    }
+    initUnionFind(count);
+    for (int i = 0; i < dispatcher->getNumManifolds(); ++i)
+    {
+        const btPersistentManifold& manifold = *dispatcher->getManifoldByIndexInternal(i);
+        if (manifold.getNumContacts() == 0)
+            continue;
+        const btCollisionObject& first = *manifold.getBody0();
+        const btCollisionObject& second = *manifold.getBody1();
+        if (first.mergesSimulationIslands() && second.mergesSimulationIslands())
+            getUnionFind().unite(first.getIslandTag(), second.getIslandTag());
+    }
+}
+
+EnergySleepWorld::EnergySleepWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                                   btCollisionConfiguration* configuration)
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration)
+{
+    // The world frees its island manager as it made it.
+    m_islandManager->~btSimulationIslandManager();
+    btAlignedFree(m_islandManager);
+    m_islandManager = new (btAlignedAlloc(sizeof(TouchingIslands), 16)) TouchingIslands();
+    // The awake islands are solved as one group. Two bodies of different islands whose bounds
+    // touch share a manifold without points, which Bullet hands to one of the islands: solved
+    // island by island, the other island's body would be solved twice and take its gravity twice.
+    getSolverInfo().m_minimumSolverBatchSize = std::numeric_limits<int>::max();
 }
 
 void EnergySleepWorld::updateActivationState(btScalar timeStep)

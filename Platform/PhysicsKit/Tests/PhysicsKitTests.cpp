@@ -632,6 +632,37 @@ TEST_F(PhysicsKitActorTest, RestingBodiesFallAsleepAfterTheWakeCounterTime)
     }
 }
 
+TEST_F(PhysicsKitActorTest, ARestingBodySleepsBesideAnAwakeOneItDoesNotTouch)
+{
+    makeGround();
+    // 5 cm apart: their bounds come near, they never touch.
+    RigidDynamic* resting = keep(physics->createRigidDynamic(Transform{{}, {0.0f, 0.5f, 0.0f}}));
+    RigidDynamic* kept = keep(physics->createRigidDynamic(Transform{{}, {1.05f, 0.5f, 0.0f}}));
+    for (RigidDynamic* body : {resting, kept})
+    {
+        body->createShape(Geometry::Box({0.5f, 0.5f, 0.5f}), *material, kShapeSimulation | kShapeSceneQuery);
+        RigidBodyExt::setMassAndUpdateInertia(*body, 1.0f);
+        scene->addActor(*body);
+    }
+    for (int i = 0; i < kWakeCounterSteps + 5; ++i)
+    {
+        kept->wakeUp();
+        step(1);
+    }
+    EXPECT_TRUE(resting->isSleeping());
+    EXPECT_FALSE(kept->isSleeping());
+
+    // Pushed against it, the awake one wakes it.
+    kept->setLinearVelocity({-1.0f, 0.0f, 0.0f});
+    bool woken = false;
+    for (int i = 0; i < 10 && !woken; ++i)
+    {
+        step(1);
+        woken = !resting->isSleeping();
+    }
+    EXPECT_TRUE(woken);
+}
+
 TEST_F(PhysicsKitActorTest, ATurningWheelSleepsWhenItsEnergyPerUnitMassIsBelowTheThreshold)
 {
     // A free ball turning about its centre: 1/2 w^2 I/m with I/m = 2/5 r^2 against the threshold.
