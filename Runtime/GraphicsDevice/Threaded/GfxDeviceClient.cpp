@@ -122,6 +122,23 @@ void GfxDeviceClient::Write(GfxCommand command)
     WriteGfxCommand(*m_CurrentStream, command);
 }
 
+template<GfxCommand command>
+void GfxDeviceClient::Send(const typename GfxStateCommand<command>::Record& record)
+{
+    using Entry = GfxStateCommand<command>;
+    if (!m_Serializing)
+    {
+        Entry::Perform(*m_RealDevice, record);
+        return;
+    }
+    if constexpr (std::is_same_v<typename Entry::Record, GfxNoRecord>)
+        Write(command);
+    else
+        Write(command, record);
+    if constexpr (Entry::kPublishes)
+        Publish();
+}
+
 void GfxDeviceClient::Publish()
 {
     m_CurrentStream->PublishWritePosition();
@@ -236,10 +253,7 @@ void GfxDeviceClient::InvalidateState()
     m_BuiltinParamValues.matrices[kShaderMatProj] = Identity();
     m_BuiltinParamValues.matrices[kShaderMatViewProj] = Identity();
     m_MatrixDirty = 7;
-    if (m_Serializing)
-        Write(kGfxCmd_InvalidateState);
-    else
-        m_RealDevice->InvalidateState();
+    Send<kGfxCmd_InvalidateState>();
 }
 
 int GfxDeviceClient::GetDeviceLevel() const
@@ -250,10 +264,7 @@ int GfxDeviceClient::GetDeviceLevel() const
 void GfxDeviceClient::SetDeviceSetting(int value)
 {
     m_DeviceSetting = value;
-    if (m_Serializing)
-        Write(kGfxCmd_SetDeviceSetting, GfxCmdInt{value});
-    else
-        m_RealDevice->SetDeviceSetting(value);
+    Send<kGfxCmd_SetDeviceSetting>(GfxCmdInt{value});
 }
 
 void GfxDeviceClient::MarkBoundSurfaces(int usage)
@@ -282,13 +293,7 @@ void GfxDeviceClient::Clear(int flags, const float color[4], float depth, uint32
         if ((flags & (kGfxClearDepth | kGfxClearStencil)) != 0 && m_DepthTarget != nullptr)
             m_DepthTarget->usage = 1;
     }
-    if (!m_Serializing)
-    {
-        m_RealDevice->Clear(flags, color, depth, stencil);
-        return;
-    }
-    Write(kGfxCmd_Clear, GfxCmdClear{uint32_t(flags), {color[0], color[1], color[2], color[3]}, depth, int32_t(stencil)});
-    Publish();
+    Send<kGfxCmd_Clear>(GfxCmdClear{uint32_t(flags), {color[0], color[1], color[2], color[3]}, depth, int32_t(stencil)});
 }
 
 void GfxDeviceClient::SetInvertProjectionMatrix(bool invert)
@@ -296,18 +301,12 @@ void GfxDeviceClient::SetInvertProjectionMatrix(bool invert)
     if (invert == m_InvertProjectionMatrix)
         return;
     GfxDevice::SetInvertProjectionMatrix(invert);
-    if (m_Serializing)
-        Write(kGfxCmd_SetInvertProjectionMatrix, GfxCmdInt{invert ? 1 : 0});
-    else
-        m_RealDevice->SetInvertProjectionMatrix(invert);
+    Send<kGfxCmd_SetInvertProjectionMatrix>(GfxCmdInt{invert ? 1 : 0});
 }
 
 void GfxDeviceClient::BlendBarrier()
 {
-    if (m_Serializing)
-        Write(kGfxCmd_BlendBarrier);
-    else
-        m_RealDevice->BlendBarrier();
+    Send<kGfxCmd_BlendBarrier>();
 }
 
 const DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& state)
@@ -316,13 +315,7 @@ const DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& s
     ClientBlendState* record = m_BlendStates.Insert(state, created);
     if (!created)
         return record;
-    if (m_Serializing)
-    {
-        Write(kGfxCmd_CreateBlendState, GfxCmdPointer{record});
-        Publish();
-    }
-    else
-        record->realState = m_RealDevice->CreateBlendState(state);
+    Send<kGfxCmd_CreateBlendState>(GfxCmdPointer{record});
     return record;
 }
 
@@ -332,13 +325,7 @@ const DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& s
     ClientDepthState* record = m_DepthStates.Insert(state, created);
     if (!created)
         return record;
-    if (m_Serializing)
-    {
-        Write(kGfxCmd_CreateDepthState, GfxCmdPointer{record});
-        Publish();
-    }
-    else
-        record->realState = m_RealDevice->CreateDepthState(state);
+    Send<kGfxCmd_CreateDepthState>(GfxCmdPointer{record});
     return record;
 }
 
@@ -348,13 +335,7 @@ const DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilSt
     ClientStencilState* record = m_StencilStates.Insert(state, created);
     if (!created)
         return record;
-    if (m_Serializing)
-    {
-        Write(kGfxCmd_CreateStencilState, GfxCmdPointer{record});
-        Publish();
-    }
-    else
-        record->realState = m_RealDevice->CreateStencilState(state);
+    Send<kGfxCmd_CreateStencilState>(GfxCmdPointer{record});
     return record;
 }
 
@@ -364,50 +345,32 @@ const DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState
     ClientRasterState* record = m_RasterStates.Insert(state, created);
     if (!created)
         return record;
-    if (m_Serializing)
-    {
-        Write(kGfxCmd_CreateRasterState, GfxCmdPointer{record});
-        Publish();
-    }
-    else
-        record->realState = m_RealDevice->CreateRasterState(state);
+    Send<kGfxCmd_CreateRasterState>(GfxCmdPointer{record});
     return record;
 }
 
 void GfxDeviceClient::SetBlendState(const DeviceBlendState* state, float alphaRef)
 {
     const ClientBlendState* record = static_cast<const ClientBlendState*>(state);
-    if (m_Serializing)
-        Write(kGfxCmd_SetBlendState, GfxCmdSetBlendState{record, alphaRef});
-    else
-        m_RealDevice->SetBlendState(record != nullptr ? record->realState : nullptr, alphaRef);
+    Send<kGfxCmd_SetBlendState>(GfxCmdSetBlendState{record, alphaRef});
 }
 
 void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
 {
     const ClientRasterState* record = static_cast<const ClientRasterState*>(state);
-    if (m_Serializing)
-        Write(kGfxCmd_SetRasterState, GfxCmdPointer{record});
-    else
-        m_RealDevice->SetRasterState(record != nullptr ? record->realState : nullptr);
+    Send<kGfxCmd_SetRasterState>(GfxCmdPointer{record});
 }
 
 void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
 {
     const ClientDepthState* record = static_cast<const ClientDepthState*>(state);
-    if (m_Serializing)
-        Write(kGfxCmd_SetDepthState, GfxCmdPointer{record});
-    else
-        m_RealDevice->SetDepthState(record != nullptr ? record->realState : nullptr);
+    Send<kGfxCmd_SetDepthState>(GfxCmdPointer{record});
 }
 
 void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stencilRef)
 {
     const ClientStencilState* record = static_cast<const ClientStencilState*>(state);
-    if (m_Serializing)
-        Write(kGfxCmd_SetStencilState, GfxCmdSetStencilState{record, stencilRef});
-    else
-        m_RealDevice->SetStencilState(record != nullptr ? record->realState : nullptr, stencilRef);
+    Send<kGfxCmd_SetStencilState>(GfxCmdSetStencilState{record, stencilRef});
 }
 
 void GfxDeviceClient::SetStencilRefBits(int bits)
@@ -419,47 +382,32 @@ void GfxDeviceClient::SetStencilRefBits(int bits)
 void GfxDeviceClient::SetSRGBWrite(bool enable)
 {
     m_SRGBWrite = enable;
-    if (m_Serializing)
-        Write(kGfxCmd_SetSRGBWrite, GfxCmdInt{enable ? 1 : 0});
-    else
-        m_RealDevice->SetSRGBWrite(enable);
+    Send<kGfxCmd_SetSRGBWrite>(GfxCmdInt{enable ? 1 : 0});
 }
 
 void GfxDeviceClient::SetUserBackfaceMode(bool enable)
 {
     m_UserBackfaceMode = enable;
-    if (m_Serializing)
-        Write(kGfxCmd_SetUserBackfaceMode, GfxCmdInt{enable ? 1 : 0});
-    else
-        m_RealDevice->SetUserBackfaceMode(enable);
+    Send<kGfxCmd_SetUserBackfaceMode>(GfxCmdInt{enable ? 1 : 0});
 }
 
 void GfxDeviceClient::SetForceCullMode(int cullMode)
 {
     m_ForcedCullMode = cullMode;
-    if (m_Serializing)
-        Write(kGfxCmd_SetForceCullMode, GfxCmdInt{cullMode});
-    else
-        m_RealDevice->SetForceCullMode(cullMode);
+    Send<kGfxCmd_SetForceCullMode>(GfxCmdInt{cullMode});
 }
 
 void GfxDeviceClient::SetWireframe(bool wireframe)
 {
     m_Wireframe = wireframe;
-    if (m_Serializing)
-        Write(kGfxCmd_SetWireframe, GfxCmdInt{wireframe ? 1 : 0});
-    else
-        m_RealDevice->SetWireframe(wireframe);
+    Send<kGfxCmd_SetWireframe>(GfxCmdInt{wireframe ? 1 : 0});
 }
 
 void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
 {
     m_MatrixDirty |= 1;
     m_WorldMatrix = matrix;
-    if (m_Serializing)
-        Write(kGfxCmd_SetWorldMatrix, GfxCmdMatrix{matrix});
-    else
-        m_RealDevice->SetWorldMatrix(matrix);
+    Send<kGfxCmd_SetWorldMatrix>(GfxCmdMatrix{matrix});
 }
 
 void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
@@ -470,10 +418,7 @@ void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
     viewProjection *= matrix;
     m_BuiltinParamValues.matrices[kShaderMatViewProj] = viewProjection;
     m_WorldMatrix = Identity();
-    if (m_Serializing)
-        Write(kGfxCmd_SetViewMatrix, GfxCmdMatrix{matrix});
-    else
-        m_RealDevice->SetViewMatrix(matrix);
+    Send<kGfxCmd_SetViewMatrix>(GfxCmdMatrix{matrix});
 }
 
 void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
@@ -485,10 +430,7 @@ void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
     // A pure computation of the real device's conventions, borrowed on the main thread.
     if (m_RealDevice != nullptr)
         m_RealDevice->CalculateDeviceProjectionMatrix(device, m_UsesOpenGLConventions, m_InvertProjectionMatrix);
-    if (m_Serializing)
-        Write(kGfxCmd_SetProjectionMatrix, GfxCmdMatrix{matrix});
-    else
-        m_RealDevice->SetProjectionMatrix(matrix);
+    Send<kGfxCmd_SetProjectionMatrix>(GfxCmdMatrix{matrix});
 }
 
 const Matrix4x4f& GfxDeviceClient::GetWorldViewMatrix()
@@ -505,60 +447,40 @@ const Matrix4x4f& GfxDeviceClient::GetWorldViewMatrix()
 void GfxDeviceClient::SetLODFade(float fade)
 {
     GfxDevice::SetLODFade(fade);
-    if (m_Serializing)
-        Write(kGfxCmd_SetLODFade, GfxCmdFloat{fade});
-    else
-        m_RealDevice->SetLODFade(fade);
+    Send<kGfxCmd_SetLODFade>(GfxCmdFloat{fade});
 }
 
 void GfxDeviceClient::SetLightmapST(const Vector4f& scaleOffset)
 {
     GfxDevice::SetLightmapST(scaleOffset);
-    if (m_Serializing)
-        Write(kGfxCmd_SetLightmapST, GfxCmdColor{{scaleOffset.x, scaleOffset.y, scaleOffset.z, scaleOffset.w}});
-    else
-        m_RealDevice->SetLightmapST(scaleOffset);
+    Send<kGfxCmd_SetLightmapST>(GfxCmdColor{{scaleOffset.x, scaleOffset.y, scaleOffset.z, scaleOffset.w}});
 }
 
 void GfxDeviceClient::SetInvertCulling(bool invert)
 {
-    if (m_Serializing)
-        Write(kGfxCmd_SetInvertCulling, GfxCmdSetInvertCulling{uint8_t(invert ? 1 : 0), {0, 0, 0}});
-    else
-        m_RealDevice->SetInvertCulling(invert);
+    Send<kGfxCmd_SetInvertCulling>(GfxCmdSetInvertCulling{uint8_t(invert ? 1 : 0), {0, 0, 0}});
 }
 
 void GfxDeviceClient::SetLighting(bool on, bool separateSpecular, int colorMaterialMode)
 {
-    if (m_Serializing)
-        Write(kGfxCmd_SetLighting, GfxCmdSetLighting{uint8_t(on), uint8_t(separateSpecular), {0, 0}, colorMaterialMode});
-    else
-        m_RealDevice->SetLighting(on, separateSpecular, colorMaterialMode);
+    Send<kGfxCmd_SetLighting>(GfxCmdSetLighting{uint8_t(on), uint8_t(separateSpecular), {0, 0}, colorMaterialMode});
 }
 
 void GfxDeviceClient::SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
                                   const float emissive[4], float shininess)
 {
-    if (!m_Serializing)
-    {
-        m_RealDevice->SetMaterial(ambient, diffuse, specular, emissive, shininess);
-        return;
-    }
     GfxCmdSetMaterial record{};
     memcpy(record.ambient, ambient, 16);
     memcpy(record.diffuse, diffuse, 16);
     memcpy(record.specular, specular, 16);
     memcpy(record.emissive, emissive, 16);
     record.shininess = shininess;
-    Write(kGfxCmd_SetMaterial, record);
+    Send<kGfxCmd_SetMaterial>(record);
 }
 
 void GfxDeviceClient::SetColor(const float color[4])
 {
-    if (m_Serializing)
-        Write(kGfxCmd_SetColor, GfxCmdColor{{color[0], color[1], color[2], color[3]}});
-    else
-        m_RealDevice->SetColor(color);
+    Send<kGfxCmd_SetColor>(GfxCmdColor{{color[0], color[1], color[2], color[3]}});
 }
 
 void GfxDeviceClient::WriteFog(const GfxFogParams& fog)
@@ -575,7 +497,7 @@ void GfxDeviceClient::EnableFog(const GfxFogParams& fog)
     if (m_Serializing)
         WriteFog(fog);
     else
-        m_RealDevice->EnableFog(fog);
+        GfxStateCommand<kGfxCmd_EnableFog>::Perform(*m_RealDevice, fog);
 }
 
 void GfxDeviceClient::DisableFog()
@@ -583,10 +505,7 @@ void GfxDeviceClient::DisableFog()
     m_FogParams.mode = 0;
     if (m_RecordingDepth != 0)
         m_CurrentLevel->fogOffset = -2;
-    if (m_Serializing)
-        Write(kGfxCmd_DisableFog);
-    else
-        m_RealDevice->DisableFog();
+    Send<kGfxCmd_DisableFog>();
 }
 
 void GfxDeviceClient::RecordSetBlendState(const DeviceBlendState* state, const GfxFloatProperty& alphaRef,
@@ -595,8 +514,8 @@ void GfxDeviceClient::RecordSetBlendState(const DeviceBlendState* state, const G
     const ClientBlendState* record = static_cast<const ClientBlendState*>(state);
     if (!m_Serializing)
     {
-        m_RealDevice->SetBlendState(record != nullptr ? record->realState : nullptr,
-                                    ResolveFloatProperty(alphaRef, properties));
+        GfxStateCommand<kGfxCmd_SetBlendState>::Perform(
+            *m_RealDevice, GfxCmdSetBlendState{record, ResolveFloatProperty(alphaRef, properties)});
         return;
     }
     Write(kGfxCmd_SetBlendState);
@@ -621,10 +540,7 @@ void GfxDeviceClient::RecordSetMaterial(const GfxColorProperty& ambient, const G
     }
     record.shininess = m_Serializing ? RecordFloat(shininess, properties, offset + offsetof(GfxCmdSetMaterial, shininess))
                                      : ResolveFloatProperty(shininess, properties);
-    if (m_Serializing)
-        Write(kGfxCmd_SetMaterial, record);
-    else
-        m_RealDevice->SetMaterial(record.ambient, record.diffuse, record.specular, record.emissive, record.shininess);
+    Send<kGfxCmd_SetMaterial>(record);
 }
 
 void GfxDeviceClient::RecordSetColor(const GfxColorProperty& color, const GfxPropertyLookup& properties)
@@ -632,8 +548,7 @@ void GfxDeviceClient::RecordSetColor(const GfxColorProperty& color, const GfxPro
     if (!m_Serializing)
     {
         const Vector4f value = ResolveColorProperty(color, properties);
-        const float components[4] = {value.x, value.y, value.z, value.w};
-        m_RealDevice->SetColor(components);
+        GfxStateCommand<kGfxCmd_SetColor>::Perform(*m_RealDevice, GfxCmdColor{{value.x, value.y, value.z, value.w}});
         return;
     }
     Write(kGfxCmd_SetColor);
@@ -655,7 +570,7 @@ void GfxDeviceClient::RecordEnableFog(int fogMode, const GfxFloatProperty& start
         fog.end = ResolveFloatProperty(end, properties);
         fog.density = ResolveFloatProperty(density, properties);
         m_FogParams = fog;
-        m_RealDevice->EnableFog(fog);
+        GfxStateCommand<kGfxCmd_EnableFog>::Perform(*m_RealDevice, fog);
         return;
     }
     Write(kGfxCmd_EnableFog);
@@ -759,10 +674,7 @@ void GfxDeviceClient::SetTextureCombiners(TextureCombiners* combiners, const Gfx
 void GfxDeviceClient::SetViewport(const int rect[4])
 {
     memcpy(m_Viewport, rect, sizeof(m_Viewport));
-    if (m_Serializing)
-        Write(kGfxCmd_SetViewport, GfxCmdRect{{rect[0], rect[1], rect[2], rect[3]}});
-    else
-        m_RealDevice->SetViewport(rect);
+    Send<kGfxCmd_SetViewport>(GfxCmdRect{{rect[0], rect[1], rect[2], rect[3]}});
 }
 
 void GfxDeviceClient::GetViewport(int rect[4]) const
@@ -788,19 +700,13 @@ void GfxDeviceClient::SetScissorRect(const int rect[4])
 {
     memcpy(m_ScissorRect, rect, sizeof(m_ScissorRect));
     m_ScissorState = 1;
-    if (m_Serializing)
-        Write(kGfxCmd_SetScissorRect, GfxCmdRect{{rect[0], rect[1], rect[2], rect[3]}});
-    else
-        m_RealDevice->SetScissorRect(rect);
+    Send<kGfxCmd_SetScissorRect>(GfxCmdRect{{rect[0], rect[1], rect[2], rect[3]}});
 }
 
 void GfxDeviceClient::DisableScissor()
 {
     m_ScissorState = 0;
-    if (m_Serializing)
-        Write(kGfxCmd_DisableScissor);
-    else
-        m_RealDevice->DisableScissor();
+    Send<kGfxCmd_DisableScissor>();
 }
 
 void GfxDeviceClient::GetScissorRect(int rect[4]) const
@@ -1044,10 +950,7 @@ void GfxDeviceClient::DisableLights(int startIndex)
         m_BuiltinParamValues.vectors[kShaderVecLightPosition0 + i] = Vector4f(0.0f, 0.0f, 1.0f, 0.0f);
         m_BuiltinParamValues.vectors[kShaderVecLightColor0 + i] = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
     }
-    if (m_Serializing)
-        Write(kGfxCmd_DisableLights, GfxCmdInt{startIndex});
-    else
-        m_RealDevice->DisableLights(startIndex);
+    Send<kGfxCmd_DisableLights>(GfxCmdInt{startIndex});
 }
 
 void GfxDeviceClient::SetLight(int index, const GfxVertexLight& light)
@@ -1055,19 +958,13 @@ void GfxDeviceClient::SetLight(int index, const GfxVertexLight& light)
     if (index < 0 || index > 7)
         return;
     SetupVertexLightParams(index, light);
-    if (m_Serializing)
-        Write(kGfxCmd_SetLight, GfxCmdSetLight{index, light});
-    else
-        m_RealDevice->SetLight(index, light);
+    Send<kGfxCmd_SetLight>(GfxCmdSetLight{index, light});
 }
 
 void GfxDeviceClient::SetAmbient(const float color[4])
 {
     m_BuiltinParamValues.vectors[kShaderVecLightModelAmbient] = Vector4f(color[0], color[1], color[2], color[3]);
-    if (m_Serializing)
-        Write(kGfxCmd_SetAmbient, GfxCmdColor{{color[0], color[1], color[2], color[3]}});
-    else
-        m_RealDevice->SetAmbient(color);
+    Send<kGfxCmd_SetAmbient>(GfxCmdColor{{color[0], color[1], color[2], color[3]}});
 }
 
 // ---- Buffers ----

@@ -9,6 +9,7 @@
 #include "Runtime/GraphicsDevice/DynamicVBO.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxCommandStream.h"
+#include "Runtime/GraphicsDevice/Threaded/GfxStateCommands.h"
 #include "Runtime/GraphicsDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/GraphicsDevice/Threaded/ThreadedResources.h"
 
@@ -29,22 +30,6 @@ T* ReadPointer(ThreadedStreamBuffer& stream)
     return static_cast<T*>(const_cast<void*>(Read<GfxCmdPointer>(stream).pointer));
 }
 
-const DeviceBlendState* RealOf(const ClientBlendState* record)
-{
-    return record != nullptr ? record->realState : nullptr;
-}
-const DeviceDepthState* RealOf(const ClientDepthState* record)
-{
-    return record != nullptr ? record->realState : nullptr;
-}
-const DeviceStencilState* RealOf(const ClientStencilState* record)
-{
-    return record != nullptr ? record->realState : nullptr;
-}
-const DeviceRasterState* RealOf(const ClientRasterState* record)
-{
-    return record != nullptr ? record->realState : nullptr;
-}
 VertexBuffer* RealOf(ThreadedVertexBuffer* proxy)
 {
     return proxy != nullptr ? proxy->realBuffer : nullptr;
@@ -288,89 +273,10 @@ void GfxDeviceWorker::ExecuteCommand(ThreadedStreamBuffer& stream)
     bool publish = false;
     switch (command)
     {
-    case kGfxCmd_InvalidateState: device.InvalidateState(); break;
-    case kGfxCmd_SetDeviceSetting: device.SetDeviceSetting(Read<GfxCmdInt>(stream).value); break;
-    case kGfxCmd_Clear:
-    {
-        const GfxCmdClear record = Read<GfxCmdClear>(stream);
-        device.Clear(int(record.flags), record.color, record.depth, uint32_t(record.stencil));
-        publish = true;
-        break;
-    }
-    case kGfxCmd_SetUserBackfaceMode: device.SetUserBackfaceMode(Read<GfxCmdInt>(stream).value != 0); break;
-    case kGfxCmd_SetForceCullMode: device.SetForceCullMode(Read<GfxCmdInt>(stream).value); break;
-    case kGfxCmd_SetInvertProjectionMatrix: device.SetInvertProjectionMatrix(Read<GfxCmdInt>(stream).value != 0); break;
-    case kGfxCmd_BlendBarrier: device.BlendBarrier(); break;
-    case kGfxCmd_CreateBlendState:
-    {
-        ClientBlendState* record = ReadPointer<ClientBlendState>(stream);
-        record->realState = device.CreateBlendState(record->sourceState);
-        publish = true;
-        break;
-    }
-    case kGfxCmd_CreateDepthState:
-    {
-        ClientDepthState* record = ReadPointer<ClientDepthState>(stream);
-        record->realState = device.CreateDepthState(record->sourceState);
-        publish = true;
-        break;
-    }
-    case kGfxCmd_CreateStencilState:
-    {
-        ClientStencilState* record = ReadPointer<ClientStencilState>(stream);
-        record->realState = device.CreateStencilState(record->sourceState);
-        publish = true;
-        break;
-    }
-    case kGfxCmd_CreateRasterState:
-    {
-        ClientRasterState* record = ReadPointer<ClientRasterState>(stream);
-        record->realState = device.CreateRasterState(record->sourceState);
-        publish = true;
-        break;
-    }
-    case kGfxCmd_SetBlendState:
-    {
-        const GfxCmdSetBlendState record = Read<GfxCmdSetBlendState>(stream);
-        device.SetBlendState(RealOf(record.state), record.alphaRef);
-        break;
-    }
-    case kGfxCmd_SetDepthState: device.SetDepthState(RealOf(ReadPointer<ClientDepthState>(stream))); break;
-    case kGfxCmd_SetStencilState:
-    {
-        const GfxCmdSetStencilState record = Read<GfxCmdSetStencilState>(stream);
-        device.SetStencilState(RealOf(record.state), record.stencilRef);
-        break;
-    }
-    case kGfxCmd_SetRasterState: device.SetRasterState(RealOf(ReadPointer<ClientRasterState>(stream))); break;
-    case kGfxCmd_SetSRGBWrite: device.SetSRGBWrite(Read<GfxCmdInt>(stream).value != 0); break;
-    case kGfxCmd_SetWorldMatrix: device.SetWorldMatrix(Read<GfxCmdMatrix>(stream).matrix); break;
-    case kGfxCmd_SetViewMatrix: device.SetViewMatrix(Read<GfxCmdMatrix>(stream).matrix); break;
-    case kGfxCmd_SetProjectionMatrix: device.SetProjectionMatrix(Read<GfxCmdMatrix>(stream).matrix); break;
-    case kGfxCmd_SetLODFade: device.SetLODFade(Read<GfxCmdFloat>(stream).value); break;
-    case kGfxCmd_SetLightmapST:
-    {
-        const GfxCmdColor record = Read<GfxCmdColor>(stream);
-        device.SetLightmapST(Vector4f(record.color[0], record.color[1], record.color[2], record.color[3]));
-        break;
-    }
-    case kGfxCmd_SetInvertCulling: device.SetInvertCulling(Read<GfxCmdSetInvertCulling>(stream).invert != 0); break;
-    case kGfxCmd_SetLighting:
-    {
-        const GfxCmdSetLighting record = Read<GfxCmdSetLighting>(stream);
-        device.SetLighting(record.on != 0, record.separateSpecular != 0, record.colorMaterialMode);
-        break;
-    }
-    case kGfxCmd_SetMaterial:
-    {
-        const GfxCmdSetMaterial record = Read<GfxCmdSetMaterial>(stream);
-        device.SetMaterial(record.ambient, record.diffuse, record.specular, record.emissive, record.shininess);
-        break;
-    }
-    case kGfxCmd_SetColor: device.SetColor(Read<GfxCmdColor>(stream).color); break;
-    case kGfxCmd_SetViewport: device.SetViewport(Read<GfxCmdRect>(stream).rect); break;
-    case kGfxCmd_SetScissorRect: device.SetScissorRect(Read<GfxCmdRect>(stream).rect); break;
-    case kGfxCmd_DisableScissor: device.DisableScissor(); break;
+#define ZOLVA_GFX_REPLAY_STATE_COMMAND(name)                                                                   \
+    case kGfxCmd_##name: publish = ReplayGfxStateCommand<kGfxCmd_##name>(device, stream); break;
+        ZOLVA_GFX_STATE_COMMANDS(ZOLVA_GFX_REPLAY_STATE_COMMAND)
+#undef ZOLVA_GFX_REPLAY_STATE_COMMAND
     case kGfxCmd_CreateTextureCombiners:
     {
         const GfxCmdCreateTextureCombiners record = Read<GfxCmdCreateTextureCombiners>(stream);
@@ -469,16 +375,6 @@ void GfxDeviceWorker::ExecuteCommand(ThreadedStreamBuffer& stream)
         device.RegisterConstantBuffer(record.name, record.size);
         break;
     }
-    case kGfxCmd_DisableLights: device.DisableLights(Read<GfxCmdInt>(stream).value); break;
-    case kGfxCmd_SetLight:
-    {
-        const GfxCmdSetLight record = Read<GfxCmdSetLight>(stream);
-        device.SetLight(record.index, record.light);
-        break;
-    }
-    case kGfxCmd_SetAmbient: device.SetAmbient(Read<GfxCmdColor>(stream).color); break;
-    case kGfxCmd_EnableFog: device.EnableFog(Read<GfxFogParams>(stream)); break;
-    case kGfxCmd_DisableFog: device.DisableFog(); break;
     case kGfxCmd_EndGeometryJobs:
         device.EndGeometryJobs();
         publish = true;
@@ -833,7 +729,6 @@ void GfxDeviceWorker::ExecuteCommand(ThreadedStreamBuffer& stream)
         device.SetGlobalDepthBias(record.bias, record.slopeBias);
         break;
     }
-    case kGfxCmd_SetWireframe: device.SetWireframe(Read<GfxCmdInt>(stream).value != 0); break;
     case kGfxCmd_Quit:
         if (m_OwnsContext)
             device.ReleaseGraphicsContext();
