@@ -300,7 +300,9 @@ void ProceduralMaterial::Transfer(TransferFunction& transfer)
     if (transfer.IsReading())
     {
         m_LoadingBehavior = int32_t(m_Flags & kFlagInitialLoadingBehavior);
-        m_Flags &= ~kFlagInitialLoadingBehavior;
+        // The destroyed mark belongs to the material's own going: taken from a file, it would keep
+        // the material in the procedural system's lists after it went.
+        m_Flags &= ~(kFlagInitialLoadingBehavior | kFlagDestroyed);
     }
     m_Flags &= ~kFlagChangedSinceCached;
     transfer.Transfer(m_LoadingBehavior, "m_LoadingBehavior");

@@ -178,6 +178,21 @@ TEST_F(ProceduralMaterialTransferTest, EmptyPrototypeNameIsStoredEmptyAndTakesTh
     EXPECT_EQ(uint32_t(ProceduralMaterial::kFlagSizeAndSeedBaked), material->GetFlags());
 }
 
+TEST_F(ProceduralMaterialTransferTest, AStoredDestroyedFlagIsNotTakenOver)
+{
+    // A material read with the destroyed mark would be left in the procedural system's lists
+    // when it really goes.
+    ProceduralMaterial* source = MakeMaterial("Marked");
+    source->SetFlags(ProceduralMaterial::kFlagDestroyed | ProceduralMaterial::kFlagAnimated);
+    const std::vector<uint8_t> bytes = Write(*source);
+    ProceduralMaterial* target = MakeMaterial("");
+    MaterialTransfer::Read(bytes, [&](NativeStreamReader& r) { target->TransferRead(r); });
+    EXPECT_EQ(uint32_t(ProceduralMaterial::kFlagAnimated), target->GetFlags());
+    ProceduralMaterial* checked = MakeMaterial("");
+    CheckedReadProcedural(ProceduralTestTree(*source), bytes, 0, *checked);
+    EXPECT_EQ(uint32_t(ProceduralMaterial::kFlagAnimated), checked->GetFlags());
+}
+
 TEST_F(ProceduralMaterialTransferTest, EveryPassKeepsTheStoredFields)
 {
     ProceduralMaterial* source = MakeMaterial("Rock");
