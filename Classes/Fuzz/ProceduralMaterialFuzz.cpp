@@ -22,19 +22,28 @@ void ReplaceCacheFiles(const std::string& folder, const uint8_t* data, size_t si
         file.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
 }
+
+scenefuzz::Harness* g_Harness = nullptr;
 } // namespace
+
+// The engine starts here, before any input is timed.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static scenefuzz::Harness harness(ZOLVA_SCENE_FUZZ_BUNDLE, ZOLVA_SCENE_FUZZ_NAME, ZOLVA_SCENE_FUZZ_FRAMES);
+    g_Harness = &harness;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static scenefuzz::Harness harness(ZOLVA_SCENE_FUZZ_BUNDLE, ZOLVA_SCENE_FUZZ_NAME, ZOLVA_SCENE_FUZZ_FRAMES);
     if (size == 0)
         return 0;
     if ((data[0] & 1) == 0)
-        harness.Run(data + 1, size - 1);
+        g_Harness->Run(data + 1, size - 1);
     else
     {
-        ReplaceCacheFiles(harness.GetScratchFolder(), data + 1, size - 1);
-        harness.RunFirstScene();
+        ReplaceCacheFiles(g_Harness->GetScratchFolder(), data + 1, size - 1);
+        g_Harness->RunFirstScene();
     }
     return 0;
 }
