@@ -1,6 +1,8 @@
 // The class registry: records by class ID, class IDs by name, the derived-from matrix and the
 // per-class start-up callbacks.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 #include <map>
 
@@ -119,29 +121,17 @@ void Object::InitializeAllClasses()
     }
 
     CreateRegistry();
+    // A class's row holds the classes on its chain of bases: one look-up a class and a walk up
+    // its chain, rather than a look-up for every pair of the table.
+    std::fill(std::begin(s_DerivedFromMatrix), std::end(s_DerivedFromMatrix), 0u);
     for (int c = 0; c < kDerivedFromTableClassCount; ++c)
     {
-        const ClassRecord* derived = GetClassRecord(c);
-        for (int b = 0; b < kDerivedFromTableClassCount; ++b)
+        for (const ClassRecord* walk = GetClassRecord(c); walk != nullptr; walk = walk->base)
         {
-            uint32_t bit = uint32_t(b + c * kDerivedFromTableClassCount);
-            bool derives = false;
-            const ClassRecord* base = GetClassRecord(b);
-            if (derived != nullptr && base != nullptr)
-            {
-                for (const ClassRecord* walk = derived; walk != nullptr; walk = walk->base)
-                {
-                    if (walk == base)
-                    {
-                        derives = true;
-                        break;
-                    }
-                }
-            }
-            if (derives)
-                s_DerivedFromMatrix[bit >> 5] |= 1u << (bit & 31);
-            else
-                s_DerivedFromMatrix[bit >> 5] &= ~(1u << (bit & 31));
+            if (walk->classID < 0 || walk->classID >= kDerivedFromTableClassCount)
+                continue;
+            const uint32_t bit = uint32_t(walk->classID + c * kDerivedFromTableClassCount);
+            s_DerivedFromMatrix[bit >> 5] |= 1u << (bit & 31);
         }
     }
 }

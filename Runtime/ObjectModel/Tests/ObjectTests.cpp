@@ -44,6 +44,28 @@ TEST(ClassRegistry, DerivedFromMatrixAnswersClassTests)
         EXPECT_EQ(Object::IsDerivedFromClassID(c.derived, c.base), c.expected) << c.derived << " from " << c.base;
 }
 
+// Every pair of the table answers as a walk up the derived class's chain of bases does (the table
+// made again, as classes registered by other tests since the start are not in it).
+TEST(ClassRegistry, DerivedFromMatrixHoldsEveryPairOfTheTable)
+{
+    Object::InitializeAllClasses();
+    int derivedPairs = 0;
+    for (int derived = 0; derived < kDerivedFromTableClassCount; ++derived)
+    {
+        for (int base = 0; base < kDerivedFromTableClassCount; ++base)
+        {
+            const ClassRecord* baseRecord = Object::GetClassRecord(base);
+            bool walked = false;
+            for (const ClassRecord* walk = Object::GetClassRecord(derived); walk != nullptr && baseRecord != nullptr && !walked;
+                 walk = walk->base)
+                walked = walk == baseRecord;
+            derivedPairs += walked ? 1 : 0;
+            ASSERT_EQ(Object::IsDerivedFromClassID(derived, base), walked) << derived << " from " << base;
+        }
+    }
+    EXPECT_GT(derivedPairs, 100);
+}
+
 TEST(ClassRegistry, NamesAndSuperClasses)
 {
     EXPECT_STREQ(Object::ClassIDToString(kGameObjectClassID), "GameObject");
