@@ -15,9 +15,9 @@
 
 namespace
 {
-// The scene's files in the built bundle: its eighth scene (the first is in "mainData").
-constexpr const char* kSceneFile = "level6";
-constexpr const char* kSceneAssets = "sharedassets7.assets";
+// The scene's files in the built bundle: its tenth scene (the first is in "mainData").
+constexpr const char* kSceneFile = "level8";
+constexpr const char* kSceneAssets = "sharedassets9.assets";
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -1,22 +1,25 @@
 # Every scene's hostile handler does every action from inside its callback: a tap's OnMouseDown,
 # 3D trigger stays (a zone switching itself off, one switching off the other balls), 3D collision
-# entries, 2D trigger entries, OnAnimatorMove, OnWillRenderObject and OnPreRender, delayed calls,
-# SendMessage, an RPC and resumed coroutines. The player walks through all seven scenes and exits
-# 0; the witnesses still get every message of the step or frame in which the handler acted, and
-# what was destroyed or switched off before its turn gets none. Immediate destruction is refused,
-# with the engine's message, in the physics messages only.
+# entries, 2D trigger entries, joint breaks, particle collisions, OnAnimatorMove,
+# OnWillRenderObject and OnPreRender, delayed calls, SendMessage, an RPC and resumed coroutines.
+# The player walks through all nine scenes and exits 0; the witnesses still get every message of
+# the step or frame in which the handler acted, and what was destroyed or switched off before its
+# turn gets none. Immediate destruction is refused, with the engine's message, in the physics
+# messages only.
 zolva_add_end_to_end_bundle(HostileCallbacks HostileCallbacksScripts)
-zolva_add_player_test(PlayerSurvivesHostileCallbacks DATA ${CMAKE_CURRENT_BINARY_DIR}/HostileCallbacks/Data FRAMES 60
+zolva_add_player_test(PlayerSurvivesHostileCallbacks DATA ${CMAKE_CURRENT_BINARY_DIR}/HostileCallbacks/Data FRAMES 90
   ARGS --tap 2:512:384
   EXPECT_COUNT
-    "Director: [a-z0-9]+ starts=7" "Director: messages starts=1" "wrecks in=13" "Exception=0"
-    "Destroying GameObjects immediately is not permitted=9" "Destroying components immediately is not permitted=3"
+    "Director: [a-z0-9]+ starts=9" "Director: messages starts=1" "wrecks in=15" "Exception=0"
+    "Destroying GameObjects immediately is not permitted=12" "Destroying components immediately is not permitted=4"
     "Button: wrecks in OnMouseDown=1"
     "ZoneSelf: OnTriggerStay=1" "A[123]: OnTriggerStay=1" "ZoneOthers: OnTriggerStay=1" "B[123]: OnTriggerStay=1"
     "ZoneAll: OnTriggerStay=1" "ZoneWitness: OnTriggerStay W[123]=3" "W[123]: OnTriggerStay ZoneWitness=3"
     "ZoneWitness: OnTriggerEnter W[123]=3"
     "Crate1: wrecks in OnCollisionEnter=1" "Ground: OnCollisionEnter Crate[1-5]=5" "Crate[45]: OnCollisionEnter Ground=2"
     "Zone2DAll: wrecks in OnTriggerEnter2D=1" "Zone2DWitness: OnTriggerEnter2D Q[123]=3" "Q[123]: OnTriggerEnter2D Zone2DWitness=3"
+    "Hinge1: wrecks in OnJointBreak=1" "Hinge4: OnJointBreak=1"
+    "Rain1: wrecks in OnParticleCollision=1" "Rain4: OnParticleCollision Block4=1" "Block4: OnParticleCollision Rain4=1"
     "Walker1: wrecks in OnAnimatorMove=1" "Walker4: OnAnimatorMove=1" "Walker[23]: OnAnimatorMove=0"
     "R1: wrecks in OnWillRenderObject=1" "Eye1: wrecks in OnPreRender=1" "R4: OnBecameVisible=1" "R4: OnWillRenderObject=2"
     "Eye3: OnPreRender=1" "Eye3: OnPostRender=1" "Eye[12]: OnPostRender=0"
@@ -24,4 +27,4 @@ zolva_add_player_test(PlayerSurvivesHostileCallbacks DATA ${CMAKE_CURRENT_BINARY
     "M7: wrecks in Poke=1" "M[567]: Poke=3" "M8: Poke=0" "W: Poke=1"
     "M4: wrecks in Strike=1"
     "M5: wrecks in Resume=1" "W: Resume=1" "M[678]: Resume=0"
-  EXPECT_OUTPUT "Director: mouse starts.*Director: triggers starts.*Director: collisions starts.*Director: triggers2d starts.*Director: animator starts.*Director: rendering starts.*Director: messages starts")
+  EXPECT_OUTPUT "Director: mouse starts.*Director: triggers starts.*Director: collisions starts.*Director: triggers2d starts.*Director: joints starts.*Director: particles starts.*Director: animator starts.*Director: rendering starts.*Director: messages starts")

@@ -39,7 +39,8 @@ public class Hostile : MonoBehaviour
         if (done || message != acts)
             return;
         done = true;
-        Director.Acted(message.StartsWith("OnTrigger", StringComparison.Ordinal) || message.StartsWith("OnCollision", StringComparison.Ordinal));
+        Director.Acted(message.StartsWith("OnTrigger", StringComparison.Ordinal) || message.StartsWith("OnCollision", StringComparison.Ordinal) ||
+                       message == "OnJointBreak");
         Debug.Log(name + ": wrecks in " + message);
         foreach (string action in kOrder)
         {
@@ -118,6 +119,7 @@ public class Hostile : MonoBehaviour
     void OnTriggerStay2D(Collider2D other) { Hear("OnTriggerStay2D", other.gameObject); }
     void OnCollisionEnter2D(Collision2D collision) { Hear("OnCollisionEnter2D", collision.gameObject); }
     void OnControllerColliderHit(ControllerColliderHit hit) { Hear("OnControllerColliderHit", hit.collider.gameObject); }
+    void OnJointBreak(float force) { Hear("OnJointBreak", null); }
     void OnAnimatorMove() { Hear("OnAnimatorMove", null); }
     void OnAnimatorIK(int layer) { Hear("OnAnimatorIK", null); }
     void OnParticleCollision(GameObject other) { Hear("OnParticleCollision", other); }
