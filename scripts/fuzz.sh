@@ -40,6 +40,7 @@ declare -A corpus=(
   [WebAnswerFuzz]=Classes/Fuzz/WebAnswerCorpus
   [GIDataFilesFuzz]=Runtime/Lighting/RealtimeGI/Fuzz/Corpus
   [OcclusionDataFuzz]=Platform/OcclusionKit/Fuzz/Corpus
+  [CameraFrameFuzz]=Platform/CameraKit/Fuzz/Corpus
   [NetKitInputFuzz]=Platform/NetKit/Fuzz/Corpus
   [ResourceFileFuzz]=Platform/SoundKit/Fuzz/ResourceCorpus
   [DownloadCacheInfoFuzz]=Runtime/Serialization/Fuzz/DownloadCacheCorpus
