@@ -14,6 +14,11 @@ its folder, sources and links. The check fails, naming the file and line, on
 A library's files are those under its folder, outside Tests/, Benchmarks/ and Fuzz/ folders and
 outside the folder of a library nested in it; an executable's files are its own sources. Includes of
 test support, of generated files and of system headers are not checked.
+
+It also fails on a test main or test header, other than the shared test engine, that lists
+script-binding registrations or copies the class start-up order: test binaries start through the
+shared engine. The files that still do are listed, one a line, in TestStartupsToMove.txt beside
+this script in the checked tree; a listed file that no longer does fails until it leaves the list.
 """
 import os
 import re
@@ -23,6 +28,14 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE_SUFFIXES = ('.cpp', '.c', '.h', '.hpp', '.inc')
 TEST_FOLDERS = ('Tests', 'Benchmarks', 'Fuzz')
 PLATFORM_FLOOR, RUNTIME_FLOOR, TOP_FLOOR = 0, 1, 2
+
+SHARED_TEST_ENGINE = 'Runtime/Serialization/Tests/TestEngine.h'
+TEST_STARTUPS_TO_MOVE = 'Tools/LayeringCheck/TestStartupsToMove.txt'
+SOURCE_TOPS = ('Classes', 'Game', 'Platform', 'Runtime', 'Tools')
+TEST_MAIN = re.compile(r'^int main\(', re.MULTILINE)
+REGISTRATION_CALL = re.compile(r'^\s*Register\w*Bindings\(\);')
+# Two steps of the start-up order that only a start-up calls, both in one file.
+STARTUP_ORDER = (re.compile(r'\bObject::InitializeAllClasses\(\);'), re.compile(r'\bObject::CallInitializeClass\(\);'))
 
 
 def link_names(text):
@@ -134,6 +147,52 @@ def check_includes(layout, name, files, reachable, problems):
                     problems.append('%s: %s includes %s of %s, which it does not link' % (where, name, match.group(1), owner))
 
 
+def test_startup_files(root):
+    """The test headers and test mains of the tree, as paths relative to root with / separators."""
+    for top in SOURCE_TOPS:
+        for directory, subdirectories, files in os.walk(os.path.join(root, top)):
+            subdirectories.sort()
+            if 'Tests' not in os.path.relpath(directory, root).split(os.sep):
+                continue
+            for file in sorted(files):
+                if file.endswith(('.h', '.cpp')):
+                    yield os.path.relpath(os.path.join(directory, file), root).replace(os.sep, '/')
+
+
+def read_startups_to_move(root):
+    path = os.path.join(root, TEST_STARTUPS_TO_MOVE)
+    if not os.path.isfile(path):
+        return []
+    with open(path, encoding='utf-8') as listing:
+        return [line.strip() for line in listing if line.strip() and not line.startswith('#')]
+
+
+def check_test_startups(root, problems):
+    to_move = read_startups_to_move(root)
+    still_own = set()
+    for relative in test_startup_files(root):
+        if relative == SHARED_TEST_ENGINE:
+            continue
+        with open(os.path.join(root, relative), encoding='utf-8', errors='replace') as source:
+            text = source.read()
+        if relative.endswith('.cpp') and not TEST_MAIN.search(text):
+            continue
+        listed = next((number for number, line in enumerate(text.split('\n'), 1) if REGISTRATION_CALL.match(line)), None)
+        copies = all(step.search(text) for step in STARTUP_ORDER)
+        if listed is None and not copies:
+            continue
+        if relative in to_move:
+            still_own.add(relative)
+        elif listed is not None:
+            problems.append('%s:%d: a test binary lists its registrations; it starts through %s' % (relative, listed, SHARED_TEST_ENGINE))
+        else:
+            problems.append('%s: a test binary copies the start-up order; it starts through %s' % (relative, SHARED_TEST_ENGINE))
+    for relative in to_move:
+        if relative not in still_own:
+            problems.append('%s: %s lists it, but it starts through the shared test engine (or is gone): take it off the list'
+                            % (TEST_STARTUPS_TO_MOVE, relative))
+
+
 def check(root, manifest):
     order, libraries, executables = read_manifest(manifest)
     layout = Layout(root, order, libraries)
@@ -162,6 +221,7 @@ def check(root, manifest):
         reachable = layout.reachable(executables[name]['links']) | compiled
         own = [source for source in sources if layout.owner(source) is None]
         check_includes(layout, name, own, reachable, problems)
+    check_test_startups(layout.root, problems)
     return problems
 
 

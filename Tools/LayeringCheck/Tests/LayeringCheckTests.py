@@ -58,6 +58,9 @@ def run_check(files=None, links=None, order=('Low', 'High')):
     return result.returncode, result.stdout
 
 
+STARTUP_COPY = '#pragma once\n\ninline void Start()\n{\n    Object::InitializeAllClasses();\n    Object::CallInitializeClass();\n}\n'
+
+
 class LayeringCheckTests(unittest.TestCase):
     def test_a_tree_that_keeps_to_the_floors_passes(self):
         code, output = run_check()
@@ -90,6 +93,16 @@ class LayeringCheckTests(unittest.TestCase):
             ('a listed library that does not exist',
              {}, {}, ('Low', 'Middle', 'High'),
              'Runtime/CMakeLists.txt: Middle is listed but builds no library'),
+            ('a test main that lists its registrations',
+             {'Runtime/High/Tests/TestMain.cpp': 'int main()\n{\n    RegisterHighScriptingBindings();\n}\n'}, {}, ('Low', 'High'),
+             'Runtime/High/Tests/TestMain.cpp:3: a test binary lists its registrations'),
+            ('a test header that copies the start-up order',
+             {'Runtime/High/Tests/HighEngine.h': STARTUP_COPY}, {}, ('Low', 'High'),
+             'Runtime/High/Tests/HighEngine.h: a test binary copies the start-up order'),
+            ('a listed test main that starts through the shared engine',
+             {'Tools/LayeringCheck/TestStartupsToMove.txt': '# still to move\nRuntime/High/Tests/TestMain.cpp\n',
+              'Runtime/High/Tests/TestMain.cpp': 'int main()\n{\n    StartTestEngine(&InstallClasses);\n}\n'}, {}, ('Low', 'High'),
+             'Runtime/High/Tests/TestMain.cpp lists it, but it starts through the shared test engine'),
         ]
         for name, files, links, order, expected in cases:
             with self.subTest(name):
@@ -100,6 +113,15 @@ class LayeringCheckTests(unittest.TestCase):
     def test_test_support_and_files_outside_the_tree_are_not_checked(self):
         code, output = run_check({
             'Runtime/Low/Low.cpp': '#include "Runtime/Low/Low.h"\n#include "Runtime/High/Tests/HighTestSupport.h"\n',
+        })
+        self.assertEqual(code, 0, output)
+
+    def test_the_shared_test_engine_listed_test_mains_and_test_bodies_may_start_the_engine(self):
+        code, output = run_check({
+            'Runtime/Serialization/Tests/TestEngine.h': STARTUP_COPY,
+            'Tools/LayeringCheck/TestStartupsToMove.txt': 'Runtime/Low/Tests/TestMain.cpp\n',
+            'Runtime/Low/Tests/TestMain.cpp': 'int main()\n{\n    RegisterLowScriptingBindings();\n}\n',
+            'Runtime/High/Tests/BindingTests.cpp': 'void Case()\n{\n    RegisterHighScriptingBindings();\n}\n',
         })
         self.assertEqual(code, 0, output)
 
