@@ -41,10 +41,19 @@ std::vector<Collider*> ActorColliders(const PhysicsKit::RigidActor& actor)
     return colliders;
 }
 
+// The transform of the body's game object; null without either. Damaged data can wake a body on a
+// game object whose transform its own consistency check has not made yet.
+Transform* TransformOf(const Rigidbody& body)
+{
+    GameObject* gameObject = body.GetGameObjectPtr();
+    return gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+}
+
 void BroadcastForceRecreateCollider(Rigidbody& body)
 {
     MessageArgument argument;
-    body.GetGameObject().GetTransform()->BroadcastMessageAny(kForceRecreateCollider, argument);
+    if (Transform* transform = TransformOf(body))
+        transform->BroadcastMessageAny(kForceRecreateCollider, argument);
 }
 } // namespace
 
@@ -267,8 +276,9 @@ void Rigidbody::UpdateOrderingNode()
 {
     m_OrderingNode.Unlink();
     PhysicsManager* manager = GetPhysicsManager();
-    if (m_InScene && manager != nullptr && GetGameObjectPtr() != nullptr)
-        manager->SetRigidbodyDepth(*this, GetGameObject().GetTransform()->GetHierarchyDepth());
+    const Transform* transform = TransformOf(*this);
+    if (m_InScene && manager != nullptr && transform != nullptr)
+        manager->SetRigidbodyDepth(*this, transform->GetHierarchyDepth());
 }
 
 void Rigidbody::UpdateInterpolationRecord()
@@ -288,9 +298,10 @@ void Rigidbody::UpdateInterpolationRecord()
 
 void Rigidbody::SyncPoseFromTransform()
 {
-    if (m_Actor == nullptr || GetGameObjectPtr() == nullptr)
+    const Transform* found = TransformOf(*this);
+    if (m_Actor == nullptr || found == nullptr)
         return;
-    const Transform& transform = *GetGameObject().GetTransform();
+    const Transform& transform = *found;
     const PhysicsKit::Transform pose = ToKit(transform.GetPosition(), transform.GetRotation());
     if (m_IsKinematic)
     {

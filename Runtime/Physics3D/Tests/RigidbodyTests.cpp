@@ -99,6 +99,20 @@ TEST_F(RigidbodyTest, MassIsClampedAndCheckConsistencyRaisesIt)
     DestroySingleObject(loose);
 }
 
+TEST_F(RigidbodyTest, ABodyFixedOntoAGameObjectWithoutTransformWaitsForOne)
+{
+    // Damaged data: the body names a game object that neither lists it nor has a transform yet.
+    // The consistency check adds the body to it, which wakes it before the game object's own
+    // check gives it a transform.
+    auto* bare = ProduceObject<GameObject>(kGameObjectClassID);
+    bare->SetActive(true);
+    auto* body = ProduceObject<Rigidbody>(kRigidbodyClassID);
+    body->SetGameObjectInternal(bare);
+    body->CheckConsistency();
+    EXPECT_EQ(0, bare->GetComponentIndex(body));
+    DestroyObjectImmediately(bare, false);
+}
+
 TEST_F(RigidbodyTest, ATriggerOnlyBodyGetsItsMassAtTheOriginWithUnitInertia)
 {
     GameObject* gameObject = MakeObject("Trigger", Vector3f(0.0f, 0.0f, 0.0f));
