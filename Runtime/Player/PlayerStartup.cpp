@@ -490,6 +490,7 @@ bool ResolveLevel(const std::string& name, int index, std::string& scenePath, st
     if (!file.empty())
     {
         ErrorStringMsg("The scene '%s' is in the build, but its file '%s' is missing.", name.c_str(), file.c_str());
+        SetFailedSceneFiles({file});
         return false;
     }
     ErrorStringMsg("Level '%s' (%d) couldn't be loaded because it has not been added to the build settings.\nTo add a "
@@ -570,6 +571,9 @@ void PlayerExitIfQuitRequested()
 {
     if (!s_FailedQuitMessage.empty())
     {
+        // The scene that did not load is most often why the game gave up: its files are named too.
+        for (const std::string& name : TakeFailedSceneFiles())
+            RecordFileLoadFailure(name);
         ReportFileLoadFailures();
         FailStartup(s_FailedQuitMessage.c_str());
     }

@@ -10,6 +10,7 @@ namespace
 {
 std::mutex s_Mutex;
 std::vector<std::string> s_Failures;
+std::vector<std::string> s_FailedSceneFiles;
 } // namespace
 
 void RecordFileLoadFailure(const std::string& path)
@@ -35,5 +36,26 @@ std::vector<std::string> TakeFileLoadFailures()
     std::lock_guard<std::mutex> lock(s_Mutex);
     std::vector<std::string> taken;
     taken.swap(s_Failures);
+    return taken;
+}
+
+void SetFailedSceneFiles(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> names;
+    for (const std::string& path : paths)
+    {
+        const std::string name = GetLastPathNameComponent(path);
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
+    std::lock_guard<std::mutex> lock(s_Mutex);
+    s_FailedSceneFiles.swap(names);
+}
+
+std::vector<std::string> TakeFailedSceneFiles()
+{
+    std::lock_guard<std::mutex> lock(s_Mutex);
+    std::vector<std::string> taken;
+    taken.swap(s_FailedSceneFiles);
     return taken;
 }

@@ -16,3 +16,9 @@ void RecordFileLoadFailureOf(InstanceID instanceID);
 // The file names recorded since the last call, each once, in the order of their first failure;
 // clears the record.
 std::vector<std::string> TakeFileLoadFailures();
+
+// The files that kept the last scene load from taking (its own file or the asset file it needs,
+// with any other it failed to read), by name: kept for a run that ends because that scene did not
+// load, to name them in its report. Each such load replaces them; taking them clears them.
+void SetFailedSceneFiles(const std::vector<std::string>& paths);
+std::vector<std::string> TakeFailedSceneFiles();

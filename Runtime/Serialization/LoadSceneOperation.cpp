@@ -56,6 +56,7 @@ void LoadSceneOperation::Perform()
         const std::string error = manager.GetLoadError(m_AssetPath.c_str());
         if (!manager.IsFileOpen(m_AssetPath.c_str()))
         {
+            m_FailedFile = m_AssetPath;
             m_Failed.store(true);
             ErrorStringMsg("The scene '%s' needs '%s', which is %s; the scene is not loaded.", m_ScenePath.c_str(),
                            m_AssetPath.c_str(), error.empty() ? "missing" : "unreadable");
@@ -95,6 +96,7 @@ void LoadSceneOperation::Perform()
             ErrorString(error.c_str());
         if (!manager.IsFileOpen(m_ScenePath.c_str()))
         {
+            m_FailedFile = m_ScenePath;
             m_Failed.store(true);
             ErrorStringMsg("The scene '%s' could not be loaded; the current scene is kept.", m_ScenePath.c_str());
         }
@@ -197,12 +199,17 @@ void LoadSceneOperation::IntegrateMainThread()
     // not load as they were built are named. The first scene's are the start-up's to report.
     if (m_LoadMode != kFirstScene)
     {
-        const std::vector<std::string> failed = TakeFileLoadFailures();
+        std::vector<std::string> failed = TakeFileLoadFailures();
         if (!m_Failed.load())
         {
             for (const std::string& name : failed)
                 ErrorStringMsg("The scene '%s' was loaded with errors: '%s' could not be loaded as it was built.",
                                m_ScenePath.c_str(), name.c_str());
+        }
+        else
+        {
+            failed.insert(failed.begin(), m_FailedFile);
+            SetFailedSceneFiles(failed);
         }
     }
     std::vector<InstanceID>().swap(m_PreloadIDs);

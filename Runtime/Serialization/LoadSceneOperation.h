@@ -41,6 +41,8 @@ private:
     int m_LoadMode;
     bool m_MustCompleteNextFrame;
     std::atomic<bool> m_Failed{false};
+    // The file that kept the load from taking; written by the loading thread before m_Failed.
+    std::string m_FailedFile;
     LoadedObjectQueue m_LoadedObjects;
 };
 

@@ -279,7 +279,8 @@ TEST_F(PlayerStartupTest, FailedStartupIsReportedWithTheFilesItCouldNotLoad)
 }
 
 // A failed quit asked for during a frame ends the run after that frame with exit code 1, reported
-// as a failed start-up is: the files that could not be loaded, then the first request's message.
+// as a failed start-up is: the files that could not be loaded (those of the scene that did not
+// load among them), then the first request's message.
 TEST_F(PlayerStartupTest, AFailedQuitEndsTheRunAfterTheFrameWithTheFirstMessage)
 {
     const std::string bundle = BundleFolder();
@@ -294,14 +295,17 @@ TEST_F(PlayerStartupTest, AFailedQuitEndsTheRunAfterTheFrameWithTheFirstMessage)
             PlayerRunFrame(true);
             fprintf(stderr, "frame done\n");
             RecordFileLoadFailure("level0");
+            SetFailedSceneFiles({"Data/sharedassets1.assets"});
             RequestFailedQuit("the game scene could not be loaded");
             RequestFailedQuit("a later reason");
             PlayerRunFrame(true);
             exit(20);
         },
         testing::ExitedWithCode(1),
-        "frame done\nThe file 'level0' could not be loaded.\n   the game scene could not be loaded\n"
-        "reported \\[The file 'level0' could not be loaded.\nthe game scene could not be loaded\\]\n");
+        "frame done\nThe file 'level0' could not be loaded.\nThe file 'sharedassets1.assets' could not be loaded.\n"
+        "   the game scene could not be loaded\n"
+        "reported \\[The file 'level0' could not be loaded.\nThe file 'sharedassets1.assets' could not be loaded.\n"
+        "the game scene could not be loaded\\]\n");
 }
 
 // The whole life: engine, graphics stage (without a device), first scene, frames, a quit

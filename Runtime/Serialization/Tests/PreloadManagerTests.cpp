@@ -8,6 +8,7 @@
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Serialization/AssetBundleManager.h"
+#include "Runtime/Serialization/FileLoadFailures.h"
 #include "Runtime/Serialization/LoadSceneOperation.h"
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Serialization/PreloadManager.h"
@@ -377,6 +378,9 @@ TEST_F(PreloadManagerTest, MissingSceneFailsAndKeepsTheCurrentScene)
     EXPECT_NE(text.find("The scene '" + missing + "' could not be loaded; the current scene is kept."), std::string::npos) << text;
     EXPECT_TRUE(IsLive(currentID));
     EXPECT_TRUE(g_LevelWasLoaded.empty());
+    // Kept by name for the report of a run that ends because of it, once.
+    EXPECT_EQ(TakeFailedSceneFiles(), std::vector<std::string>{"level9"});
+    EXPECT_TRUE(TakeFailedSceneFiles().empty());
     operation->Release();
 }
 
