@@ -104,8 +104,12 @@ void PersistentManager::MarkObjectRead(InstanceID instanceID)
     ActivationTable::iterator found = m_ActivationTable.find(instanceID);
     if (found == m_ActivationTable.end())
         return;
+    // The awakening may load further objects, whose entries can move the table's storage: the
+    // entry is looked up again afterwards.
     found->second.object->AwakeOnLoadingThread();
-    found->second.readComplete = true;
+    found = m_ActivationTable.find(instanceID);
+    if (found != m_ActivationTable.end())
+        found->second.readComplete = true;
 }
 
 ActivationEntry* PersistentManager::FindOrProduceActivationObject(SerializedFile& file, int32_t fileIndex, int64_t pathID,

@@ -33,6 +33,9 @@ inline std::vector<LoadEvent> g_LoadEvents;
 // When set, objects resolve their first link while their data is being read.
 inline bool g_ResolveWhileReading = false;
 inline std::vector<Object*> g_ResolvedWhileReading;
+// When set, objects resolve all their links in AwakeOnLoadingThread, as a terrain looks up its
+// textures there.
+inline bool g_ResolveOnLoadingThread = false;
 // When set, the next awakening destroys this object.
 inline InstanceID g_DestroyOnAwake = 0;
 // Called after every awakening, when set.
@@ -74,6 +77,11 @@ public:
     void AwakeOnLoadingThread() override
     {
         g_LoadEvents.push_back(LoadEvent{LoadEvent::kLoadingThread, this->GetInstanceID(), kClassID, 0, Thread::CurrentThreadIsMainThread()});
+        if (g_ResolveOnLoadingThread)
+        {
+            for (PPtr<Object>& link : m_Links)
+                link.Resolve();
+        }
     }
     void CheckConsistency() override
     {
@@ -336,6 +344,7 @@ protected:
              FTW_DEPTH | FTW_PHYS);
         g_ResolveWhileReading = false;
         g_ResolvedWhileReading.clear();
+        g_ResolveOnLoadingThread = false;
     }
 
     std::string PathOf(const char* name) const { return m_Folder + "/" + name; }

@@ -259,6 +259,40 @@ TEST_F(PersistentManagerTest, ThreadedListSkipsLoadedIDsButStepsProgressForEach)
     EXPECT_FLOAT_EQ(progress, 1.0f) << "a total of 0 reports completion";
 }
 
+// An object that loads others while it is awakened on the preload thread grows the activation
+// table under its own entry; the entry still ends marked read.
+TEST_F(PersistentManagerTest, ObjectLoadingOthersFromItsLoadingThreadAwakeEndsRead)
+{
+    const std::string path = PathOf("terrain.assets");
+    const int kTextures = 64;
+    FixtureFile file;
+    std::vector<InstanceID> links;
+    for (int i = 0; i < kTextures; ++i)
+    {
+        file.Add<TestTexture2D>(2 + i, kTexture2DClassID, i);
+        links.push_back(FixtureLink(0, 2 + i));
+    }
+    file.Add<TestLoadAsset>(1, kTestLoadAssetClassID, 1, links);
+    file.WriteTo(path);
+    const InstanceID root = m_Manager->GetInstanceIDForPath(path.c_str(), 1);
+    KeepForCleanup(root);
+
+    g_ResolveOnLoadingThread = true;
+    LoadProgress load;
+    load.total = 1;
+    std::thread preload([&] { m_Manager->LoadObjectsThreaded(&root, 1, load); });
+    preload.join();
+    EXPECT_NE(m_Manager->FindReadObjectInActivationTable(root), nullptr);
+    EXPECT_EQ(m_Manager->GetActivationTableSize(), size_t(kTextures + 1));
+
+    m_Manager->Lock();
+    m_Manager->FinishLoading();
+    m_Manager->Unlock();
+    auto* integrated = static_cast<TestLoadAsset*>(FindLiveObject(root));
+    ASSERT_NE(integrated, nullptr);
+    EXPECT_EQ(integrated->m_Links.size(), size_t(kTextures));
+}
+
 TEST_F(PersistentManagerTest, MissingFilesResolveToNullSilently)
 {
     StdoutCapture log;
