@@ -4,6 +4,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Shaders/Procedural/ProceduralMaterial.h"
@@ -32,17 +33,22 @@ int FullChainLength(int width, int height)
 }
 } // namespace
 
+ProceduralMaterial* ProceduralTexture::GetOwner() const
+{
+    return m_OwnerID != 0 ? dynamic_cast<ProceduralMaterial*>(FindLiveObject(m_OwnerID)) : nullptr;
+}
+
 ProceduralMaterial* ProceduralTexture::FindOwner() const
 {
-    if (m_Material != nullptr)
-        return m_Material;
-    return dynamic_cast<ProceduralMaterial*>(Object::IDToPointer(m_SubstanceMaterial.GetInstanceID(), 0));
+    if (m_OwnerID != 0)
+        return GetOwner();
+    return dynamic_cast<ProceduralMaterial*>(FindLiveObject(m_SubstanceMaterial.GetInstanceID()));
 }
 
 void ProceduralTexture::SetOwner(ProceduralMaterial* owner)
 {
-    if (m_Material == nullptr)
-        m_Material = owner;
+    if (m_OwnerID == 0 && owner != nullptr)
+        m_OwnerID = owner->GetInstanceID();
 }
 
 void ProceduralTexture::SetBakedData(std::vector<uint8_t> data, const ProceduralTextureParameters& parameters)
@@ -53,9 +59,8 @@ void ProceduralTexture::SetBakedData(std::vector<uint8_t> data, const Procedural
 
 void ProceduralTexture::CleanupBeforeDestroy()
 {
-    if (m_Material == nullptr)
-        m_Material = FindOwner();
-    if (ProceduralSystem* system = GetProceduralSystem(); system != nullptr && m_Material != nullptr)
+    SetOwner(FindOwner());
+    if (ProceduralSystem* system = GetProceduralSystem(); system != nullptr && GetOwner() != nullptr)
     {
         UnlockObjectCreation();
         system->NotifyTextureDestroyed(this);
@@ -232,7 +237,7 @@ ProceduralTexture* ProceduralTexture::CreateCopy(ProceduralTexture& source, Proc
     copy->SetDefaults();
     copy->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
     copy->m_SubstanceMaterial = PPtr<ProceduralMaterial>(newOwner);
-    copy->m_Material = newOwner;
+    copy->SetOwner(newOwner);
     copy->m_SubstanceTextureUID = source.m_SubstanceTextureUID;
     copy->m_Type = source.m_Type;
     copy->m_AlphaSource = source.m_AlphaSource;

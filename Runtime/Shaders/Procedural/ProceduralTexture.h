@@ -102,7 +102,8 @@ public:
 
     // Keeps the first owner.
     void SetOwner(ProceduralMaterial* owner);
-    ProceduralMaterial* GetOwner() const { return m_Material; }
+    // The owner while it lives; null once it is destroyed.
+    ProceduralMaterial* GetOwner() const;
     InstanceID GetOwnerInstanceID() const { return m_SubstanceMaterial.GetInstanceID(); }
     void SetOwnerReference(InstanceID owner) { m_SubstanceMaterial.SetInstanceID(owner); }
     uint64_t GetSubstanceTextureUID() const { return m_SubstanceTextureUID; }
@@ -145,7 +146,8 @@ private:
     void SetUploaded(int width, int height, int mipCount, int format);
 
     PPtr<ProceduralMaterial> m_SubstanceMaterial;
-    ProceduralMaterial* m_Material = nullptr;
+    // The owner once resolved, held by instance ID: the material may be destroyed first.
+    InstanceID m_OwnerID = 0;
     uint64_t m_SubstanceTextureUID = 0;
     uint32_t m_SavedOutputUID = 0;
     int32_t m_Type = 0;

@@ -8,6 +8,7 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Procedural/ProceduralMaterial.h"
+#include "Runtime/Shaders/Procedural/ProceduralSystem.h"
 #include "Runtime/Shaders/Procedural/ProceduralTexture.h"
 #include "Runtime/Shaders/Tests/ProceduralTestSupport.h"
 #include "Runtime/Shaders/Tests/ShaderAssetTestSupport.h"
@@ -221,6 +222,21 @@ TEST_F(ProceduralTextureTest, PixelReadsFailWithTheirWarnings)
         EXPECT_EQ(size_t(c.warning != nullptr ? 2 : 1), LogCapture::Levels().size());
         EXPECT_EQ(1, destination.GetImageData()[0]);
     }
+}
+
+// A material destroyed before its textures (a scene unload frees them in any order): the textures
+// no longer reach it, and their own destruction notifies nothing.
+TEST_F(ProceduralTextureTest, TextureOutlivingItsMaterialNoLongerReachesIt)
+{
+    ProceduralMaterial* material = MakeMaterial(0);
+    ProceduralTexture* texture = MakeTexture();
+    texture->SetOwner(material);
+    EXPECT_EQ(material, texture->GetOwner());
+    CreateProceduralSystem();
+    DestroySingleObject(material);
+    EXPECT_EQ(nullptr, texture->GetOwner());
+    DestroySingleObject(texture);
+    DestroyProceduralSystem();
 }
 
 TEST_F(ProceduralTextureTest, StoredFormatAboveThreeReadsBackAsZero)
