@@ -309,8 +309,12 @@ void Animator::AwakeAfterLoad(AwakeFromLoadMode mode)
 void Animator::Deactivate(int mode)
 {
     Behaviour::Deactivate(mode);
-    for (Renderer* renderer : m_PropertyRenderers)
-        renderer->ClearPropertyBlock();
+    for (InstanceID rendererID : m_PropertyRenderers)
+    {
+        Object* renderer = FindLiveObject(rendererID);
+        if (renderer != nullptr && renderer->IsDerivedFrom(kRendererClassID))
+            static_cast<Renderer*>(renderer)->ClearPropertyBlock();
+    }
     Unbind();
     ReleaseRendererCallbacks();
 }
@@ -555,7 +559,7 @@ void Animator::CollectPropertyRenderers()
         const BoundCurve& curve = bindings.m_Floats[i];
         if (curve.bindType != 22 || curve.targetObject == nullptr)
             continue;
-        auto* renderer = static_cast<Renderer*>(curve.targetObject);
+        const InstanceID renderer = curve.targetObject->GetInstanceID();
         if (m_PropertyRenderers.empty() || m_PropertyRenderers.back() != renderer)
             m_PropertyRenderers.push_back(renderer);
     }

@@ -173,7 +173,7 @@ public:
     bool IsVisible() const { return m_Visible; }
     bool IsAnyRendererVisible() const;
     const dynamic_array<Renderer*>& GetRenderers() const { return m_Renderers; }
-    const dynamic_array<Renderer*>& GetPropertyRenderers() const { return m_PropertyRenderers; }
+    const dynamic_array<InstanceID>& GetPropertyRenderers() const { return m_PropertyRenderers; }
 
     // Set or reset a bool or trigger parameter by its name hash.
     ParameterResult SetTrigger(int32_t id);
@@ -377,7 +377,8 @@ private:
     torvane::memory::ChainedAllocator m_Allocator;
     torvane::memory::ChainedAllocator m_RarelyReadAllocator;
     dynamic_array<Renderer*> m_Renderers;
-    dynamic_array<Renderer*> m_PropertyRenderers;
+    // By instance ID: a renderer may be destroyed before the animator stops.
+    dynamic_array<InstanceID> m_PropertyRenderers;
     ObjectBackLink m_AvatarLink;
     ObjectBackLink m_ControllerLink;
 

@@ -35,6 +35,7 @@
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 
 namespace animatortests
 {
@@ -1408,6 +1409,41 @@ TEST_F(AnimatorTest, VisibilityFollowsTheRenderersUnlessAlwaysEvaluated)
     // A renderer added later is collected.
     AddComponent(gameObject, kMeshRendererClassID, nullptr, nullptr);
     EXPECT_EQ(always.GetRenderers().size(), 1u);
+}
+
+// Stopping frees the property blocks the animator's material-property curves made, on the
+// renderers that still live: one destroyed before the animator stops is not reached.
+TEST_F(AnimatorTest, StoppingFreesThePropertyBlocksOfTheAnimatedRenderersStillAlive)
+{
+    const int kMaterialPropertyBinding = 22;
+    const uint32_t kFloatKind = 2u << 30;
+    AnimationClip* clip = MakeEventClip("Tint", {});
+    SetTwoFrames(*clip, 2, {0, 0}, {1, 1});
+    for (const char* path : {"Kept", "Gone"})
+    {
+        GenericBinding binding;
+        binding.path = TorvaneCRC32(path);
+        binding.attribute = ComputePropertyNameHash("_Tint") | kFloatKind;
+        binding.classID = uint16_t(kMeshRendererClassID);
+        binding.customType = uint8_t(kMaterialPropertyBinding);
+        clip->GetGenericBindings().push_back(binding);
+    }
+    GameObject& gameObject = *MakeGameObject("Player");
+    Transform& kept = Child(*gameObject.GetTransform(), "Kept");
+    Transform& gone = Child(*gameObject.GetTransform(), "Gone");
+    auto* keptRenderer = static_cast<Renderer*>(AddComponent(kept.GetGameObject(), kMeshRendererClassID, nullptr, nullptr));
+    auto* goneRenderer = static_cast<Renderer*>(AddComponent(gone.GetGameObject(), kMeshRendererClassID, nullptr, nullptr));
+    Animator& animator = MakeAnimator(gameObject, MakeClipController(*clip));
+    ASSERT_TRUE(animator.EnsureBound());
+    ASSERT_EQ(animator.GetPropertyRenderers().size(), 2u);
+    Animator* list[] = {&animator};
+    UpdateAnimators(list, 1, true, true, 0.25f, 0.25f);
+    ASSERT_NE(keptRenderer->GetCustomProperties(), nullptr);
+    ASSERT_NE(goneRenderer->GetCustomProperties(), nullptr);
+
+    DestroyObjectImmediately(goneRenderer, false);
+    gameObject.SetActive(false);
+    EXPECT_EQ(keptRenderer->GetCustomProperties(), nullptr);
 }
 
 // Without a transform hierarchy the write-back makes the skeleton pose global and the commit
