@@ -318,7 +318,8 @@ TEST(ProceduralRendererTest, ConstantsLeaveTheInputsAndPushedValuesReachTheOutpu
     ASSERT_EQ(kResultOk, RenderHandleGetInputDescription(rendering.handle, 1, &description));
     EXPECT_EQ(3u, description.uid);
     EXPECT_EQ(kResultNoMore, RenderHandleGetInputDescription(rendering.handle, 2, &description));
-    const float tint[3] = {0.2f, 0.4f, 0.6f};
+    // A kind 3 value is four floats.
+    const float tint[4] = {0.2f, 0.4f, 0.6f, 1.0f};
     ASSERT_EQ(kResultOk, RenderHandlePushInput(rendering.handle, kPushValue, 1, 3, tint, nullptr));
     EXPECT_EQ(kResultInvalidArgument, RenderHandlePushInput(rendering.handle, kPushValue, 1, 2, tint, nullptr));
     const OutputData output = rendering.Render(uid);
