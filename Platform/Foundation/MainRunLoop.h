@@ -6,6 +6,8 @@
 // the main thread at a later turn, in posting order. The application installs the queue that
 // runs it (the shared UIApplication does when it is first used).
 using MainRunLoopQueue = void (*)(std::function<void()> work);
+// Installing null ends the run loop: the call returns once no post is on its way into the old
+// queue, and later posts are dropped.
 void SetMainRunLoopQueue(MainRunLoopQueue queue);
 
 bool IsMainRunLoopInstalled();

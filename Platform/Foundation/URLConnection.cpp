@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <strings.h>
+#include <thread>
 #include <vector>
 
 #include "Platform/Foundation/CurlLibrary.h"
@@ -112,6 +113,14 @@ struct URLConnectionTransfer
         drained.notify_all();
     }
 
+    // Waits for the worker's end; any number of times, from the main thread.
+    void Join()
+    {
+        std::lock_guard<std::mutex> lock(joinMutex);
+        if (worker.joinable())
+            worker.join();
+    }
+
     void Settle(Answer given, const std::string& user, const std::string& password)
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -139,7 +148,41 @@ struct URLConnectionTransfer
     Answer answer = Answer::kNone;
     std::string credentialUser;
     std::string credentialPassword;
+    std::thread worker;
+    std::mutex joinMutex;
 };
+
+namespace
+{
+// Every transfer whose connection has not been destroyed, so that the end of the main run loop
+// reaches those whose connections outlive it. Never freed: connections may be destroyed as late
+// as the process's exit handlers.
+struct RunningTransfers
+{
+    std::mutex mutex;
+    std::vector<std::shared_ptr<URLConnectionTransfer>> transfers;
+};
+
+RunningTransfers& Running()
+{
+    static RunningTransfers* const running = new RunningTransfers;
+    return *running;
+}
+
+void AddRunning(const std::shared_ptr<URLConnectionTransfer>& transfer)
+{
+    RunningTransfers& running = Running();
+    std::lock_guard<std::mutex> lock(running.mutex);
+    running.transfers.push_back(transfer);
+}
+
+void RemoveRunning(const std::shared_ptr<URLConnectionTransfer>& transfer)
+{
+    RunningTransfers& running = Running();
+    std::lock_guard<std::mutex> lock(running.mutex);
+    std::erase(running.transfers, transfer);
+}
+} // namespace
 
 // Posts delegate messages to the main run loop. A message finds its connection by a weak
 // reference, so it never keeps one alive, and is dropped once the connection was cancelled.
@@ -523,14 +566,30 @@ std::shared_ptr<URLConnection> URLConnection::connectionWithRequest(const Mutabl
     std::shared_ptr<URLConnection> connection(new URLConnection(request, std::move(delegate)));
     connection->m_Transfer = std::make_shared<URLConnectionTransfer>(request);
     connection->m_Transfer->connection = connection;
-    connection->m_Thread = std::thread([transfer = connection->m_Transfer] { Run(transfer); });
+    AddRunning(connection->m_Transfer);
+    connection->m_Transfer->worker = std::thread([transfer = connection->m_Transfer] { Run(transfer); });
     return connection;
 }
 
 URLConnection::~URLConnection()
 {
     m_Transfer->Cancel();
-    m_Thread.join();
+    m_Transfer->Join();
+    RemoveRunning(m_Transfer);
+}
+
+void URLConnection::cancelAllAndWait()
+{
+    std::vector<std::shared_ptr<URLConnectionTransfer>> transfers;
+    {
+        RunningTransfers& running = Running();
+        std::lock_guard<std::mutex> lock(running.mutex);
+        transfers = running.transfers;
+    }
+    for (const std::shared_ptr<URLConnectionTransfer>& transfer : transfers)
+        transfer->Cancel();
+    for (const std::shared_ptr<URLConnectionTransfer>& transfer : transfers)
+        transfer->Join();
 }
 
 void URLConnection::cancel()

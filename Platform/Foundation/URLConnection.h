@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "Platform/Foundation/PlatformError.h"
 #include "Platform/Foundation/URLRequest.h"
@@ -107,6 +106,10 @@ public:
 
     // Stops the transfer at once, whatever it is waiting for; no message follows. Main thread.
     void cancel();
+    // Stops every transfer still running, whoever holds its connection, and waits for their
+    // worker threads: for the end of the main run loop, before what they post to goes away.
+    // Main thread.
+    static void cancelAllAndWait();
     const MutableURLRequest& originalRequest() const { return m_Request; }
 
 private:
@@ -119,5 +122,4 @@ private:
     MutableURLRequest m_Request;
     std::shared_ptr<URLConnectionDelegate> m_Delegate;
     std::shared_ptr<URLConnectionTransfer> m_Transfer;
-    std::thread m_Thread;
 };

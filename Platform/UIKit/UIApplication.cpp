@@ -6,6 +6,7 @@
 #include "Platform/Foundation/DeviceLog.h"
 #include "Platform/Foundation/MainRunLoop.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/URLConnection.h"
 #include "Platform/UIKit/CADisplayLink.h"
 #include "Platform/UIKit/UIKitBackend.h"
 #include "Platform/UIKit/UIScreen.h"
@@ -31,7 +32,23 @@ void PostApplicationNotification(const char* name, UIApplication* app)
 
 UIApplication::UIApplication()
 {
+    InstallRunLoopQueue();
+}
+
+UIApplication::~UIApplication()
+{
+    EndRunLoop();
+}
+
+void UIApplication::InstallRunLoopQueue()
+{
     SetMainRunLoopQueue([](std::function<void()> work) { UIApplication::shared().performOnMainThread(std::move(work)); });
+}
+
+void UIApplication::EndRunLoop()
+{
+    URLConnection::cancelAllAndWait();
+    SetMainRunLoopQueue(nullptr);
 }
 
 UIApplication& UIApplication::shared()
@@ -87,6 +104,7 @@ void UIApplication::RemoveDisplayLink(CADisplayLink* link)
 
 bool UIApplication::Launch(std::unique_ptr<UIApplicationDelegate> delegate, UIKitBackend* backend)
 {
+    InstallRunLoopQueue();
     m_Backend = backend;
     m_Stopped = false;
     m_RefreshCount = 0;
@@ -175,6 +193,7 @@ void UIApplication::Terminate()
     m_Backend->Close();
     for (CADisplayLink* link : std::vector<CADisplayLink*>(m_DisplayLinks))
         link->invalidate();
+    EndRunLoop();
     // Dropped outside the lock: the work's captures may post again as they go.
     std::deque<std::function<void()>> dropped;
     {

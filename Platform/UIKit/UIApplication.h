@@ -135,8 +135,9 @@ public:
     // Ends the run loop after the current turn.
     void Stop() { m_Stopped = true; }
     bool isStopped() const { return m_Stopped; }
-    // Terminates: the delegate's termination message, the back end closes, state is cleared so
-    // a new Launch can follow (tests launch many times in one process).
+    // Terminates: the delegate's termination message, the back end closes, the run loop ends
+    // (URL transfers are stopped and the queued work dropped), state is cleared so a new Launch
+    // can follow (tests launch many times in one process).
     void Terminate();
 
     // Shows a finished frame: the system's views (UISystemOverlay) are drawn over the
@@ -150,6 +151,11 @@ public:
 
 private:
     UIApplication();
+    // Ends the run loop at exit, for a process that ends without Terminate (a quit from a frame).
+    ~UIApplication();
+    void InstallRunLoopQueue();
+    // Stops the URL transfers and uninstalls the queue they post to: nothing is queued after it.
+    void EndRunLoop();
     void RunQueuedWork();
     // One touch event: each finger appears at most once.
     void DispatchTouches(const std::vector<UITouchInput>& inputs);

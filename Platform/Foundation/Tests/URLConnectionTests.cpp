@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -284,4 +285,60 @@ TEST(URLConnection, NoMainRunLoopNoConnection)
 {
     SetMainRunLoopQueue(nullptr);
     EXPECT_EQ(URLConnection::connectionWithRequest(RequestFor("http://127.0.0.1:9/"), std::make_shared<URLConnectionDelegate>()), nullptr);
+}
+
+// Ending the run loop stops every transfer while its connection is still held: a stalled one and
+// one whose large body is streaming in; what they posted before still arrives, nothing after it,
+// and neither finishes.
+TEST(URLConnection, CancelAllStopsTransfersWhoseConnectionsAreStillHeld)
+{
+    TestMainRunLoop runLoop;
+    LoopbackHttpServer::Response stalled;
+    stalled.body = std::string(2000, 's');
+    stalled.delivery = Delivery::kStallMidBody;
+    stalled.stallMilliseconds = 20000;
+    LoopbackHttpServer::Response large;
+    large.body = std::string(64 * 1024 * 1024, 'l');
+    // A server answers one connection at a time: one each.
+    LoopbackHttpServer stalling({stalled}, 1);
+    LoopbackHttpServer streaming({large}, 1);
+    auto first = std::make_shared<RecordingDelegate>();
+    auto second = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<URLConnection> held = URLConnection::connectionWithRequest(RequestFor(stalling.Url("/a")), first);
+    std::shared_ptr<URLConnection> other = URLConnection::connectionWithRequest(RequestFor(streaming.Url("/b")), second);
+    ASSERT_TRUE(runLoop.RunUntil([&] { return !first->body.empty() && !second->body.empty(); }));
+
+    URLConnection::cancelAllAndWait();
+    runLoop.Turn();
+    const size_t delivered = first->body.size() + second->body.size();
+    for (int i = 0; i < 20; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        runLoop.Turn();
+    }
+    EXPECT_EQ(first->body.size() + second->body.size(), delivered) << "nothing posted after the end";
+    EXPECT_LT(delivered, large.body.size());
+    EXPECT_FALSE(first->ended);
+    EXPECT_FALSE(second->ended);
+}
+
+// Uninstalling the queue waits for a post already on its way into it.
+TEST(MainRunLoop, UninstallingWaitsForAPostInFlight)
+{
+    static std::atomic<bool> entered{false};
+    static std::atomic<bool> finished{false};
+    entered = false;
+    finished = false;
+    SetMainRunLoopQueue([](std::function<void()>) {
+        entered = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        finished = true;
+    });
+    std::thread poster([] { PostToMainRunLoop([] {}); });
+    while (!entered)
+        std::this_thread::yield();
+    SetMainRunLoopQueue(nullptr);
+    EXPECT_TRUE(finished);
+    poster.join();
+    EXPECT_FALSE(PostToMainRunLoop([] {})) << "dropped once uninstalled";
 }
