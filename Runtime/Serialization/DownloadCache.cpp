@@ -40,7 +40,7 @@ DownloadCacheManager* CreateSharedCacheManager()
 CacheEntryLock::CacheEntryLock(const std::string& folder, const std::vector<std::string>& fileNames)
     : m_Folder(folder), m_FileNames(fileNames)
 {
-    m_LockFile.Open(AppendPathName(m_Folder, "__lock").c_str(), kFilePermissionWrite);
+    OpenCacheFile(m_LockFile, AppendPathName(m_Folder, "__lock"), kFilePermissionWrite);
 }
 
 CacheEntryLock::~CacheEntryLock()

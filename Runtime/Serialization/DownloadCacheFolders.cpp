@@ -1,6 +1,7 @@
 #include "Runtime/Serialization/DownloadCacheFolders.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <set>
@@ -55,7 +56,7 @@ size_t WriteInfoFile(const std::string& folder, const std::string& text)
 {
     const std::string path = AppendPathName(folder, kInfoFileName);
     File file;
-    if (!file.Open(path.c_str(), kFilePermissionWrite, kFileOpenRetry))
+    if (!OpenCacheFile(file, path, kFilePermissionWrite, kFileOpenRetry))
         return 0;
     SetFileFlags(path.c_str(), kInfoFileFlags, kInfoFileFlags);
     const bool written = file.Write(text.data(), text.size());
@@ -106,6 +107,14 @@ bool IsCacheFile(const std::string& path)
 {
     struct stat status;
     return LinkStatus(path, status) && S_ISREG(status.st_mode);
+}
+
+bool OpenCacheFile(File& file, const std::string& path, int permission, int flags)
+{
+    struct stat status;
+    if (LinkStatus(path, status) ? !S_ISREG(status.st_mode) : errno != ENOENT || permission == kFilePermissionRead)
+        return false;
+    return file.Open(path.c_str(), permission, flags);
 }
 
 int64_t GetFolderSize(const std::string& path)

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class File;
+
 // The download cache on disk. Under the root ("ZolvaCache" in the library folder, the documents
 // folder's "Library") lie the cache folders, each with a cache-level "__info" and one folder per
 // entry holding the entry's files and its own "__info"; new entries are written in folders of
@@ -25,6 +27,9 @@ bool MoveCacheFolderIntoPlace(const std::string& from, const std::string& to);
 // the cache follows links or opens what is not a regular file.
 bool IsCacheFolder(const std::string& path);
 bool IsCacheFile(const std::string& path);
+// File::Open for a file of the cache, only when path is a regular file or, for writing, nothing
+// yet: opening a named pipe in its place would wait for a peer that never comes.
+bool OpenCacheFile(File& file, const std::string& path, int permission, int flags = 0);
 // The total length of the regular files below a folder, recursively, links left out; 0 for a
 // path that is no folder.
 int64_t GetFolderSize(const std::string& path);

@@ -19,3 +19,14 @@ zolva_add_player_test(PlayerGeneratesProceduralTextures DATA ${CMAKE_CURRENT_BIN
     10 "768,384=255,255,0|768,128=255,255,0"
     90 "96,160=255,128,0|480,608=64,191,255"
     300 "768,384=0,255,255|768,128=255,255,0")
+# The same bundle run again after its cached outputs and the download cache's "__info" files were
+# replaced by named pipes: the player regenerates what it cannot read, shows the same checker and
+# quits in its time instead of waiting for the pipes' other ends.
+zolva_add_player_test(PlayerRunsWithPipesInItsCaches DATA ${CMAKE_CURRENT_BINARY_DIR}/ProceduralQuad/Data FRAMES 91
+  PREFIX sh ${CMAKE_CURRENT_SOURCE_DIR}/EndToEnd/ProceduralQuad/WithPipedCaches.sh
+  EXPECT_OUTPUT "WithPipedCaches: pipes in place of [1-9][0-9]* cached outputs and [1-9][0-9]* info files"
+  EXPECT_COUNT "Exception=0"
+  SHOTS
+    1 "32,160=64,191,255|96,160=255,128,0|32,224=255,128,0|480,608=64,191,255"
+    90 "96,160=255,128,0|480,608=64,191,255"
+  TIMEOUT 120)

@@ -469,6 +469,49 @@ TEST_F(DownloadCacheTest, ATemporaryFolderWithAPipeForItsLockIsCleaned)
     EXPECT_FALSE(CachePathExists(temporary));
 }
 
+// Writing an entry's "__info" or taking its "__lock" over a named pipe fails at once, where an
+// open would wait for a reader that never comes; the pipe stays as it was.
+TEST_F(DownloadCacheTest, WritesOverAPipeFailWithoutWaiting)
+{
+    const std::string piped = MakeEntry("piped", 0, 20);
+    const std::string info = piped + "/__info";
+    const std::string lock = piped + "/__lock";
+    ASSERT_EQ(mkfifo(info.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0);
+    std::atomic<bool> done{false};
+    size_t written = 1;
+    bool locked = true;
+    std::thread writer([&] {
+        written = WriteCacheFolderInfo(piped, {"data"}, GetCurrentTimeSeconds());
+        {
+            CacheEntryLock entryLock(piped, {"data"});
+            locked = entryLock.IsHeld();
+        }
+        done = true;
+    });
+    for (int i = 0; i < 500 && !done; ++i)
+        Thread::Sleep(0.01);
+    const bool ended = done;
+    // Should the writer wait in an open, a reader lets it go.
+    while (!done)
+    {
+        for (const std::string& pipe : {info, lock})
+        {
+            const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+            if (reader >= 0)
+                close(reader);
+        }
+        Thread::Sleep(0.01);
+    }
+    writer.join();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(written, 0u);
+    EXPECT_FALSE(locked);
+    struct stat status;
+    ASSERT_EQ(lstat(info.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
 TEST_F(DownloadCacheTest, DestroyingACacheMidScanJoinsItsThread)
 {
     const uint64_t expired = GetCurrentTimeSeconds() - 200 * kDay;

@@ -65,7 +65,7 @@ uint64_t ExpectedPixelSize(const ProceduralOutputRecord& record, const Procedura
 bool ReadCachedOutput(const std::string& path, const ProceduralTexture& texture, ProceduralOutputRecord& record)
 {
     File file;
-    if (!file.Open(path.c_str(), kFilePermissionRead))
+    if (!OpenCacheFile(file, path, kFilePermissionRead))
         return false;
     uint32_t size = 0;
     ProceduralOutputRecord header{};
@@ -96,7 +96,7 @@ bool WriteCachedOutput(const std::string& path, const ProceduralTexture& texture
     if (size == 0 || record.pixels == nullptr || cache == nullptr || !cache->RequestSpace(size + kHeaderSize))
         return false;
     File file;
-    if (!file.Open(path.c_str(), kFilePermissionWrite))
+    if (!OpenCacheFile(file, path, kFilePermissionWrite))
         return false;
     ProceduralOutputRecord header = record;
     header.pixels = nullptr;

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "Runtime/CoreServices/Files/FileUtilities.h"
@@ -171,4 +178,56 @@ TEST_F(ProceduralOutputCacheTest, AFolderListingNoFilesIsAMiss)
     std::set<uint32_t> loaded;
     EXPECT_FALSE(Load(loaded));
     EXPECT_TRUE(loadedOutputs.empty());
+}
+
+namespace
+{
+// Runs work on a thread of its own; should it wait in an open of the pipe, the pipe's other end is
+// opened so that it returns, and the answer is false.
+bool EndsWithoutAPeer(const std::string& pipe, const std::function<void()>& work)
+{
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    for (int i = 0; i < 500 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool ended = done;
+    while (!done)
+    {
+        for (int flags : {O_RDONLY | O_NONBLOCK, O_WRONLY | O_NONBLOCK})
+        {
+            const int end = open(pipe.c_str(), flags);
+            if (end >= 0)
+                close(end);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    worker.join();
+    return ended;
+}
+} // namespace
+
+// A named pipe in place of a cached output is a miss that goes like any damaged file, and a save
+// over one writes nothing into it; neither waits for the pipe's other end.
+TEST_F(ProceduralOutputCacheTest, APipeInPlaceOfACachedOutputIsAMissNotAWait)
+{
+    SaveBoth();
+    const std::string piped = folder + "/100.cache";
+    ASSERT_TRUE(DeleteFileOrDirectory(piped.c_str()));
+    ASSERT_EQ(0, mkfifo(piped.c_str(), 0600));
+    std::set<uint32_t> loaded;
+    bool complete = true;
+    EXPECT_TRUE(EndsWithoutAPeer(piped, [&] { complete = Load(loaded); }));
+    EXPECT_FALSE(complete);
+    EXPECT_EQ((std::set<uint32_t>{101}), loaded);
+    EXPECT_EQ(std::vector<std::string>{folder + "/101.cache"}, ListedFiles());
+
+    DeleteFileOrDirectory(folder.c_str());
+    material->SetFlags(material->GetFlags() & ~ProceduralMaterial::kFlagOutputsCached);
+    ASSERT_TRUE(CreateDirectoryRecursive(folder.c_str()));
+    ASSERT_EQ(0, mkfifo(piped.c_str(), 0600));
+    EXPECT_TRUE(EndsWithoutAPeer(piped, [&] { SaveBoth(); }));
+    EXPECT_EQ(std::vector<std::string>{folder + "/101.cache"}, ListedFiles());
 }
