@@ -217,7 +217,10 @@ bool TextLayout::Prepare()
     float spaceAdvance = m_Font.GetCharacterAdvance(kSpace, m_PixelSize, m_Settings.fontStyle);
     if (spaceAdvance == 0.0f)
         spaceAdvance = 4.0f;
-    m_TabWidth = int32_t(spaceAdvance * float(m_Settings.tabSize));
+    // A damaged font's advance may be no number or one too large for a pixel count: such a tab
+    // width has no stops.
+    const float tabWidth = spaceAdvance * float(m_Settings.tabSize);
+    m_TabWidth = std::fabs(tabWidth) < 2147483520.0f ? int32_t(tabWidth) : 0;
 
     const int32_t fontSize = m_Font.GetFontSize();
     const float height = minimumSize != 0 && fontSize != 0 ? float(minimumSize) * m_Font.GetLineSpacing() / float(fontSize)

@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // The data stays put and 4-byte aligned while in use, as the engine's copy does.
     std::vector<uint32_t> block((size - kPrefix + 3) / 4);
-    std::memcpy(block.data(), data + kPrefix, size - kPrefix);
+    // Input of the prefix alone leaves the block empty, without storage to copy into.
+    if (!block.empty())
+        std::memcpy(block.data(), data + kPrefix, size - kPrefix);
     if (OcclusionKitValidate(block.data(), size - kPrefix) != kOcclusionKitLoaded)
         return 0;
     const OcclusionKitData* occlusion = OcclusionKitAsData(block.data());

@@ -48,8 +48,9 @@ enum ClipBindingSlot
 inline float ClipTime(bool loop, bool negative, float t, float start, float stop, float cycleOffset, float timeScale, float& position,
                       int32_t& cycle)
 {
-    // Cycles far beyond any clip's play clamp, so that differences of two still fit.
-    constexpr float kMaxCycle = 1073741824.0f;
+    // Cycles far beyond any clip's play clamp, so that differences of two still fit in 32 bits:
+    // the largest float below 2^30 (the difference of two clamped at 2^30 would be 2^31).
+    constexpr float kMaxCycle = 1073741760.0f;
     float whole = 0.0f;
     const float fraction = SplitFraction(t + cycleOffset, whole);
     cycle = std::isnan(whole) ? 0 : int32_t(std::fmin(std::fmax(whole, -kMaxCycle), kMaxCycle));

@@ -210,7 +210,8 @@ bool ReadGIIndexMap(GIIndexMap& map, GIKit::IStream& stream)
     if (!ReadValue(stream, width) || !ReadValue(stream, height))
         return false;
     const int64_t count = int64_t(width) * height;
-    if (width < 0 || height < 0 || count * 4 > std::numeric_limits<int32_t>::max() || !StreamHolds(stream, count * 4))
+    // The count is bounded before it is turned into bytes: two large sides overflow even 64 bits.
+    if (width < 0 || height < 0 || count > std::numeric_limits<int32_t>::max() / 4 || !StreamHolds(stream, count * 4))
         return false;
     ZOLVA_FREE(kMemGI, map.data);
     map.width = width;

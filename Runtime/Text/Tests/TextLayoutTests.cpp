@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "Runtime/Text/Tests/FontTestSupport.h"
@@ -166,6 +167,25 @@ TEST_F(TextLayoutTest, TabsGoToTheNextStop)
         const int b = int(std::string(row.text).size()) - 1;
         EXPECT_TRUE(result.fits) << row.text;
         EXPECT_FLOAT_EQ(layout->GetCarets()[size_t(b)].x, row.expectedX) << row.text << " tab " << row.tabSize;
+    }
+}
+
+// A damaged font whose space advance is not a number, or too large for a pixel count, gives tabs
+// no stops: the tab leaves the pen where it is.
+TEST_F(TextLayoutTest, TabsHaveNoStopsWhenTheSpaceAdvanceIsNoPixelCount)
+{
+    for (const float advance : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f})
+    {
+        StoredFont source = FixedGlyphFontSource();
+        for (auto& glyph : source.characterRects)
+        {
+            if (glyph.index == ' ')
+                glyph.width = advance;
+        }
+        Result result;
+        auto layout = Run(*LoadFont(source), "a\tb", Settings(), result);
+        EXPECT_TRUE(result.fits) << advance;
+        EXPECT_FLOAT_EQ(layout->GetCarets()[2].x, 5.0f) << advance;
     }
 }
 

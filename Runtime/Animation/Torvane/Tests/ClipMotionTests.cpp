@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "Runtime/Animation/Torvane/ClipMemory.h"
 #include "Runtime/Animation/Torvane/ClipMotion.h"
@@ -135,6 +137,23 @@ TEST(ClipMotionTests, MotionAcrossWrapsAddsWholeCycles)
         EXPECT_FLOAT_EQ(2.0f, output.m_MotionStopX.t.x);
         EXPECT_FLOAT_EQ(0.0f, output.m_MotionStartX.t.x);
     }
+}
+
+// Times whole cycles beyond any play clamp: their cycle numbers still differ by a 32-bit count,
+// from one extreme to the other.
+TEST(ClipMotionTests, CyclesOfExtremeTimesDifferByA32BitCount)
+{
+    float position = 0.0f;
+    int32_t highest = 0;
+    int32_t lowest = 0;
+    ClipTime(true, false, 1e30f, 0.0f, 1.0f, 0.0f, 1.0f, position, highest);
+    ClipTime(true, true, -1e30f, 0.0f, 1.0f, 0.0f, 1.0f, position, lowest);
+    EXPECT_GT(highest, 1 << 29);
+    EXPECT_LT(lowest, -(1 << 29));
+    EXPECT_LE(int64_t(highest) - int64_t(lowest), int64_t(std::numeric_limits<int32_t>::max()));
+    MotionClip motion(false);
+    const MotionOutput output = motion.Evaluate(-1073741824.0f, 1073741824.0f);
+    EXPECT_FLOAT_EQ(2.0f, output.m_MotionStopX.t.x);
 }
 
 TEST(ClipMotionTests, AClipWithoutMotionOrRootCurvesLeavesTheEndsAndDeltaTime)

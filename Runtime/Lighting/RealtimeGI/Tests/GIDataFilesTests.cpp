@@ -324,6 +324,7 @@ TEST_F(GIDataFilesTest, IndexMaps)
         {"0 x 5", 0, 5, {}, SIZE_MAX, true, false},
         {"negative side", -2, 3, {}, SIZE_MAX, false, false},
         {"byte count past 32 bits", 65536, 65536, {}, SIZE_MAX, false, false},
+        {"byte count past 64 bits", 0x77777777, 0x77777777, {}, SIZE_MAX, false, false},
         {"values past the end", 4, 4, {1, 2, 3}, SIZE_MAX, false, false},
         {"no height", 2, 3, {}, 6, false, false},
     };
