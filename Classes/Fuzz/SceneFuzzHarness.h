@@ -22,6 +22,7 @@
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitialize.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
@@ -53,10 +54,13 @@ public:
     Harness(const char* bundle, const char* name, int frames) : m_Name(name), m_Frames(frames)
     {
         SetConsoleHook(&SilenceConsole);
-        // In memory where the machine has a memory file system: every input is written there and
-        // read back, and a disk that other work keeps busy would make inputs look slow.
-        std::string scratch = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-        scratch += "/zolva-scene-fuzz-XXXXXX";
+        // The run's own temporary folder when it has one (a test's); else memory where the
+        // machine has a memory file system: every input is written there and read back, and a disk
+        // that other work keeps busy would make inputs look slow.
+        const char* own = getenv("TMPDIR");
+        std::string scratch = own != nullptr && *own != '\0' ? ScratchPath("zolva-scene-fuzz-XXXXXX")
+                              : std::filesystem::is_directory("/dev/shm") ? "/dev/shm/zolva-scene-fuzz-XXXXXX"
+                                                                          : "/tmp/zolva-scene-fuzz-XXXXXX";
         if (mkdtemp(scratch.data()) == nullptr)
             Fail("no scratch folder");
         m_Scratch = scratch;

@@ -15,6 +15,7 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIKitBackend.h"
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/Networking/CloudServices/CloudJobScheduler.h"
 #include "Runtime/Networking/CloudServices/CloudServiceHandlerBehaviour.h"
 #include "Runtime/Networking/CloudServices/DataBlock.h"
@@ -273,8 +274,8 @@ std::string SharedDataFolder(const char* variable)
 {
     if (const char* folder = getenv(variable))
         return folder;
-    char pattern[] = "/tmp/zolva-cloud-events-XXXXXX";
-    const std::string folder = mkdtemp(pattern) != nullptr ? pattern : "";
+    std::string pattern = ScratchPath("zolva-cloud-events-XXXXXX");
+    const std::string folder = mkdtemp(pattern.data()) != nullptr ? pattern : "";
     setenv(variable, folder.c_str(), 1);
     return folder;
 }

@@ -6,6 +6,7 @@
 #include "Classes/UI/SplashScreen.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/UIKit/UIScreen.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 
 namespace
 {
@@ -101,8 +102,8 @@ TEST_F(LaunchScreenTest, LaunchImageNames)
 // A launch image in the bundle is read with its size.
 TEST_F(LaunchScreenTest, ABundledLaunchImageIsShown)
 {
-    char folder[] = "/tmp/zolva-launch-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string folder = ScratchPath("zolva-launch-XXXXXX");
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
     const std::string path = std::string(folder) + "/LaunchImage-800-667h@2x.png";
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -116,7 +117,7 @@ TEST_F(LaunchScreenTest, ABundledLaunchImageIsShown)
     SplashScreen* splash = Present({{375, 667}, 2.0, UIUserInterfaceIdiomPhone, "12.0", 1, kPortraitOnly, nullptr});
     Bundle::Main().Open(previous);
     unlink(path.c_str());
-    rmdir(folder);
+    rmdir(folder.c_str());
     ASSERT_NE(splash->imageView()->image(), nullptr);
     EXPECT_EQ(splash->imageView()->image()->size.width, 3);
     EXPECT_EQ(splash->imageView()->image()->size.height, 2);

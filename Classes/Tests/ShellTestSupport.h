@@ -19,6 +19,7 @@
 #include "Platform/UIKit/UIDevice.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 
 // An engine that records the shell's calls and presents every frame it runs, as the graphics
 // device's present does.
@@ -118,7 +119,7 @@ protected:
     {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         // Preferences written on pause stay out of the user's folders.
-        setenv("XDG_DATA_HOME", "/tmp/zolva-shell-tests", 1);
+        setenv("XDG_DATA_HOME", ProcessScratchFolder().c_str(), 1);
         ConsoleText().clear();
         SetConsoleHook(CaptureConsole);
         UIDevice::current().setSystemVersion(systemVersion);

@@ -23,6 +23,7 @@
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/Networking/Tests/WebStreamWriter.h"
 #include "Runtime/Networking/WWW.h"
 #include "Runtime/Networking/WebStreams/WebStream.h"
@@ -170,14 +171,14 @@ int RunPlayerOnStreamedScene()
         return Fail("the loaded level is not the streamed scene");
     if (!HasGameObjectNamed("CarriedMarker") || HasGameObjectNamed("Eye"))
         return Fail("the streamed scene's objects did not replace the first scene's");
-    char shot[] = "/tmp/zolva-streamed-XXXXXX";
-    const int descriptor = mkstemp(shot);
+    std::string shot = ScratchPath("zolva-streamed-XXXXXX");
+    const int descriptor = mkstemp(shot.data());
     if (descriptor < 0)
         return Fail("no screenshot file");
     close(descriptor);
     uint8_t rgba[4] = {};
-    const bool written = ZolvaWriteLastFrame(shot) && MiddlePixel(shot, rgba);
-    unlink(shot);
+    const bool written = ZolvaWriteLastFrame(shot.c_str()) && MiddlePixel(shot, rgba);
+    unlink(shot.c_str());
     if (!written)
         return Fail("no screenshot");
     fprintf(stderr, "middle pixel %d %d %d\n", rgba[0], rgba[1], rgba[2]);

@@ -9,14 +9,15 @@
 #include "Classes/PlayerInterface/EngineCalls.h"
 #include "Platform/CameraKit/CameraCapture.h"
 #include "Platform/VideoBufferKit/VideoBufferKit.h"
+#include "Runtime/Audio/Video/WebCamTexture.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GraphicsDevice/GLES/RenderSurfaceGLES.h"
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/TextureIdMap.h"
 #include "Runtime/Player/ScreenManager.h"
-#include "Runtime/Audio/Video/WebCamTexture.h"
 #include "Runtime/Player/iOS/Screenshot.h"
 #include "Runtime/Textures/LowerResBlitTexture.h"
 
@@ -167,7 +168,7 @@ TEST_F(ShellTest, ScreenshotPngHoldsTheFrameTopRowFirst)
 {
     engine.clearEachFrame = true;
     LaunchAndStart();
-    const std::string path = "/tmp/zolva-shell-screenshot-" + std::to_string(getpid()) + ".png";
+    const std::string path = ScratchPath("zolva-shell-screenshot-" + std::to_string(getpid()) + ".png");
     RequestScreenshot(path, 1);
     ASSERT_EQ(1, ZolvaScreenshotPending());
     RunRefreshes(2);

@@ -6,6 +6,7 @@
 
 #include "Game/RunTests/RunTestSupport.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -25,10 +26,10 @@ class RunEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
-        char folder[] = "/tmp/zolva-run-tests-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
+        std::string folder = ScratchPath("zolva-run-tests-XXXXXX");
+        ASSERT_NE(mkdtemp(folder.data()), nullptr);
         s_DataHome = folder;
-        setenv("XDG_DATA_HOME", folder, 1);
+        setenv("XDG_DATA_HOME", folder.c_str(), 1);
         ASSERT_TRUE(UITest::StartHost({"ZolvaEngine.dll", "ZolvaEngine.UI.dll", "ThirdParty.dll", "GameScripts.dll", "GameRunTests.dll"}, "GameRunTests"));
         // The score lines' particle systems step on the job queue, as graphics start-up makes it.
         if (GetJobQueue() == nullptr)

@@ -14,6 +14,7 @@
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -72,10 +73,10 @@ class GameEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
-        char folder[] = "/tmp/zolva-game-tests-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
+        std::string folder = ScratchPath("zolva-game-tests-XXXXXX");
+        ASSERT_NE(mkdtemp(folder.data()), nullptr);
         s_DataHome = folder;
-        setenv("XDG_DATA_HOME", folder, 1);
+        setenv("XDG_DATA_HOME", folder.c_str(), 1);
 
         Thread::InitMainThreadID();
         RuntimeInitCallbacks::ExecuteInitializations();

@@ -10,6 +10,7 @@
 
 #include "Platform/EGL/DriverPreload.h"
 #include "Platform/EGL/HeadlessGLESContext.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 
 namespace
 {
@@ -95,8 +96,8 @@ TEST(DriverPreload, EGLOpensTheDriverLoadedAheadAndItOutlivesThePreload)
 // A driver folder or name that holds no driver loads nothing, and a later context still opens.
 TEST(DriverPreload, LoadsNothingWhereTheNamedDriverIsMissing)
 {
-    char folder[] = "/tmp/zolva-no-drivers-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
+    std::string folder = ScratchPath("zolva-no-drivers-XXXXXX");
+    ASSERT_NE(nullptr, mkdtemp(folder.data()));
     const struct
     {
         const char* variable;
@@ -113,7 +114,7 @@ TEST(DriverPreload, LoadsNothingWhereTheNamedDriverIsMissing)
         HeadlessGLESContext context;
         EXPECT_TRUE(context.Create(2)) << row.variable << ": " << context.GetFailureReason();
     }
-    rmdir(folder);
+    rmdir(folder.c_str());
 }
 
 // The helper takes the settings the environment held when the preload started: the process goes on

@@ -9,6 +9,7 @@
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 
 namespace
 {
@@ -34,8 +35,8 @@ void RemoveFolder()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char pattern[] = "/tmp/zolva-foundation-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
+    std::string pattern = ScratchPath("zolva-foundation-fuzz-XXXXXX");
+    if (mkdtemp(pattern.data()) == nullptr)
         abort();
     s_Folder = pattern;
     atexit(RemoveFolder);

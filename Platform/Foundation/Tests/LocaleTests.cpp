@@ -10,6 +10,7 @@
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Locale.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 
 namespace
 {
@@ -108,8 +109,8 @@ TEST(NumberFormatter, CurrencyFollowsThePriceLocale)
 
 TEST(Bundle, LocalizedStringsFollowThePreferredLanguagesThenFallBack)
 {
-    char folder[] = "/tmp/zolva-bundle-strings-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
+    std::string folder = ScratchPath("zolva-bundle-strings-XXXXXX");
+    ASSERT_NE(nullptr, mkdtemp(folder.data()));
     const std::string root = folder;
     auto write = [&root](const std::string& language, const char* text) {
         mkdir((root + "/" + language + ".lproj").c_str(), 0755);
@@ -148,5 +149,5 @@ TEST(Bundle, LocalizedStringsFollowThePreferredLanguagesThenFallBack)
         unlink((root + "/" + language + ".lproj/Localizable.strings").c_str());
         rmdir((root + "/" + language + ".lproj").c_str());
     }
-    rmdir(folder);
+    rmdir(folder.c_str());
 }

@@ -12,6 +12,8 @@ extern "C"
 #include <cstring>
 #include <unistd.h>
 
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
+
 namespace
 {
 struct Encoder
@@ -91,7 +93,7 @@ std::vector<uint8_t> MovieFixturePixels(const MovieFixture& fixture, int frame)
 std::string MovieFixturePath(const std::string& name)
 {
     static int counter = 0;
-    return "/tmp/zolva-movie-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + "-" + name;
+    return ScratchPath("zolva-movie-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + "-" + name);
 }
 
 bool WriteMovieFixture(const std::string& path, const MovieFixture& fixture)

@@ -9,6 +9,7 @@
 #include "Platform/StoreKit/SKProductsRequest.h"
 #include "Platform/StoreKit/StoreCatalogue.h"
 #include "Platform/UIKit/Tests/HeadlessRunLoop.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 
 namespace
 {
@@ -195,8 +196,8 @@ TEST_F(StoreKitTest, ARestoreBringsBackThePurchasesOrItsScriptedListOrFails)
 
 TEST_F(StoreKitTest, AScriptFileSetsTheStoreAndABadOneIsRefusedWhole)
 {
-    char folder[] = "/tmp/zolva-store-script-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
+    std::string folder = ScratchPath("zolva-store-script-XXXXXX");
+    ASSERT_NE(nullptr, mkdtemp(folder.data()));
     const std::string path = std::string(folder) + "/store.txt";
     auto write = [&path](const char* text) {
         FILE* file = fopen(path.c_str(), "w");
@@ -236,7 +237,7 @@ TEST_F(StoreKitTest, AScriptFileSetsTheStoreAndABadOneIsRefusedWhole)
         EXPECT_EQ((std::vector<std::string>{"A", "C"}), store.IdentifiersToRestore()) << "unchanged";
     }
     unlink(path.c_str());
-    rmdir(folder);
+    rmdir(folder.c_str());
     EXPECT_FALSE(store.LoadScript(path));
     EXPECT_EQ(1u, log.Take().size());
 }

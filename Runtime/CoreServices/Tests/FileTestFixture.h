@@ -9,6 +9,7 @@
 #include "Runtime/CoreServices/Files/AssetBundleFileSystem.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 
 // A fresh file system and an empty scratch folder per test; both go away afterwards.
 class FileSystemTest : public testing::Test
@@ -16,8 +17,8 @@ class FileSystemTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zolva-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = ScratchPath("zolva-files-XXXXXX");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_Root = pattern;
         CreateFileSystem();
         for (int folder = 0; folder < kPlatformFolderCount; ++folder)

@@ -14,6 +14,7 @@
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/GraphicsDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GraphicsDevice/GLES/ProgramBinaryCacheGLES.h"
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
@@ -61,8 +62,8 @@ public:
     Harness()
     {
         SetConsoleHook(&SilenceConsole);
-        char scratch[] = "/tmp/zolva-binary-fuzz-XXXXXX";
-        if (mkdtemp(scratch) == nullptr || !m_Context.Create(3) || !m_Context.MakeCurrent())
+        std::string scratch = ScratchPath("zolva-binary-fuzz-XXXXXX");
+        if (mkdtemp(scratch.data()) == nullptr || !m_Context.Create(3) || !m_Context.MakeCurrent())
         {
             fprintf(stderr, "ProgramBinaryCacheFuzz: no headless GLES context: %s\n", m_Context.GetFailureReason().c_str());
             return;

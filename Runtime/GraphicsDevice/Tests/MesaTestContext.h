@@ -8,6 +8,7 @@
 
 #include "Platform/EGL/HeadlessGLESContext.h"
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/GraphicsDevice/GLES/ApiGLES.h"
 #include "Runtime/GraphicsDevice/GfxShellInterface.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
@@ -103,8 +104,8 @@ private:
         GetGraphicsCaps() = GraphicsCaps();
         ApiGLES::SetPlatformFunctions(nullptr);
         SetGfxShellInterface(nullptr);
-        char scratch[] = "/tmp/zolva-mesa-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(scratch));
+        std::string scratch = ScratchPath("zolva-mesa-XXXXXX");
+        ASSERT_NE(nullptr, mkdtemp(scratch.data()));
         m_Scratch = scratch;
         SetPlatformFolder(kPlatformFolderCaches, m_Scratch + "/caches");
         m_Ready = true;

@@ -7,15 +7,23 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
+
 // A native crash under the managed runtime prints its stack and ends the process at once: the
 // runtime attaches no debugger for a backtrace (tens of seconds) and writes no report file into
 // the working directory.
 TEST(NativeCrash, PrintsTheStackAndLeavesNoReportFile)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    char pattern[] = "/tmp/zolva-crash-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    // The death test's child runs this test again: it takes the parent's folder instead of
+    // making one of its own that nobody would remove.
+    const char* parentFolder = getenv("ZOLVA_CRASH_TEST_FOLDER");
+    std::string folder = parentFolder != nullptr ? parentFolder : ScratchPath("zolva-crash-XXXXXX");
+    if (parentFolder == nullptr)
+    {
+        ASSERT_NE(mkdtemp(folder.data()), nullptr);
+        setenv("ZOLVA_CRASH_TEST_FOLDER", folder.c_str(), 1);
+    }
     EXPECT_EXIT(
         {
             if (chdir(folder.c_str()) != 0)
@@ -31,4 +39,5 @@ TEST(NativeCrash, PrintsTheStackAndLeavesNoReportFile)
         left.push_back(entry.path().filename().string());
     EXPECT_TRUE(left.empty()) << left.front();
     std::filesystem::remove_all(folder);
+    unsetenv("ZOLVA_CRASH_TEST_FOLDER");
 }

@@ -9,14 +9,15 @@
 
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 
+#include "Platform/Foundation/Tests/LoopbackHttpServer.h"
 #include "Runtime/Cameras/Culling/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Files/FileUtilities.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Networking/CloudServices/CloudServiceHandlerBehaviour.h"
 #include "Runtime/Networking/CloudServices/CloudWebServicesManager.h"
 #include "Runtime/Networking/CloudServices/HttpCloudWebRequest.h"
 #include "Runtime/Networking/Tests/CloudTestSupport.h"
-#include "Platform/Foundation/Tests/LoopbackHttpServer.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 
 using namespace ZolvaEngine::CloudWebService;
@@ -40,8 +41,8 @@ class CloudServicesTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char folder[] = "/tmp/zolva-cloud-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
+        std::string folder = ScratchPath("zolva-cloud-XXXXXX");
+        ASSERT_NE(mkdtemp(folder.data()), nullptr);
         m_Root = folder;
         m_Manager = static_cast<CloudWebServicesManager*>(
             Object::Produce(kCloudWebServicesManagerClassID, 0, kMemManager, kCreateObjectDefault));

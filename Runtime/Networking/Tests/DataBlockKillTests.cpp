@@ -13,6 +13,7 @@
 #include "Runtime/CoreServices/Files/FileUtilities.h"
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitialize.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/Networking/CloudServices/DataBlock.h"
 #include "Runtime/Networking/CloudServices/DataDispatcher.h"
 #include "Runtime/Networking/Tests/BlockSaverChild.h"
@@ -88,8 +89,8 @@ TEST(DataBlockKill, AKilledSaveLosesNoCompleteBlockAndEachIsPostedOnce)
     for (int round = 0; round < 6; ++round)
     {
         SCOPED_TRACE(round);
-        char folderName[] = "/tmp/zolva-kill-XXXXXX";
-        ASSERT_NE(mkdtemp(folderName), nullptr);
+        std::string folderName = ScratchPath("zolva-kill-XXXXXX");
+        ASSERT_NE(mkdtemp(folderName.data()), nullptr);
         const std::string folder = folderName;
         const std::set<uint64_t> reported = SaveUntilKilled(folder, round % 3, int(random() % 3000));
 

@@ -8,6 +8,7 @@
 #include "Runtime/CoreServices/Files/FileUtilities.h"
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/Networking/CloudServices/CloudJobScheduler.h"
 #include "Runtime/Networking/CloudServices/DataDispatcher.h"
 #include "Runtime/Networking/Tests/DispatchTestSupport.h"
@@ -41,8 +42,8 @@ class DataDispatchTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char folder[] = "/tmp/zolva-blocks-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
+        std::string folder = ScratchPath("zolva-blocks-XXXXXX");
+        ASSERT_NE(mkdtemp(folder.data()), nullptr);
         m_Folder = folder;
         s_Posts = PostLog();
         s_Now = 100.0;

@@ -8,6 +8,7 @@
 #include "Runtime/CoreServices/Files/AssetBundleFileSystem.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 
 // A file system (when the binary has none yet) and a documents folder of the test's own, and with
 // it the download cache's root; both go away afterwards.
@@ -16,8 +17,8 @@ class ScratchDocumentsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zolva-webstream-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = ScratchPath("zolva-webstream-XXXXXX");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_Root = pattern;
         if (!IsFileSystemCreated())
         {

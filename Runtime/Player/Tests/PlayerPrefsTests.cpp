@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/Player/iOS/PlayerPrefs.h"
 
 namespace
@@ -17,8 +18,8 @@ class PlayerPrefsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zolva-prefs-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
+        std::string pattern = ScratchPath("zolva-prefs-XXXXXX");
+        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
         folder = pattern;
         path = folder + "/sub/UserDefaults";
     }

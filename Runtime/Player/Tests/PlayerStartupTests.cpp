@@ -8,12 +8,14 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitialize.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
@@ -30,10 +32,10 @@
 #include "Runtime/Serialization/CoreObjectTransfers.h"
 #include "Runtime/Serialization/FileLoadFailures.h"
 #include "Runtime/Serialization/NativeStreamReader.h"
-#include "Runtime/Serialization/PPtrRemapper.h"
-#include "Runtime/Serialization/SwappedStreamReader.h"
 #include "Runtime/Serialization/NativeStreamWriter.h"
+#include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/SerializedFileWriter.h"
+#include "Runtime/Serialization/SwappedStreamReader.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
 namespace
@@ -107,6 +109,21 @@ int ConsoleToStandardError(int, const char* format, va_list args)
     return 0;
 }
 
+// The folder of the bundles, made by the process that found none and removed when it ends.
+std::string s_StartupTestRoot;
+
+class StartupTestRootRemoval : public testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        if (!s_StartupTestRoot.empty())
+            std::filesystem::remove_all(s_StartupTestRoot);
+    }
+};
+
+testing::Environment* const g_StartupTestRootRemoval = testing::AddGlobalTestEnvironment(new StartupTestRootRemoval);
+
 // The test's bundle folder, the same in the parent and in every child it starts.
 std::string BundleFolder()
 {
@@ -116,8 +133,9 @@ std::string BundleFolder()
         root = existing;
     else
     {
-        char pattern[] = "/tmp/zolva-startup-XXXXXX";
-        root = mkdtemp(pattern);
+        std::string pattern = ScratchPath("zolva-startup-XXXXXX");
+        root = mkdtemp(pattern.data());
+        s_StartupTestRoot = root;
         setenv("ZOLVA_STARTUP_TEST_ROOT", root.c_str(), 1);
     }
     const std::string bundle = root + "/" + testing::UnitTest::GetInstance()->current_test_info()->name();

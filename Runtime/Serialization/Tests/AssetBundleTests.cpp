@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/Serialization/AssetBundle.h"
 #include "Runtime/Serialization/AssetBundleManager.h"
 #include "Runtime/Serialization/DownloadCache.h"
@@ -461,8 +462,8 @@ TEST(AssetBundleManager, ScenesLieInTheArchiveOfTheirBundlesSourceFile)
         EXPECT_EQ(manager.FindArchivePathForFile(scene), "") << "nothing registered: " << scene;
 
     SetWebStreamFirstFileFunction(&TestWebStreamFirstFile);
-    char pattern[] = "/tmp/zolva-scene-XXXXXX";
-    const std::string folder = mkdtemp(pattern);
+    std::string pattern = ScratchPath("zolva-scene-XXXXXX");
+    const std::string folder = mkdtemp(pattern.data());
     TestWebStream inMemory{true, "CustomAssetBundle-77"};
     TestWebStream onDisk{false, "CAB-on-disk"};
     const BundleFileStream files{{"BuildPlayer-Local.sharedAssets", "CAB-second"}};
@@ -518,8 +519,8 @@ TEST(AssetBundleSources, DestroyingABundleReleasesItsDownload)
 {
     g_ReleasedStreams.clear();
     SetWebStreamReleaseFunction([](WebStream* stream) { g_ReleasedStreams.push_back(stream); });
-    char pattern[] = "/tmp/zolva-cache-XXXXXX";
-    const std::string folder = mkdtemp(pattern);
+    std::string pattern = ScratchPath("zolva-cache-XXXXXX");
+    const std::string folder = mkdtemp(pattern.data());
     const std::string lockPath = folder + "/__lock";
     DownloadCache& cache = *GetDownloadCacheManager()->GetCurrentCache();
 

@@ -17,6 +17,7 @@
 #include "Runtime/CoreServices/Files/FileUtilities.h"
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/CoreServices/Utilities/GUID.h"
 #include "Runtime/CoreServices/Utilities/HashFunctions.h"
@@ -32,8 +33,8 @@ class ScratchDocumentsEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zolva-documents-XXXXXX";
-        m_Folder = mkdtemp(pattern);
+        std::string pattern = ScratchPath("zolva-documents-XXXXXX");
+        m_Folder = mkdtemp(pattern.data());
         SetPlatformFolder(kPlatformFolderDocuments, m_Folder);
     }
 
@@ -104,8 +105,8 @@ class DownloadCacheTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zolva-download-cache-XXXXXX";
-        m_Documents = mkdtemp(pattern);
+        std::string pattern = ScratchPath("zolva-download-cache-XXXXXX");
+        m_Documents = mkdtemp(pattern.data());
         m_SavedDocuments = GetPlatformFolder(kPlatformFolderDocuments);
         SetPlatformFolder(kPlatformFolderDocuments, m_Documents);
         m_Shared = GetCachePath("Shared", true);
@@ -532,10 +533,8 @@ namespace
 {
 // Two threads ask for the manager first, together; the shared cache starts over a root holding
 // temporary folders of an earlier run: abandoned ones, and one a live writer still fills.
-int StartSharedCacheFromTwoThreads()
+int CheckSharedCacheFromTwoThreads()
 {
-    char pattern[] = "/tmp/zolva-shared-cache-XXXXXX";
-    SetPlatformFolder(kPlatformFolderDocuments, mkdtemp(pattern));
     const std::string root = GetCacheRootPath();
     CreateDirectoryRecursive((root + "/Shared").c_str());
     const std::string abandoned = GetTemporaryCacheFolder();
@@ -573,6 +572,21 @@ int StartSharedCacheFromTwoThreads()
         return 13;
     fprintf(stderr, "shared cache made once\n");
     return 0;
+}
+
+// In the death test's child, which ends by exit: its documents folder, and the one this binary's
+// environment made for the child, are removed before.
+int StartSharedCacheFromTwoThreads()
+{
+    const std::string environmentFolder = GetPlatformFolder(kPlatformFolderDocuments);
+    std::string folder = ScratchPath("zolva-shared-cache-XXXXXX");
+    if (mkdtemp(folder.data()) == nullptr)
+        return 9;
+    SetPlatformFolder(kPlatformFolderDocuments, folder);
+    const int result = CheckSharedCacheFromTwoThreads();
+    DeleteFileOrDirectory(folder.c_str());
+    DeleteFileOrDirectory(environmentFolder.c_str());
+    return result;
 }
 } // namespace
 

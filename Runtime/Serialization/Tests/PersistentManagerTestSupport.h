@@ -7,11 +7,12 @@
 #include <thread>
 
 #include "Runtime/CoreServices/Files/AsyncReadManager.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/EngineMessages.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
+#include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/Serialization/AssetBundle.h"
 #include "Runtime/Serialization/LoadedObjectQueue.h"
 #include "Runtime/Serialization/LoadingClassIDs.h"
@@ -313,8 +314,8 @@ class PersistentManagerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zolva-persist-XXXXXX";
-        m_Folder = mkdtemp(pattern);
+        std::string pattern = ScratchPath("zolva-persist-XXXXXX");
+        m_Folder = mkdtemp(pattern.data());
         m_Manager = CreatePathNamePersistentManager();
         g_LoadEvents.clear();
     }

@@ -11,6 +11,7 @@
 
 #include "Runtime/CoreServices/Files/AsyncReadManager.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/Serialization/ByteSwap.h"
 #include "Runtime/Serialization/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialization/SerializedLocation.h"
@@ -101,8 +102,8 @@ class TempFile
 public:
     explicit TempFile(const std::vector<uint8_t>& bytes)
     {
-        char pattern[] = "/tmp/zolva-serial-XXXXXX";
-        int fd = mkstemp(pattern);
+        std::string pattern = ScratchPath("zolva-serial-XXXXXX");
+        int fd = mkstemp(pattern.data());
         path = pattern;
         Write(bytes);
         close(fd);

@@ -9,6 +9,7 @@
 
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/CoreServices/Files/FileUtilities.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/Textures/JpegDecoder.h"
 #include "Runtime/Textures/PngDecoder.h"
 #include "Runtime/Textures/PngEncoder.h"
@@ -368,7 +369,7 @@ TEST(PngEncoder, WritesTheFile)
     CreateFileSystem();
     Image image(2, 2, kTexFormatRGBA32);
     std::memset(image.GetImageData(), 0x42, 16);
-    const std::string path = "/tmp/zolva-png-encoder-" + std::to_string(getpid()) + ".png";
+    const std::string path = ScratchPath("zolva-png-encoder-" + std::to_string(getpid()) + ".png");
     ASSERT_TRUE(EncodeImageToPNG(image, path.c_str()));
     dynamic_array<uint8_t> expected(kMemDefault);
     ASSERT_TRUE(EncodeImageToPNGBuffer(image, expected));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Tests/LogCapture.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/Player/iOS/Screenshot.h"
 #include "Runtime/Textures/RenderManagerServices.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -254,8 +255,8 @@ protected:
     bool Capture(int factor, int& width, int& height, std::vector<uint8_t>& rgba)
     {
         m_Fake.factor = factor;
-        char path[] = "/tmp/zolva-supersize-XXXXXX.png";
-        const int fd = mkstemps(path, 4);
+        std::string path = ScratchPath("zolva-supersize-XXXXXX.png");
+        const int fd = mkstemps(path.data(), 4);
         if (fd < 0)
             return false;
         close(fd);
@@ -263,7 +264,7 @@ protected:
         CaptureScreenshotIfRequested(0, 0, 1, 1);
         StopScreenshotWriter();
         const bool read = ReadPNG(path, width, height, rgba);
-        remove(path);
+        remove(path.c_str());
         return read;
     }
 

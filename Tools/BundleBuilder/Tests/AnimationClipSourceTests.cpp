@@ -9,6 +9,7 @@
 #include "Runtime/Animation/Torvane/NameTables.h"
 #include "Runtime/CoreServices/Files/AsyncReadManager.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/GraphicsDevice/Tests/TestGfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Serialization/BuiltinResourceTable.h"
@@ -121,8 +122,8 @@ class BuiltClipProject
 public:
     BuiltClipProject(const std::string& project, const std::vector<std::pair<std::string, std::string>>& clips)
     {
-        char pattern[] = "/tmp/zolva-clip-XXXXXX";
-        m_Root = mkdtemp(pattern);
+        std::string pattern = ScratchPath("zolva-clip-XXXXXX");
+        m_Root = mkdtemp(pattern.data());
         WriteClipFixture(m_Root / "Assets/ProjectSettings.txt", project);
         WriteClipFixture(m_Root / "Assets/only.scene", "gameobject \"Alone\"\n  component Transform\n  end\nend\n");
         for (const auto& [name, text] : clips)
@@ -388,8 +389,8 @@ TEST(AnimationClipSource, ABadScriptNamesItsFileAndLine)
 
 TEST(AnimationClipSource, AnUnknownAssetNamesItsLine)
 {
-    char pattern[] = "/tmp/zolva-clip-XXXXXX";
-    const cfs::path root = mkdtemp(pattern);
+    std::string pattern = ScratchPath("zolva-clip-XXXXXX");
+    const cfs::path root = mkdtemp(pattern.data());
     WriteClipFixture(root / "Assets/ProjectSettings.txt", kClipProject);
     WriteClipFixture(root / "Assets/only.scene", "gameobject \"Alone\"\n  component Transform\n  end\nend\n");
     WriteClipFixture(root / "Assets/Animations/Walk.clip", "event\n  time = 0\n  function = \"A\"\n  object = @Nothing\nend\n");

@@ -12,12 +12,19 @@
 #include "Runtime/Animation/Torvane/NameTables.h"
 #include "Runtime/CoreServices/Files/AsyncReadManager.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
+#include "Runtime/GraphicsDevice/Tests/TestGfxDevice.h"
+#include "Runtime/ImmediateGUI/GUIResources.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/GameManagerLoading.h"
 #include "Runtime/ObjectModel/GameObject.h"
@@ -26,22 +33,16 @@
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Serialization/BuiltinResourceManager.h"
+#include "Runtime/Serialization/BuiltinResourceTable.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadData.h"
 #include "Runtime/Serialization/ResourceManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
-#include "Runtime/Serialization/BuiltinResourceManager.h"
-#include "Runtime/Serialization/BuiltinResourceTable.h"
-#include "Runtime/Text/Font.h"
-#include "Runtime/Text/FontFaceCache.h"
-#include "Runtime/GraphicsDevice/Tests/TestGfxDevice.h"
-#include "Runtime/ImmediateGUI/GUIResources.h"
-#include "Runtime/Lighting/LightmapSettings.h"
-#include "Runtime/Lighting/RenderSettings.h"
-#include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/FontFaceCache.h"
 #include "Runtime/Textures/PngEncoder.h"
 #include "Runtime/Textures/Sprites/Sprite.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -126,8 +127,8 @@ class BundleBuildTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zolva-bundle-XXXXXX";
-        m_Root = mkdtemp(pattern);
+        std::string pattern = ScratchPath("zolva-bundle-XXXXXX");
+        m_Root = mkdtemp(pattern.data());
         WriteText(m_Root / "Assets/ProjectSettings.txt", kProject);
         WriteText(m_Root / "Assets/first.scene", kFirstScene);
         WriteText(m_Root / "Assets/second.scene", kSecondScene);

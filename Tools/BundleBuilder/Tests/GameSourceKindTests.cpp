@@ -7,6 +7,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/CoreServices/Files/AsyncReadManager.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/GraphicsDevice/Tests/TestGfxDevice.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
@@ -111,8 +112,8 @@ class GameSourceKindTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zolva-game-sources-XXXXXX";
-        m_Root = mkdtemp(pattern);
+        std::string pattern = ScratchPath("zolva-game-sources-XXXXXX");
+        m_Root = mkdtemp(pattern.data());
         WriteSources();
         m_Options.assetsFolder = (m_Root / "Assets").string();
         m_Options.dataFolder = (m_Root / "Bundle/Data").string();

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Tools/BundleBuilder/BundleBuilder.h"
 #include "Tools/BundleBuilder/GraphSource.h"
 
@@ -116,8 +117,8 @@ TEST(GraphSourceTest, MistakesNameTheirFileAndLine)
 // The archive's package is the compiled graph; a bad graph fails the build naming its file.
 TEST(GraphSourceTest, TheBuilderCompilesAnArchivesGraph)
 {
-    char pattern[] = "/tmp/zolva-graph-sources-XXXXXX";
-    const fs::path root = mkdtemp(pattern);
+    std::string pattern = ScratchPath("zolva-graph-sources-XXXXXX");
+    const fs::path root = mkdtemp(pattern.data());
     WriteGraphFile(root / "Assets/ProjectSettings.txt", "build\n  scenes = [\"main.scene\"]\n  assemblies = [\"ZolvaEngine.dll\"]\nend\n"
                                                    "asset SubstanceArchive \"Bricks\"\n  graph = \"Graphs/Bricks.graph\"\nend\n");
     WriteGraphFile(root / "Assets/main.scene", "gameobject \"Camera\"\n  component Transform\n  end\nend\n");

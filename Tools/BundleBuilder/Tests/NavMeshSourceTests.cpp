@@ -5,6 +5,7 @@
 
 #include "Runtime/CoreServices/Files/AsyncReadManager.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/Navigation/HeightMeshQuery.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshData.h"
@@ -79,8 +80,8 @@ class NavMeshSourceTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zolva-navmesh-sources-XXXXXX";
-        m_Root = mkdtemp(pattern);
+        std::string pattern = ScratchPath("zolva-navmesh-sources-XXXXXX");
+        m_Root = mkdtemp(pattern.data());
         WriteSources();
         m_Options.assetsFolder = (m_Root / "Assets").string();
         m_Options.dataFolder = (m_Root / "Bundle/Data").string();

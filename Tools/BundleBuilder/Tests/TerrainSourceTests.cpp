@@ -4,6 +4,7 @@
 #include <fstream>
 #include <png.h>
 
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Tools/BundleBuilder/BundleBuilder.h"
@@ -41,8 +42,8 @@ std::string Grey16Png(int side, const std::vector<uint16_t>& topDown)
 bool BuildTerrainProject(const std::string& assets, const std::vector<std::pair<std::string, std::string>>& files,
                          std::string& error)
 {
-    char pattern[] = "/tmp/zolva-terrain-sources-XXXXXX";
-    const fs::path root = mkdtemp(pattern);
+    std::string pattern = ScratchPath("zolva-terrain-sources-XXXXXX");
+    const fs::path root = mkdtemp(pattern.data());
     fs::create_directories(root / "Assets/Terrain");
     std::ofstream(root / "Assets/ProjectSettings.txt") << "build\n  scenes = [\"t.scene\"]\n  assemblies = [\"ZolvaEngine.dll\"]\nend\n"
                                                           << assets;

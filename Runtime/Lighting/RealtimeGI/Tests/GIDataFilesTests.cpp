@@ -12,6 +12,7 @@
 #include "Runtime/CoreServices/Files/FileEntry.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/Lighting/RealtimeGI/GIDataFiles.h"
 #include "Runtime/Lighting/RealtimeGI/Tests/GIDataFileWriter.h"
 
@@ -68,8 +69,8 @@ class GIDataFilesTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/gi143-data-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
+        std::string pattern = ScratchPath("gi143-data-XXXXXX");
+        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
         m_Root = pattern;
         CreateFileSystem();
     }

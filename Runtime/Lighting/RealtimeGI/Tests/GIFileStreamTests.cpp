@@ -9,6 +9,7 @@
 
 #include "Runtime/CoreServices/Files/FileEntry.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/Lighting/RealtimeGI/GIFileStream.h"
 
 namespace
@@ -19,8 +20,8 @@ class GIFileStreamTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/gi-stream-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
+        std::string pattern = ScratchPath("gi-stream-XXXXXX");
+        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
         m_Folder = pattern;
         m_Path = m_Folder + "/data.bin";
         CreateFileSystem();

@@ -10,6 +10,7 @@
 #include "Platform/GIKit/GIKitRecords.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/CoreServices/Math/ColorSpaceConversion.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/GraphicsDevice/BuiltinShaderParams.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/RenderSurface.h"
@@ -256,8 +257,8 @@ protected:
         lightmapSettings = &MakeObject<LightmapSettings>(LightmapSettings::kClassID);
         SetGameManagerAt(kGameManagerSlotLightmapSettings, lightmapSettings);
         GIKit::ResetLastEmissiveColorUpdate();
-        char pattern[] = "/tmp/gi-inputs-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
+        std::string pattern = ScratchPath("gi-inputs-XXXXXX");
+        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
         m_Folder = pattern;
     }
     void TearDown() override

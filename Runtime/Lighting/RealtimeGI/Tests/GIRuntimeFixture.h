@@ -10,6 +10,7 @@
 
 #include "Platform/GIKit/GIKitMemory.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RealtimeGI/GIRuntimeManager.h"
@@ -63,8 +64,8 @@ protected:
         CreateGIRuntimeManager();
         SetIEnlighten(GetGIRuntimeManager());
         runtime = GetGIRuntimeManager();
-        char pattern[] = "/tmp/gi-runtime-fixture-XXXXXX";
-        folder = mkdtemp(pattern) != nullptr ? pattern : "";
+        std::string pattern = ScratchPath("gi-runtime-fixture-XXXXXX");
+        folder = mkdtemp(pattern.data()) != nullptr ? pattern : "";
         ASSERT_FALSE(folder.empty());
     }
     void TearDown() override

@@ -9,16 +9,17 @@
 #include "Platform/GIKit/GIKitInputs.h"
 #include "Platform/GIKit/GIKitThreadGroup.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
-#include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/CoreServices/Math/ColorSpaceConversion.h"
+#include "Runtime/CoreServices/Tests/LogCapture.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RealtimeGI/GIChangeHashes.h"
-#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/RealtimeGI/GIRuntimeManager.h"
 #include "Runtime/Lighting/RealtimeGI/GIUpdateManager.h"
 #include "Runtime/Lighting/RealtimeGI/Tests/GIDataFileWriter.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/Player/iOS/DeviceInfo.h"
 
@@ -255,8 +256,8 @@ TEST_F(GIRuntimeManagerTest, WorkerPropertiesAreSentOnlyWhenOneOfTheirSettingsCh
 
 TEST_F(GIRuntimeManagerTest, OneUpdateSendsTheWorkerPropertiesThenTheQueuedMaterialsThenUpdatesTheKit)
 {
-    char pattern[] = "/tmp/gi-runtime-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
+    std::string pattern = ScratchPath("gi-runtime-XXXXXX");
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
     const std::string folder = pattern;
     const GIKey data = RuntimeKey(0x77), input = RuntimeKey(0x66), guid = RuntimeKey(0x1000), instance = RuntimeKey(0x55, 0x44);
     GIKit::InstanceRectangle rectangle;

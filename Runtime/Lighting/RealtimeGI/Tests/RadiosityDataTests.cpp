@@ -12,6 +12,7 @@
 #include "Runtime/CoreServices/Files/AssetBundleFileSystem.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
+#include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/Lighting/RealtimeGI/GIDataFiles.h"
 #include "Runtime/Lighting/RealtimeGI/RadiosityData.h"
 #include "Runtime/Lighting/RealtimeGI/RadiosityNormalTexture.h"
@@ -41,8 +42,8 @@ class RadiosityDataTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/gi-repository-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
+        std::string pattern = ScratchPath("gi-repository-XXXXXX");
+        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
         m_Folder = pattern;
         CreateFileSystem();
     }
