@@ -1,8 +1,8 @@
 // Runs the player on seeded damaged copies of a built bundle and checks that each run ends
 // cleanly: exit 0 with its scripts able to run and every scene it loads loaded, or with a line
 // naming the damaged file (a scene loaded later reports it and the game goes on), or exit 1 with
-// such a line; never a signal, never the time bound, never a run that stays on a scene because
-// the next did not load, and never a file left in the working directory.
+// such a line; never a signal, never the time bound, never a sanitizer's report, never a run that
+// stays on a scene because the next did not load, and never a file left in the working directory.
 //
 //   DamagedBundleTest PLAYER DATA_DIR SCRATCH_DIR [--copies N] [--jobs J] [--seconds S] [--shard K/N]
 //
@@ -394,6 +394,10 @@ std::string Judge(const Run& run, int status)
     bool named = false;
     while (std::getline(in, line))
     {
+        // A sanitized player's report fails the run whatever else it printed: it exits 1 after
+        // the report, often with a line naming the damaged file before it.
+        if (line.find("Sanitizer:") != std::string::npos || line.find("runtime error:") != std::string::npos)
+            return "reported by a sanitizer: " + line;
         if (scriptless.empty() && (line.find(kScriptMissing) != std::string::npos || line.find(kAssemblyMissing) != std::string::npos))
             scriptless = line;
         for (const char* text : kSceneNotLoaded)
