@@ -1,7 +1,8 @@
 # The tests' own folders (zolva_add_test_folder_fixtures): with TESTS, removes ROOT and makes the
 # home and temporary folders of every test of the list afresh, and notes what the project's names
 # already name outside them; without, fails when the tests left anything new there, then removes
-# ROOT.
+# ROOT. It fails only where the suite runs alone: under CI, or with ZOLVA_STRICT_TEST_FOLDERS set;
+# elsewhere it reports what it found.
 #   cmake -DROOT=<folder> [-DTESTS=<list>] -P TestFolders.cmake
 # Outside means the system's temporary folder and the user's data, cache and configuration folders
 # (those of the environment CTest runs in): there, what bears the project's names ("zolva…", and
@@ -77,5 +78,11 @@ endif()
 file(REMOVE_RECURSE ${ROOT})
 if(left)
   string(JOIN "\n  " listed ${left})
-  message(FATAL_ERROR "The tests left these outside their own folders (or another process on this machine made them meanwhile):\n  ${listed}")
+  # Where the suite runs alone (CI, or a run that says so) anything new is the suite's own; on a
+  # machine shared with other runs it may be theirs, and is only reported.
+  if("$ENV{CI}" STREQUAL "" AND "$ENV{ZOLVA_STRICT_TEST_FOLDERS}" STREQUAL "")
+    message(WARNING "New outside the tests' own folders since the suite started (the suite's, or another process's on this machine):\n  ${listed}")
+  else()
+    message(FATAL_ERROR "The tests left these outside their own folders:\n  ${listed}")
+  endif()
 endif()
