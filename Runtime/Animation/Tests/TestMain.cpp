@@ -4,8 +4,8 @@
 #include "Runtime/Animation/Controller/Tests/BoundFields.h"
 #include "Runtime/Animation/Tests/AnimatedFields.h"
 #include "Runtime/Animation/Tests/MotionUser.h"
-#include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
+#include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
@@ -13,10 +13,10 @@
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/Renderers/SpriteRenderer.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
+#include "Runtime/Mono/MonoRegistration.h"
 #include "Runtime/Mono/Tests/ManagedTestHost.h"
-#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
 #include "Runtime/ObjectModel/RectTransform.h"
+#include "Runtime/Player/PlayerRegistration.h"
 #include "Runtime/Serialization/Tests/TestEngine.h"
 #include "Runtime/Textures/Sprites/Sprite.h"
 
@@ -68,9 +68,7 @@ public:
         MakeTestGameManager(kGameManagerSlotTimeManager, kTimeManagerClassID);
         // Animators evaluate in job groups.
         CreateJobQueue();
-        RegisterScriptingBindings();
-        RegisterPlayerScriptingBindings();
-        RegisterAnimation(RegistrationStage::kScriptBindings);
+        RegisterTestScriptBindings({&RegisterMono, &RegisterPlayer, &RegisterAnimation});
         // The engine assembly names types of modules this process does not start.
         s_Manager = StartManagedTestRuntime<LogCapture>(ZOLVA_MANAGED_DIR, {"ZolvaEngine.dll", "AnimationTests.dll"});
         ASSERT_NE(s_Manager, nullptr);

@@ -1,23 +1,23 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
+#include "Runtime/Cameras/CamerasRegistration.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
+#include "Runtime/Meshes/MeshesRegistration.h"
 #include "Runtime/Meshes/Renderers/SpriteRenderer.h"
-#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/Tests/ManagedTestHost.h"
-#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
+#include "Runtime/Mono/MonoRegistration.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/Networking/ScriptBindings/WWWBindings.h"
+#include "Runtime/Mono/Tests/ManagedTestHost.h"
+#include "Runtime/Networking/NetworkingRegistration.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Tests/ContactRecorder.h"
-#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
+#include "Runtime/Player/PlayerRegistration.h"
 #include "Runtime/Serialization/Tests/TestEngine.h"
-#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
-#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
+#include "Runtime/Shaders/ShadersRegistration.h"
 #include "Runtime/Textures/Sprites/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TexturesRegistration.h"
 
 namespace
 {
@@ -47,13 +47,8 @@ void StartEngine()
 // The managed runtime with the engine's assembly and the test scripts; it boots once per process.
 MonoManager* StartScripting()
 {
-    RegisterScriptingBindings();
-    RegisterPlayerScriptingBindings();
-    RegisterTextureScriptingBindings();
-    RegisterMaterialScriptingBindings();
-    RegisterRendererScriptingBindings();
-    RegisterCameraScriptingBindings();
-    RegisterWWWScriptingBindings();
+    RegisterTestScriptBindings({&RegisterMono, &RegisterPlayer, &RegisterTextures, &RegisterShaders,
+                                &RegisterMeshes, &RegisterCameras, &RegisterNetworking});
     const char* argv[] = {""};
     if (!InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv))
         return nullptr;

@@ -2,26 +2,26 @@
 
 #include <cstdio>
 
-#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
+#include "Runtime/Cameras/CamerasRegistration.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshesRegistration.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
-#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRegistration.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/TextAsset.h"
-#include "Runtime/Networking/ScriptBindings/WWWBindings.h"
+#include "Runtime/Networking/NetworkingRegistration.h"
 #include "Runtime/Physics3D/KitServices.h"
-#include "Runtime/Physics3D/ScriptBindings/Physics3DBindings.h"
+#include "Runtime/Physics3D/Physics3DRegistration.h"
 #include "Runtime/Physics3D/Tests/Physics3DEngine.h"
 #include "Runtime/Physics3D/Tests/Physics3DTestSupport.h"
-#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
-#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
-#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
+#include "Runtime/Player/PlayerRegistration.h"
+#include "Runtime/Shaders/ShadersRegistration.h"
+#include "Runtime/Textures/TexturesRegistration.h"
 
 namespace
 {
@@ -45,14 +45,8 @@ void InstallTestClasses()
 // The managed runtime with the engine's assembly and the test scripts; it boots once per process.
 MonoManager* StartScripting()
 {
-    RegisterScriptingBindings();
-    RegisterPhysics3DBindings();
-    RegisterPlayerScriptingBindings();
-    RegisterTextureScriptingBindings();
-    RegisterMaterialScriptingBindings();
-    RegisterRendererScriptingBindings();
-    RegisterCameraScriptingBindings();
-    RegisterWWWScriptingBindings();
+    RegisterTestScriptBindings({&RegisterMono, &RegisterPhysics3D, &RegisterPlayer, &RegisterTextures,
+                                &RegisterShaders, &RegisterMeshes, &RegisterCameras, &RegisterNetworking});
     const char* argv[] = {""};
     if (!InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv))
         return nullptr;

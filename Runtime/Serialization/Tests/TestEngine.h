@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "Runtime/CoreServices/Startup/RegistrationStage.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/ObjectModel/Component.h"
 #include "Runtime/ObjectModel/EditorExtension.h"
@@ -56,6 +57,19 @@ inline void StopTestEngine()
 {
     StopTestEngineClasses();
     RuntimeInitCallbacks::ExecuteCleanup();
+}
+
+// A library's registration entry (RegisterMono, RegisterPlayer, ...), as the player's registration
+// table lists it.
+using RegistrationEntry = void (*)(RegistrationStage);
+
+// The internal calls of the libraries given, registered as the player registers them: each
+// entry's script-binding stage, in the order given. A later registration of a name replaces an
+// earlier one, so a library whose calls replace the runtime's stand-ins comes after RegisterMono.
+inline void RegisterTestScriptBindings(std::initializer_list<RegistrationEntry> libraries)
+{
+    for (RegistrationEntry library : libraries)
+        library(RegistrationStage::kScriptBindings);
 }
 
 // The object model's scene and manager classes, which most libraries' tests stand on.

@@ -1,26 +1,26 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Serialization/Tests/CoreObjectTestSupport.h"
-
-#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
+#include "Runtime/Cameras/CamerasRegistration.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
-#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
+#include "Runtime/Meshes/MeshesRegistration.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRegistration.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Serialization/ManagedSerialization.h"
 #include "Runtime/Mono/Serialization/Tests/ManagedSerializationTestSupport.h"
 #include "Runtime/Mono/Tests/ManagedTestHost.h"
-#include "Runtime/Networking/ScriptBindings/WWWBindings.h"
-#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
+#include "Runtime/Networking/NetworkingRegistration.h"
+#include "Runtime/Player/PlayerRegistration.h"
 #include "Runtime/Serialization/NativeStreamWriter.h"
-#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
-#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
+#include "Runtime/Serialization/Tests/CoreObjectTestSupport.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
+#include "Runtime/Shaders/ShadersRegistration.h"
+#include "Runtime/Textures/TexturesRegistration.h"
 
 namespace
 {
@@ -71,13 +71,8 @@ public:
     {
         const char* argv[] = {""};
         // The engine-backed classes' constructors make their engine values through internal calls.
-        RegisterScriptingBindings();
-        RegisterPlayerScriptingBindings();
-        RegisterTextureScriptingBindings();
-        RegisterMaterialScriptingBindings();
-        RegisterRendererScriptingBindings();
-        RegisterCameraScriptingBindings();
-        RegisterWWWScriptingBindings();
+        RegisterTestScriptBindings({&RegisterMono, &RegisterPlayer, &RegisterTextures, &RegisterShaders,
+                                    &RegisterMeshes, &RegisterCameras, &RegisterNetworking});
         ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv));
         ASSERT_NE(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/ZolvaEngine.dll"), nullptr);
         s_Image = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "ManagedSerializationTests.dll");
