@@ -123,9 +123,9 @@ void GfxDeviceClient::Write(GfxCommand command)
 }
 
 template<GfxCommand command>
-void GfxDeviceClient::Send(const typename GfxStateCommand<command>::Record& record)
+void GfxDeviceClient::Send(const typename GfxCommandEntry<command>::Record& record)
 {
-    using Entry = GfxStateCommand<command>;
+    using Entry = GfxCommandEntry<command>;
     if (!m_Serializing)
     {
         Entry::Perform(*m_RealDevice, record);
@@ -497,7 +497,7 @@ void GfxDeviceClient::EnableFog(const GfxFogParams& fog)
     if (m_Serializing)
         WriteFog(fog);
     else
-        GfxStateCommand<kGfxCmd_EnableFog>::Perform(*m_RealDevice, fog);
+        GfxCommandEntry<kGfxCmd_EnableFog>::Perform(*m_RealDevice, fog);
 }
 
 void GfxDeviceClient::DisableFog()
@@ -514,7 +514,7 @@ void GfxDeviceClient::RecordSetBlendState(const DeviceBlendState* state, const G
     const ClientBlendState* record = static_cast<const ClientBlendState*>(state);
     if (!m_Serializing)
     {
-        GfxStateCommand<kGfxCmd_SetBlendState>::Perform(
+        GfxCommandEntry<kGfxCmd_SetBlendState>::Perform(
             *m_RealDevice, GfxCmdSetBlendState{record, ResolveFloatProperty(alphaRef, properties)});
         return;
     }
@@ -548,7 +548,7 @@ void GfxDeviceClient::RecordSetColor(const GfxColorProperty& color, const GfxPro
     if (!m_Serializing)
     {
         const Vector4f value = ResolveColorProperty(color, properties);
-        GfxStateCommand<kGfxCmd_SetColor>::Perform(*m_RealDevice, GfxCmdColor{{value.x, value.y, value.z, value.w}});
+        GfxCommandEntry<kGfxCmd_SetColor>::Perform(*m_RealDevice, GfxCmdColor{{value.x, value.y, value.z, value.w}});
         return;
     }
     Write(kGfxCmd_SetColor);
@@ -570,7 +570,7 @@ void GfxDeviceClient::RecordEnableFog(int fogMode, const GfxFloatProperty& start
         fog.end = ResolveFloatProperty(end, properties);
         fog.density = ResolveFloatProperty(density, properties);
         m_FogParams = fog;
-        GfxStateCommand<kGfxCmd_EnableFog>::Perform(*m_RealDevice, fog);
+        GfxCommandEntry<kGfxCmd_EnableFog>::Perform(*m_RealDevice, fog);
         return;
     }
     Write(kGfxCmd_EnableFog);
@@ -1849,10 +1849,7 @@ void GfxDeviceClient::EndFrame()
     if (!m_InsideFrame)
         return;
     m_InsideFrame = false;
-    if (m_Serializing)
-        Write(kGfxCmd_EndFrame);
-    else
-        m_RealDevice->EndFrame();
+    Send<kGfxCmd_EndFrame>();
 }
 
 void GfxDeviceClient::PresentFrame()
@@ -1980,10 +1977,7 @@ void GfxDeviceClient::RestoreDefaultState(uintptr_t contextKey)
 void GfxDeviceClient::ResetFrameStats()
 {
     m_Stats.ResetFrameStats();
-    if (m_Serializing)
-        Write(kGfxCmd_ResetFrameStats);
-    else
-        m_RealDevice->ResetFrameStats();
+    Send<kGfxCmd_ResetFrameStats>();
 }
 
 void GfxDeviceClient::BeginFrameStats()
@@ -1991,37 +1985,25 @@ void GfxDeviceClient::BeginFrameStats()
     m_BackBufferColorRecord->usage = 0;
     m_BackBufferDepthRecord->usage = 0;
     m_Stats.BeginFrameStats();
-    if (m_Serializing)
-        Write(kGfxCmd_BeginFrameStats);
-    else
-        m_RealDevice->BeginFrameStats();
+    Send<kGfxCmd_BeginFrameStats>();
 }
 
 void GfxDeviceClient::EndFrameStats()
 {
     m_Stats.EndFrameStats();
-    if (m_Serializing)
-        Write(kGfxCmd_EndFrameStats);
-    else
-        m_RealDevice->EndFrameStats();
+    Send<kGfxCmd_EndFrameStats>();
 }
 
 void GfxDeviceClient::SaveStats()
 {
     GfxDevice::SaveStats();
-    if (m_Serializing)
-        Write(kGfxCmd_SaveStats);
-    else
-        m_RealDevice->SaveStats();
+    Send<kGfxCmd_SaveStats>();
 }
 
 void GfxDeviceClient::RestoreStats()
 {
     GfxDevice::RestoreStats();
-    if (m_Serializing)
-        Write(kGfxCmd_RestoreStats);
-    else
-        m_RealDevice->RestoreStats();
+    Send<kGfxCmd_RestoreStats>();
 }
 
 void GfxDeviceClient::SynchronizeStats()
@@ -2113,10 +2095,7 @@ void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, ComputeBufferID buff
 
 void GfxDeviceClient::ClearRandomWriteTargets()
 {
-    if (m_Serializing)
-        Write(kGfxCmd_ClearRandomWriteTargets);
-    else
-        m_RealDevice->ClearRandomWriteTargets();
+    Send<kGfxCmd_ClearRandomWriteTargets>();
 }
 
 ComputeProgram* GfxDeviceClient::CreateComputeProgram(const uint8_t* code, int size)
@@ -2334,34 +2313,22 @@ void GfxDeviceClient::DrawProceduralIndirect(GfxPrimitiveType topology, ComputeB
 
 void GfxDeviceClient::SetStereoActiveEye(int eye)
 {
-    if (m_Serializing)
-        Write(kGfxCmd_SetStereoActiveEye, GfxCmdInt{eye});
-    else
-        m_RealDevice->SetStereoActiveEye(eye);
+    Send<kGfxCmd_SetStereoActiveEye>(GfxCmdInt{eye});
 }
 
 void GfxDeviceClient::StereoHookA(int value)
 {
-    if (m_Serializing)
-        Write(kGfxCmd_StereoHookA, GfxCmdInt{value});
-    else
-        m_RealDevice->StereoHookA(value);
+    Send<kGfxCmd_StereoHookA>(GfxCmdInt{value});
 }
 
 void GfxDeviceClient::StereoHookB(int value)
 {
-    if (m_Serializing)
-        Write(kGfxCmd_StereoHookB, GfxCmdInt{value});
-    else
-        m_RealDevice->StereoHookB(value);
+    Send<kGfxCmd_StereoHookB>(GfxCmdInt{value});
 }
 
 void GfxDeviceClient::StereoHookC(int value)
 {
-    if (m_Serializing)
-        Write(kGfxCmd_StereoHookC, GfxCmdInt{value});
-    else
-        m_RealDevice->StereoHookC(value);
+    Send<kGfxCmd_StereoHookC>(GfxCmdInt{value});
 }
 
 bool GfxDeviceClient::StereoHookD()

@@ -6,7 +6,7 @@
 
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxDeviceWorker.h"
-#include "Runtime/GraphicsDevice/Threaded/GfxStateCommands.h"
+#include "Runtime/GraphicsDevice/Threaded/GfxCommandTable.h"
 #include "Runtime/GraphicsDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/GraphicsDevice/Threaded/ThreadedResources.h"
 
@@ -286,10 +286,10 @@ private:
     void Write(GfxCommand command, const T& record);
     void Write(GfxCommand command);
     void Publish();
-    // A render-state command: written (and published where its entry says) while serializing,
-    // else performed on the real device from the same record.
+    // A command of the table (GfxCommandTable.h): written (and published where its entry says)
+    // while serializing, else performed on the real device from the same record.
     template<GfxCommand command>
-    void Send(const typename GfxStateCommand<command>::Record& record = {});
+    void Send(const typename GfxCommandEntry<command>::Record& record = {});
     // Publishes the main stream and waits until the worker has run its last command.
     void SubmitAndWait();
     void MarkRecordingFailed() { m_CurrentLevel->failed = true; }

@@ -9,7 +9,7 @@
 #include "Runtime/GraphicsDevice/DynamicVBO.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxCommandStream.h"
-#include "Runtime/GraphicsDevice/Threaded/GfxStateCommands.h"
+#include "Runtime/GraphicsDevice/Threaded/GfxCommandTable.h"
 #include "Runtime/GraphicsDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/GraphicsDevice/Threaded/ThreadedResources.h"
 
@@ -273,10 +273,10 @@ void GfxDeviceWorker::ExecuteCommand(ThreadedStreamBuffer& stream)
     bool publish = false;
     switch (command)
     {
-#define ZOLVA_GFX_REPLAY_STATE_COMMAND(name)                                                                   \
-    case kGfxCmd_##name: publish = ReplayGfxStateCommand<kGfxCmd_##name>(device, stream); break;
-        ZOLVA_GFX_STATE_COMMANDS(ZOLVA_GFX_REPLAY_STATE_COMMAND)
-#undef ZOLVA_GFX_REPLAY_STATE_COMMAND
+#define ZOLVA_GFX_REPLAY_TABLE_COMMAND(name)                                                                   \
+    case kGfxCmd_##name: publish = ReplayGfxCommandEntry<kGfxCmd_##name>(device, stream); break;
+        ZOLVA_GFX_TABLE_COMMANDS(ZOLVA_GFX_REPLAY_TABLE_COMMAND)
+#undef ZOLVA_GFX_REPLAY_TABLE_COMMAND
     case kGfxCmd_CreateTextureCombiners:
     {
         const GfxCmdCreateTextureCombiners record = Read<GfxCmdCreateTextureCombiners>(stream);
@@ -607,7 +607,6 @@ void GfxDeviceWorker::ExecuteCommand(ThreadedStreamBuffer& stream)
     }
     case kGfxCmd_DeleteTexture: device.DeleteTexture(TextureID(Read<GfxCmdU64>(stream).value)); break;
     case kGfxCmd_BeginFrame: device.BeginFrame(); break;
-    case kGfxCmd_EndFrame: device.EndFrame(); break;
     case kGfxCmd_PresentFrame:
     {
         const GfxCmdPresentFrame record = Read<GfxCmdPresentFrame>(stream);
@@ -712,11 +711,6 @@ void GfxDeviceWorker::ExecuteCommand(ThreadedStreamBuffer& stream)
         device.RestoreDefaultState(uintptr_t(Read<GfxCmdU64>(stream).value));
         m_DoneSemaphore.Signal();
         break;
-    case kGfxCmd_ResetFrameStats: device.ResetFrameStats(); break;
-    case kGfxCmd_BeginFrameStats: device.BeginFrameStats(); break;
-    case kGfxCmd_EndFrameStats: device.EndFrameStats(); break;
-    case kGfxCmd_SaveStats: device.SaveStats(); break;
-    case kGfxCmd_RestoreStats: device.RestoreStats(); break;
     case kGfxCmd_SynchronizeStats:
     {
         std::lock_guard<std::mutex> lock(m_StatsMutex);
@@ -863,7 +857,6 @@ void GfxDeviceWorker::ExecuteCommand(ThreadedStreamBuffer& stream)
         device.SetRandomWriteTargetBuffer(index, ComputeBufferID(Read<GfxCmdU64>(stream).value));
         break;
     }
-    case kGfxCmd_ClearRandomWriteTargets: device.ClearRandomWriteTargets(); break;
     case kGfxCmd_CreateComputeProgram:
     {
         const GfxCmdCreateComputeProgram record = Read<GfxCmdCreateComputeProgram>(stream);
@@ -978,10 +971,6 @@ void GfxDeviceWorker::ExecuteCommand(ThreadedStreamBuffer& stream)
         device.DrawProceduralIndirect(GfxPrimitiveType(topology), ComputeBufferID(record.buffer), record.offset);
         break;
     }
-    case kGfxCmd_SetStereoActiveEye: device.SetStereoActiveEye(Read<GfxCmdInt>(stream).value); break;
-    case kGfxCmd_StereoHookA: device.StereoHookA(Read<GfxCmdInt>(stream).value); break;
-    case kGfxCmd_StereoHookB: device.StereoHookB(Read<GfxCmdInt>(stream).value); break;
-    case kGfxCmd_StereoHookC: device.StereoHookC(Read<GfxCmdInt>(stream).value); break;
     case kGfxCmd_SetTextureName:
     case kGfxCmd_SetRenderSurfaceName:
     case kGfxCmd_SetIndexBufferName:

@@ -8,11 +8,13 @@
 #include "Runtime/GraphicsDevice/Threaded/GfxCommands.h"
 #include "Runtime/GraphicsDevice/Threaded/ThreadedResources.h"
 
-// The render-state commands, each written once: the record that travels for it and how that
-// record is performed on the real device. The worker performs it when it reads the command; the
+// The commands of the render state (state objects, matrices, culling, viewport and scissor,
+// lights, fog, material and colour, clear), of the frame statistics and of the stereo hooks, each
+// written once: the record that travels for it and how that record is performed on the real
+// device. The worker performs it when it reads the command; the
 // client performs the same record itself when it does not serialize, so the two paths cannot
 // differ. The client sends them through GfxDeviceClient::Send; GfxDeviceWorker::ExecuteCommand
-// replays every command of ZOLVA_GFX_STATE_COMMANDS through these entries.
+// replays every command of ZOLVA_GFX_TABLE_COMMANDS through these entries.
 
 // The record of a command that carries nothing: no bytes travel after its id.
 struct GfxNoRecord
@@ -22,14 +24,14 @@ struct GfxNoRecord
 // One command's entry: its Record, Perform(device, record), and kPublishes, set for the commands
 // after which the client publishes its write position and the worker its read position.
 template<GfxCommand command>
-struct GfxStateCommand;
+struct GfxCommandEntry;
 
-struct GfxStateCommandDefaults
+struct GfxCommandEntryDefaults
 {
     static constexpr bool kPublishes = false;
 };
 
-#define ZOLVA_GFX_STATE_COMMANDS(X)                                                                                  \
+#define ZOLVA_GFX_TABLE_COMMANDS(X)                                                                                  \
     X(InvalidateState)                                                                                              \
     X(SetDeviceSetting)                                                                                             \
     X(Clear)                                                                                                        \
@@ -63,7 +65,18 @@ struct GfxStateCommandDefaults
     X(SetLight)                                                                                                     \
     X(SetAmbient)                                                                                                   \
     X(EnableFog)                                                                                                    \
-    X(DisableFog)
+    X(DisableFog)                                                                                                   \
+    X(EndFrame)                                                                                                     \
+    X(ResetFrameStats)                                                                                              \
+    X(BeginFrameStats)                                                                                              \
+    X(EndFrameStats)                                                                                                \
+    X(SaveStats)                                                                                                    \
+    X(RestoreStats)                                                                                                 \
+    X(ClearRandomWriteTargets)                                                                                      \
+    X(SetStereoActiveEye)                                                                                           \
+    X(StereoHookA)                                                                                                  \
+    X(StereoHookB)                                                                                                  \
+    X(StereoHookC)
 
 inline const DeviceBlendState* RealOf(const ClientBlendState* record)
 {
@@ -89,21 +102,21 @@ T* GfxRecordPointer(const GfxCmdPointer& record)
 }
 
 template<>
-struct GfxStateCommand<kGfxCmd_InvalidateState> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_InvalidateState> : GfxCommandEntryDefaults
 {
     using Record = GfxNoRecord;
     static void Perform(GfxDevice& device, const Record&) { device.InvalidateState(); }
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_SetDeviceSetting> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_SetDeviceSetting> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdInt;
     static void Perform(GfxDevice& device, const Record& record) { device.SetDeviceSetting(record.value); }
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_Clear> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_Clear> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdClear;
     static constexpr bool kPublishes = true;
@@ -114,28 +127,28 @@ struct GfxStateCommand<kGfxCmd_Clear> : GfxStateCommandDefaults
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_SetUserBackfaceMode> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_SetUserBackfaceMode> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdInt;
     static void Perform(GfxDevice& device, const Record& record) { device.SetUserBackfaceMode(record.value != 0); }
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_SetForceCullMode> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_SetForceCullMode> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdInt;
     static void Perform(GfxDevice& device, const Record& record) { device.SetForceCullMode(record.value); }
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_SetInvertProjectionMatrix> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_SetInvertProjectionMatrix> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdInt;
     static void Perform(GfxDevice& device, const Record& record) { device.SetInvertProjectionMatrix(record.value != 0); }
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_BlendBarrier> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_BlendBarrier> : GfxCommandEntryDefaults
 {
     using Record = GfxNoRecord;
     static void Perform(GfxDevice& device, const Record&) { device.BlendBarrier(); }
@@ -144,7 +157,7 @@ struct GfxStateCommand<kGfxCmd_BlendBarrier> : GfxStateCommandDefaults
 // The client's state record travels by address; the real state lands in it before the client
 // reads it again (it publishes the command and only the worker writes the field).
 template<>
-struct GfxStateCommand<kGfxCmd_CreateBlendState> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_CreateBlendState> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdPointer;
     static constexpr bool kPublishes = true;
@@ -156,7 +169,7 @@ struct GfxStateCommand<kGfxCmd_CreateBlendState> : GfxStateCommandDefaults
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_CreateDepthState> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_CreateDepthState> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdPointer;
     static constexpr bool kPublishes = true;
@@ -168,7 +181,7 @@ struct GfxStateCommand<kGfxCmd_CreateDepthState> : GfxStateCommandDefaults
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_CreateStencilState> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_CreateStencilState> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdPointer;
     static constexpr bool kPublishes = true;
@@ -180,7 +193,7 @@ struct GfxStateCommand<kGfxCmd_CreateStencilState> : GfxStateCommandDefaults
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_CreateRasterState> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_CreateRasterState> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdPointer;
     static constexpr bool kPublishes = true;
@@ -192,14 +205,14 @@ struct GfxStateCommand<kGfxCmd_CreateRasterState> : GfxStateCommandDefaults
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_SetBlendState> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_SetBlendState> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdSetBlendState;
     static void Perform(GfxDevice& device, const Record& record) { device.SetBlendState(RealOf(record.state), record.alphaRef); }
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_SetDepthState> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_SetDepthState> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdPointer;
     static void Perform(GfxDevice& device, const Record& record)
@@ -209,7 +222,7 @@ struct GfxStateCommand<kGfxCmd_SetDepthState> : GfxStateCommandDefaults
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_SetStencilState> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_SetStencilState> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdSetStencilState;
     static void Perform(GfxDevice& device, const Record& record)
@@ -219,7 +232,7 @@ struct GfxStateCommand<kGfxCmd_SetStencilState> : GfxStateCommandDefaults
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_SetRasterState> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_SetRasterState> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdPointer;
     static void Perform(GfxDevice& device, const Record& record)
@@ -229,49 +242,49 @@ struct GfxStateCommand<kGfxCmd_SetRasterState> : GfxStateCommandDefaults
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_SetSRGBWrite> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_SetSRGBWrite> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdInt;
     static void Perform(GfxDevice& device, const Record& record) { device.SetSRGBWrite(record.value != 0); }
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_SetWireframe> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_SetWireframe> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdInt;
     static void Perform(GfxDevice& device, const Record& record) { device.SetWireframe(record.value != 0); }
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_SetWorldMatrix> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_SetWorldMatrix> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdMatrix;
     static void Perform(GfxDevice& device, const Record& record) { device.SetWorldMatrix(record.matrix); }
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_SetViewMatrix> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_SetViewMatrix> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdMatrix;
     static void Perform(GfxDevice& device, const Record& record) { device.SetViewMatrix(record.matrix); }
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_SetProjectionMatrix> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_SetProjectionMatrix> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdMatrix;
     static void Perform(GfxDevice& device, const Record& record) { device.SetProjectionMatrix(record.matrix); }
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_SetLODFade> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_SetLODFade> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdFloat;
     static void Perform(GfxDevice& device, const Record& record) { device.SetLODFade(record.value); }
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_SetLightmapST> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_SetLightmapST> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdColor;
     static void Perform(GfxDevice& device, const Record& record)
@@ -281,14 +294,14 @@ struct GfxStateCommand<kGfxCmd_SetLightmapST> : GfxStateCommandDefaults
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_SetInvertCulling> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_SetInvertCulling> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdSetInvertCulling;
     static void Perform(GfxDevice& device, const Record& record) { device.SetInvertCulling(record.invert != 0); }
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_SetLighting> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_SetLighting> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdSetLighting;
     static void Perform(GfxDevice& device, const Record& record)
@@ -298,7 +311,7 @@ struct GfxStateCommand<kGfxCmd_SetLighting> : GfxStateCommandDefaults
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_SetMaterial> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_SetMaterial> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdSetMaterial;
     static void Perform(GfxDevice& device, const Record& record)
@@ -308,49 +321,49 @@ struct GfxStateCommand<kGfxCmd_SetMaterial> : GfxStateCommandDefaults
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_SetColor> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_SetColor> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdColor;
     static void Perform(GfxDevice& device, const Record& record) { device.SetColor(record.color); }
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_SetViewport> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_SetViewport> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdRect;
     static void Perform(GfxDevice& device, const Record& record) { device.SetViewport(record.rect); }
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_SetScissorRect> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_SetScissorRect> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdRect;
     static void Perform(GfxDevice& device, const Record& record) { device.SetScissorRect(record.rect); }
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_DisableScissor> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_DisableScissor> : GfxCommandEntryDefaults
 {
     using Record = GfxNoRecord;
     static void Perform(GfxDevice& device, const Record&) { device.DisableScissor(); }
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_DisableLights> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_DisableLights> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdInt;
     static void Perform(GfxDevice& device, const Record& record) { device.DisableLights(record.value); }
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_SetLight> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_SetLight> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdSetLight;
     static void Perform(GfxDevice& device, const Record& record) { device.SetLight(record.index, record.light); }
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_SetAmbient> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_SetAmbient> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdColor;
     static void Perform(GfxDevice& device, const Record& record) { device.SetAmbient(record.color); }
@@ -358,25 +371,102 @@ struct GfxStateCommand<kGfxCmd_SetAmbient> : GfxStateCommandDefaults
 
 // Display lists patch the fog record in place (the client notes its offset while recording).
 template<>
-struct GfxStateCommand<kGfxCmd_EnableFog> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_EnableFog> : GfxCommandEntryDefaults
 {
     using Record = GfxFogParams;
     static void Perform(GfxDevice& device, const Record& record) { device.EnableFog(record); }
 };
 
 template<>
-struct GfxStateCommand<kGfxCmd_DisableFog> : GfxStateCommandDefaults
+struct GfxCommandEntry<kGfxCmd_DisableFog> : GfxCommandEntryDefaults
 {
     using Record = GfxNoRecord;
     static void Perform(GfxDevice& device, const Record&) { device.DisableFog(); }
 };
 
+template<>
+struct GfxCommandEntry<kGfxCmd_EndFrame> : GfxCommandEntryDefaults
+{
+    using Record = GfxNoRecord;
+    static void Perform(GfxDevice& device, const Record&) { device.EndFrame(); }
+};
+
+template<>
+struct GfxCommandEntry<kGfxCmd_ResetFrameStats> : GfxCommandEntryDefaults
+{
+    using Record = GfxNoRecord;
+    static void Perform(GfxDevice& device, const Record&) { device.ResetFrameStats(); }
+};
+
+template<>
+struct GfxCommandEntry<kGfxCmd_BeginFrameStats> : GfxCommandEntryDefaults
+{
+    using Record = GfxNoRecord;
+    static void Perform(GfxDevice& device, const Record&) { device.BeginFrameStats(); }
+};
+
+template<>
+struct GfxCommandEntry<kGfxCmd_EndFrameStats> : GfxCommandEntryDefaults
+{
+    using Record = GfxNoRecord;
+    static void Perform(GfxDevice& device, const Record&) { device.EndFrameStats(); }
+};
+
+template<>
+struct GfxCommandEntry<kGfxCmd_SaveStats> : GfxCommandEntryDefaults
+{
+    using Record = GfxNoRecord;
+    static void Perform(GfxDevice& device, const Record&) { device.SaveStats(); }
+};
+
+template<>
+struct GfxCommandEntry<kGfxCmd_RestoreStats> : GfxCommandEntryDefaults
+{
+    using Record = GfxNoRecord;
+    static void Perform(GfxDevice& device, const Record&) { device.RestoreStats(); }
+};
+
+template<>
+struct GfxCommandEntry<kGfxCmd_ClearRandomWriteTargets> : GfxCommandEntryDefaults
+{
+    using Record = GfxNoRecord;
+    static void Perform(GfxDevice& device, const Record&) { device.ClearRandomWriteTargets(); }
+};
+
+template<>
+struct GfxCommandEntry<kGfxCmd_SetStereoActiveEye> : GfxCommandEntryDefaults
+{
+    using Record = GfxCmdInt;
+    static void Perform(GfxDevice& device, const Record& record) { device.SetStereoActiveEye(record.value); }
+};
+
+template<>
+struct GfxCommandEntry<kGfxCmd_StereoHookA> : GfxCommandEntryDefaults
+{
+    using Record = GfxCmdInt;
+    static void Perform(GfxDevice& device, const Record& record) { device.StereoHookA(record.value); }
+};
+
+template<>
+struct GfxCommandEntry<kGfxCmd_StereoHookB> : GfxCommandEntryDefaults
+{
+    using Record = GfxCmdInt;
+    static void Perform(GfxDevice& device, const Record& record) { device.StereoHookB(record.value); }
+};
+
+template<>
+struct GfxCommandEntry<kGfxCmd_StereoHookC> : GfxCommandEntryDefaults
+{
+    using Record = GfxCmdInt;
+    static void Perform(GfxDevice& device, const Record& record) { device.StereoHookC(record.value); }
+};
+
 // The worker's half: reads the command's record (none for GfxNoRecord) and performs it; answers
 // whether the read position is to be published.
 template<GfxCommand command>
-bool ReplayGfxStateCommand(GfxDevice& device, ThreadedStreamBuffer& stream)
+bool ReplayGfxCommandEntry(GfxDevice& device, ThreadedStreamBuffer& stream)
 {
-    using Entry = GfxStateCommand<command>;
+    using Entry = GfxCommandEntry<command>;
     if constexpr (std::is_same_v<typename Entry::Record, GfxNoRecord>)
         Entry::Perform(device, GfxNoRecord{});
     else
