@@ -8,13 +8,13 @@
 #include "Runtime/GraphicsDevice/Threaded/GfxCommands.h"
 #include "Runtime/GraphicsDevice/Threaded/ThreadedResources.h"
 
-// The commands of the render state (state objects, matrices, culling, viewport and scissor,
-// lights, fog, material and colour, clear), of the frame statistics and of the stereo hooks, each
-// written once: the record that travels for it and how that record is performed on the real
-// device. The worker performs it when it reads the command; the
-// client performs the same record itself when it does not serialize, so the two paths cannot
-// differ. The client sends them through GfxDeviceClient::Send; GfxDeviceWorker::ExecuteCommand
-// replays every command of ZOLVA_GFX_TABLE_COMMANDS through these entries.
+// The commands of the render state (state objects, matrices, culling, viewport and scissor, lights,
+// fog, material and colour, clear), of the frame statistics, of the stereo hooks and of compute
+// buffers and programs, each written once: the record that travels for it and how that record is
+// performed on the real device. The worker performs it when it reads the command; the client
+// performs the same record itself when it does not serialize, so the two paths cannot differ. The
+// client sends them through GfxDeviceClient::Send; GfxDeviceWorker::ExecuteCommand replays every
+// command of ZOLVA_GFX_TABLE_COMMANDS through these entries.
 
 // The record of a command that carries nothing: no bytes travel after its id.
 struct GfxNoRecord
@@ -76,7 +76,11 @@ struct GfxCommandEntryDefaults
     X(SetStereoActiveEye)                                                                                           \
     X(StereoHookA)                                                                                                  \
     X(StereoHookB)                                                                                                  \
-    X(StereoHookC)
+    X(StereoHookC)                                                                                                  \
+    X(DestroyComputeBuffer)                                                                                         \
+    X(CopyComputeBufferCount)                                                                                       \
+    X(BindComputeProgram)                                                                                           \
+    X(DispatchComputeProgram)
 
 inline const DeviceBlendState* RealOf(const ClientBlendState* record)
 {
@@ -459,6 +463,47 @@ struct GfxCommandEntry<kGfxCmd_StereoHookC> : GfxCommandEntryDefaults
 {
     using Record = GfxCmdInt;
     static void Perform(GfxDevice& device, const Record& record) { device.StereoHookC(record.value); }
+};
+
+template<>
+struct GfxCommandEntry<kGfxCmd_DestroyComputeBuffer> : GfxCommandEntryDefaults
+{
+    using Record = GfxCmdU64;
+    static void Perform(GfxDevice& device, const Record& record)
+    {
+        device.DestroyComputeBuffer(ComputeBufferID(record.value));
+    }
+};
+
+template<>
+struct GfxCommandEntry<kGfxCmd_CopyComputeBufferCount> : GfxCommandEntryDefaults
+{
+    using Record = GfxCmdCopyComputeBufferCount;
+    static void Perform(GfxDevice& device, const Record& record)
+    {
+        device.CopyComputeBufferCount(ComputeBufferID(record.source), ComputeBufferID(record.destination), record.offset);
+    }
+};
+
+// The client's program record travels by address; the real program is its field.
+template<>
+struct GfxCommandEntry<kGfxCmd_BindComputeProgram> : GfxCommandEntryDefaults
+{
+    using Record = GfxCmdPointer;
+    static void Perform(GfxDevice& device, const Record& record)
+    {
+        device.BindComputeProgram(GfxRecordPointer<ClientComputeProgram>(record)->realProgram);
+    }
+};
+
+template<>
+struct GfxCommandEntry<kGfxCmd_DispatchComputeProgram> : GfxCommandEntryDefaults
+{
+    using Record = GfxCmdDispatchComputeProgram;
+    static void Perform(GfxDevice& device, const Record& record)
+    {
+        device.DispatchComputeProgram(record.record->realProgram, record.x, record.y, record.z);
+    }
 };
 
 // The worker's half: reads the command's record (none for GfxNoRecord) and performs it; answers

@@ -2065,10 +2065,7 @@ void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* destina
 
 void GfxDeviceClient::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, int offset)
 {
-    if (m_Serializing)
-        Write(kGfxCmd_CopyComputeBufferCount, GfxCmdCopyComputeBufferCount{source, destination, offset});
-    else
-        m_RealDevice->CopyComputeBufferCount(source, destination, offset);
+    Send<kGfxCmd_CopyComputeBufferCount>(GfxCmdCopyComputeBufferCount{source, destination, offset});
 }
 
 void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
@@ -2210,10 +2207,7 @@ void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID buffer)
 {
     if (buffer == 0)
         return;
-    if (m_Serializing)
-        Write(kGfxCmd_DestroyComputeBuffer, GfxCmdU64{buffer});
-    else
-        m_RealDevice->DestroyComputeBuffer(buffer);
+    Send<kGfxCmd_DestroyComputeBuffer>(GfxCmdU64{buffer});
 }
 
 void GfxDeviceClient::SetComputeUniform(ComputeProgram* program, const ComputeUniformInfo& info, int byteCount,
@@ -2281,10 +2275,7 @@ void GfxDeviceClient::BindComputeProgram(ComputeProgram*& program)
     ClientComputeProgram* record = static_cast<ClientComputeProgram*>(program);
     if (record == nullptr)
         return;
-    if (m_Serializing)
-        Write(kGfxCmd_BindComputeProgram, GfxCmdPointer{record});
-    else
-        m_RealDevice->BindComputeProgram(record->realProgram);
+    Send<kGfxCmd_BindComputeProgram>(GfxCmdPointer{record});
 }
 
 void GfxDeviceClient::DispatchComputeProgram(ComputeProgram*& program, int x, int y, int z)
@@ -2292,10 +2283,7 @@ void GfxDeviceClient::DispatchComputeProgram(ComputeProgram*& program, int x, in
     ClientComputeProgram* record = static_cast<ClientComputeProgram*>(program);
     if (record == nullptr)
         return;
-    if (m_Serializing)
-        Write(kGfxCmd_DispatchComputeProgram, GfxCmdDispatchComputeProgram{record, x, y, z});
-    else
-        m_RealDevice->DispatchComputeProgram(record->realProgram, x, y, z);
+    Send<kGfxCmd_DispatchComputeProgram>(GfxCmdDispatchComputeProgram{record, x, y, z});
 }
 
 void GfxDeviceClient::DrawProceduralIndirect(GfxPrimitiveType topology, ComputeBufferID buffer, int argsOffset)

@@ -839,12 +839,6 @@ void GfxDeviceWorker::ExecuteCommand(ThreadedStreamBuffer& stream)
         m_DoneSemaphore.Signal();
         break;
     }
-    case kGfxCmd_CopyComputeBufferCount:
-    {
-        const GfxCmdCopyComputeBufferCount record = Read<GfxCmdCopyComputeBufferCount>(stream);
-        device.CopyComputeBufferCount(ComputeBufferID(record.source), ComputeBufferID(record.destination), record.offset);
-        break;
-    }
     case kGfxCmd_SetRandomWriteTargetTexture:
     {
         const int index = Read<GfxCmdInt>(stream).value;
@@ -908,7 +902,6 @@ void GfxDeviceWorker::ExecuteCommand(ThreadedStreamBuffer& stream)
         device.CreateComputeBuffer(ComputeBufferID(record.buffer), int(record.count), int(record.stride), record.flags);
         break;
     }
-    case kGfxCmd_DestroyComputeBuffer: device.DestroyComputeBuffer(ComputeBufferID(Read<GfxCmdU64>(stream).value)); break;
     case kGfxCmd_UpdateComputeResources:
     {
         const GfxCmdUpdateComputeResources record = Read<GfxCmdUpdateComputeResources>(stream);
@@ -932,12 +925,6 @@ void GfxDeviceWorker::ExecuteCommand(ThreadedStreamBuffer& stream)
         publish = true;
         break;
     }
-    case kGfxCmd_BindComputeProgram:
-    {
-        ClientComputeProgram* record = ReadPointer<ClientComputeProgram>(stream);
-        device.BindComputeProgram(record->realProgram);
-        break;
-    }
     case kGfxCmd_SetComputeTextures:
     {
         const GfxCmdSetComputeTextures record = Read<GfxCmdSetComputeTextures>(stream);
@@ -950,12 +937,6 @@ void GfxDeviceWorker::ExecuteCommand(ThreadedStreamBuffer& stream)
         device.SetComputeTextures(textures, std::max(record.textureCount, 0), buffers, std::max(record.bufferCount, 0),
                                   images, std::max(record.imageCount, 0));
         publish = true;
-        break;
-    }
-    case kGfxCmd_DispatchComputeProgram:
-    {
-        const GfxCmdDispatchComputeProgram record = Read<GfxCmdDispatchComputeProgram>(stream);
-        device.DispatchComputeProgram(record.record->realProgram, record.x, record.y, record.z);
         break;
     }
     case kGfxCmd_DrawProcedural:
