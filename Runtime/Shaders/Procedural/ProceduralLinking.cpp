@@ -157,6 +157,10 @@ void GiveLinkedData(const std::vector<ProceduralMaterial*>& linkList, SubstanceL
             material->MarkBroken();
             continue;
         }
+        // A material linked again lets go of its earlier batch's data, which would otherwise keep
+        // a holder that is gone.
+        if (material->GetLinkedData() != nullptr && material->GetLinkedData() != &linked)
+            material->ReleaseLinkedData();
         material->SetLinkedData(&linked);
         ++linked.referenceCount;
     }
@@ -396,8 +400,9 @@ void LinkProceduralMaterials(const std::vector<ProceduralMaterial*>& materials)
             ZOLVA_FREE(kMemProcedural, linked);
         return;
     }
-    const bool borrowed = linkList.size() == 1 && (linkList.front()->GetFlags() & ProceduralMaterial::kFlagLinkedDataBorrowed) != 0 &&
-                          linkList.front()->GetPackage()->GetLinkedData(linkList.front()->GetPrototypeName()) == linked->data;
+    // A borrowing material whose archive could not keep the data holds a copy of its own.
+    linked->ownsData = !(linkList.size() == 1 && (linkList.front()->GetFlags() & ProceduralMaterial::kFlagLinkedDataBorrowed) != 0 &&
+                         linkList.front()->GetPackage()->GetLinkedData(linkList.front()->GetPrototypeName()) == linked->data);
     if (RenderHandleInit(&linked->handle, s_RenderContext, linked->data, size, nullptr) != kResultOk)
     {
         ErrorStringObject("Failed to pack procedurals (proceduralHandleInit)", linkList.front()->GetInstanceID());
@@ -409,7 +414,7 @@ void LinkProceduralMaterials(const std::vector<ProceduralMaterial*>& materials)
     {
         if (linked->handle != nullptr)
             RenderHandleRelease(linked->handle);
-        if (!borrowed)
+        if (linked->ownsData)
             ZOLVA_FREE(kMemProcedural, linked->data);
         ZOLVA_FREE(kMemProcedural, linked);
     }

@@ -40,7 +40,7 @@ void ProceduralMaterial::ReleaseLinkedData()
     {
         if (m_LinkedData->handle != nullptr)
             ProceduralKit::RenderHandleRelease(m_LinkedData->handle);
-        if ((m_Flags & kFlagLinkedDataBorrowed) == 0)
+        if (m_LinkedData->ownsData)
             ZOLVA_FREE(kMemProcedural, m_LinkedData->data);
         ZOLVA_FREE(kMemProcedural, m_LinkedData);
     }

@@ -25,6 +25,8 @@ struct RenderHandle;
 struct SubstanceLinkedData
 {
     uint8_t* data = nullptr;
+    // Whether data is the record's own copy, freed with it, rather than the archive's.
+    bool ownsData = true;
     ProceduralKit::RenderHandle* handle = nullptr;
     int32_t referenceCount = 0;
 };

@@ -168,6 +168,23 @@ TEST_F(ProceduralLinkingTest, OnePrototypeTwiceIsPushedTwiceAndTwoPrototypesOnce
     EXPECT_EQ(2u, Parse(*a->GetLinkedData()).package.prototypes.size());
 }
 
+TEST_F(ProceduralLinkingTest, AMaterialLinkedAgainLetsGoOfItsEarlierBatch)
+{
+    SubstanceArchive* archive = MakeArchive(TwoPrototypePackage());
+    ProceduralMaterial* first = MakeMaterial(archive, "A", 0);
+    ProceduralMaterial* second = MakeMaterial(archive, "B", 1);
+    LinkProceduralMaterials({first, second});
+    SubstanceLinkedData* earlier = second->GetLinkedData();
+    ASSERT_NE(nullptr, earlier);
+    ASSERT_EQ(2, earlier->referenceCount);
+    LinkProceduralMaterials({first});
+    ASSERT_NE(nullptr, first->GetLinkedData());
+    EXPECT_NE(earlier, first->GetLinkedData());
+    EXPECT_EQ(1, first->GetLinkedData()->referenceCount);
+    EXPECT_EQ(earlier, second->GetLinkedData());
+    EXPECT_EQ(1, earlier->referenceCount);
+}
+
 TEST_F(ProceduralLinkingTest, ABatchWhereEveryMaterialFailsLinksNothing)
 {
     SubstanceArchive* archive = MakeArchive(TwoPrototypePackage());
