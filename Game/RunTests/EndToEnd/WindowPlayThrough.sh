@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The game played in a real window (run under xvfb-run with a 1280x1024 screen): every alert, advertisement and loading
-# state is seen on the window, read back from the X server, and answered by clicks made with
-# xdotool. Each step waits for the player's log to say the screen it needs is there, so a loaded
-# machine only makes the run slower.
+# The game played in a real window (run under xvfb-run with a 1280x1024 screen): every alert,
+# sheet, advertisement and loading state is seen on the window, read back from the X server, and
+# answered by clicks made with xdotool. Each step waits for the player's log to say the screen it
+# needs is there, so a loaded machine only makes the run slower.
 # Usage: WindowPlayThrough.sh PLAYER DATA STORE_SCRIPT WINDOWSHOT SCREENSHOTPIXELS OUT_DIR
 set -euo pipefail
 player=$1 data=$2 store=$3 windowshot=$4 pixels=$5 out=$6
@@ -105,6 +105,21 @@ shot game-center "150,466=35,125,238,30" "160,310-440,340~20,20,24>=100"
 click 300 466
 sleep 0.5
 shot game-center-gone "160,310-440,340~20,20,24<=0"
+
+# MORE, then SHARE: the share sheet waits for Copy, and the "Completed" alert that follows for
+# its Close button; the overlay's CLOSE goes back to the game over.
+click 300 634
+click 300 400 0.5
+wait_for 'Share sheet for'
+sleep 0.5
+shot share-sheet "110,466=35,125,238,30" "340,466=35,125,238,30" "160,310-440,340~20,20,24>=100"
+click 418 466
+wait_for 'Alert "Completed": "Share succeed!"'
+sleep 0.5
+shot share-alert "150,466=35,125,238,30" "160,310-440,340~20,20,24>=100"
+click 300 466
+wait_for 'Alert "Completed" closed with \[Close\]'
+click 300 666
 
 # WATCH A VIDEO: the rewarded video's placeholder counts down, then the reward box stands there.
 click 491 337 0.5
