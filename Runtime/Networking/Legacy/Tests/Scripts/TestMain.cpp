@@ -3,13 +3,13 @@
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRegistration.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Networking/Legacy/Tests/LegacyNetworkEngine.h"
-#include "Runtime/Networking/ScriptBindings/NetworkBindings.h"
-#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
+#include "Runtime/Networking/NetworkingRegistration.h"
+#include "Runtime/Player/PlayerRegistration.h"
 
 // The legacy networking's tests that run managed scripts: the network engine with the managed
 // runtime, the engine's assembly and the test scripts; the runtime boots once per process.
@@ -28,9 +28,7 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     StartLegacyNetworkEngine(&InstallScriptClasses);
-    RegisterScriptingBindings();
-    RegisterNetworkScriptingBindings();
-    RegisterPlayerScriptingBindings();
+    RegisterTestScriptBindings({&RegisterMono, &RegisterNetworking, &RegisterPlayer});
     const char* arguments[] = {""};
     if (!InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, arguments))
         return 1;
