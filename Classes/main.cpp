@@ -23,6 +23,7 @@
 #include "Platform/UIKit/UISystemOverlay.h"
 #include "Platform/UIKit/WindowBackend.h"
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
+#include "Runtime/CoreServices/Threads/ProcessBarrier.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/ObjectModel/Modules/GlobalRandom.h"
 #include "Runtime/ObjectModel/TimeManager.h"
@@ -531,6 +532,8 @@ void BeforeFrame(uint64_t frame)
 int main(int argc, char** argv)
 {
     MarkStartupStage(StartupStage::kMain);
+    // Before any thread starts, while registering costs the kernel nothing.
+    RegisterProcessBarrier();
     InstallFatalSignalReport();
     InstallQuitSignals();
     PlayerOptions options;

@@ -1,13 +1,11 @@
 #include "Runtime/CoreServices/Jobs/ThreadedStreamBuffer.h"
 
 #include <algorithm>
-#include <linux/membarrier.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/System/Ticks.h"
+#include "Runtime/CoreServices/Threads/ProcessBarrier.h"
 #include "Runtime/CoreServices/Threads/Semaphore.h"
 #include "Runtime/CoreServices/Threads/SpinLock.h"
 
@@ -26,19 +24,6 @@ inline uint32_t ClampedAvailable(uint32_t total, uint32_t base, uint32_t size)
     return uint32_t(std::clamp<int64_t>(available, 0, size));
 }
 
-// Publishing runs for every message and sleeping is rare. Where the system offers a barrier run
-// on every thread of the process, the sleeper pays for the ordering between a publish and the
-// read of the waiting flag after it: the barrier splits each publisher's program order, so either
-// the publish is visible to the sleeper's next read or the publisher reads the raised flag.
-bool HasProcessBarrier()
-{
-    static const bool available = [] {
-        long commands = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
-        return commands > 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0 &&
-               syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-    }();
-    return available;
-}
 }
 
 ThreadedStreamBuffer::ThreadedStreamBuffer()
@@ -91,7 +76,7 @@ void ThreadedStreamBuffer::Create(Mode mode, uint32_t size)
     {
         m_Reader.semaphore = ZOLVA_NEW(Semaphore, kMemUtility)();
         m_Writer.semaphore = ZOLVA_NEW(Semaphore, kMemUtility)();
-        m_ProcessBarrier = HasProcessBarrier();
+        m_ProcessBarrier = ProcessBarrierAvailable();
     }
 }
 
@@ -264,8 +249,12 @@ void ThreadedStreamBuffer::Sleep(Side& side, Side& other, uint32_t seenTotal)
 {
     side.waiting.fetch_add(1, std::memory_order_seq_cst);
     std::atomic_thread_fence(std::memory_order_seq_cst);
+    // Publishing runs for every message and sleeping is rare, so the sleeper pays for the ordering
+    // between a publish and the read of the waiting flag after it: the barrier splits each
+    // publisher's program order, so either the publish is visible to the sleeper's next read or
+    // the publisher reads the raised flag.
     if (m_ProcessBarrier)
-        syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+        BarrierOnEveryThread();
     // The other side published since the limit was computed (its wake found no raised flag):
     // signal ourselves so the wait returns at once and the flag and semaphore stay balanced.
     if (other.publishedTotal.load(std::memory_order_acquire) != seenTotal)
