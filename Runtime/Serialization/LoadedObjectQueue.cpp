@@ -84,28 +84,50 @@ void LoadedObjectQueue::RegisterInstanceIDs()
     UnlockObjectCreation();
 }
 
-void LoadedObjectQueue::IntegrateBucket(int bucket, AwakeFromLoadMode mode)
+void LoadedObjectQueue::SortBucketByID(int bucket)
 {
     std::vector<Entry>& entries = m_Buckets[bucket];
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.instanceID < b.instanceID; });
-    // Loaded data is repaired before anything of the bucket wakes on it.
-    for (size_t i = 0; i < entries.size(); ++i)
+}
+
+void LoadedObjectQueue::CheckBucket(int bucket)
+{
+    for (const Entry& entry : m_Buckets[bucket])
     {
-        if (Object* object = InstanceIDToObject(entries[i].instanceID))
+        if (Object* object = InstanceIDToObject(entry.instanceID))
             object->CheckConsistency();
     }
-    for (size_t i = 0; i < entries.size(); ++i)
+}
+
+void LoadedObjectQueue::AwakeBucket(int bucket, AwakeFromLoadMode mode)
+{
+    for (const Entry& entry : m_Buckets[bucket])
     {
-        if (Object* object = InstanceIDToObject(entries[i].instanceID))
+        if (Object* object = InstanceIDToObject(entry.instanceID))
             object->AwakeAfterLoad(mode);
     }
 }
 
+void LoadedObjectQueue::IntegrateBucket(int bucket, AwakeFromLoadMode mode)
+{
+    SortBucketByID(bucket);
+    // Loaded data is repaired before anything of the bucket wakes on it.
+    CheckBucket(bucket);
+    AwakeBucket(bucket, mode);
+}
+
 void LoadedObjectQueue::IntegrateAll()
 {
+    // Every bucket is repaired before the first wakes: an early waker (a canvas, a body) walks
+    // the transform hierarchy, whose broken links are only mended by the transforms' own checks.
     for (int bucket = 0; bucket < kBucketCount; ++bucket)
-        IntegrateBucket(bucket, AwakeFromLoadMode(kDidLoadFromDiskAwakeFromLoad));
+    {
+        SortBucketByID(bucket);
+        CheckBucket(bucket);
+    }
+    for (int bucket = 0; bucket < kBucketCount; ++bucket)
+        AwakeBucket(bucket, AwakeFromLoadMode(kDidLoadFromDiskAwakeFromLoad));
 }
 
 void LoadedObjectQueue::SortByExecutionOrder(std::vector<Entry>& bucket)

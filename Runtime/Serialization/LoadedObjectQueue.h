@@ -36,7 +36,7 @@ public:
     void RegisterInstanceIDs();
     // Sorts the bucket by ascending instance ID and awakens it with mode.
     void IntegrateBucket(int bucket, AwakeFromLoadMode mode);
-    // IntegrateBucket with the file-load mode for every bucket in turn.
+    // Sorts and checks every bucket, then awakens them in turn with the file-load mode.
     void IntegrateAll();
     // Every bucket in turn in order of addition (scripts by execution order); with
     // checkConsistency, a bucket's objects are all checked before the first of them wakes.
@@ -50,6 +50,9 @@ public:
     MemLabelId GetMemoryLabel() const { return m_Label; }
 
 private:
+    void SortBucketByID(int bucket);
+    void CheckBucket(int bucket);
+    void AwakeBucket(int bucket, AwakeFromLoadMode mode);
     void SortByExecutionOrder(std::vector<Entry>& bucket);
 
     MemLabelId m_Label;

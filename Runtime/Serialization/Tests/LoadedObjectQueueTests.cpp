@@ -131,8 +131,9 @@ TEST_F(LoadedObjectQueueTest, ConsistencyChecksPrecedeAwakeningsWithinEachBucket
     EXPECT_EQ(sequence, expected);
 }
 
-// Objects integrated from a file are repaired before they wake: each bucket is checked, then woken.
-TEST_F(LoadedObjectQueueTest, IntegrateAllChecksEachBucketBeforeAwakeningIt)
+// Objects integrated from a file are all repaired before any wakes: an early bucket's awakening
+// (a canvas broadcasting down its hierarchy) must not see the unrepaired links of a later one.
+TEST_F(LoadedObjectQueueTest, IntegrateAllChecksEveryBucketBeforeAnyWakes)
 {
     QueueObjects objects;
     LoadedObjectQueue queue(kMemBaseObject);
@@ -147,8 +148,8 @@ TEST_F(LoadedObjectQueueTest, IntegrateAllChecksEachBucketBeforeAwakeningIt)
         sequence.emplace_back(int(event.kind), event.instanceID);
     const std::vector<std::pair<int, InstanceID>> expected = {
         {LoadEvent::kCheck, texture.GetInstanceID()},
-        {LoadEvent::kAwake, texture.GetInstanceID()},
         {LoadEvent::kCheck, body.GetInstanceID()},
+        {LoadEvent::kAwake, texture.GetInstanceID()},
         {LoadEvent::kAwake, body.GetInstanceID()},
     };
     EXPECT_EQ(sequence, expected);
