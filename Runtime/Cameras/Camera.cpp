@@ -182,6 +182,9 @@ void Camera::CleanupBeforeDestroy()
     if (RenderTexture* texture = GetTargetTexture())
         texture->Release();
     CleanupAfterRender();
+    // A render that a script ended by destroying the camera left the filters' temporaries out;
+    // they go back here, on the main thread, not when the camera is freed.
+    m_RenderLoop->GetImageFilters().ReleaseTemporaries();
     m_CommandBuffers->RemoveAll();
     m_IntermediateRenderers->Clear(0);
     RemoveFromLODSystems();

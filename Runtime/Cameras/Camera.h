@@ -337,8 +337,8 @@ public:
     // matrices back. Requires a registered VR device; the camera ends on the back buffer.
     void RenderStereo(int flags);
     // Draws with the given function, or the default one when null: the one installed with
-    // SetDefaultCameraRenderFunction, else the camera's render loop. False when a script's
-    // "OnPostRender" destroyed the camera.
+    // SetDefaultCameraRenderFunction, else the camera's render loop. False when an opaque-only
+    // image filter or a script's "OnPostRender" destroyed the camera.
     bool DoRender(const CameraCullData& cullData, CameraRenderFunction function, int flags);
     void SetupRender(ShaderGlobalState& passState, int flags);
     // The device's camera built-ins: time, position, view matrices, clip planes, projection,

@@ -236,8 +236,8 @@ void Camera::Render(CameraCullData& cullData, ShaderGlobalState& passState, int 
         RenderFlaresAndRenderObjects();
     if (FindLiveObject(self) != this)
         return;
-    if (stillDrawing && IsGfxDevice())
-        RenderImageFilters(*m_RenderLoop, GetTargetTexture(), false);
+    if (stillDrawing && IsGfxDevice() && !RenderImageFilters(*m_RenderLoop, GetTargetTexture(), false))
+        return;
 
     m_CurrentTarget = GetTargetTexture();
     m_IsRendering = false;
@@ -259,11 +259,13 @@ bool Camera::DoRender(const CameraCullData& cullData, CameraRenderFunction funct
         return true;
     if (function == nullptr)
         function = s_DefaultRenderFunction;
+    bool lives = true;
     if (function != nullptr)
         function(*this, cullData, flags);
     else if (IsGfxDevice())
-        RenderLoopDispatch(*m_RenderLoop, cullData);
-    if ((flags & kRenderNoScriptCallbacks) == 0 && !SendCameraMessage(*this, kPostRender, &CommonScriptingClasses::cameraFireOnPostRender))
+        lives = RenderLoopDispatch(*m_RenderLoop, cullData);
+    if (!lives || ((flags & kRenderNoScriptCallbacks) == 0 &&
+                   !SendCameraMessage(*this, kPostRender, &CommonScriptingClasses::cameraFireOnPostRender)))
     {
         if (IsGfxDevice())
             GetGfxDevice().SetInvertCulling(false);

@@ -1,8 +1,8 @@
 # Every scene's hostile handler does every action from inside its callback: a tap's OnMouseDown,
 # 3D trigger stays (a zone switching itself off, one switching off the other balls), 3D collision
 # entries, 2D trigger entries, joint breaks, particle collisions, OnAnimatorMove,
-# OnWillRenderObject and OnPreRender, delayed calls, SendMessage, an RPC and resumed coroutines.
-# The player walks through all nine scenes and exits 0; the witnesses still get every message of
+# OnWillRenderObject and OnPreRender, image filters' OnRenderImage (final and opaque-only), delayed
+# calls, SendMessage, an RPC and resumed coroutines. The player walks through all ten scenes and exits 0; the witnesses still get every message of
 # the step or frame in which the handler acted, and what was destroyed or switched off before its
 # turn gets none. Immediate destruction is refused, with the engine's message, in the physics
 # messages only.
@@ -10,7 +10,7 @@ zolva_add_end_to_end_bundle(HostileCallbacks HostileCallbacksScripts)
 zolva_add_player_test(PlayerSurvivesHostileCallbacks DATA ${CMAKE_CURRENT_BINARY_DIR}/HostileCallbacks/Data FRAMES 90
   ARGS --tap 2:512:384
   EXPECT_COUNT
-    "Director: [a-z0-9]+ starts=9" "Director: messages starts=1" "wrecks in=15" "Exception=0"
+    "Director: [a-z0-9]+ starts=10" "Director: messages starts=1" "wrecks in=18" "Exception=0"
     "Destroying GameObjects immediately is not permitted=12" "Destroying components immediately is not permitted=4"
     "Button: wrecks in OnMouseDown=1"
     "ZoneSelf: OnTriggerStay=1" "A[123]: OnTriggerStay=1" "ZoneOthers: OnTriggerStay=1" "B[123]: OnTriggerStay=1"
@@ -23,8 +23,11 @@ zolva_add_player_test(PlayerSurvivesHostileCallbacks DATA ${CMAKE_CURRENT_BINARY
     "Walker1: wrecks in OnAnimatorMove=1" "Walker4: OnAnimatorMove=1" "Walker[23]: OnAnimatorMove=0"
     "R1: wrecks in OnWillRenderObject=1" "Eye1: wrecks in OnPreRender=1" "R4: OnBecameVisible=1" "R4: OnWillRenderObject=2"
     "Eye3: OnPreRender=1" "Eye3: OnPostRender=1" "Eye[12]: OnPostRender=0"
+    "View1: wrecks in OnRenderImage=1" "View1: OnRenderImage after=0" "View2: OnRenderImage next=0"
+    "View3: wrecks in OnRenderImage=1" "View3: OnRenderImage gone=0" "View3: OnRenderImage kept=1"
+    "View4: wrecks in OnRenderImage=1" "View4: OnRenderImage after=0" "View4: OnPostRender=0" "View5: OnRenderImage witness=1"
     "M1: wrecks in Later=1" "M[5678]: Later=4" "W: Later=1" "M[23]: Later=0"
     "M7: wrecks in Poke=1" "M[567]: Poke=3" "M8: Poke=0" "W: Poke=1"
     "M4: wrecks in Strike=1"
     "M5: wrecks in Resume=1" "W: Resume=1" "M[678]: Resume=0"
-  EXPECT_OUTPUT "Director: mouse starts.*Director: triggers starts.*Director: collisions starts.*Director: triggers2d starts.*Director: joints starts.*Director: particles starts.*Director: animator starts.*Director: rendering starts.*Director: messages starts")
+  EXPECT_OUTPUT "Director: mouse starts.*Director: triggers starts.*Director: collisions starts.*Director: triggers2d starts.*Director: joints starts.*Director: particles starts.*Director: animator starts.*Director: rendering starts.*Director: filters starts.*Director: messages starts")

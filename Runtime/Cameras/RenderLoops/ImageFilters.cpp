@@ -6,6 +6,7 @@
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/Shaders/ShaderGlobalState.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTextureManager.h"
@@ -165,10 +166,10 @@ RenderTexture* ImageFilters::PickSourceTexture(bool needsIntermediate, bool fina
     return m_SecondTemp;
 }
 
-void ImageFilters::Run(RenderTexture* destination, bool needsIntermediate, bool opaquePass, bool direct, bool hdr)
+bool ImageFilters::Run(const Object& owner, RenderTexture* destination, bool needsIntermediate, bool opaquePass, bool direct, bool hdr)
 {
     if (!CanRenderImageFilters())
-        return;
+        return true;
     GfxDevice& device = GetGfxDevice();
     m_FinalTarget = RenderTexture::GetActive();
 
@@ -193,15 +194,37 @@ void ImageFilters::Run(RenderTexture* destination, bool needsIntermediate, bool 
     s_InsideFilter = false;
     s_ChainSource = source;
     s_ChainDestination = passDestination;
+    const auto restoreChainState = [&] {
+        s_InsideFilter = savedInsideFilter;
+        s_ChainSource = savedChainSource;
+        s_ChainDestination = savedChainDestination;
+    };
 
-    // A callback may add or remove filters: the chain runs over the list as it was.
+    // A callback may add or remove filters: the chain runs over the list as it was, and looks each
+    // filter's component up again by ID, for a callback may also destroy components at once.
     const dynamic_array<ImageFilter> filters(opaquePass ? m_OpaqueFilters : m_FinalFilters);
+    dynamic_array<InstanceID> componentIDs(filters.size(), kMemDynamicArray);
+    for (size_t i = 0; i < filters.size(); ++i)
+        componentIDs[i] = filters[i].component != nullptr ? filters[i].component->GetInstanceID() : 0;
+    const InstanceID ownerID = owner.GetInstanceID();
+
     bool chainHDR = hdr;
     RenderTexture* spare = nullptr;
+    // The chain's own textures go back; the set's temporaries and the pass destination are not its.
+    const auto releaseChainTextures = [&](const RenderTexture* firstTemp, const RenderTexture* secondTemp) {
+        for (RenderTexture* texture : {spare, source})
+        {
+            if (texture != nullptr && texture != firstTemp && texture != secondTemp && texture != passDestination &&
+                texture != destination)
+                ReleaseTemp(texture);
+        }
+    };
     bool drew = false;
     for (size_t i = 0; i < filters.size(); ++i)
     {
         const ImageFilter& filter = filters[i];
+        if (filter.component != nullptr && FindLiveObject(componentIDs[i]) != filter.component)
+            continue;
         RenderTexture* target = passDestination;
         if (i + 1 < filters.size())
         {
@@ -236,8 +259,17 @@ void ImageFilters::Run(RenderTexture* destination, bool needsIntermediate, bool 
         if (depth != nullptr && !keepsDepth)
             device.DiscardContents(depth);
 
+        const RenderTexture* const firstTemp = m_FirstTemp;
+        const RenderTexture* const secondTemp = m_SecondTemp;
         filter.render(filter.component, source, target);
         s_InsideFilter = false;
+        if (FindLiveObject(ownerID) != &owner)
+        {
+            // The owner gave the set's temporaries back when it was destroyed.
+            releaseChainTextures(firstTemp, secondTemp);
+            restoreChainState();
+            return false;
+        }
         drew = true;
 
         if (hdr && filter.transformsToLDR && !chainHDR && source != nullptr)
@@ -281,17 +313,10 @@ void ImageFilters::Run(RenderTexture* destination, bool needsIntermediate, bool 
     if (drew || copied)
         m_FinalTarget = passDestination;
 
-    // The chain's own textures go back; the set's temporaries and the pass destination are not its.
-    for (RenderTexture* texture : {spare, source})
-    {
-        if (texture != nullptr && texture != m_FirstTemp && texture != m_SecondTemp && texture != passDestination &&
-            texture != destination)
-            ReleaseTemp(texture);
-    }
+    releaseChainTextures(m_FirstTemp, m_SecondTemp);
     if (!opaquePass)
         ReleaseTemporaries();
 
-    s_InsideFilter = savedInsideFilter;
-    s_ChainSource = savedChainSource;
-    s_ChainDestination = savedChainDestination;
+    restoreChainState();
+    return true;
 }

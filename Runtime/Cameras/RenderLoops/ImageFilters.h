@@ -3,6 +3,7 @@
 #include "Runtime/CoreServices/Memory/DynamicArray.h"
 
 class Behaviour;
+class Object;
 class RenderTexture;
 struct RenderSurfaceBase;
 
@@ -52,8 +53,11 @@ public:
     RenderTexture* PickSourceTexture(bool needsIntermediate, bool finalPass) const;
     // Runs the opaque-only or the final chain into destination. direct: the camera drew straight
     // into its target and the picture was grabbed into the chain's source. The final chain gives
-    // both temporaries back.
-    void Run(RenderTexture* destination, bool needsIntermediate, bool opaquePass, bool direct, bool hdr);
+    // both temporaries back. owner: the camera whose render loop holds this set. A filter may
+    // destroy any component at once, the owner too: filters destroyed before their turn are
+    // skipped, and false means the owner is gone, and this set with it (the chain stopped there,
+    // and nothing of the set or the camera may be touched).
+    bool Run(const Object& owner, RenderTexture* destination, bool needsIntermediate, bool opaquePass, bool direct, bool hdr);
     // Gives the temporaries back to the pool; the final chain does it at the end of a render, and
     // so must whoever replaces the pool while a render's temporaries are out.
     void ReleaseTemporaries();

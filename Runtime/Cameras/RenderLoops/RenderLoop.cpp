@@ -111,7 +111,7 @@ void RenderLoop::CleanupAfterRendering()
     }
 }
 
-void RenderImageFilters(RenderLoop& loop, RenderTexture* target, bool opaqueOnly)
+bool RenderImageFilters(RenderLoop& loop, RenderTexture* target, bool opaqueOnly)
 {
     Camera& camera = *loop.camera;
     ShaderGlobalState& passState = GetShaderGlobalState();
@@ -133,7 +133,8 @@ void RenderImageFilters(RenderLoop& loop, RenderTexture* target, bool opaqueOnly
             grab->CorrectVerticalTexelSize(false);
         }
     }
-    filters.Run(target, intermediate, opaqueOnly, direct, camera.IsUsingHDR());
+    if (!filters.Run(camera, target, intermediate, opaqueOnly, direct, camera.IsUsingHDR()))
+        return false;
     // Without temporaries (no filters, no intermediate) the camera keeps drawing where it was.
     if (opaqueOnly && !direct)
     {
@@ -142,6 +143,7 @@ void RenderImageFilters(RenderLoop& loop, RenderTexture* target, bool opaqueOnly
     }
 
     events.Execute(opaqueOnly ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects, passState);
+    return true;
 }
 
 void BuildRenderObjects(RenderLoop& loop, const CameraCullData& cullData)
@@ -237,7 +239,7 @@ void RenderDeferredLeftovers(int path, RenderLoop& loop, const CameraCullData& c
         lighting.setSceneFogEnabled(true);
 }
 
-void RenderLoopDispatch(RenderLoop& loop, const CameraCullData& cullData)
+bool RenderLoopDispatch(RenderLoop& loop, const CameraCullData& cullData)
 {
     GfxDevice& device = GetGfxDevice();
     loop.cullResults = &cullData;
@@ -276,7 +278,11 @@ void RenderLoopDispatch(RenderLoop& loop, const CameraCullData& cullData)
         lighting.renderSkybox(*loop.camera);
         events.Execute(kCameraEventAfterSkybox, passState);
     }
-    RenderImageFilters(loop, loop.camera->GetTargetTexture(), true);
+    if (!RenderImageFilters(loop, loop.camera->GetTargetTexture(), true))
+    {
+        device.SetWireframe(wireframe);
+        return false;
+    }
     loop.firstQueue = kQueueOpaqueEnd;
     loop.endQueue = kQueueTransparentEnd;
     if (path == 0)
@@ -289,4 +295,5 @@ void RenderLoopDispatch(RenderLoop& loop, const CameraCullData& cullData)
 
     loop.cullResults = nullptr;
     device.SetWireframe(wireframe);
+    return true;
 }

@@ -54,16 +54,17 @@ void DeleteRenderLoop(RenderLoop* loop);
 // Runs the camera's opaque-only or final image filters into target (null: the back buffer), between
 // camera events 12 and 13 or 18 and 19. A camera that drew straight into its target has that
 // picture grabbed into the chain's source first; after the opaque-only chain the camera goes on
-// drawing into the chain's output.
-void RenderImageFilters(RenderLoop& loop, RenderTexture* target, bool opaqueOnly);
+// drawing into the chain's output. False when a filter destroyed the camera, and the loop with it.
+bool RenderImageFilters(RenderLoop& loop, RenderTexture* target, bool opaqueOnly);
 
 // Renders one culled camera view: builds the records of the visible renderers and draws the opaque
 // list (clearing the camera first), the skybox and the opaque-only image filters, then the
 // transparent list, through the loop of the camera's rendering path: vertex-lit for path 0 (and,
 // for the opaque list, any unknown path), forward for path 1, the legacy deferred (2) or deferred
 // shading (3) loop with the forward loop drawing their leftovers; the transparent list is drawn
-// forward except on path 0, and added to the depth textures a deferred loop made.
-void RenderLoopDispatch(RenderLoop& loop, const CameraCullData& cullData);
+// forward except on path 0, and added to the depth textures a deferred loop made. False when an
+// opaque-only filter destroyed the camera, and the loop with it: the render stopped there.
+bool RenderLoopDispatch(RenderLoop& loop, const CameraCullData& cullData);
 
 // Draws the objects a deferred loop of path 2 or 3 left forward, without dynamic batches (on path
 // 3 with the scene's fog switched off around it), and adds them to the loop's depth-normals

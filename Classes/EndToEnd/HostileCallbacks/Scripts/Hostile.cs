@@ -33,7 +33,7 @@ public class Hostile : MonoBehaviour
         return actions == "all" || ("," + actions + ",").IndexOf("," + action + ",", StringComparison.Ordinal) >= 0;
     }
 
-    void Hear(string message, GameObject other)
+    protected void Hear(string message, GameObject other)
     {
         Director.Note(name + ": " + message + (other != null ? " " + other.name : ""));
         if (done || message != acts)

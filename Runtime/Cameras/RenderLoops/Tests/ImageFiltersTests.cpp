@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Runtime/Cameras/RenderLoops/Blit.h"
 #include "Runtime/Cameras/RenderLoops/ImageFilters.h"
@@ -8,6 +10,7 @@
 #include "Runtime/Cameras/RenderLoops/Tests/CommandBufferRecorder.h"
 #include "Runtime/Cameras/RenderLoops/Tests/RenderLoopTestSupport.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTextureManager.h"
@@ -33,6 +36,24 @@ void LogImageFilterRun(Behaviour* component, RenderTexture* source, RenderTextur
                         DescribeFilterTexture(source) + " -> " + DescribeFilterTexture(destination));
 }
 
+// What the next call of DestroyAtOnceWhileFiltering destroys; its filter, when it has one, leaves
+// the camera first, as a behaviour's does on its way out.
+Camera* s_FilteringCamera = nullptr;
+Object* s_Doomed = nullptr;
+ImageFilter s_DoomedFilter;
+
+// Logs like LogImageFilterRun, then destroys s_Doomed at once (once).
+void DestroyAtOnceWhileFiltering(Behaviour* component, RenderTexture* source, RenderTexture* destination)
+{
+    LogImageFilterRun(component, source, destination);
+    Object* doomed = std::exchange(s_Doomed, nullptr);
+    if (doomed == nullptr)
+        return;
+    if (s_DoomedFilter.component != nullptr)
+        s_FilteringCamera->RemoveImageFilter(s_DoomedFilter);
+    DestroyObjectImmediately(doomed, false);
+}
+
 // Filters for behaviours on the fixture camera's game object (components: transform, camera, then
 // the ones added), with a fresh texture pool whose textures the device can make.
 class ImageFiltersTest : public RenderLoopTest
@@ -45,7 +66,8 @@ protected:
     }
     void TearDown() override
     {
-        Filters().ReleaseTemporaries();
+        if (camera != nullptr)
+            Filters().ReleaseTemporaries();
         TempRenderTextureManager::Destroy();
         TempRenderTextureManager::Create();
         RenderLoopTest::TearDown();
@@ -92,7 +114,7 @@ TEST_F(ImageFiltersTest, FiltersRunInComponentOrderWhateverTheOrderTheyWereAdded
         for (int position : order)
             camera->AddImageFilter(Filter(position));
         Filters().Prepare(true, false, 1);
-        Filters().Run(nullptr, true, false, false, false);
+        Filters().Run(*camera, nullptr, true, false, false, false);
         EXPECT_THAT(DrawLog(), ElementsAre("Filter 1 ldr+depth -> ldr", "Filter 2 ldr -> ldr+depth", "Filter 3 ldr+depth -> back"))
             << order[0] << order[1] << order[2];
         EXPECT_EQ(0u, InUse()) << "the chain and the set gave their textures back";
@@ -141,7 +163,7 @@ TEST_F(ImageFiltersTest, AnHDRChainTurnsLowDynamicRangeAfterTheTransformingFilte
         if (c.secondFilter)
             camera->AddImageFilter(Filter(2));
         Filters().Prepare(true, true, 1);
-        Filters().Run(nullptr, true, false, false, true);
+        Filters().Run(*camera, nullptr, true, false, false, true);
         EXPECT_EQ(c.expected, DrawLog()) << c.secondFilter;
         EXPECT_EQ(0u, InUse()) << c.secondFilter;
         camera->RemoveImageFilter(Filter(1));
@@ -157,9 +179,9 @@ TEST_F(ImageFiltersTest, TheOpaqueChainFeedsTheFinalChainThroughTheSecondTempora
     RenderTexture* second = Filters().PickSourceTexture(true, false);
     ASSERT_NE(nullptr, second);
     EXPECT_NE(Filters().GetTempWithDepth(), second) << "the opaque chain writes elsewhere than it reads";
-    Filters().Run(nullptr, true, true, false, true);
+    Filters().Run(*camera, nullptr, true, true, false, true);
     EXPECT_EQ(second, Filters().GetFinalTarget());
-    Filters().Run(nullptr, true, false, false, true);
+    Filters().Run(*camera, nullptr, true, false, false, true);
     // The second temporary is low dynamic range: an opaque filter transforms to it.
     EXPECT_THAT(DrawLog(), ElementsAre("Filter 1 hdr+depth -> ldr", "Filter 2 ldr -> back"));
     EXPECT_EQ(0u, InUse());
@@ -171,7 +193,7 @@ TEST_F(ImageFiltersTest, AFinalPassWithoutFiltersCopiesTheIntermediateWithBlitCo
     SetBuiltinShaderText("Internal-BlitCopy.shader", LoopShader("Hidden/BlitCopy", LoopPass("copy")));
     Filters().Prepare(true, false, 1);
     ASSERT_NE(nullptr, Filters().GetTempWithDepth());
-    Filters().Run(nullptr, true, false, false, false);
+    Filters().Run(*camera, nullptr, true, false, false, false);
     EXPECT_THAT(DrawLog(), ElementsAre("Quad copy t=0"));
     EXPECT_EQ(nullptr, Filters().GetFinalTarget()) << "the back buffer took the copy";
     EXPECT_EQ(0u, InUse());
@@ -180,7 +202,7 @@ TEST_F(ImageFiltersTest, AFinalPassWithoutFiltersCopiesTheIntermediateWithBlitCo
     DrawLog().clear();
     Filters().Prepare(false, false, 1);
     EXPECT_EQ(nullptr, Filters().GetTempWithDepth());
-    Filters().Run(nullptr, false, false, false, false);
+    Filters().Run(*camera, nullptr, false, false, false, false);
     EXPECT_TRUE(DrawLog().empty());
 
     if (Material* copy = GetBlitCopyMaterial())
@@ -196,7 +218,7 @@ TEST_F(ImageFiltersTest, WithoutNonPowerOfTwoRenderTexturesFiltersAreRefusedWith
     LogCapture log;
     Filters().Prepare(true, false, 1);
     Filters().Prepare(true, false, 1);
-    Filters().Run(nullptr, true, false, false, false);
+    Filters().Run(*camera, nullptr, true, false, false, false);
     const std::string message = "can't use image filters (npot-RT are not supported or RT are disabled completely)";
     const std::string text = log.Text();
     EXPECT_THAT(text, HasSubstr(message));
@@ -239,4 +261,44 @@ TEST_F(ImageFiltersTest, ACameraRunsItsFiltersBetweenTheirEventsAndDrawsThroughT
     camera->RemoveImageFilter(Filter(1));
     camera->RemoveImageFilter(Filter(2));
     EXPECT_FALSE(camera->NeedsIntermediateTarget());
+}
+
+TEST_F(ImageFiltersTest, AFilterMayDestroyTheNextFilterOrItsCameraAtOnce)
+{
+    // Filters for components 2, 3 and 4; the first destroys the next one's component (the chain
+    // skips it and serves the last) or the camera (the chain stops, the temporaries are back).
+    struct Case
+    {
+        bool destroysCamera;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {false, {"Filter 2 ldr+depth -> ldr", "Filter 3 ldr -> back"}},
+        {true, {"Filter 2 ldr+depth -> ldr"}},
+    };
+    for (const Case& test : cases)
+    {
+        DrawLog().clear();
+        ImageFilter first = Filter(2);
+        first.render = &DestroyAtOnceWhileFiltering;
+        camera->AddImageFilter(first);
+        camera->AddImageFilter(Filter(3));
+        camera->AddImageFilter(Filter(4));
+        s_FilteringCamera = camera;
+        s_Doomed = test.destroysCamera ? static_cast<Object*>(camera) : &Component(3);
+        s_DoomedFilter = test.destroysCamera ? ImageFilter() : Filter(3);
+        Filters().Prepare(true, false, 1);
+        const bool lives = Filters().Run(*camera, nullptr, true, false, false, false);
+        EXPECT_EQ(!test.destroysCamera, lives);
+        EXPECT_THAT(DrawLog(), testing::ElementsAreArray(test.log)) << test.destroysCamera;
+        EXPECT_EQ(0u, InUse()) << "the chain and the set gave their textures back";
+        if (test.destroysCamera)
+        {
+            camera = nullptr;
+            break;
+        }
+        camera->RemoveImageFilter(first);
+        camera->RemoveImageFilter(Filter(3));
+        EXPECT_FALSE(camera->NeedsIntermediateTarget());
+    }
 }
