@@ -12,6 +12,7 @@
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/GUIBindings.h"
 #include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Networking/ScriptBindings/WWWBindings.h"
@@ -152,14 +153,17 @@ void Builder::Progress(const std::string& name, uint64_t size)
         printf("zolva-bundle-builder: %s (%llu bytes)\n", name.c_str(), static_cast<unsigned long long>(size));
 }
 
-// Components before their game objects, so no destruction reaches an object already gone.
+// Scripts first (their cleanup looks at their game object's other components, a camera's filter
+// list for one), then the other components, then the game objects, so no destruction reaches an
+// object already gone.
 void Builder::DestroyObjects()
 {
-    for (int pass = 0; pass < 2; ++pass)
+    const auto passOf = [](int classID) { return classID == MonoBehaviour::kClassID ? 0 : classID == kGameObjectClassID ? 2 : 1; };
+    for (int pass = 0; pass < 3; ++pass)
     {
         for (const BuiltObject& built : m_Objects)
         {
-            if ((built.classID == kGameObjectClassID) != (pass == 1))
+            if (passOf(built.classID) != pass)
                 continue;
             if (Object* object = FindLiveObject(built.instanceID))
                 DestroySingleObject(object);
