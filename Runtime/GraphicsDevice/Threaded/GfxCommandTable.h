@@ -158,54 +158,38 @@ struct GfxCommandEntry<kGfxCmd_BlendBarrier> : GfxCommandEntryDefaults
     static void Perform(GfxDevice& device, const Record&) { device.BlendBarrier(); }
 };
 
-// The client's state record travels by address; the real state lands in it before the client
-// reads it again (it publishes the command and only the worker writes the field).
-template<>
-struct GfxCommandEntry<kGfxCmd_CreateBlendState> : GfxCommandEntryDefaults
+// The client's state records travel by address; the real state lands in one before the client
+// reads it again (the command publishes and only the worker writes the field).
+template<class ClientState, auto Create>
+struct GfxCreateStateEntry : GfxCommandEntryDefaults
 {
     using Record = GfxCmdPointer;
     static constexpr bool kPublishes = true;
     static void Perform(GfxDevice& device, const Record& record)
     {
-        ClientBlendState* state = GfxRecordPointer<ClientBlendState>(record);
-        state->realState = device.CreateBlendState(state->sourceState);
+        ClientState* state = GfxRecordPointer<ClientState>(record);
+        state->realState = (device.*Create)(state->sourceState);
     }
 };
 
 template<>
-struct GfxCommandEntry<kGfxCmd_CreateDepthState> : GfxCommandEntryDefaults
+struct GfxCommandEntry<kGfxCmd_CreateBlendState> : GfxCreateStateEntry<ClientBlendState, &GfxDevice::CreateBlendState>
 {
-    using Record = GfxCmdPointer;
-    static constexpr bool kPublishes = true;
-    static void Perform(GfxDevice& device, const Record& record)
-    {
-        ClientDepthState* state = GfxRecordPointer<ClientDepthState>(record);
-        state->realState = device.CreateDepthState(state->sourceState);
-    }
 };
 
 template<>
-struct GfxCommandEntry<kGfxCmd_CreateStencilState> : GfxCommandEntryDefaults
+struct GfxCommandEntry<kGfxCmd_CreateDepthState> : GfxCreateStateEntry<ClientDepthState, &GfxDevice::CreateDepthState>
 {
-    using Record = GfxCmdPointer;
-    static constexpr bool kPublishes = true;
-    static void Perform(GfxDevice& device, const Record& record)
-    {
-        ClientStencilState* state = GfxRecordPointer<ClientStencilState>(record);
-        state->realState = device.CreateStencilState(state->sourceState);
-    }
 };
 
 template<>
-struct GfxCommandEntry<kGfxCmd_CreateRasterState> : GfxCommandEntryDefaults
+struct GfxCommandEntry<kGfxCmd_CreateStencilState> : GfxCreateStateEntry<ClientStencilState, &GfxDevice::CreateStencilState>
 {
-    using Record = GfxCmdPointer;
-    static constexpr bool kPublishes = true;
-    static void Perform(GfxDevice& device, const Record& record)
-    {
-        ClientRasterState* state = GfxRecordPointer<ClientRasterState>(record);
-        state->realState = device.CreateRasterState(state->sourceState);
-    }
+};
+
+template<>
+struct GfxCommandEntry<kGfxCmd_CreateRasterState> : GfxCreateStateEntry<ClientRasterState, &GfxDevice::CreateRasterState>
+{
 };
 
 template<>
