@@ -10,17 +10,17 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptObjectUtility.h"
 #include "Runtime/Networking/Legacy/DeltaStatePacker.h"
+#include "Runtime/Networking/Legacy/NetworkManagerMessages.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/Networking/Legacy/RemoteCalls.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Serialization/CloneObject.h"
 
+using namespace NetworkManagerMessages;
+
 namespace
 {
-const char kNetworkInstantiate[] = "__RPCNetworkInstantiate";
-const char kNetworkDestroy[] = "__RPCNetworkDestroy";
-const char kRequestViewIDBatch[] = "__RPCRequestViewIDBatch";
 const int kInstantiateMode = NetworkManager::kRPCAll | NetworkManager::kRPCBuffered;
 
 // Calls visit(component) for the components of the hierarchy depth first: a game object's

@@ -6,12 +6,14 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/StringConversions.h"
+#include "Runtime/Networking/Legacy/NetworkManagerMessages.h"
 #include "Runtime/Networking/Legacy/NetworkView.h"
 #include "Runtime/Networking/Legacy/RemoteCalls.h"
 
+using namespace NetworkManagerMessages;
+
 namespace
 {
-const uint8_t kIdRemoveRPCs = 130;
 const size_t kModeBits = 3;
 
 void WriteMode(NetKit::BitStream& stream, int mode)
@@ -26,11 +28,6 @@ int ReadMode(NetKit::BitStream& stream)
     if (!stream.ReadBits(&bits, kModeBits))
         return -1;
     return bits >> 5;
-}
-
-bool GroupEnabled(uint32_t mask, int group)
-{
-    return group >= 0 && group < 32 && ((mask >> group) & 1u) != 0;
 }
 
 // What a buffered call costs the server, counted against its sender's bound.
@@ -124,7 +121,7 @@ void NetworkManager::SendRPCToPlayers(const std::string& name, const NetKit::Bit
 {
     for (const PlayerRecord& player : std::vector<PlayerRecord>(m_Players))
     {
-        if (player.address == except || !GroupEnabled(uint32_t(player.sendGroupMask), group) || player.disconnected)
+        if (player.address == except || !GroupBit(uint32_t(player.sendGroupMask), group) || player.disconnected)
             continue;
         if (!CallRPCOnPlayer(name, payload, priority, player.address, timeStamp))
             LogNetworkError(Format(player.proxied ? "Couldn't send RPC function '%s' through proxy\n" : "Couldn't send RPC function '%s'\n",
@@ -228,7 +225,7 @@ void NetworkManager::RemoveBufferedRPCs(int playerID, const NetworkViewID& viewI
 {
     const size_t before = m_RPCBuffer.size();
     std::erase_if(m_RPCBuffer, [&](const BufferedRPC& call) {
-        if (!GroupEnabled(groupMask, call.group) || !(viewID.IsUnassigned() || call.viewID == viewID) ||
+        if (!GroupBit(groupMask, call.group) || !(viewID.IsUnassigned() || call.viewID == viewID) ||
             !(playerID == -1 || call.playerID == playerID))
             return false;
         LogInfo(Format("RPC %s with %s, player ID %d and group %d, removed from RPC buffer.", call.name.c_str(),
