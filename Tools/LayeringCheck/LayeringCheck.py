@@ -8,6 +8,7 @@ its folder, sources and links. The check fails, naming the file and line, on
 - an include from a lower floor into a higher one, or a link to a higher floor: the platform kits
   are the lowest floor, the runtime libraries stand above them in the order Runtime/CMakeLists.txt
   lists them, and the shell, the tools and the game stand above the runtime;
+- a runtime library missing from that list, nested in another's folder or not;
 - an include of a library that the including runtime or platform library does not link itself,
   or that the including top-floor library or executable neither links (directly or through the
   public links of what it links) nor compiles.
@@ -94,7 +95,8 @@ class Layout:
         if top == 'Platform':
             return (PLATFORM_FLOOR, 0)
         if top == 'Runtime':
-            # A runtime library missing from the order stands above all that are listed.
+            # A runtime library missing from the order (a fault of its own) stands above all that
+            # are listed.
             return (RUNTIME_FLOOR, self.order.index(name) if name in self.order else len(self.order))
         return (TOP_FLOOR, 0)
 
@@ -202,6 +204,8 @@ def check(root, manifest):
             problems.append('Runtime/CMakeLists.txt: %s is listed but builds no library' % name)
     for name in sorted(libraries):
         folder = layout.relative(libraries[name]['folder'])
+        if layout.floor(name)[0] == RUNTIME_FLOOR and name not in order:
+            problems.append('%s: the runtime library %s is missing from the floor list of Runtime/CMakeLists.txt' % (folder, name))
         for link in libraries[name]['links']:
             if link in libraries and layout.is_higher(name, link):
                 problems.append('%s: %s links the higher library %s' % (folder, name, link))

@@ -24,7 +24,7 @@ BASE_FILES = {
 BASE_LINKS = {'Kit': [], 'Low': ['Kit'], 'High': ['Low', 'Kit'], 'Shell': ['High'], 'LowTests': ['Low']}
 
 
-def write_tree(root, files, links, order):
+def write_tree(root, files, links, order, nested):
     for path, text in files.items():
         os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
         with open(os.path.join(root, path), 'w', encoding='utf-8') as file:
@@ -35,6 +35,7 @@ def write_tree(root, files, links, order):
         'High': ('Runtime/High', ['High.cpp']),
         'Shell': ('', ['Classes/Shell.cpp']),
     }
+    libraries.update(nested)
     lines = ['order\t' + ';'.join(order)]
     for name, (folder, sources) in libraries.items():
         source_dir = os.path.join(root, folder or '.')
@@ -49,14 +50,19 @@ def write_tree(root, files, links, order):
     return manifest
 
 
-def run_check(files=None, links=None, order=('Low', 'High')):
+def run_check(files=None, links=None, order=('Low', 'High'), nested=None):
     tree_files = dict(BASE_FILES, **(files or {}))
     tree_links = dict(BASE_LINKS, **(links or {}))
     with tempfile.TemporaryDirectory() as root:
-        manifest = write_tree(root, tree_files, tree_links, order)
+        manifest = write_tree(root, tree_files, tree_links, order, nested or {})
         result = subprocess.run([sys.executable, CHECK, root, manifest], capture_output=True, text=True, check=False)
     return result.returncode, result.stdout
 
+
+# A library nested in High's folder that includes and links High.
+NESTED_FILES = {'Runtime/High/Nested/Nested.cpp': '#include "Runtime/High/High.h"\n'}
+NESTED_LIBRARY = {'Nested': ('Runtime/High/Nested', ['Nested.cpp'])}
+NESTED_LINKS = {'Nested': ['High']}
 
 STARTUP_COPY = '#pragma once\n\ninline void Start()\n{\n    Object::InitializeAllClasses();\n    Object::CallInitializeClass();\n}\n'
 
@@ -109,6 +115,18 @@ class LayeringCheckTests(unittest.TestCase):
                 code, output = run_check(files, links, order)
                 self.assertEqual(code, 1, output)
                 self.assertIn(expected, output)
+
+    def test_a_nested_library_takes_its_place_on_the_floor_list_like_any_other(self):
+        code, output = run_check(NESTED_FILES, NESTED_LINKS, ('Low', 'High', 'Nested'), NESTED_LIBRARY)
+        self.assertEqual(code, 0, output)
+        code, output = run_check(NESTED_FILES, NESTED_LINKS, ('Low', 'Nested', 'High'), NESTED_LIBRARY)
+        self.assertEqual(code, 1, output)
+        self.assertIn('Runtime/High/Nested: Nested links the higher library High', output)
+
+    def test_a_runtime_library_missing_from_the_floor_list_fails(self):
+        code, output = run_check(NESTED_FILES, NESTED_LINKS, ('Low', 'High'), NESTED_LIBRARY)
+        self.assertEqual(code, 1, output)
+        self.assertIn('Runtime/High/Nested: the runtime library Nested is missing from the floor list of Runtime/CMakeLists.txt', output)
 
     def test_test_support_and_files_outside_the_tree_are_not_checked(self):
         code, output = run_check({
