@@ -293,6 +293,9 @@ void Camera::RenderStereo(int flags)
         return;
     m_IsRenderingStereo = true;
     const MatrixState saved = GetMatrixState();
+    // The cull's and the eyes' script callbacks may destroy this camera at once: the device then
+    // lets go of it and nothing of the camera is touched again.
+    const InstanceID self = GetInstanceID();
     device->BeginStereoCameraRender(this);
     {
         // Both eyes draw what one cull over their common frustum found.
@@ -301,6 +304,11 @@ void Camera::RenderStereo(int flags)
                                            cullData.params.occlusionQueryDistance);
         ApplyStereoCullingMatrices();
         CullDefault(cullData);
+        if (FindLiveObject(self) != this)
+        {
+            device->EndStereoRender();
+            return;
+        }
         device->BeginStereoRender();
         ShaderGlobalState& passState = GetShaderGlobalState();
         for (int eye = 0; eye < 2; ++eye)
@@ -318,6 +326,12 @@ void Camera::RenderStereo(int flags)
             const bool keepIntermediates = eye == 0 && !m_StereoMirrorMode;
             Render(cullData, passState, flags | (keepIntermediates ? kRenderKeepIntermediateRenderers : 0));
             device->EndEye(eye);
+            if (FindLiveObject(self) != this)
+            {
+                device->SetupEye(0);
+                device->EndStereoRender();
+                return;
+            }
         }
         device->SetupEye(0);
         SetTargetTexture(nullptr);

@@ -530,6 +530,57 @@ TEST_F(StereoRenderingTest, InMirrorModeOnlyTheFirstEyeIsRendered)
     EXPECT_EQ(kRenderSetupTargets, EyeRenders()[0].flags) << "nothing is kept for a second eye";
 }
 
+TEST_F(StereoRenderingTest, AScriptMayDestroyItsStereoCameraAtOnceInAnyOfItsMessages)
+{
+    struct Case
+    {
+        const char* message;
+        int occurrence;
+        Lines messages;
+        Lines deviceCalls;
+    };
+    const Case cases[] = {
+        {"OnPreCull", 1, {"Doomed:OnPreCull"}, {"begin camera", "culling", "end camera"}},
+        {"OnPreRender", 1, {"Doomed:OnPreCull", "Doomed:OnPreRender"},
+         {"begin camera", "culling", "begin eyes", "setup 0", "view 0", "end 0", "setup 0", "end camera"}},
+        {"OnPostRender", 1, {"Doomed:OnPreCull", "Doomed:OnPreRender", "Doomed:OnPostRender"},
+         {"begin camera", "culling", "begin eyes", "setup 0", "view 0", "end 0", "setup 0", "end camera"}},
+        {"OnPreRender", 2, {"Doomed:OnPreCull", "Doomed:OnPreRender", "Doomed:OnPostRender", "Doomed:OnPreRender"},
+         {"begin camera", "culling", "begin eyes", "setup 0", "view 0", "end 0", "setup 1", "view 1", "end 1", "setup 0",
+          "end camera"}},
+    };
+    for (const Case& test : cases)
+    {
+        const std::string label = std::string(test.message) + " " + std::to_string(test.occurrence);
+        CameraMessages().clear();
+        stereo.calls.clear();
+        Camera& camera = MakeCamera("Doomed");
+        Camera& witness = MakeCamera("Witness", 1.0f);
+        witness.SetStereoMirrorMode(true);
+        AddTo<CameraMessageRecorder>(witness, kCameraMessageRecorderClassID);
+        auto& recorder = AddTo<CameraMessageRecorder>(camera, kCameraMessageRecorderClassID);
+        int seen = 0;
+        recorder.onMessage = [&, gameObject = &camera.GetGameObject()](const std::string& message) {
+            if (message == test.message && ++seen == test.occurrence)
+                DestroyObjectImmediately(gameObject, false);
+        };
+        SetIVRDevice(&stereo);
+        GetRenderManager().RenderCameras();
+        SetIVRDevice(nullptr);
+
+        Lines expected = test.messages;
+        expected.insert(expected.end(), {"Witness:OnPreCull", "Witness:OnPreRender", "Witness:OnPostRender"});
+        EXPECT_EQ(expected, CameraMessages()) << label << ": the next camera is still rendered";
+        Lines calls = test.deviceCalls;
+        calls.insert(calls.end(), {"begin camera", "culling", "begin eyes", "setup 0", "view 0", "end 0", "setup 1", "setup 0",
+                                   "end camera"});
+        EXPECT_EQ(calls, stereo.calls) << label << ": the device lets go of the destroyed camera";
+        EXPECT_EQ(nullptr, static_cast<VRDevice&>(stereo).GetStereoCamera()) << label;
+        EXPECT_FALSE(witness.IsRenderingStereo()) << label;
+        DestroyObjectImmediately(&witness.GetGameObject(), false);
+    }
+}
+
 TEST_F(StereoRenderingTest, CamerasRenderMonoWithTheNullDeviceWithoutADeviceAndIntoATargetTexture)
 {
     Camera& camera = MakeCamera("Mono");

@@ -31,7 +31,7 @@ inline std::vector<std::string>& CameraMessages()
 }
 
 // A component beside a camera that logs the camera messages its game object receives and runs
-// an optional action on "OnPreCull".
+// an optional action on "OnPreCull", and another on every message (given its name).
 class CameraMessageRecorder : public Component
 {
 public:
@@ -39,6 +39,7 @@ public:
     int GetClassIDVirtual() const override { return kCameraMessageRecorderClassID; }
 
     std::function<void()> onPreCull;
+    std::function<void(const std::string& message)> onMessage;
 
     static void InstallClassCallbacks()
     {
@@ -66,6 +67,8 @@ private:
         CameraMessages().push_back(std::string(recorder.GetGameObject().GetName()) + ":" + name);
         if (messageID == kPreCull.messageID && recorder.onPreCull)
             recorder.onPreCull();
+        if (recorder.onMessage)
+            recorder.onMessage(name);
     }
 };
 
