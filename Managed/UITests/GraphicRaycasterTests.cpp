@@ -295,3 +295,30 @@ TEST_F(GraphicRaycasterTest, AWorldCanvasWithBlockingButNoEventCameraSkipsTheBlo
     EXPECT_EQ(Names(holder, 0.0f, 0.0f), "g") << "without a camera the canvas's units are screen pixels";
     EXPECT_TRUE(s_Queries3D.empty() && s_Queries2D.empty());
 }
+
+TEST_F(GraphicRaycasterTest, AFilterThatDestroysAGraphicAtOnceLeavesTheOtherGraphicsTested)
+{
+    // The canvas's set holds back, middle and front in that order; back's filter destroys a graphic.
+    const struct
+    {
+        const char* destroyed;
+        const char* hits;
+    } cases[] = {{"back", "front middle"}, {"front", "middle back"}, {"middle", "front back"}};
+    for (const auto& test : cases)
+    {
+        Canvas* canvas = MakeCanvas("overlay");
+        Transform* parent = canvas->GetGameObject().GetTransform();
+        MadeGraphic back = MakeGraphic("back", parent, "TestGraphic", {"WreckingFilter"});
+        MadeGraphic middle = MakeGraphic("middle", parent);
+        MadeGraphic front = MakeGraphic("front", parent);
+        GameObject* holder = Raycaster(canvas);
+        Frame();
+        GameObject* destroyed = std::string(test.destroyed) == "back" ? back.gameObject
+                                : std::string(test.destroyed) == "front" ? front.gameObject
+                                                                         : middle.gameObject;
+        CallOk("HostileHandlerScenarios", "SetFilterTarget", {Wrap(back.gameObject), Wrap(destroyed)});
+        LogRecorder log;
+        EXPECT_EQ(Names(holder, 160.0f, 240.0f), test.hits) << test.destroyed;
+        EXPECT_TRUE(log.entries.empty()) << test.destroyed << ": " << log.entries.front().text;
+    }
+}

@@ -1,4 +1,5 @@
 using System.Collections.Generic;
+using ZolvaEngine.UI;
 
 namespace ZolvaEngine.EventSystems
 {
@@ -10,6 +11,9 @@ namespace ZolvaEngine.EventSystems
     {
         // Scratch list for EventSystem.RaycastAll, emptied after each use.
         protected List<RaycastResult> m_RaycastResultCache = new List<RaycastResult>();
+
+        // The chains of one hover change; a handler's own hover changes take chains of their own.
+        static readonly ObjectPool<List<GameObject>> s_ChainPool = new ObjectPool<List<GameObject>>(null, l => l.Clear());
 
         AxisEventData m_AxisEventData;
         EventSystem m_EventSystem;
@@ -101,24 +105,38 @@ namespace ZolvaEngine.EventSystems
 
             GameObject commonRoot = FindCommonRoot(currentPointerData.pointerEnter, newEnterTarget);
 
+            // Each chain is taken before its first handler runs: a handler may destroy or move
+            // any object of it. What a handler destroyed gets no event and is not hovered.
+            List<GameObject> chain = s_ChainPool.Get();
             if (currentPointerData.pointerEnter != null)
             {
-                for (Transform t = currentPointerData.pointerEnter.transform; t != null; t = t.parent)
+                GetChain(currentPointerData.pointerEnter, commonRoot, chain);
+                for (int i = 0; i < chain.Count; ++i)
                 {
-                    if (commonRoot != null && commonRoot.transform == t)
-                        break;
-                    ExecuteEvents.Execute(t.gameObject, currentPointerData, ExecuteEvents.pointerExitHandler);
-                    currentPointerData.hovered.Remove(t.gameObject);
+                    ExecuteEvents.Execute(chain[i], currentPointerData, ExecuteEvents.pointerExitHandler);
+                    currentPointerData.hovered.Remove(chain[i]);
                 }
             }
 
             // The enter handlers still see the previous pointer enter.
-            for (Transform t = newEnterTarget.transform; t != null && t.gameObject != commonRoot; t = t.parent)
+            GetChain(newEnterTarget, commonRoot, chain);
+            for (int i = 0; i < chain.Count; ++i)
             {
-                ExecuteEvents.Execute(t.gameObject, currentPointerData, ExecuteEvents.pointerEnterHandler);
-                currentPointerData.hovered.Add(t.gameObject);
+                ExecuteEvents.Execute(chain[i], currentPointerData, ExecuteEvents.pointerEnterHandler);
+                if (chain[i] != null)
+                    currentPointerData.hovered.Add(chain[i]);
             }
+            s_ChainPool.Release(chain);
             currentPointerData.pointerEnter = newEnterTarget;
+        }
+
+        // The object and its ancestors below the common root (all of them without one).
+        static void GetChain(GameObject start, GameObject commonRoot, List<GameObject> chain)
+        {
+            chain.Clear();
+            Transform stop = commonRoot != null ? commonRoot.transform : null;
+            for (Transform t = start.transform; t != null && t != stop; t = t.parent)
+                chain.Add(t.gameObject);
         }
 
         // The module's one axis data, reset and filled for this input.

@@ -27,6 +27,9 @@ namespace ZolvaEngine.EventSystems
 
         static EventSystem s_Current;
         static readonly Comparison<RaycastResult> s_RaycastComparer = RaycastComparer;
+        static readonly Predicate<RaycastResult> s_FromDestroyedRaycaster = result => result.module == null;
+        static readonly ZolvaEngine.UI.ObjectPool<List<BaseRaycaster>> s_RaycasterListPool =
+            new ZolvaEngine.UI.ObjectPool<List<BaseRaycaster>>(null, l => l.Clear());
 
         public static EventSystem current
         {
@@ -119,12 +122,15 @@ namespace ZolvaEngine.EventSystems
             return gameObject != null ? gameObject.name : "null";
         }
 
-        // The hits of every active raycaster under the pointer, front first. Raycasters may come
-        // and go while others run, so the list's length is read at every step.
+        // The hits of every active raycaster under the pointer, front first. A raycaster may
+        // enable, disable or destroy others while it runs: the raycasters listed when the walk
+        // starts are asked, each only while it is still active, and one added meanwhile waits for
+        // the next raycast. The hits of a raycaster destroyed after its turn are dropped.
         public void RaycastAll(PointerEventData eventData, List<RaycastResult> raycastResults)
         {
             raycastResults.Clear();
-            List<BaseRaycaster> modules = RaycasterManager.GetRaycasters();
+            List<BaseRaycaster> modules = s_RaycasterListPool.Get();
+            modules.AddRange(RaycasterManager.GetRaycasters());
             for (int i = 0; i < modules.Count; ++i)
             {
                 BaseRaycaster module = modules[i];
@@ -132,6 +138,8 @@ namespace ZolvaEngine.EventSystems
                     continue;
                 module.Raycast(eventData, raycastResults);
             }
+            s_RaycasterListPool.Release(modules);
+            raycastResults.RemoveAll(s_FromDestroyedRaycaster);
             raycastResults.Sort(s_RaycastComparer);
         }
 

@@ -227,13 +227,17 @@ namespace ZolvaEngine.EventSystems
             }
         }
 
-        // Whether the target had at least one handler of T, not whether they succeeded.
+        // Whether the target had at least one handler of T, not whether they succeeded. The
+        // receivers are found once; a handler may destroy, disable or deactivate the ones after it,
+        // and those are no longer told.
         public static bool Execute<T>(GameObject target, BaseEventData eventData, EventFunction<T> functor) where T : IEventSystemHandler
         {
             List<IEventSystemHandler> internalHandlers = s_HandlerListPool.Get();
             GetEventList<T>(target, internalHandlers);
             for (int i = 0; i < internalHandlers.Count; i++)
             {
+                if (i > 0 && !IsStillReceiver<T>(internalHandlers[i]))
+                    continue;
                 T handler;
                 try
                 {
@@ -286,6 +290,15 @@ namespace ZolvaEngine.EventSystems
             if (behaviour != null)
                 return behaviour.enabled && behaviour.isActiveAndEnabled;
             return true;
+        }
+
+        // A receiver found before an earlier handler ran: still alive, enabled and on an active object.
+        static bool IsStillReceiver<T>(IEventSystemHandler handler) where T : IEventSystemHandler
+        {
+            Component component = handler as Component;
+            if ((object)component == null)
+                return true;
+            return component != null && component.gameObject.activeInHierarchy && ShouldSendToComponent<T>(component);
         }
 
         // The receivers of T on the object, in component order; none on a null or inactive object.

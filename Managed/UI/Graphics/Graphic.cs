@@ -403,7 +403,8 @@ namespace ZolvaEngine.UI
                 for (int i = 0; i < components.Count; i++)
                 {
                     ICanvasRaycastFilter filter = components[i] as ICanvasRaycastFilter;
-                    if (filter == null)
+                    // An earlier filter may have destroyed the ones after it.
+                    if (filter == null || components[i] == null)
                         continue;
                     CanvasGroup group = components[i] as CanvasGroup;
                     if (group != null)
@@ -412,7 +413,8 @@ namespace ZolvaEngine.UI
                             continue;
                         ignoreParentGroups = group.ignoreParentGroups;
                     }
-                    if (!filter.IsRaycastLocationValid(sp, eventCamera))
+                    // A filter that destroyed this graphic or the object it stands on ends the test: nothing is hit.
+                    if (!filter.IsRaycastLocationValid(sp, eventCamera) || this == null || t == null)
                     {
                         ComponentListPool.Release(components);
                         return false;

@@ -27,6 +27,8 @@ namespace ZolvaEngine.UI
         // One scratch list shared by every graphic raycaster: raycasts never overlap.
         static readonly List<Graphic> s_SortedGraphics = new List<Graphic>();
         static Comparison<Graphic> s_DepthComparison;
+        static readonly Predicate<Graphic> s_IsDestroyed = graphic => graphic == null;
+        static readonly ObjectPool<List<Graphic>> s_GraphicListPool = new ObjectPool<List<Graphic>>(null, l => l.Clear());
 
         protected GraphicRaycaster()
         {
@@ -108,6 +110,8 @@ namespace ZolvaEngine.UI
             for (int i = 0; i < m_RaycastResults.Count; i++)
             {
                 Graphic graphic = m_RaycastResults[i];
+                if (graphic == null)
+                    continue;
                 Transform graphicTransform = graphic.gameObject.transform;
                 if (m_IgnoreReversedGraphics)
                 {
@@ -161,21 +165,28 @@ namespace ZolvaEngine.UI
         }
 
         // The canvas's drawn graphics whose rect holds the point and whose filters accept it,
-        // greatest depth first; equal depths come in no defined order.
+        // greatest depth first; equal depths come in no defined order. The filters are scripts
+        // that may destroy graphics, which leave the canvas's set: the set is copied first, and a
+        // graphic destroyed before its turn is passed over.
         static void Raycast(Canvas canvas, Camera eventCamera, Vector2 pointerPosition, List<Graphic> results)
         {
-            IList<Graphic> foundGraphics = GraphicRegistry.GetGraphicsForCanvas(canvas);
+            IList<Graphic> registered = GraphicRegistry.GetGraphicsForCanvas(canvas);
+            List<Graphic> foundGraphics = s_GraphicListPool.Get();
+            for (int i = 0; i < registered.Count; ++i)
+                foundGraphics.Add(registered[i]);
             s_SortedGraphics.Clear();
             for (int i = 0; i < foundGraphics.Count; ++i)
             {
                 Graphic graphic = foundGraphics[i];
-                if (graphic.depth == -1)
+                if (graphic == null || graphic.depth == -1)
                     continue;
                 if (!RectTransformUtility.RectangleContainsScreenPoint(graphic.rectTransform, pointerPosition, eventCamera))
                     continue;
                 if (graphic.Raycast(pointerPosition, eventCamera))
                     s_SortedGraphics.Add(graphic);
             }
+            s_GraphicListPool.Release(foundGraphics);
+            s_SortedGraphics.RemoveAll(s_IsDestroyed);
             if (s_DepthComparison == null)
                 s_DepthComparison = (g1, g2) => g2.depth.CompareTo(g1.depth);
             s_SortedGraphics.Sort(s_DepthComparison);
