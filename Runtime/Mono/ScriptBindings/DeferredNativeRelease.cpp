@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Memory/STLAllocator.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
@@ -16,16 +17,20 @@ struct PendingRelease
 };
 using PendingReleaseList = std::vector<PendingRelease, stl_allocator<PendingRelease, kMemMonoId>>;
 
-Mutex& QueueMutex()
+// The runtime's finalizer thread outlives the engine: it may still finalize objects while the
+// process exits, after the destructors of static objects ran. The queue and its lock are therefore
+// made once and never destroyed; what is queued after the last frame stays queued until the
+// process ends.
+struct PendingReleaseQueue
 {
-    static Mutex s_Mutex;
-    return s_Mutex;
-}
+    Mutex mutex;
+    PendingReleaseList list;
+};
 
-PendingReleaseList& Queue()
+PendingReleaseQueue& Queue()
 {
-    static PendingReleaseList s_Queue;
-    return s_Queue;
+    static PendingReleaseQueue* s_Queue = ZOLVA_NEW(PendingReleaseQueue, kMemMonoId)();
+    return *s_Queue;
 }
 }
 
@@ -41,8 +46,9 @@ void ReleaseOnMainThread(NativeReleaseFunction release, void* object) noexcept
     // A finalizer must not throw: a queue that cannot grow leaks the object instead.
     try
     {
-        MutexLock lock(QueueMutex());
-        Queue().push_back(PendingRelease { release, object });
+        PendingReleaseQueue& queue = Queue();
+        MutexLock lock(queue.mutex);
+        queue.list.push_back(PendingRelease { release, object });
     }
     catch (...)
     {
@@ -53,8 +59,9 @@ void ProcessDeferredNativeReleases()
 {
     PendingReleaseList pending;
     {
-        MutexLock lock(QueueMutex());
-        pending.swap(Queue());
+        PendingReleaseQueue& queue = Queue();
+        MutexLock lock(queue.mutex);
+        pending.swap(queue.list);
     }
     for (const PendingRelease& entry : pending)
         entry.release(entry.object);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "Runtime/CoreServices/Math/Gradient.h"
@@ -17,6 +18,13 @@ int s_Released = 0;
 void CountRelease(void*)
 {
     ++s_Released;
+}
+
+void ReleaseFromAnotherThread()
+{
+    static int object = 0;
+    std::thread finalizer([] { ReleaseOnMainThread(&CountRelease, &object); });
+    finalizer.join();
 }
 
 Gradient*& GradientField(ScriptingObject* wrapper)
@@ -61,4 +69,19 @@ TEST(DeferredNativeRelease, OffMainThreadReleasesWaitForTheMainThread)
     EXPECT_EQ(s_Released, 2);
     ProcessDeferredNativeReleases();
     EXPECT_EQ(s_Released, 2);
+}
+
+// The runtime's finalizer thread may finalize objects while the process exits. A handler
+// registered before the queue is first used runs after the destructors of the statics made
+// since, as the finalizer thread's last releases may.
+TEST(DeferredNativeRelease, AReleaseAskedForWhileTheProcessExitsFindsTheQueueWhole)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit(&ReleaseFromAnotherThread);
+            ReleaseFromAnotherThread();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
