@@ -6,19 +6,13 @@
 // every callback it gets, takes the plan's next two bytes: an action (load the scene again, add or
 // remove a component, disable itself, deactivate, destroy later or at once, send a message, start
 // a coroutine and an Invoke) and the object it is done to. The scene runs for a few frames per
-// input, then the bundle's first scene unloads what it left.
+// input, then the bundle's first scene unloads what it left. The build names the scene's files from
+// its place in the bundle's list.
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "Classes/Fuzz/SceneFuzzHarness.h"
-
-namespace
-{
-// The scene's files in the built bundle: its tenth scene (the first is in "mainData").
-constexpr const char* kSceneFile = "level8";
-constexpr const char* kSceneAssets = "sharedassets9.assets";
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -34,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!file)
             abort();
     }
-    harness.RunBundleScene(kSceneFile, kSceneAssets);
+    harness.RunBundleScene(ZOLVA_SCRIPT_ACTION_SCENE, ZOLVA_SCRIPT_ACTION_ASSETS);
     harness.UnloadToFirstScene();
     return 0;
 }
