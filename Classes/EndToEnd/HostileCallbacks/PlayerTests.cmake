@@ -6,7 +6,8 @@
 # the step or frame in which the handler acted, and what was destroyed or switched off before its
 # turn gets none. Immediate destruction is refused, with the engine's message, in the physics
 # messages only.
-zolva_add_end_to_end_bundle(HostileCallbacks HostileCallbacksScripts)
+zolva_add_end_to_end_bundle(HostileCallbacks HostileCallbacksScripts ZolvaEngineUIAssembly)
+add_dependencies(HostileCallbacksBundle ZolvaEngineUIAssembly)
 zolva_add_player_test(PlayerSurvivesHostileCallbacks DATA ${CMAKE_CURRENT_BINARY_DIR}/HostileCallbacks/Data FRAMES 90
   ARGS --tap 2:512:384
   EXPECT_COUNT
@@ -31,3 +32,20 @@ zolva_add_player_test(PlayerSurvivesHostileCallbacks DATA ${CMAKE_CURRENT_BINARY
     "M4: wrecks in Strike=1"
     "M5: wrecks in Resume=1" "W: Resume=1" "M[678]: Resume=0"
   EXPECT_OUTPUT "Director: mouse starts.*Director: triggers starts.*Director: collisions starts.*Director: triggers2d starts.*Director: joints starts.*Director: particles starts.*Director: animator starts.*Director: rendering starts.*Director: filters starts.*Director: messages starts")
+# The UI scene on its own: the first scene hands over to it. In frame 6 touches land on Far (first),
+# Press, Check, Slide, View and Field; Slide and View are dragged on, and Field is typed into in
+# frame 8. Far is still served after the raycaster before its own destroyed itself; the receivers
+# after a handler that destroyed them or itself get nothing more; the field's handler loads the
+# messages scene.
+zolva_add_player_test(PlayerSurvivesHostileUIEvents DATA ${CMAKE_CURRENT_BINARY_DIR}/HostileCallbacks/Data FRAMES 16
+  ENV ZOLVA_HOSTILE_SCENE=ui
+  ARGS --tap 6:910:78 --tap 6:120:128 --tap 6:80:278 --drag 6:300:298:500:298:3 --drag 6:850:518:850:318:4 --tap 6:290:478
+       --type 8:AB
+  EXPECT_COUNT "Exception=0" "Director: ui starts=1" "Director: messages starts=1"
+    "Lens: wrecks in Raycast=1" "Far: OnPointerEnter=1" "Far: OnPointerDown=1" "Far: OnPointerUp=1" "Far: OnPointerClick=1" "Shade: =0"
+    "Press: wrecks in OnPointerDown=1" "PressWitness: OnSelect=1" "PressWitness: OnPointerDown=0" "Press: OnPointerUp=0" "Press: OnClick=0"
+    "Slide: wrecks in OnValue=1" "Slide: OnPointerDown=0"
+    "Check: wrecks in OnToggle=1" "Check: OnPointerClick=0"
+    "View: wrecks in OnScroll=1" "View: OnDrag=2" "View: OnEndDrag=0"
+    "Field: wrecks in OnText=1" "Field: OnText=1"
+  EXPECT_OUTPUT "Lens: wrecks in Raycast.*Far: OnPointerDown.*Press: wrecks in OnPointerDown.*Slide: wrecks in OnValue.*Check: wrecks in OnToggle.*View: wrecks in OnScroll.*Field: wrecks in OnText.*Director: messages starts")

@@ -1,3 +1,4 @@
+using System;
 using ZolvaEngine;
 
 // One per scene: counts the scene's fixed steps, and keeps the log to the fixed step and the frame
@@ -9,6 +10,9 @@ public class Director : MonoBehaviour
     // Frames after the one of the first act that are still noted, where nothing else can change
     // what the survivors get (the last scene loads nothing after it).
     public int framesAfter = 0;
+    // The bundle's first scene hands over at once to the scene the environment variable
+    // ZOLVA_HOSTILE_SCENE names, when it names one: a run may take one scene on its own.
+    public bool entry;
 
     public static int Step;
     static int noted;
@@ -23,6 +27,13 @@ public class Director : MonoBehaviour
         noted = framesAfter;
         acted = false;
         Debug.Log("Director: " + scene + " starts");
+    }
+
+    void Start()
+    {
+        string first = entry ? Environment.GetEnvironmentVariable("ZOLVA_HOSTILE_SCENE") : null;
+        if (!string.IsNullOrEmpty(first))
+            Application.LoadLevelAsync(first, -1, false, true);
     }
 
     void FixedUpdate() { ++Step; }

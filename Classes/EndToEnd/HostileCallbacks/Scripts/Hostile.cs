@@ -6,12 +6,13 @@ using ZolvaEngine;
 // by "acts" arrives it does every action "actions" lists, in this order (all of them by default):
 //   load        load the next scene (asynchronously, as scripts do)
 //   add         give itself and the message's other object a Marker component
-//   remove      destroy the component of type "removes" on "next" at once
+//   remove      destroy the component of type "removes" on "removesFrom" (else "next") at once
 //   disable     switch this behaviour off
 //   deactivateNext, deactivateOther, deactivateOthers (every object named with "others" as a prefix
 //               but the other), destroyOther (deferred), destroyNext (at once), destroySpare (at once)
 //   deactivateSelf, destroySelf (at once, last: nothing of this script runs after it)
-// Every message it gets is noted, through the director, as "<name>: <message> <other>".
+// Every message it gets is noted, through the director, as "<label>: <message> <other>", the label
+// being the object's name unless one is given.
 public class Hostile : MonoBehaviour
 {
     public string acts = "";
@@ -19,6 +20,8 @@ public class Hostile : MonoBehaviour
     public GameObject next;
     public GameObject spare;
     public string removes = "";
+    public GameObject removesFrom;
+    public string label = "";
     public string others = "";
     public string nextScene = "";
     bool done;
@@ -35,13 +38,14 @@ public class Hostile : MonoBehaviour
 
     protected void Hear(string message, GameObject other)
     {
-        Director.Note(name + ": " + message + (other != null ? " " + other.name : ""));
+        string noted = label.Length > 0 ? label : name;
+        Director.Note(noted + ": " + message + (other != null ? " " + other.name : ""));
         if (done || message != acts)
             return;
         done = true;
         Director.Acted(message.StartsWith("OnTrigger", StringComparison.Ordinal) || message.StartsWith("OnCollision", StringComparison.Ordinal) ||
                        message == "OnJointBreak");
-        Debug.Log(name + ": wrecks in " + message);
+        Debug.Log(noted + ": wrecks in " + message);
         foreach (string action in kOrder)
         {
             if (Wants(action))
@@ -63,10 +67,11 @@ public class Hostile : MonoBehaviour
                 other.AddComponent<Marker>();
             break;
         case "remove":
-            if (next != null && removes.Length > 0)
+            GameObject holder = removesFrom != null ? removesFrom : next;
+            if (holder != null && removes.Length > 0)
             {
                 Type type = Type.GetType(removes) ?? Type.GetType("ZolvaEngine." + removes + ", ZolvaEngine");
-                Component component = type != null ? next.GetComponent(type) : null;
+                Component component = type != null ? holder.GetComponent(type) : null;
                 if (component != null)
                     DestroyImmediate(component);
             }
