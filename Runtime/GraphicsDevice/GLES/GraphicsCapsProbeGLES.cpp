@@ -151,16 +151,53 @@ bool HasDepthStencilTexturesGLES(const ApiGLES& api, const GraphicsCaps& caps)
     return !caps.gles.isAdreno || api.QueryExtension("GL_OES_depth_texture_cube_map");
 }
 
-void ProbeGraphicsCapsGLES(ApiGLES& api, GraphicsCaps& caps, int level)
+namespace
 {
-    GraphicsCapsGLES& gles = caps.gles;
-    auto ext = [&api](const char* name) { return api.QueryExtension(name); };
-    const bool es2 = IsGfxLevelES2(level);
-    const bool es3x = IsGfxLevelES3x(level);
-    const bool es31 = IsGfxLevelES31OrLater(level);
-    const bool es = IsGfxLevelES(level);
-    const bool desktop = IsGfxLevelCore(level);
+// One probe of a context: the level's families asked once, then the caps filled step by step.
+// The steps run in this order, as later ones read what earlier ones found (the GPU family, the
+// depth-stencil, 3D-texture and compute support).
+struct CapsProbeGLES
+{
+    CapsProbeGLES(ApiGLES& api, GraphicsCaps& caps, int level)
+        : api(api), caps(caps), gles(caps.gles), level(level), es2(IsGfxLevelES2(level)), es3x(IsGfxLevelES3x(level)),
+          es31(IsGfxLevelES31OrLater(level)), es(IsGfxLevelES(level)), desktop(IsGfxLevelCore(level))
+    {
+    }
 
+    bool ext(const char* name) const { return api.QueryExtension(name); }
+
+    // The driver's strings and versions, the GPU family and the workarounds each family takes.
+    void IdentifyDriver();
+    // Vendor extensions the back end uses where they exist.
+    void ProbeVendorExtensions();
+    // Compute and the draw calls beyond the plain ones.
+    void ProbeComputeAndDrawCaps();
+    // The driver as the player log shows it: the first thing a report of a rendering fault needs.
+    void LogDriver();
+    // Texture formats, sampling and the limits of texture units and sizes.
+    void ProbeTextureCaps();
+    // Render targets: what can be rendered to, framebuffer blits and invalidation, draw buffers.
+    void ProbeRenderTargetCaps();
+    // Buffer mapping and copies, vertex arrays, query buffers and the compatibility extensions.
+    void ProbeBufferCaps();
+    // The shading language version, program kinds, uniform blocks and the stage limits.
+    void ProbeShaderCaps();
+    // Blending, polygon mode, timer and format queries.
+    void ProbeBlendAndQueryCaps();
+
+    ApiGLES& api;
+    GraphicsCaps& caps;
+    GraphicsCapsGLES& gles;
+    const int level;
+    const bool es2;
+    const bool es3x;
+    const bool es31;
+    const bool es;
+    const bool desktop;
+};
+
+void CapsProbeGLES::IdentifyDriver()
+{
     g_GraphicsCapsGLES = &gles;
     gles.glMajorVersion = api.GetDriverVersion() / 10;
     gles.glMinorVersion = api.GetDriverVersion() % 10;
@@ -207,12 +244,18 @@ void ProbeGraphicsCapsGLES(ApiGLES& api, GraphicsCaps& caps, int level)
     gles.hasKHRDebug = false;
     gles.hasDebugOutputEnabled = false;
     gles.hasDebugOutputExplicit = false;
+}
 
+void CapsProbeGLES::ProbeVendorExtensions()
+{
     gles.hasDebugLabel = ext("GL_EXT_debug_label");
     gles.hasAlphaTestQCOM = ext("GL_QCOM_alpha_test");
     gles.hasDepthNonlinearNV = ext("GL_NV_depth_nonlinear");
     gles.hasCoverageSampleNV = ext("GL_NV_coverage_sample");
+}
 
+void CapsProbeGLES::ProbeComputeAndDrawCaps()
+{
     if (es31)
         caps.hasCompute = true;
     else if (desktop)
@@ -231,7 +274,10 @@ void ProbeGraphicsCapsGLES(ApiGLES& api, GraphicsCaps& caps, int level)
     gles.hasDrawBaseVertex = desktop || (es && (ext("GL_EXT_draw_elements_base_vertex") || ext("GL_OES_draw_elements_base_vertex")));
     gles.hasMultiDrawIndirect = desktop ? ext("GL_ARB_multi_draw_indirect") : es && ext("GL_EXT_multi_draw_indirect");
     caps.hasInstancing = desktop || es3x || (es2 && (ext("GL_NV_draw_instanced") || ext("GL_EXT_draw_instanced")));
+}
 
+void CapsProbeGLES::LogDriver()
+{
     ConsolePrintf("Renderer: %s\n", caps.rendererString.c_str());
     ConsolePrintf("Vendor:   %s\n", caps.vendorString.c_str());
     ConsolePrintf("Version:  %s\n", caps.versionString.c_str());
@@ -241,9 +287,10 @@ void ProbeGraphicsCapsGLES(ApiGLES& api, GraphicsCaps& caps, int level)
         ConsolePrintf("glGetString(GL_EXTENSIONS) - failure\n");
     else
         ConsolePrintf("%s\n", extensions.c_str());
+}
 
-    ProbeMultisampling(api, caps, level);
-
+void CapsProbeGLES::ProbeTextureCaps()
+{
     gles.halfFloatType = es2 ? GL_HALF_FLOAT_OES : GL_HALF_FLOAT;
     gles.etc1Format = es2 ? GL_ETC1_RGB8_OES : GL_COMPRESSED_RGB8_ETC2;
     gles.srgbAlphaFormat = es2 ? GL_SRGB_ALPHA_EXT : GL_SRGB8_ALPHA8;
@@ -276,7 +323,10 @@ void ProbeGraphicsCapsGLES(ApiGLES& api, GraphicsCaps& caps, int level)
     caps.hasAnisoFilter = ext("GL_EXT_texture_filter_anisotropic") || ext("WEBKIT_EXT_texture_filter_anisotropic");
     caps.maxAnisotropy = caps.hasAnisoFilter ? GetInteger(api, GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT) : 1;
     gles.maxVertexTextureUnits = GetInteger(api, GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS);
+}
 
+void CapsProbeGLES::ProbeRenderTargetCaps()
+{
     caps.hasRenderToTexture = true;
     caps.hasMipMappedRenderTextures = true;
     caps.hasRenderToCubemap = true;
@@ -308,7 +358,10 @@ void ProbeGraphicsCapsGLES(ApiGLES& api, GraphicsCaps& caps, int level)
     caps.isDesktopGL = desktop;
     gles.hasSeparateReadDrawFramebuffer = es2 ? ext("GL_NV_framebuffer_blit") || ext("GL_APPLE_framebuffer_multisample") : true;
     caps.maxRenderBufferSize = GetInteger(api, GL_MAX_RENDERBUFFER_SIZE);
+}
 
+void CapsProbeGLES::ProbeBufferCaps()
+{
     gles.hasMapBuffer = es2 ? ext("GL_OES_mapbuffer") : desktop || es3x;
     gles.hasMapBufferRange = es2 ? ext("GL_EXT_map_buffer_range") : desktop || es3x;
     gles.hasCopyBuffer = desktop || es3x;
@@ -323,7 +376,10 @@ void ProbeGraphicsCapsGLES(ApiGLES& api, GraphicsCaps& caps, int level)
     gles.hasES3Compatibility = desktop && ext("GL_ARB_ES3_compatibility");
     gles.hasES31Compatibility = desktop && ext("GL_ARB_ES3_1_compatibility");
     gles.hasFragmentHighp = es2 ? gles.isTegra || gles.isAdreno : true;
+}
 
+void CapsProbeGLES::ProbeShaderCaps()
+{
     if (desktop)
         gles.glslVersion = 300;
     else if (es31)
@@ -360,7 +416,10 @@ void ProbeGraphicsCapsGLES(ApiGLES& api, GraphicsCaps& caps, int level)
         gles.maxUniformBufferBindings = 0;
     gles.maxVaryingVectors = GetInteger(api, GL_MAX_VARYING_VECTORS);
     gles.maxVertexAttribs = std::min<int>(GetInteger(api, GL_MAX_VERTEX_ATTRIBS), ApiGLES::kVertexAttribCount);
+}
 
+void CapsProbeGLES::ProbeBlendAndQueryCaps()
+{
     caps.hasBlendSquare = true;
     caps.hasSeparateAlphaBlend = true;
     caps.hasBlendSubtract = true;
@@ -379,6 +438,22 @@ void ProbeGraphicsCapsGLES(ApiGLES& api, GraphicsCaps& caps, int level)
         gles.hasInternalFormatQuery = ext("GL_ARB_internalformat_query2");
     else
         gles.hasInternalFormatQuery = desktop && level > 11;
+}
+} // namespace
+
+void ProbeGraphicsCapsGLES(ApiGLES& api, GraphicsCaps& caps, int level)
+{
+    CapsProbeGLES probe(api, caps, level);
+    probe.IdentifyDriver();
+    probe.ProbeVendorExtensions();
+    probe.ProbeComputeAndDrawCaps();
+    probe.LogDriver();
+    ProbeMultisampling(api, caps, level);
+    probe.ProbeTextureCaps();
+    probe.ProbeRenderTargetCaps();
+    probe.ProbeBufferCaps();
+    probe.ProbeShaderCaps();
+    probe.ProbeBlendAndQueryCaps();
 }
 
 namespace
