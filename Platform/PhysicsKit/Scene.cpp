@@ -126,6 +126,10 @@ EnergySleepWorld::EnergySleepWorld(btDispatcher* dispatcher, btBroadphaseInterfa
     // touch share a manifold without points, which Bullet hands to one of the islands: solved
     // island by island, the other island's body would be solved twice and take its gravity twice.
     getSolverInfo().m_minimumSolverBatchSize = std::numeric_limits<int>::max();
+    // The solver sweeps the constraints in a new order each step. Swept in one fixed order, the
+    // few iterations of a step leave the same one-sided remainder step after step, and a stack of
+    // bodies creeps along it, its boxes sliding on each other, and never comes to rest.
+    getSolverInfo().m_solverMode |= SOLVER_RANDMIZE_ORDER;
 }
 
 void EnergySleepWorld::updateActivationState(btScalar timeStep)
@@ -394,14 +398,16 @@ bool Scene::simulate(float dt, BaseTask* completion)
 
 void Scene::runStep()
 {
-    // Bullet's solver iterations are the world's: the most any dynamic actor asks for.
+    // Bullet's solver iterations are the world's: the most any dynamic actor asks for. An actor's
+    // position and velocity iterations are each a sweep over its constraints, and Bullet sweeps
+    // once per iteration, so the two counts add up.
     int iterations = 0;
     for (RigidActor* actor : m_World->actors)
     {
         if (!actor->isDynamic())
             continue;
         auto& dynamic = static_cast<RigidDynamic&>(*actor);
-        iterations = std::max(iterations, int(dynamic.m_PositionIterations));
+        iterations = std::max(iterations, int(dynamic.m_PositionIterations + dynamic.m_VelocityIterations));
         // A kinematic actor is at its target when the step starts; Bullet takes its velocity
         // from the move.
         if (dynamic.m_HasTarget)

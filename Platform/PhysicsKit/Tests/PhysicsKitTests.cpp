@@ -494,11 +494,11 @@ protected:
         return ground;
     }
 
-    void step(int count)
+    void step(int count, float dt = 0.02f)
     {
         for (int i = 0; i < count; ++i)
         {
-            ASSERT_TRUE(scene->simulate(0.02f));
+            ASSERT_TRUE(scene->simulate(dt));
             while (dispatcher.runOne())
             {
             }
@@ -700,6 +700,74 @@ TEST_F(PhysicsKitActorTest, ATurningWheelSleepsWhenItsEnergyPerUnitMassIsBelowTh
         EXPECT_EQ(wheel->isSleeping(), c.sleeps);
         if (!c.sleeps)
             EXPECT_NEAR(wheel->getAngularVelocity().z, spin, 1e-4f);
+    }
+}
+
+TEST_F(PhysicsKitActorTest, TheSolverSweepsAsOftenAsTheMostDemandingActorAsks)
+{
+    struct Case
+    {
+        uint32_t position[2];
+        uint32_t velocity[2];
+        int sweeps;
+    };
+    const Case cases[] = {{{6, 6}, {1, 1}, 7}, {{4, 9}, {1, 2}, 11}, {{8, 2}, {1, 9}, 11}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "actors " << c.position[0] << "/" << c.velocity[0] << " and " << c.position[1] << "/"
+                                        << c.velocity[1]);
+        std::vector<RigidDynamic*> bodies;
+        for (int i = 0; i < 2; ++i)
+        {
+            RigidDynamic* body = physics->createRigidDynamic(Transform{{}, {float(i) * 3.0f, 0.0f, 0.0f}});
+            body->createShape(Geometry::Sphere(0.5f), *material, kShapeSimulation | kShapeSceneQuery);
+            body->setSolverIterationCounts(c.position[i], c.velocity[i]);
+            scene->addActor(*body);
+            bodies.push_back(body);
+        }
+        step(1);
+        EXPECT_EQ(scene->getWorld().getSolverInfo().m_numIterations, c.sweeps);
+        for (RigidDynamic* body : bodies)
+            body->release();
+    }
+}
+
+// Ten boxes dropped in a column, as the boxes of a falling pile land on each other, at the
+// iterations of a rigid body of the engine: the column comes to rest upright and sleeps.
+TEST_F(PhysicsKitActorTest, AColumnOfTenDroppedBoxesComesToRestAndSleeps)
+{
+    makeGround();
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u})
+    {
+        SCOPED_TRACE(testing::Message() << "offsets " << seed);
+        // Each box up to 1 mm off the column's axis.
+        auto offset = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return (float(seed >> 8) / 16777216.0f - 0.5f) * 2e-3f;
+        };
+        std::vector<RigidDynamic*> column;
+        for (int i = 0; i < 10; ++i)
+        {
+            const float x = offset();
+            RigidDynamic* box = physics->createRigidDynamic(Transform{{}, {x, 2.0f + 1.2f * float(i), offset()}});
+            box->createShape(Geometry::Box({0.5f, 0.5f, 0.5f}), *material, kShapeSimulation | kShapeSceneQuery);
+            RigidBodyExt::setMassAndUpdateInertia(*box, 1.0f);
+            box->setSolverIterationCounts(6, 1);
+            box->setSleepThreshold(0.005f);
+            scene->addActor(*box);
+            column.push_back(box);
+        }
+        step(300, 1.0f / 60.0f);
+        for (size_t i = 0; i < column.size(); ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "box " << i);
+            const Vec3 p = column[i]->getGlobalPose().p;
+            EXPECT_TRUE(column[i]->isSleeping());
+            EXPECT_LT(std::hypot(p.x, p.z), 0.5f);
+            EXPECT_NEAR(p.y, 0.5f + float(i), 0.05f);
+        }
+        for (RigidDynamic* box : column)
+            box->release();
     }
 }
 
