@@ -278,6 +278,270 @@ void RenderingCommandBuffer::ReleaseTemporaryRTs()
     m_Temporaries.clear();
 }
 
+// Replays a buffer's stream: one function per command, each reading its fields and answering
+// whether they were all there. A command whose objects are gone, or whose texture cannot be
+// resolved, is skipped: only a command cut short ends the run.
+struct RenderingCommandReplay
+{
+    bool DrawRenderer();
+    bool DrawMesh();
+    bool DrawProcedural();
+    bool DrawProceduralIndirect();
+    bool SetRenderTarget();
+    bool SetRenderTargets();
+    bool Blit();
+    bool ClearRenderTarget();
+    bool GetTemporaryRT();
+    bool ReleaseTemporaryRT();
+    bool SetGlobalFloat();
+    bool SetGlobalVector();
+    bool SetGlobalMatrix();
+    bool SetGlobalTexture();
+
+    RenderingCommandBuffer& buffer;
+    StreamReader& reader;
+    ShaderGlobalState& passState;
+    GfxDevice& device;
+    // Set by the commands that change the render targets, which the run restores at its end.
+    bool targetChanged = false;
+};
+
+bool RenderingCommandReplay::DrawRenderer()
+{
+    int32_t rendererID, materialID;
+    int16_t subMesh, pass;
+    const bool complete = reader.Read(rendererID) && reader.Read(materialID) && reader.Read(subMesh) && reader.Read(pass);
+    Renderer* renderer = complete ? FindLive<Renderer>(rendererID) : nullptr;
+    Material* material = complete ? FindLive<Material>(materialID) : nullptr;
+    if (renderer == nullptr || material == nullptr || material->GetShader() == nullptr)
+        return complete;
+    if (renderer->IsTransformDirty())
+        renderer->UpdateTransformInfo();
+    device.SetWorldMatrixAndType(renderer->GetWorldMatrix(), uint32_t(renderer->GetTransformType()));
+    ForEachPass(*material, pass, passState, "DrawRenderer", [&](const ChannelAssigns& channels) {
+        renderer->Render(renderer->GetSubsetIndex(subMesh), channels);
+    });
+    return complete;
+}
+
+bool RenderingCommandReplay::DrawMesh()
+{
+    Matrix4x4f matrix;
+    int32_t meshID, materialID;
+    int16_t subMesh, pass;
+    uint32_t entryCount, wordCount;
+    ShaderPropertyBlock block;
+    const bool complete = reader.Read(matrix) && reader.Read(meshID) && reader.Read(materialID) && reader.Read(subMesh) &&
+                          reader.Read(pass) && reader.Read(entryCount) && reader.Read(wordCount) &&
+                          ReadPropertyBlock(reader, entryCount, wordCount, block);
+    Mesh* mesh = complete ? FindLive<Mesh>(meshID) : nullptr;
+    Material* material = complete ? FindLive<Material>(materialID) : nullptr;
+    if (mesh == nullptr || material == nullptr || material->GetShader() == nullptr)
+        return complete;
+    device.SetWorldMatrixAndType(matrix, 1);
+    ForEachPass(*material, pass, passState, "DrawMesh", [&](const ChannelAssigns& channels) {
+        ApplyPropertyBlock(block);
+        DrawMeshRaw(channels, *mesh, subMesh, nullptr);
+    });
+    return complete;
+}
+
+bool RenderingCommandReplay::DrawProcedural()
+{
+    Matrix4x4f matrix;
+    int32_t materialID, pass, topology, vertexCount, instanceCount;
+    uint32_t entryCount, wordCount;
+    ShaderPropertyBlock block;
+    const bool complete = reader.Read(matrix) && reader.Read(materialID) && reader.Read(pass) && reader.Read(topology) &&
+                          reader.Read(vertexCount) && reader.Read(instanceCount) && reader.Read(entryCount) &&
+                          reader.Read(wordCount) && ReadPropertyBlock(reader, entryCount, wordCount, block);
+    Material* material = complete ? FindLive<Material>(materialID) : nullptr;
+    if (material == nullptr || material->GetShader() == nullptr)
+        return complete;
+    device.SetWorldMatrixAndType(matrix, 0);
+    ForEachPass(*material, pass, passState, "DrawProcedural", [&](const ChannelAssigns&) {
+        ApplyPropertyBlock(block);
+        ::DrawProcedural(GfxPrimitiveType(topology), vertexCount, instanceCount);
+    });
+    return complete;
+}
+
+bool RenderingCommandReplay::DrawProceduralIndirect()
+{
+    Matrix4x4f matrix;
+    int32_t materialID, pass, topology, padding;
+    uint64_t argsBuffer;
+    uint32_t argsOffset, entryCount, wordCount, tailPadding;
+    ShaderPropertyBlock block;
+    const bool complete = reader.Align(8) && reader.Read(matrix) && reader.Read(materialID) && reader.Read(pass) &&
+                          reader.Read(topology) && reader.Read(padding) && reader.Read(argsBuffer) &&
+                          reader.Read(argsOffset) && reader.Read(entryCount) && reader.Read(wordCount) &&
+                          reader.Read(tailPadding) && ReadPropertyBlock(reader, entryCount, wordCount, block);
+    Material* material = complete ? FindLive<Material>(materialID) : nullptr;
+    if (material == nullptr || material->GetShader() == nullptr)
+        return complete;
+    device.SetWorldMatrixAndType(matrix, 0);
+    ForEachPass(*material, pass, passState, "DrawProceduralIndirect", [&](const ChannelAssigns&) {
+        ApplyPropertyBlock(block);
+        ::DrawProceduralIndirect(GfxPrimitiveType(topology), uint32_t(argsBuffer), int(argsOffset));
+    });
+    return complete;
+}
+
+bool RenderingCommandReplay::SetRenderTarget()
+{
+    TextureReference target;
+    const bool complete = reader.Read(target);
+    RenderTexture* texture = complete ? FindLive<RenderTexture>(target.instanceID) : nullptr;
+    if (complete && buffer.ResolveRenderTexture(target.builtinType, target.temporaryName, "SetRenderTarget", texture))
+    {
+        RenderTexture::SetActive(texture, 0, -1, 0);
+        targetChanged = true;
+    }
+    return complete;
+}
+
+bool RenderingCommandReplay::SetRenderTargets()
+{
+    uint32_t count;
+    int32_t colorIDs[kMaxColorTargets], colorTypes[kMaxColorTargets], colorNames[kMaxColorTargets];
+    TextureReference depth;
+    bool complete = reader.Read(count) && reader.Read(colorIDs) && reader.Read(colorTypes) &&
+                    reader.Read(colorNames) && reader.Read(depth);
+    if (complete && count > kMaxColorTargets)
+    {
+        const std::string message = "RenderingCommandBuffer: " + std::to_string(count) +
+                                    " colour targets in SetRenderTarget of " + buffer.m_Name + ", at most 8";
+        LogMessageOnce(message.c_str(), kLogModeError, 0);
+        complete = false;
+    }
+    if (!complete)
+        return false;
+    RenderSurfaceBase* colors[kMaxColorTargets] = {};
+    RenderTexture* first = nullptr;
+    bool resolved = true;
+    for (uint32_t i = 0; i < count && resolved; ++i)
+    {
+        RenderTexture* texture = FindLive<RenderTexture>(colorIDs[i]);
+        resolved = buffer.ResolveRenderTexture(colorTypes[i], colorNames[i], "SetRenderTarget color buffer", texture);
+        colors[i] = resolved ? TargetColorSurface(texture) : nullptr;
+        if (i == 0)
+            first = texture;
+    }
+    RenderTexture* depthTexture = FindLive<RenderTexture>(depth.instanceID);
+    if (resolved &&
+        buffer.ResolveRenderTexture(depth.builtinType, depth.temporaryName, "SetRenderTarget depth buffer", depthTexture))
+    {
+        RenderTexture::SetActiveTargets(int(count), colors, TargetDepthSurface(depthTexture), first, 0, -1, 0);
+        targetChanged = true;
+    }
+    return complete;
+}
+
+bool RenderingCommandReplay::Blit()
+{
+    TextureReference source, destination;
+    int32_t materialID;
+    int16_t pass;
+    const bool complete = reader.Read(source) && reader.Read(destination) && reader.Read(materialID) && reader.Read(pass);
+    if (!complete)
+        return false;
+    Texture* sourceTexture = FindLive<Texture>(source.instanceID);
+    RenderTexture* sourceRT = nullptr;
+    if (!buffer.ResolveRenderTexture(source.builtinType, source.temporaryName, "Blit source", sourceRT))
+        return complete;
+    if (sourceRT != nullptr)
+        sourceTexture = sourceRT;
+    RenderTexture* destinationTexture = FindLive<RenderTexture>(destination.instanceID);
+    if (!buffer.ResolveRenderTexture(destination.builtinType, destination.temporaryName, "Blit destination",
+                                     destinationTexture))
+        return complete;
+    if (Material* material = FindLive<Material>(materialID))
+        BlitWithMaterial(sourceTexture, destinationTexture, *material, pass, true, -1, passState);
+    else
+        BlitCopy(sourceTexture, destinationTexture, passState);
+    targetChanged = true;
+    return complete;
+}
+
+bool RenderingCommandReplay::ClearRenderTarget()
+{
+    float color[4];
+    int32_t flags;
+    float depth;
+    uint32_t stencil;
+    const bool complete = reader.Read(color) && reader.Read(flags) && reader.Read(depth) && reader.Read(stencil);
+    if (complete)
+        device.Clear(flags, color, depth, stencil);
+    return complete;
+}
+
+bool RenderingCommandReplay::GetTemporaryRT()
+{
+    int32_t fields[8];
+    const bool complete = reader.Read(fields);
+    if (complete)
+        buffer.GetTemporaryRT(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7],
+                       passState);
+    return complete;
+}
+
+bool RenderingCommandReplay::ReleaseTemporaryRT()
+{
+    int32_t name;
+    const bool complete = reader.Read(name);
+    if (complete)
+        buffer.ReleaseTemporaryRT(name);
+    return complete;
+}
+
+bool RenderingCommandReplay::SetGlobalFloat()
+{
+    int32_t name;
+    float value;
+    const bool complete = reader.Read(name) && reader.Read(value);
+    if (complete)
+        passState.sheet.SetFloat(FastPropertyName::FromIndex(name), value);
+    return complete;
+}
+
+bool RenderingCommandReplay::SetGlobalVector()
+{
+    int32_t name;
+    Vector4f value;
+    const bool complete = reader.Read(name) && reader.Read(value);
+    if (complete)
+        passState.sheet.SetVector(FastPropertyName::FromIndex(name), value);
+    return complete;
+}
+
+bool RenderingCommandReplay::SetGlobalMatrix()
+{
+    int32_t name;
+    Matrix4x4f value;
+    const bool complete = reader.Read(name) && reader.Read(value);
+    if (complete)
+        passState.sheet.SetMatrix(FastPropertyName::FromIndex(name), value);
+    return complete;
+}
+
+bool RenderingCommandReplay::SetGlobalTexture()
+{
+    int32_t name;
+    TextureReference reference;
+    const bool complete = reader.Read(name) && reader.Read(reference);
+    if (!complete)
+        return false;
+    Texture* texture = FindLive<Texture>(reference.instanceID);
+    RenderTexture* renderTexture = nullptr;
+    if (!buffer.ResolveRenderTexture(reference.builtinType, reference.temporaryName, "SetGlobalTexture", renderTexture))
+        return complete;
+    if (renderTexture != nullptr)
+        texture = renderTexture;
+    passState.sheet.SetTexture(FastPropertyName::FromIndex(name), texture);
+    return complete;
+}
+
 void RenderingCommandBuffer::Execute(ShaderGlobalState& passState)
 {
     if (m_Stream.empty())
@@ -287,9 +551,9 @@ void RenderingCommandBuffer::Execute(ShaderGlobalState& passState)
     const SavedTargets targets;
     const bool stencilWasEnabled = IsPassStencilEnabled();
     SetPassStencilEnabled(true);
-    bool targetChanged = false;
 
     StreamReader reader(m_Stream.data(), m_Stream.size());
+    RenderingCommandReplay replay{*this, reader, passState, device};
     int32_t previous = kRenderCommandCount;
     while (!reader.AtEnd())
     {
@@ -300,227 +564,47 @@ void RenderingCommandBuffer::Execute(ShaderGlobalState& passState)
         switch (command)
         {
             case kRenderCommandDrawRenderer:
-            {
-                int32_t rendererID, materialID;
-                int16_t subMesh, pass;
-                complete = reader.Read(rendererID) && reader.Read(materialID) && reader.Read(subMesh) && reader.Read(pass);
-                Renderer* renderer = complete ? FindLive<Renderer>(rendererID) : nullptr;
-                Material* material = complete ? FindLive<Material>(materialID) : nullptr;
-                if (renderer == nullptr || material == nullptr || material->GetShader() == nullptr)
-                    break;
-                if (renderer->IsTransformDirty())
-                    renderer->UpdateTransformInfo();
-                device.SetWorldMatrixAndType(renderer->GetWorldMatrix(), uint32_t(renderer->GetTransformType()));
-                ForEachPass(*material, pass, passState, "DrawRenderer", [&](const ChannelAssigns& channels) {
-                    renderer->Render(renderer->GetSubsetIndex(subMesh), channels);
-                });
+                complete = replay.DrawRenderer();
                 break;
-            }
             case kRenderCommandDrawMesh:
-            {
-                Matrix4x4f matrix;
-                int32_t meshID, materialID;
-                int16_t subMesh, pass;
-                uint32_t entryCount, wordCount;
-                ShaderPropertyBlock block;
-                complete = reader.Read(matrix) && reader.Read(meshID) && reader.Read(materialID) && reader.Read(subMesh) &&
-                           reader.Read(pass) && reader.Read(entryCount) && reader.Read(wordCount) &&
-                           ReadPropertyBlock(reader, entryCount, wordCount, block);
-                Mesh* mesh = complete ? FindLive<Mesh>(meshID) : nullptr;
-                Material* material = complete ? FindLive<Material>(materialID) : nullptr;
-                if (mesh == nullptr || material == nullptr || material->GetShader() == nullptr)
-                    break;
-                device.SetWorldMatrixAndType(matrix, 1);
-                ForEachPass(*material, pass, passState, "DrawMesh", [&](const ChannelAssigns& channels) {
-                    ApplyPropertyBlock(block);
-                    DrawMeshRaw(channels, *mesh, subMesh, nullptr);
-                });
+                complete = replay.DrawMesh();
                 break;
-            }
             case kRenderCommandDrawProcedural:
-            {
-                Matrix4x4f matrix;
-                int32_t materialID, pass, topology, vertexCount, instanceCount;
-                uint32_t entryCount, wordCount;
-                ShaderPropertyBlock block;
-                complete = reader.Read(matrix) && reader.Read(materialID) && reader.Read(pass) && reader.Read(topology) &&
-                           reader.Read(vertexCount) && reader.Read(instanceCount) && reader.Read(entryCount) &&
-                           reader.Read(wordCount) && ReadPropertyBlock(reader, entryCount, wordCount, block);
-                Material* material = complete ? FindLive<Material>(materialID) : nullptr;
-                if (material == nullptr || material->GetShader() == nullptr)
-                    break;
-                device.SetWorldMatrixAndType(matrix, 0);
-                ForEachPass(*material, pass, passState, "DrawProcedural", [&](const ChannelAssigns&) {
-                    ApplyPropertyBlock(block);
-                    DrawProcedural(GfxPrimitiveType(topology), vertexCount, instanceCount);
-                });
+                complete = replay.DrawProcedural();
                 break;
-            }
             case kRenderCommandDrawProceduralIndirect:
-            {
-                Matrix4x4f matrix;
-                int32_t materialID, pass, topology, padding;
-                uint64_t argsBuffer;
-                uint32_t argsOffset, entryCount, wordCount, tailPadding;
-                ShaderPropertyBlock block;
-                complete = reader.Align(8) && reader.Read(matrix) && reader.Read(materialID) && reader.Read(pass) &&
-                           reader.Read(topology) && reader.Read(padding) && reader.Read(argsBuffer) &&
-                           reader.Read(argsOffset) && reader.Read(entryCount) && reader.Read(wordCount) &&
-                           reader.Read(tailPadding) && ReadPropertyBlock(reader, entryCount, wordCount, block);
-                Material* material = complete ? FindLive<Material>(materialID) : nullptr;
-                if (material == nullptr || material->GetShader() == nullptr)
-                    break;
-                device.SetWorldMatrixAndType(matrix, 0);
-                ForEachPass(*material, pass, passState, "DrawProceduralIndirect", [&](const ChannelAssigns&) {
-                    ApplyPropertyBlock(block);
-                    DrawProceduralIndirect(GfxPrimitiveType(topology), uint32_t(argsBuffer), int(argsOffset));
-                });
+                complete = replay.DrawProceduralIndirect();
                 break;
-            }
             case kRenderCommandSetRenderTarget:
-            {
-                TextureReference target;
-                complete = reader.Read(target);
-                RenderTexture* texture = complete ? FindLive<RenderTexture>(target.instanceID) : nullptr;
-                if (complete && ResolveRenderTexture(target.builtinType, target.temporaryName, "SetRenderTarget", texture))
-                {
-                    RenderTexture::SetActive(texture, 0, -1, 0);
-                    targetChanged = true;
-                }
+                complete = replay.SetRenderTarget();
                 break;
-            }
             case kRenderCommandSetRenderTargets:
-            {
-                uint32_t count;
-                int32_t colorIDs[kMaxColorTargets], colorTypes[kMaxColorTargets], colorNames[kMaxColorTargets];
-                TextureReference depth;
-                complete = reader.Read(count) && reader.Read(colorIDs) && reader.Read(colorTypes) &&
-                           reader.Read(colorNames) && reader.Read(depth);
-                if (complete && count > kMaxColorTargets)
-                {
-                    const std::string message = "RenderingCommandBuffer: " + std::to_string(count) +
-                                                " colour targets in SetRenderTarget of " + m_Name + ", at most 8";
-                    LogMessageOnce(message.c_str(), kLogModeError, 0);
-                    complete = false;
-                }
-                if (!complete)
-                    break;
-                RenderSurfaceBase* colors[kMaxColorTargets] = {};
-                RenderTexture* first = nullptr;
-                bool resolved = true;
-                for (uint32_t i = 0; i < count && resolved; ++i)
-                {
-                    RenderTexture* texture = FindLive<RenderTexture>(colorIDs[i]);
-                    resolved = ResolveRenderTexture(colorTypes[i], colorNames[i], "SetRenderTarget color buffer", texture);
-                    colors[i] = resolved ? TargetColorSurface(texture) : nullptr;
-                    if (i == 0)
-                        first = texture;
-                }
-                RenderTexture* depthTexture = FindLive<RenderTexture>(depth.instanceID);
-                if (resolved &&
-                    ResolveRenderTexture(depth.builtinType, depth.temporaryName, "SetRenderTarget depth buffer", depthTexture))
-                {
-                    RenderTexture::SetActiveTargets(int(count), colors, TargetDepthSurface(depthTexture), first, 0, -1, 0);
-                    targetChanged = true;
-                }
+                complete = replay.SetRenderTargets();
                 break;
-            }
             case kRenderCommandBlit:
-            {
-                TextureReference source, destination;
-                int32_t materialID;
-                int16_t pass;
-                complete = reader.Read(source) && reader.Read(destination) && reader.Read(materialID) && reader.Read(pass);
-                if (!complete)
-                    break;
-                Texture* sourceTexture = FindLive<Texture>(source.instanceID);
-                RenderTexture* sourceRT = nullptr;
-                if (!ResolveRenderTexture(source.builtinType, source.temporaryName, "Blit source", sourceRT))
-                    break;
-                if (sourceRT != nullptr)
-                    sourceTexture = sourceRT;
-                RenderTexture* destinationTexture = FindLive<RenderTexture>(destination.instanceID);
-                if (!ResolveRenderTexture(destination.builtinType, destination.temporaryName, "Blit destination",
-                                          destinationTexture))
-                    break;
-                if (Material* material = FindLive<Material>(materialID))
-                    BlitWithMaterial(sourceTexture, destinationTexture, *material, pass, true, -1, passState);
-                else
-                    BlitCopy(sourceTexture, destinationTexture, passState);
-                targetChanged = true;
+                complete = replay.Blit();
                 break;
-            }
             case kRenderCommandClearRenderTarget:
-            {
-                float color[4];
-                int32_t flags;
-                float depth;
-                uint32_t stencil;
-                complete = reader.Read(color) && reader.Read(flags) && reader.Read(depth) && reader.Read(stencil);
-                if (complete)
-                    device.Clear(flags, color, depth, stencil);
+                complete = replay.ClearRenderTarget();
                 break;
-            }
             case kRenderCommandGetTemporaryRT:
-            {
-                int32_t fields[8];
-                complete = reader.Read(fields);
-                if (complete)
-                    GetTemporaryRT(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7],
-                                   passState);
+                complete = replay.GetTemporaryRT();
                 break;
-            }
             case kRenderCommandReleaseTemporaryRT:
-            {
-                int32_t name;
-                complete = reader.Read(name);
-                if (complete)
-                    ReleaseTemporaryRT(name);
+                complete = replay.ReleaseTemporaryRT();
                 break;
-            }
             case kRenderCommandSetGlobalFloat:
-            {
-                int32_t name;
-                float value;
-                complete = reader.Read(name) && reader.Read(value);
-                if (complete)
-                    passState.sheet.SetFloat(FastPropertyName::FromIndex(name), value);
+                complete = replay.SetGlobalFloat();
                 break;
-            }
             case kRenderCommandSetGlobalVector:
-            {
-                int32_t name;
-                Vector4f value;
-                complete = reader.Read(name) && reader.Read(value);
-                if (complete)
-                    passState.sheet.SetVector(FastPropertyName::FromIndex(name), value);
+                complete = replay.SetGlobalVector();
                 break;
-            }
             case kRenderCommandSetGlobalMatrix:
-            {
-                int32_t name;
-                Matrix4x4f value;
-                complete = reader.Read(name) && reader.Read(value);
-                if (complete)
-                    passState.sheet.SetMatrix(FastPropertyName::FromIndex(name), value);
+                complete = replay.SetGlobalMatrix();
                 break;
-            }
             case kRenderCommandSetGlobalTexture:
-            {
-                int32_t name;
-                TextureReference reference;
-                complete = reader.Read(name) && reader.Read(reference);
-                if (!complete)
-                    break;
-                Texture* texture = FindLive<Texture>(reference.instanceID);
-                RenderTexture* renderTexture = nullptr;
-                if (!ResolveRenderTexture(reference.builtinType, reference.temporaryName, "SetGlobalTexture", renderTexture))
-                    break;
-                if (renderTexture != nullptr)
-                    texture = renderTexture;
-                passState.sheet.SetTexture(FastPropertyName::FromIndex(name), texture);
+                complete = replay.SetGlobalTexture();
                 break;
-            }
             default:
             {
                 const std::string message = "Unknown RenderingCommandBuffer command: " + std::to_string(command) +
@@ -542,7 +626,7 @@ void RenderingCommandBuffer::Execute(ShaderGlobalState& passState)
         }
         previous = command;
     }
-    if (targetChanged)
+    if (replay.targetChanged)
         targets.Restore();
     SetPassStencilEnabled(stencilWasEnabled);
 }

@@ -111,6 +111,9 @@ public:
     size_t GetTemporaryCount() const { return m_Temporaries.size(); }
 
 private:
+    // Replays the stream for Execute, one function per command.
+    friend struct RenderingCommandReplay;
+
     struct TemporaryRT
     {
         int32_t name;
