@@ -245,18 +245,46 @@ const char* kPreamble =
     "vec3 _fmod(vec3 x, vec3 y) { return x - y * trunc(x / y); }\n"
     "vec4 _fmod(vec4 x, vec4 y) { return x - y * trunc(x / y); }\n";
 
-void WriteStage(const ParsedLibrary& parsed, const Function& entry, const MTLLayerLibrarySource& library, MTLLayerFunctionSource& out)
+// Writes one entry function as a GLSL stage: the head every stage shares (preamble, structs,
+// constants, helper functions), the entry as a function of its arguments with the globals and main
+// that gather them from GL's inputs, and main's hand-over of its results to GL's outputs.
+struct StageWriter
 {
-    const bool vertex = entry.stage == "vertex";
-    out.name = entry.name;
-    out.vertex = vertex;
-    std::ostringstream head, globals, main;
+    StageWriter(const ParsedLibrary& parsed, const Function& entry, const MTLLayerLibrarySource& library, MTLLayerFunctionSource& out)
+        : parsed(parsed), entry(entry), library(library), out(out), vertex(entry.stage == "vertex")
+    {
+    }
+
+    // Helpers, in their order, with reference arguments as inout.
+    void WriteHead();
+    // Collects the arguments main passes and the entry's signature.
+    void WriteArguments();
+    // A [[stage_in]] struct filled from vertex attributes or varyings; its GLSL type.
+    std::string WriteStageInput(const Parameter& p);
+    // The constant struct at [[buffer(0)]], loaded word by word from the stage's uniform block;
+    // its GLSL type.
+    std::string WriteConstantBuffer(const Parameter& p);
+    // Calls the entry and hands its result, or each member of its result struct, to GL.
+    void WriteResults(const std::string& returnType);
+
+    const ParsedLibrary& parsed;
+    const Function& entry;
+    const MTLLayerLibrarySource& library;
+    MTLLayerFunctionSource& out;
+    const bool vertex;
+    std::ostringstream head, globals, main, signature;
+    std::map<std::string, size_t> textures;
+    std::map<std::string, int> samplerArguments;
+    std::vector<std::string> arguments;
+};
+
+void StageWriter::WriteHead()
+{
     head << kPreamble;
     for (const Struct& s : parsed.structs)
         head << s.glsl;
     head << parsed.constants;
 
-    // Helpers, in their order, with reference arguments as inout.
     std::map<std::string, size_t> noTextures;
     std::map<std::string, int> noSamplers;
     for (const Function& f : parsed.functions)
@@ -280,12 +308,10 @@ void WriteStage(const ParsedLibrary& parsed, const Function& entry, const MTLLay
             helper << "\n{\n" << BodyWriter(noTextures, nullptr, noSamplers, library.constexprSamplers).Write(f.body) << "\n}\n";
         head << helper.str();
     }
+}
 
-    // The entry as a function of its arguments; main gathers them from GL's inputs.
-    std::map<std::string, size_t> textures;
-    std::map<std::string, int> samplerArguments;
-    std::vector<std::string> arguments;
-    std::ostringstream signature;
+void StageWriter::WriteArguments()
+{
     const char* stagePrefix = vertex ? "_vt" : "_t";
     for (const Parameter& p : entry.parameters)
     {
@@ -313,60 +339,9 @@ void WriteStage(const ParsedLibrary& parsed, const Function& entry, const MTLLay
             arguments.push_back(uniform);
         }
         else if (p.attribute == "stage_in")
-        {
-            const Struct* s = FindStruct(parsed.structs, p.type);
-            if (!s)
-                Fail(p.line, "the stage input is a struct");
-            glslType = Identifier(s->name);
-            main << "    " << glslType << " _in;\n";
-            for (const Member& m : s->members)
-            {
-                const TypeInfo* type = FindType(m.type);
-                if (!type || type->columns != 1 || m.arraySize > 0)
-                    Fail(m.line, "stage inputs are scalars or vectors");
-                const std::string field = "_in." + Identifier(m.name);
-                const bool integer = type->kind != 'f' && type->kind != 'h';
-                if (vertex)
-                {
-                    if (m.attribute != "attribute" || m.attributeIndex < 0)
-                        Fail(m.line, "vertex inputs take [[attribute(n)]]");
-                    globals << "layout(location = " << m.attributeIndex << ") in " << type->glsl << " _a" << m.attributeIndex << ";\n";
-                    main << "    " << field << " = _a" << m.attributeIndex << ";\n";
-                    out.inputs.push_back({uint32_t(m.attributeIndex), uint32_t(type->rows), integer});
-                }
-                else if (m.attribute == "position")
-                    main << "    " << field << " = gl_FragCoord;\n";
-                else if (m.attribute == "front_facing")
-                    main << "    " << field << " = gl_FrontFacing;\n";
-                else if (m.attribute == "point_coord")
-                    main << "    " << field << " = gl_PointCoord;\n";
-                else
-                {
-                    globals << (integer || m.attribute == "flat" ? "flat " : "") << "in " << type->glsl << " _v_" << m.name << ";\n";
-                    main << "    " << field << " = _v_" << m.name << ";\n";
-                }
-            }
-            arguments.push_back("_in");
-        }
+            glslType = WriteStageInput(p);
         else if (p.attribute == "buffer")
-        {
-            const Struct* s = FindStruct(parsed.structs, p.type);
-            if (p.attributeIndex != 0 || p.addressSpace != "constant" || !p.reference || !s)
-                Fail(p.line, "buffers are one constant struct reference at [[buffer(0)]]");
-            glslType = Identifier(s->name);
-            std::string load;
-            out.constantBytes = LoadStruct(parsed.structs, *s, "_u", 0, load);
-            main << "    " << glslType << " _u;\n" << load;
-            // The binding starts on GL's offset alignment; the base word offset covers the rest.
-            const uint32_t vectors = (out.constantBytes + 15) / 16 + 1;
-            // Block members are program-wide names: each stage has its own.
-            const char* words = vertex ? "_vcwords" : "_fcwords";
-            globals << "layout(std140) uniform " << MTLLayerConstantBlockName(vertex) << " { highp uvec4 " << words << "[" << vectors
-                    << "]; };\n"
-                    << "uniform int " << MTLLayerConstantBaseName(vertex) << ";\n"
-                    << "uint _cw(int i) { int j = " << MTLLayerConstantBaseName(vertex) << " + i; return " << words << "[j >> 2][j & 3]; }\n";
-            arguments.push_back("_u");
-        }
+            glslType = WriteConstantBuffer(p);
         else if (p.attribute == "vertex_id" || p.attribute == "instance_id")
         {
             glslType = GlslType(parsed.structs, p.type, p.line);
@@ -386,9 +361,69 @@ void WriteStage(const ParsedLibrary& parsed, const Function& entry, const MTLLay
             Fail(p.line, "the argument '" + p.name + "' is outside the subset");
         signature << (signature.tellp() > 0 ? ", " : "") << glslType << " " << Identifier(p.name);
     }
-    const std::string returnType = entry.returnType == "void" ? "void" : GlslType(parsed.structs, entry.returnType, entry.line);
-    const std::string body = BodyWriter(textures, &out.textures, samplerArguments, library.constexprSamplers).Write(entry.body);
+}
 
+std::string StageWriter::WriteStageInput(const Parameter& p)
+{
+    const Struct* s = FindStruct(parsed.structs, p.type);
+    if (!s)
+        Fail(p.line, "the stage input is a struct");
+    const std::string glslType = Identifier(s->name);
+    main << "    " << glslType << " _in;\n";
+    for (const Member& m : s->members)
+    {
+        const TypeInfo* type = FindType(m.type);
+        if (!type || type->columns != 1 || m.arraySize > 0)
+            Fail(m.line, "stage inputs are scalars or vectors");
+        const std::string field = "_in." + Identifier(m.name);
+        const bool integer = type->kind != 'f' && type->kind != 'h';
+        if (vertex)
+        {
+            if (m.attribute != "attribute" || m.attributeIndex < 0)
+                Fail(m.line, "vertex inputs take [[attribute(n)]]");
+            globals << "layout(location = " << m.attributeIndex << ") in " << type->glsl << " _a" << m.attributeIndex << ";\n";
+            main << "    " << field << " = _a" << m.attributeIndex << ";\n";
+            out.inputs.push_back({uint32_t(m.attributeIndex), uint32_t(type->rows), integer});
+        }
+        else if (m.attribute == "position")
+            main << "    " << field << " = gl_FragCoord;\n";
+        else if (m.attribute == "front_facing")
+            main << "    " << field << " = gl_FrontFacing;\n";
+        else if (m.attribute == "point_coord")
+            main << "    " << field << " = gl_PointCoord;\n";
+        else
+        {
+            globals << (integer || m.attribute == "flat" ? "flat " : "") << "in " << type->glsl << " _v_" << m.name << ";\n";
+            main << "    " << field << " = _v_" << m.name << ";\n";
+        }
+    }
+    arguments.push_back("_in");
+    return glslType;
+}
+
+std::string StageWriter::WriteConstantBuffer(const Parameter& p)
+{
+    const Struct* s = FindStruct(parsed.structs, p.type);
+    if (p.attributeIndex != 0 || p.addressSpace != "constant" || !p.reference || !s)
+        Fail(p.line, "buffers are one constant struct reference at [[buffer(0)]]");
+    const std::string glslType = Identifier(s->name);
+    std::string load;
+    out.constantBytes = LoadStruct(parsed.structs, *s, "_u", 0, load);
+    main << "    " << glslType << " _u;\n" << load;
+    // The binding starts on GL's offset alignment; the base word offset covers the rest.
+    const uint32_t vectors = (out.constantBytes + 15) / 16 + 1;
+    // Block members are program-wide names: each stage has its own.
+    const char* words = vertex ? "_vcwords" : "_fcwords";
+    globals << "layout(std140) uniform " << MTLLayerConstantBlockName(vertex) << " { highp uvec4 " << words << "[" << vectors
+            << "]; };\n"
+            << "uniform int " << MTLLayerConstantBaseName(vertex) << ";\n"
+            << "uint _cw(int i) { int j = " << MTLLayerConstantBaseName(vertex) << " + i; return " << words << "[j >> 2][j & 3]; }\n";
+    arguments.push_back("_u");
+    return glslType;
+}
+
+void StageWriter::WriteResults(const std::string& returnType)
+{
     std::string call;
     for (size_t i = 0; i < arguments.size(); ++i)
         call += (i ? ", " : "") + arguments[i];
@@ -453,10 +488,23 @@ void WriteStage(const ParsedLibrary& parsed, const Function& entry, const MTLLay
         if (vertex && !hasPosition)
             Fail(entry.line, "a vertex function returns a [[position]]");
     }
+}
+
+void WriteStage(const ParsedLibrary& parsed, const Function& entry, const MTLLayerLibrarySource& library, MTLLayerFunctionSource& out)
+{
+    StageWriter writer(parsed, entry, library, out);
+    out.name = entry.name;
+    out.vertex = writer.vertex;
+    writer.WriteHead();
+    // The entry as a function of its arguments; main gathers them from GL's inputs.
+    writer.WriteArguments();
+    const std::string returnType = entry.returnType == "void" ? "void" : GlslType(parsed.structs, entry.returnType, entry.line);
+    const std::string body = BodyWriter(writer.textures, &out.textures, writer.samplerArguments, library.constexprSamplers).Write(entry.body);
+    writer.WriteResults(returnType);
 
     std::ostringstream glsl;
-    glsl << head.str() << globals.str() << returnType << " _entry(" << signature.str() << ")\n{\n"
-         << body << "\n}\nvoid main()\n{\n" << main.str() << "}\n";
+    glsl << writer.head.str() << writer.globals.str() << returnType << " _entry(" << writer.signature.str() << ")\n{\n"
+         << body << "\n}\nvoid main()\n{\n" << writer.main.str() << "}\n";
     out.glsl = glsl.str();
 }
 } // namespace
