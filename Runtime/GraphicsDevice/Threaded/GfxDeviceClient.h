@@ -5,8 +5,8 @@
 #include <unordered_set>
 
 #include "Runtime/GraphicsDevice/GfxDevice.h"
-#include "Runtime/GraphicsDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxCommandTable.h"
+#include "Runtime/GraphicsDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/GraphicsDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/GraphicsDevice/Threaded/ThreadedResources.h"
 
@@ -15,11 +15,11 @@ class ThreadedStreamBuffer;
 // Flags of CreateClientGfxDevice.
 enum ClientGfxDeviceFlags : uint32_t
 {
-    kClientDeviceThreaded = 1,  // the main stream, and unless kClientDeviceNoThread the render thread
-    kClientDeviceOption = 2,  // passed on to the real device's creation
-    kClientDeviceRealOnly = 4,  // the real device alone; no client
-    kClientDeviceNoWorker = 8,  // a client without worker and real device
-    kClientDeviceNoThread = 16,  // no render thread even when threaded
+    kClientDeviceThreaded = 1, // the main stream, and unless kClientDeviceNoThread the render thread
+    kClientDeviceOption = 2, // passed on to the real device's creation
+    kClientDeviceRealOnly = 4, // the real device alone; no client
+    kClientDeviceNoWorker = 8, // a client without worker and real device
+    kClientDeviceNoThread = 16, // no render thread even when threaded
 };
 
 // The device between the engine and the real one. Threaded, every operation it does not answer
@@ -27,6 +27,11 @@ enum ClientGfxDeviceFlags : uint32_t
 // the render thread; unthreaded, operations go straight to the real device and the client exists
 // to record display lists. Main thread only: every field here and of the base is touched there;
 // the render thread is reached only through the stream and the worker's semaphores.
+//
+// The client's operations and its commands' entries (GfxCommandTable.h) are split by concern:
+// GfxDeviceClient.cpp (construction, recording, frames and the worker's synchronization),
+// GfxDeviceClientState.cpp, GfxDeviceClientResources.cpp, GfxDeviceClientCompute.cpp and
+// GfxDeviceClientDraw.cpp.
 //
 // Operations outside the command table keep the base's behaviour: DrawCustomIndexed and
 // ImmediateShape run the base over the client's own slots; GetDeviceLevel answers from the real
@@ -45,8 +50,11 @@ public:
     bool IsThreaded() const { return m_Threaded; }
     bool IsSerializing() const { return m_Serializing; }
     ThreadedStreamBuffer& GetCurrentStream() { return *m_CurrentStream; }
-    // The data block of the command being written (GfxCommandStream.h).
-    void WriteBufferData(const void* data, uint32_t size, bool byPointer);
+    // Writes a command of the table (GfxCommandTable.h) whatever the mode, for callers that have
+    // decided it travels: into the current stream, or for a waited command into the main stream,
+    // then waits. Publishes where the entry says.
+    template<GfxCommand command>
+    void Post(const GfxCommandCall<command>& call = {});
 
     // Records what follows into a display list. False, with an error, while a recording is open.
     bool BeginRecording();
@@ -282,40 +290,38 @@ public:
     bool StereoHookF(int value) override;
 
 private:
-    template<class T>
-    void Write(GfxCommand command, const T& record);
-    void Write(GfxCommand command);
-    void Publish();
-    // A command of the table (GfxCommandTable.h): written (and published where its entry says)
-    // while serializing, else performed on the real device from the same record.
+    // A command of the table: posted when its entry's kSendWhen holds, else performed on the real
+    // device at once from the same call.
     template<GfxCommand command>
-    void Send(const typename GfxCommandEntry<command>::Record& record = {});
+    void Send(const GfxCommandCall<command>& call = {});
+    bool Sends(GfxSendWhen when) const;
     // Publishes the main stream and waits until the worker has run its last command.
     void SubmitAndWait();
     void MarkRecordingFailed() { m_CurrentLevel->failed = true; }
     // Threaded-class operations travel through the stream, except while the main thread holds
     // the graphics context: then the render thread has let it go and the real device is called.
     bool Queues() const { return m_Threaded && m_ContextNesting == 0; }
-    // Offset of the next record of type T in the recording stream, for a patch.
-    uint64_t RecordOffset(uint32_t alignment);
+    // Offset in the recording stream of the first record after the id of the command written
+    // next, placed at `alignment`, for a patch. Recording streams grow and never wrap.
+    uint64_t PayloadOffset(uint32_t alignment) const;
     float RecordFloat(const GfxFloatProperty& property, const GfxPropertyLookup& properties, uint64_t offset);
     Vector4f RecordColor(const GfxColorProperty& color, const GfxPropertyLookup& properties, uint64_t offset);
-    void WriteFog(const GfxFogParams& fog);
     void MarkBoundSurfaces(int usage);
     // The record that stands for a surface in commands: the client's own, or one made for a
     // surface the shell created on the real device directly.
     ClientRenderSurface* Record(RenderSurfaceBase* surface);
-    // The real device's surface of a record (the back buffer's for a back-buffer record).
-    RenderSurfaceBase* RealSurface(RenderSurfaceBase* surface);
     // What callers handed in for a record.
     static RenderSurfaceBase* CallerSurface(ClientRenderSurface* record);
+    // A surface record, plain allocator, owned by the client until the destroy command's worker
+    // side (or the client's destructor, for the back buffer's) frees it.
+    static ClientRenderSurface* NewSurfaceRecord(bool color, bool backBuffer);
     // The serializing halves of the buffer slots, shared by vertex and index buffers.
-    template<class Proxy>
-    void SendBufferUpdate(Proxy* proxy, GfxCommand command, int usage, int flags, int size, const void* data);
+    template<GfxCommand command, class Proxy>
+    void SendBufferUpdate(Proxy* proxy, int usage, int flags, int size, const void* data);
     template<class Proxy>
     void* StageBufferWrite(Proxy* proxy, int offset, int size);
-    template<class Proxy>
-    void SendBufferWrite(Proxy* proxy, GfxCommand command, int bytesWritten);
+    template<GfxCommand command, class Proxy>
+    void SendBufferWrite(Proxy* proxy, int bytesWritten);
 
     GfxDevice* m_RealDevice = nullptr;
     GfxDeviceWorker* m_Worker = nullptr;
@@ -352,6 +358,48 @@ private:
     std::unordered_set<const RenderSurfaceBase*> m_OwnSurfaces;
     std::unordered_map<const RenderSurfaceBase*, ClientRenderSurface*> m_ForeignSurfaces;
 };
+
+template<GfxCommand command>
+void GfxDeviceClient::Send(const GfxCommandCall<command>& call)
+{
+    using Entry = GfxCommandEntry<command>;
+    if (!Sends(Entry::kSendWhen))
+    {
+        Entry::Perform(*m_RealDevice, call);
+        return;
+    }
+    Post<command>(call);
+}
+
+template<GfxCommand command>
+void GfxDeviceClient::Post(const GfxCommandCall<command>& call)
+{
+    using Entry = GfxCommandEntry<command>;
+    ThreadedStreamBuffer& stream = Entry::kWaits ? *m_Levels[0].stream : *m_CurrentStream;
+    WriteGfxCommand(stream, command);
+    GfxCommandWriter writer{stream, !Entry::kWaits && m_RecordingDepth != 0};
+    WriteGfxEntry<Entry>(writer, call);
+    if constexpr (Entry::kClientPublishes)
+        stream.PublishWritePosition();
+    if constexpr (Entry::kWaits)
+        SubmitAndWait();
+}
+
+inline bool GfxDeviceClient::Sends(GfxSendWhen when) const
+{
+    switch (when)
+    {
+        case GfxSendWhen::kSerializing:
+            return m_Serializing;
+        case GfxSendWhen::kQueued:
+            return Queues();
+        case GfxSendWhen::kQueuedOrSerializing:
+            return Queues() || m_Serializing;
+        case GfxSendWhen::kThreadedSerializing:
+            return m_Threaded && m_Serializing;
+    }
+    return m_Serializing;
+}
 
 // Builds the device for a renderer kind: flags ClientGfxDeviceFlags. Null when the real device
 // cannot be made (the threading mode is then 0). factory: how the real device is made.

@@ -54,15 +54,27 @@ public:
     uint32_t GetFenceCounter() const { return m_FenceCounter.load(std::memory_order_acquire); }
     bool HasThread() const { return m_Thread != nullptr; }
 
+    // What the worker's own commands do (GfxFrameCommands.h), on the thread that replays them.
+    // Wakes the client's wait for a waited command.
+    void SignalDone() { m_DoneSemaphore.Signal(); }
+    // A present ran; signal wakes the client's next begin of frame.
+    void MarkPresented(uint32_t frameNumber, bool signal);
+    void PassFence();
+    // The real device's statistics, for the client's next synchronization.
+    void CopyStats();
+    void GiveContextUp();
+    void TakeContextBack();
+    // Lets the context go and ends the loop.
+    void Quit();
+    // Replays the list's body next, then returns to the stream that called it.
+    void CallList(ThreadedDisplayList* list);
+    void EndList() { PopList(); }
+
 private:
     static void* RenderThreadEntry(void* worker);
     void PushList(ThreadedDisplayList* list);
     void PopList();
-    const void* ReadBlock(ThreadedStreamBuffer& stream, uint32_t size, bool byPointer);
     void FreeScratch();
-    void ExecuteBufferWrite(ThreadedStreamBuffer& stream, bool vertexBuffer);
-    void ExecuteDrawBuffers(ThreadedStreamBuffer& stream);
-    void ExecuteDynamicVBOChunk(ThreadedStreamBuffer& stream);
 
     dynamic_array<uint8_t> m_Scratch;
     Semaphore m_PresentSemaphore;

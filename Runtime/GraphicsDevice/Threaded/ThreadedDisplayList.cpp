@@ -198,10 +198,7 @@ void ThreadedDisplayList::Call(const GfxPropertyLookup& properties)
         Retain();
         if (m_Client.IsRecording())
             m_Client.KeepNestedList(this);
-        ThreadedStreamBuffer& stream = m_Client.GetCurrentStream();
-        WriteGfxCommand(stream, kGfxCmd_CallDisplayList);
-        WriteGfxRecord(stream, GfxCmdCallDisplayList{this});
-        m_CommandData.WritePatchValues(stream, properties);
+        m_Client.Post<kGfxCmd_CallDisplayList>(GfxCallDisplayListCall{this, &properties});
     }
     else
     {

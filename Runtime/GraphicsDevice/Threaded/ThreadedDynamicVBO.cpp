@@ -1,8 +1,6 @@
 #include "Runtime/GraphicsDevice/Threaded/ThreadedDynamicVBO.h"
 
-#include "Runtime/CoreServices/Jobs/ThreadedStreamBuffer.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/GraphicsDevice/Threaded/GfxCommandStream.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxDeviceClient.h"
 
 ThreadedDynamicVBO::ThreadedDynamicVBO(GfxDeviceClient& client) : m_Client(client) {}
@@ -65,32 +63,22 @@ void ThreadedDynamicVBO::ReleaseChunk(uint32_t vertexCount, uint32_t indexCount)
     else
         m_LastChunkValid = true;
     if (m_LastChunkValid)
-    {
-        ThreadedStreamBuffer& stream = m_Client.GetCurrentStream();
-        WriteGfxCommand(stream, kGfxCmd_DynamicVBOChunk);
-        WriteGfxRecord(stream, GfxCmdDynamicVBOChunk{m_Stride, vertexCount, indexCount, m_RenderMode});
-        WriteGfxChunked(stream, m_VertexStaging.data(), vertexCount * m_Stride);
-        if (indexCount != 0)
-            WriteGfxChunked(stream, m_IndexStaging.data(), indexCount * 2);
-        stream.PublishWritePosition();
-    }
+        m_Client.Post<kGfxCmd_DynamicVBOChunk>(GfxDynamicVBOChunkCall{
+            GfxCmdDynamicVBOChunk{m_Stride, vertexCount, indexCount, m_RenderMode}, m_VertexStaging.data(),
+            m_IndexStaging.data()});
     FreeStaging();
 }
 
 void ThreadedDynamicVBO::DrawChunk(const ChannelAssigns& channels, VertexDeclaration* declaration)
 {
-    ThreadedVertexDeclaration* proxy = static_cast<ThreadedVertexDeclaration*>(declaration);
+    const GfxCmdDynamicVBODraw record{channels, 0, static_cast<ThreadedVertexDeclaration*>(declaration)};
     if (!m_Client.IsSerializing())
     {
-        if (DynamicVBO* real = m_Client.GetRealDevice()->GetDynamicVBO())
-            real->DrawChunk(channels, proxy != nullptr ? proxy->realDeclaration : nullptr);
+        GfxCommandEntry<kGfxCmd_DynamicVBODraw>::Perform(*m_Client.GetRealDevice(), record);
         return;
     }
     if (!m_LastChunkValid)
         return;
     m_Client.BeforeDrawCall();
-    ThreadedStreamBuffer& stream = m_Client.GetCurrentStream();
-    WriteGfxCommand(stream, kGfxCmd_DynamicVBODraw);
-    WriteGfxRecord(stream, GfxCmdDynamicVBODraw{channels, 0, proxy});
-    stream.PublishWritePosition();
+    m_Client.Post<kGfxCmd_DynamicVBODraw>(record);
 }

@@ -288,3 +288,35 @@ TEST_F(ThreadedClientTest, RealOnlyFlagBuildsNoClient)
     EXPECT_EQ(nullptr, dynamic_cast<GfxDeviceClient*>(device));
     delete device;
 }
+
+// Vertex streams are read as one array: written one record at a time, an array that passes the
+// end of the ring would be split, its tail at offset 0 and its head where the reader never looks.
+TEST_F(ClientStreamTest, DrawStreamsPassingTheEndOfTheRingStayOneArray)
+{
+    // The id at the ring's end less 84 puts the 64-byte record 80 bytes before the end and the
+    // two 16-byte streams across it.
+    ThreadedStreamBuffer& ring = Stream();
+    const uint32_t fill = kGfxMainStreamSize - 84;
+    for (uint32_t i = 0; i < fill / 4; ++i)
+        ring.WriteValue(0);
+    ring.PublishWritePosition();
+    for (uint32_t i = 0; i < fill / 4; ++i)
+        ring.ReadValue();
+    ring.PublishReadPosition();
+
+    ThreadedVertexBuffer first;
+    ThreadedVertexBuffer second;
+    const VertexStreamSource streams[2] = {{&first, 12}, {&second, 20}};
+    const DrawBuffersRange range{};
+    client->DrawBuffers(nullptr, streams, 2, &range, 1, nullptr, ChannelAssigns{});
+
+    ASSERT_EQ(uint32_t(kGfxCmd_DrawBuffers), NextCommand());
+    const GfxCmdDrawBuffers record = ReadGfxRecord<GfxCmdDrawBuffers>(ring);
+    ASSERT_EQ(2, record.streamCount);
+    const GfxCmdDrawStream* read = ReadGfxArray<GfxCmdDrawStream>(ring, 2);
+    ASSERT_NE(nullptr, read);
+    EXPECT_EQ(&first, read[0].buffer);
+    EXPECT_EQ(12u, read[0].stride);
+    EXPECT_EQ(&second, read[1].buffer);
+    EXPECT_EQ(20u, read[1].stride);
+}
