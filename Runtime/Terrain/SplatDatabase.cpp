@@ -204,6 +204,157 @@ bool SplatDatabase::EnsureBaseTexture(Texture2D*& texture, int size)
     return texture != nullptr && texture->InitTexture(size, size, kFormatRGBA32, kTexInitMipMaps, 1);
 }
 
+namespace
+{
+// A layer's sampler: the mip level of its texture nearest one texel per base-map texel of a tile,
+// stepped through in 16.16 fixed point. A layer that cannot step (a tile size of 0, a step past 32
+// bits) samples its first texel.
+void PrepareLayerSampler(const SplatPrototype& splat, Texture2D* texture, int size, const Vector3f& terrainSize, bool requiresSmoothness,
+                         InstanceID owner, LayerSampler& layer)
+{
+    const double tilesX = double(terrainSize.x) / double(splat.tileSize.x);
+    const double tilesZ = double(terrainSize.z) / double(splat.tileSize.y);
+    const int format = texture->GetTextureFormat();
+    const int width = texture->GetDataWidth(), height = texture->GetDataHeight();
+    // A tile size of 0 or one that is not finite leaves nothing to step by: the layer bakes
+    // from its first texel.
+    const bool tiled = std::isfinite(tilesX) && std::isfinite(tilesZ) && splat.tileSize.x != 0.0f && splat.tileSize.y != 0.0f;
+    int mip = 0;
+    if (tiled)
+    {
+        const double perTileX = std::max(1.0, std::trunc(double(size) / tilesX));
+        const double perTileZ = std::max(1.0, std::trunc(double(size) / tilesZ));
+        const double texelsPerTile = perTileX * perTileZ;
+        // A texture smaller than a tile's texels is sampled at its full size.
+        const double ratio = std::trunc(double(width) * double(height) / texelsPerTile);
+        if (ratio >= 1.0)
+            mip = int(0.5 * std::log2(ratio));
+        mip = std::clamp(mip, 0, std::max(texture->CountDataMipmaps() - 1, 0));
+    }
+    const int minimum = GetMinimumTextureSizeForFormat(format);
+    layer.width = std::max(width >> mip, minimum);
+    layer.height = std::max(height >> mip, minimum);
+    layer.pixels.assign(size_t(layer.width) * size_t(layer.height), ColorRGBA32(0, 0, 0, 0));
+    if (!texture->GetPixels32(mip, layer.pixels.data(), int64_t(layer.pixels.size())))
+    {
+        ErrorStringObject("Failed to get pixels of splat texture", owner);
+        std::fill(layer.pixels.begin(), layer.pixels.end(), ColorRGBA32(0, 0, 0, 0));
+    }
+    if (requiresSmoothness && !HasAlphaTextureFormat(format))
+    {
+        const uint8_t alpha = uint8_t(int(splat.smoothness * 255.0f));
+        for (ColorRGBA32& texel : layer.pixels)
+            texel.a = alpha;
+    }
+    layer.maskX = uint32_t(layer.width) * 65536u - 1u;
+    layer.maskY = uint32_t(layer.height) * 65536u - 1u;
+    uint32_t startY = 0;
+    const bool stepped = tiled && FixedPoint(tilesX * layer.width / size * 65536.0, layer.stepX) &&
+                         FixedPoint(tilesZ * layer.height / size * 65536.0, layer.stepY) &&
+                         FixedPoint(tilesX * splat.tileOffset.x / terrainSize.x * layer.width * 65536.0, layer.startX) &&
+                         FixedPoint(tilesZ * splat.tileOffset.y / terrainSize.z * layer.height * 65536.0, startY);
+    if (!stepped)
+    {
+        layer.stepX = layer.stepY = layer.startX = startY = 0;
+        layer.width = layer.height = 1;
+        layer.pixels.resize(1);
+        layer.maskX = layer.maskY = 65535;
+    }
+    layer.startX &= layer.maskX;
+    layer.y = (startY + layer.stepY / 2) & layer.maskY;
+}
+
+// Each base-map texel: the layers' texels summed by their alphamap weights, in linear space when a
+// layer's texture is sRGB and the project is linear, in gamma space otherwise.
+void BlendBaseMap(std::vector<LayerSampler>& layers, const uint8_t* weights, uint32_t resolution, int size, bool linear,
+                  std::vector<ColorRGBA32>& base)
+{
+    const size_t layerCount = layers.size();
+    const uint32_t weightStep = uint32_t(uint64_t(resolution) * 65536u / uint32_t(size));
+    uint32_t weightY = 0;
+    std::vector<float> sums(4);
+    for (int row = 0; row < size; ++row, weightY += weightStep)
+    {
+        for (LayerSampler& layer : layers)
+            layer.StartRow();
+        uint32_t weightX = 0;
+        for (int column = 0; column < size; ++column, weightX += weightStep)
+        {
+            const uint8_t* texelWeights =
+                weights + (size_t(weightY >> 16) * resolution + size_t(weightX >> 16)) * layerCount;
+            int gamma[4] = {0, 0, 0, 0};
+            std::fill(sums.begin(), sums.end(), 0.0f);
+            for (size_t k = 0; k < layerCount; ++k)
+            {
+                const ColorRGBA32& texel = layers[k].Next();
+                const uint8_t values[4] = {texel.r, texel.g, texel.b, texel.a};
+                for (int c = 0; c < 4; ++c)
+                {
+                    if (linear)
+                    {
+                        const float value = float(values[c]) / 255.0f;
+                        sums[size_t(c)] += value * value * (float(texelWeights[k]) / 255.0f);
+                    }
+                    else
+                        gamma[c] += (int(values[c]) * int(texelWeights[k])) >> 8;
+                }
+            }
+            uint8_t out[4];
+            for (int c = 0; c < 4; ++c)
+                out[c] = uint8_t(std::min(linear ? int(std::sqrt(sums[size_t(c)]) * 255.0f) : gamma[c], 255));
+            base[size_t(row) * size_t(size) + size_t(column)] = ColorRGBA32(out[0], out[1], out[2], out[3]);
+        }
+        for (LayerSampler& layer : layers)
+            layer.EndRow();
+    }
+}
+
+// Each layer's colour in the companion map: its metallic value as grey when the material wants
+// metallic, its specular colour otherwise.
+std::vector<ColorRGBA32> CompanionColours(const std::vector<SplatPrototype>& splats, bool requiresMetallic)
+{
+    const size_t layerCount = splats.size();
+    std::vector<ColorRGBA32> layerColours(layerCount);
+    for (size_t k = 0; k < layerCount; ++k)
+    {
+        const Vector4f& value = splats[k].specularMetallic;
+        const ColorRGBA colour =
+            requiresMetallic ? ColorRGBA(value.w, value.w, value.w, 1.0f) : ColorRGBA(value.x, value.y, value.z, value.w);
+        ColorRGBA32::FromFloat(layerColours[k], colour);
+        layerColours[k].a = 255;
+    }
+    return layerColours;
+}
+
+// The companion map at its own, lower resolution: the layers' colours summed by their weights.
+void BlendCompanionMap(const std::vector<ColorRGBA32>& layerColours, const uint8_t* weights, uint32_t resolution, int companionSize,
+                       std::vector<ColorRGBA32>& companion)
+{
+    const size_t layerCount = layerColours.size();
+    for (int row = 0; row < companionSize; ++row)
+    {
+        for (int column = 0; column < companionSize; ++column)
+        {
+            const size_t weightIndex = size_t(row * int(resolution) / companionSize) * resolution +
+                                       size_t(column * int(resolution) / companionSize);
+            int sum[4] = {0, 0, 0, 0};
+            for (size_t k = 0; k < layerCount; ++k)
+            {
+                const ColorRGBA32& colour = layerColours[k];
+                const int weight = weights[weightIndex * layerCount + k];
+                sum[0] += (colour.r * weight) >> 8;
+                sum[1] += (colour.g * weight) >> 8;
+                sum[2] += (colour.b * weight) >> 8;
+                sum[3] += (colour.a * weight) >> 8;
+            }
+            companion[size_t(row) * size_t(companionSize) + size_t(column)] =
+                ColorRGBA32(uint8_t(std::min(sum[0], 255)), uint8_t(std::min(sum[1], 255)), uint8_t(std::min(sum[2], 255)),
+                            uint8_t(std::min(sum[3], 255)));
+        }
+    }
+}
+} // namespace
+
 void SplatDatabase::RecalculateBasemap(bool onLoadingThread)
 {
     if (onLoadingThread)
@@ -242,56 +393,7 @@ void SplatDatabase::RecalculateBasemap(bool onLoadingThread)
             continue;
         }
         anySRGB = anySRGB || texture->GetStoredColorSpace() == 1;
-        const double tilesX = double(terrainSize.x) / double(splat.tileSize.x);
-        const double tilesZ = double(terrainSize.z) / double(splat.tileSize.y);
-        const int format = texture->GetTextureFormat();
-        const int width = texture->GetDataWidth(), height = texture->GetDataHeight();
-        // A tile size of 0 or one that is not finite leaves nothing to step by: the layer bakes
-        // from its first texel.
-        const bool tiled = std::isfinite(tilesX) && std::isfinite(tilesZ) && splat.tileSize.x != 0.0f && splat.tileSize.y != 0.0f;
-        int mip = 0;
-        if (tiled)
-        {
-            const double perTileX = std::max(1.0, std::trunc(double(size) / tilesX));
-            const double perTileZ = std::max(1.0, std::trunc(double(size) / tilesZ));
-            const double texelsPerTile = perTileX * perTileZ;
-            // A texture smaller than a tile's texels is sampled at its full size.
-            const double ratio = std::trunc(double(width) * double(height) / texelsPerTile);
-            if (ratio >= 1.0)
-                mip = int(0.5 * std::log2(ratio));
-            mip = std::clamp(mip, 0, std::max(texture->CountDataMipmaps() - 1, 0));
-        }
-        const int minimum = GetMinimumTextureSizeForFormat(format);
-        layer.width = std::max(width >> mip, minimum);
-        layer.height = std::max(height >> mip, minimum);
-        layer.pixels.assign(size_t(layer.width) * size_t(layer.height), ColorRGBA32(0, 0, 0, 0));
-        if (!texture->GetPixels32(mip, layer.pixels.data(), int64_t(layer.pixels.size())))
-        {
-            ErrorStringObject("Failed to get pixels of splat texture", owner);
-            std::fill(layer.pixels.begin(), layer.pixels.end(), ColorRGBA32(0, 0, 0, 0));
-        }
-        if (m_MaterialRequiresSmoothness && !HasAlphaTextureFormat(format))
-        {
-            const uint8_t alpha = uint8_t(int(splat.smoothness * 255.0f));
-            for (ColorRGBA32& texel : layer.pixels)
-                texel.a = alpha;
-        }
-        layer.maskX = uint32_t(layer.width) * 65536u - 1u;
-        layer.maskY = uint32_t(layer.height) * 65536u - 1u;
-        uint32_t startY = 0;
-        const bool stepped = tiled && FixedPoint(tilesX * layer.width / size * 65536.0, layer.stepX) &&
-                             FixedPoint(tilesZ * layer.height / size * 65536.0, layer.stepY) &&
-                             FixedPoint(tilesX * splat.tileOffset.x / terrainSize.x * layer.width * 65536.0, layer.startX) &&
-                             FixedPoint(tilesZ * splat.tileOffset.y / terrainSize.z * layer.height * 65536.0, startY);
-        if (!stepped)
-        {
-            layer.stepX = layer.stepY = layer.startX = startY = 0;
-            layer.width = layer.height = 1;
-            layer.pixels.resize(1);
-            layer.maskX = layer.maskY = 65535;
-        }
-        layer.startX &= layer.maskX;
-        layer.y = (startY + layer.stepY / 2) & layer.maskY;
+        PrepareLayerSampler(splat, texture, size, terrainSize, m_MaterialRequiresSmoothness, owner, layer);
     }
     const bool linear = anySRGB && GetActiveColorSpace() == 1;
     m_BaseMap->SetStoredColorSpaceNoDirty(anySRGB ? 1 : 0);
@@ -301,78 +403,12 @@ void SplatDatabase::RecalculateBasemap(bool onLoadingThread)
     const uint32_t resolution = uint32_t(m_AlphamapResolution);
     std::vector<ColorRGBA32> base(size_t(size) * size_t(size), ColorRGBA32(255, 255, 255, 255));
     if (layerCount > 0)
-    {
-        const uint32_t weightStep = uint32_t(uint64_t(resolution) * 65536u / uint32_t(size));
-        uint32_t weightY = 0;
-        std::vector<float> sums(4);
-        for (int row = 0; row < size; ++row, weightY += weightStep)
-        {
-            for (LayerSampler& layer : layers)
-                layer.StartRow();
-            uint32_t weightX = 0;
-            for (int column = 0; column < size; ++column, weightX += weightStep)
-            {
-                const uint8_t* texelWeights =
-                    weights.data() + (size_t(weightY >> 16) * resolution + size_t(weightX >> 16)) * layerCount;
-                int gamma[4] = {0, 0, 0, 0};
-                std::fill(sums.begin(), sums.end(), 0.0f);
-                for (size_t k = 0; k < layerCount; ++k)
-                {
-                    const ColorRGBA32& texel = layers[k].Next();
-                    const uint8_t values[4] = {texel.r, texel.g, texel.b, texel.a};
-                    for (int c = 0; c < 4; ++c)
-                    {
-                        if (linear)
-                        {
-                            const float value = float(values[c]) / 255.0f;
-                            sums[size_t(c)] += value * value * (float(texelWeights[k]) / 255.0f);
-                        }
-                        else
-                            gamma[c] += (int(values[c]) * int(texelWeights[k])) >> 8;
-                    }
-                }
-                uint8_t out[4];
-                for (int c = 0; c < 4; ++c)
-                    out[c] = uint8_t(std::min(linear ? int(std::sqrt(sums[size_t(c)]) * 255.0f) : gamma[c], 255));
-                base[size_t(row) * size_t(size) + size_t(column)] = ColorRGBA32(out[0], out[1], out[2], out[3]);
-            }
-            for (LayerSampler& layer : layers)
-                layer.EndRow();
-        }
-    }
+        BlendBaseMap(layers, weights.data(), resolution, size, linear, base);
     m_BaseMap->SetPixels32(0, base.data(), int64_t(base.size()));
 
-    std::vector<ColorRGBA32> layerColours(layerCount);
-    for (size_t k = 0; k < layerCount; ++k)
-    {
-        const Vector4f& value = m_Splats[k].specularMetallic;
-        const ColorRGBA colour =
-            m_MaterialRequiresMetallic ? ColorRGBA(value.w, value.w, value.w, 1.0f) : ColorRGBA(value.x, value.y, value.z, value.w);
-        ColorRGBA32::FromFloat(layerColours[k], colour);
-        layerColours[k].a = 255;
-    }
+    const std::vector<ColorRGBA32> layerColours = CompanionColours(m_Splats, m_MaterialRequiresMetallic);
     std::vector<ColorRGBA32> companion(size_t(companionSize) * size_t(companionSize), ColorRGBA32(0, 0, 0, 0));
-    for (int row = 0; row < companionSize; ++row)
-    {
-        for (int column = 0; column < companionSize; ++column)
-        {
-            const size_t weightIndex = size_t(row * int(resolution) / companionSize) * resolution +
-                                       size_t(column * int(resolution) / companionSize);
-            int sum[4] = {0, 0, 0, 0};
-            for (size_t k = 0; k < layerCount; ++k)
-            {
-                const ColorRGBA32& colour = layerColours[k];
-                const int weight = weights[weightIndex * layerCount + k];
-                sum[0] += (colour.r * weight) >> 8;
-                sum[1] += (colour.g * weight) >> 8;
-                sum[2] += (colour.b * weight) >> 8;
-                sum[3] += (colour.a * weight) >> 8;
-            }
-            companion[size_t(row) * size_t(companionSize) + size_t(column)] =
-                ColorRGBA32(uint8_t(std::min(sum[0], 255)), uint8_t(std::min(sum[1], 255)), uint8_t(std::min(sum[2], 255)),
-                            uint8_t(std::min(sum[3], 255)));
-        }
-    }
+    BlendCompanionMap(layerColours, weights.data(), resolution, companionSize, companion);
     m_BaseMetallicMap->SetPixels32(0, companion.data(), int64_t(companion.size()));
     m_BaseMap->RebuildMipMap();
     m_BaseMetallicMap->RebuildMipMap();
