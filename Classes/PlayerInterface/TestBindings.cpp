@@ -5,7 +5,7 @@
 
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/Mono/ScriptBindings/BindingsCommon.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/Physics3D/CharacterController.h"
 
 namespace
@@ -29,14 +29,14 @@ int PhysicsProbe_MoveController(ScriptingObject* controller, Vector3f* displacem
     return ScriptingObjectToEngineObject<CharacterController>(controller).Move(*displacement);
 }
 
-void Register_PhysicsProbe_MoveController()
+void AppendPhysicsProbeBindings(InternalCallBindingList& bindings)
 {
-    ScriptingRegisterInternalCall("PhysicsProbe::MoveController", ScriptingInternalCallEntry<&PhysicsProbe_MoveController>());
+    bindings.push_back({"PhysicsProbe::MoveController", ScriptingInternalCallEntry<&PhysicsProbe_MoveController>()});
 }
 } // namespace
 
 void RegisterTestBindings()
 {
     if (GroupRequested("physics"))
-        AddInternalCallRegistration(&Register_PhysicsProbe_MoveController);
+        AddInternalCallFamilies<&AppendPhysicsProbeBindings>();
 }

@@ -4,45 +4,44 @@
 #include <filesystem>
 
 #include "Game/Tests/GameTestSupport.h"
+#include "Runtime/Animation/Tests/StandIns/AnimatorStandIns.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioRegistration.h"
 #include "Runtime/Audio/AudioSource.h"
-#include "Runtime/Audio/ScriptBindings/AudioBindings.h"
 #include "Runtime/Audio/ScriptBindings/Tests/AudioScriptingTestClasses.h"
-#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
+#include "Runtime/Cameras/CamerasRegistration.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/CoreServices/Tests/ScratchPath.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
-#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
+#include "Runtime/Meshes/MeshesRegistration.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRegistration.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
-#include "Runtime/Mono/ScriptBindings/ScriptingCulture.h"
-#include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Tests/ManagedTestHost.h"
 #include "Runtime/Mono/TextAsset.h"
-#include "Runtime/Networking/ScriptBindings/WWWBindings.h"
+#include "Runtime/Networking/NetworkingRegistration.h"
 #include "Runtime/ObjectModel/Behaviour.h"
 #include "Runtime/ObjectModel/BehaviourManager.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameManager.h"
-#include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
-#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
-#include "Runtime/Serialization/CoreObjectTransfers.h"
+#include "Runtime/Physics3D/Tests/StandIns/Physics3DStandIns.h"
+#include "Runtime/Player/PlayerRegistration.h"
 #include "Runtime/Serialization/ResourceManager.h"
-#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
-#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
+#include "Runtime/Shaders/ShadersRegistration.h"
+#include "Runtime/Textures/TexturesRegistration.h"
 
 namespace
 {
@@ -81,26 +80,14 @@ public:
         Thread::InitMainThreadID();
         RuntimeInitCallbacks::ExecuteInitializations();
         CreateFileSystem();
-        InstallAudioScriptingTestClasses();
-        RegisterResourceManagerClass();
-        DelayedCallManager::InstallClassCallbacks();
-        Object::InitializeAllClasses();
-        MessageHandler::Create();
-        ResolveGameManagerTableClassIDs();
-        InstallObjectModelTransfers();
-        Object::CallInitializeClass();
-        GetMessageHandler()->Build();
-
-        RegisterScriptingBindings();
-        RegisterPlayerScriptingBindings();
-        RegisterTextureScriptingBindings();
-        RegisterMaterialScriptingBindings();
-        RegisterRendererScriptingBindings();
-        RegisterCameraScriptingBindings();
-        RegisterWWWScriptingBindings();
-        RegisterScriptObjectBindings();
-        RegisterAudioScriptingBindings();
-        UseInvariantCultureForScripts();
+        StartTestEngineClasses(
+            [] {
+                InstallAudioScriptingTestClasses();
+                RegisterResourceManagerClass();
+                DelayedCallManager::InstallClassCallbacks();
+            },
+            {&RegisterMono, &RegisterPlayer, &RegisterTextures, &RegisterShaders, &RegisterMeshes, &RegisterCameras,
+             &RegisterNetworking, &RegisterAudio, &RegisterAnimatorStandIns, &RegisterPhysics3DStandIns});
         s_Manager = StartManagedTestRuntime<GameTest::LogRecorder>(ZOLVA_MANAGED_DIR, { "ZolvaEngine.dll", "ThirdParty.dll", "GameScripts.dll", "GameTests.dll" });
         ASSERT_NE(s_Manager, nullptr);
         s_TestImage = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "GameTests.dll");
@@ -130,8 +117,7 @@ public:
         SetGameManagerAt(kGameManagerSlotTimeManager, nullptr);
         DestroySingleObject(s_Time);
         StopManagedTestRuntime(s_Manager);
-        Object::CleanupAllClasses();
-        MessageHandler::Destroy();
+        StopTestEngineClasses();
         DestroyFileSystem();
         RuntimeInitCallbacks::ExecuteCleanup();
         std::error_code ignored;

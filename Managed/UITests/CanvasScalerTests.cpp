@@ -61,7 +61,7 @@ class CanvasScalerTest : public testing::Test
 {
 protected:
     // Bound before any scaler reads the density, and kept.
-    static void SetUpTestSuite() { ScriptingRegisterInternalCall("ZolvaEngine.Screen::get_dpi", ScriptingInternalCallEntry<&TestScreenDpi>()); }
+    static void SetUpTestSuite() { ScriptingReplaceInternalCall("ZolvaEngine.Screen::get_dpi", ScriptingInternalCallEntry<&TestScreenDpi>()); }
 
     void SetUp() override { StepFrames(1); }
 

@@ -85,8 +85,8 @@ protected:
     // they answer as the engine's own queries do here, with none.
     static void SetUpTestSuite()
     {
-        ScriptingRegisterInternalCall("ZolvaEngine.Physics::INTERNAL_CALL_Internal_Raycast", reinterpret_cast<const void*>(&Raycast3DRecorder));
-        ScriptingRegisterInternalCall("ZolvaEngine.Physics2D::INTERNAL_CALL_Internal_Raycast", reinterpret_cast<const void*>(&Raycast2DRecorder));
+        ScriptingReplaceInternalCall("ZolvaEngine.Physics::INTERNAL_CALL_Internal_Raycast", reinterpret_cast<const void*>(&Raycast3DRecorder));
+        ScriptingReplaceInternalCall("ZolvaEngine.Physics2D::INTERNAL_CALL_Internal_Raycast", reinterpret_cast<const void*>(&Raycast2DRecorder));
     }
 
     void TearDown() override

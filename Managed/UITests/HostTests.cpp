@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "Managed/UITests/UILibraryTestSupport.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/ObjectModel/GameObject.h"
 
 using namespace UITest;
+
+// The player's registration table binds every internal call to one engine function: no library
+// registers a name another library's call holds.
+TEST(UITestHost, ThePlayersLibrariesRegisterNoInternalCallTwice)
+{
+    EXPECT_EQ(ScriptingRefusedInternalCalls(), std::vector<std::string>());
+}
 
 // The host's frames: a touch fed to the screen is the frame's touch and its emulated mouse, keys
 // reach the input manager, and each frame advances the fake clock by 1/60 s.

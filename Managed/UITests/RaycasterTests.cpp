@@ -78,7 +78,7 @@ protected:
     // it answers as the engine's own query does, with none.
     static void SetUpTestSuite()
     {
-        ScriptingRegisterInternalCall("ZolvaEngine.Physics::INTERNAL_CALL_RaycastAll", reinterpret_cast<const void*>(&RaycastAllRecorder));
+        ScriptingReplaceInternalCall("ZolvaEngine.Physics::INTERNAL_CALL_RaycastAll", reinterpret_cast<const void*>(&RaycastAllRecorder));
     }
 
     void TearDown() override

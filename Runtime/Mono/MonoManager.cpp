@@ -12,7 +12,6 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Serialization/TransferSlots.h"
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
-#include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -340,5 +339,4 @@ void RegisterScriptingClasses()
     SetClassInstaller(MonoManager::kClassID, &MonoManager::InstallClassCallbacks);
     SetClassInstaller(MonoBehaviour::kClassID, &MonoBehaviour::InstallClassCallbacks);
     SetClassInstaller(RuntimeInitializeOnLoadManager::kClassID, &RuntimeInitializeOnLoadManager::InstallClassCallbacks);
-    RegisterScriptObjectBindings();
 }

@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unordered_set>
-#include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -19,8 +18,13 @@ const char* const kRootDomainName = "Zolva Root Domain";
 const char* const kRuntimeVersion = "v4.0.30319";
 
 using RegistrationFunctionList = std::vector<InternalCallRegistrationFunction, stl_allocator<InternalCallRegistrationFunction, kMemMonoId>>;
-using PendingCall = std::pair<std::string, const void*>;
-using PendingCallList = std::vector<PendingCall, stl_allocator<PendingCall, kMemMonoId>>;
+
+// A name's bound function, and whether it is a stand-in that gives way to the module's own.
+struct BoundCall
+{
+    const void* function;
+    bool standIn;
+};
 
 enum RuntimeState
 {
@@ -39,18 +43,25 @@ RegistrationFunctionList& RegistrationList()
     return list;
 }
 
-// Every name registered so far, for the start-up check of the managed API's internal calls.
-std::unordered_set<std::string>& RegisteredNames()
+// Every name registered so far with its function: what the runtime is handed when it starts, and
+// what the start-up check of the managed API's internal calls reads.
+std::unordered_map<std::string, BoundCall>& BoundCalls()
 {
-    static std::unordered_set<std::string> names;
+    static std::unordered_map<std::string, BoundCall> calls;
+    return calls;
+}
+
+std::vector<std::string>& RefusedCalls()
+{
+    static std::vector<std::string> names;
     return names;
 }
 
-// Registrations made before the runtime could take them.
-PendingCallList& PendingInternalCalls()
+void Bind(const char* name, const void* function, bool standIn)
 {
-    static PendingCallList list;
-    return list;
+    BoundCalls()[name] = BoundCall{function, standIn};
+    if (s_State == kRuntimeRunning)
+        mono_add_internal_call(name, function);
 }
 
 void ParseConfigFile(const std::string& path)
@@ -110,9 +121,8 @@ bool InitializeScriptingRuntime(const char* dataFolder, const char* configFolder
     }
     s_State = kRuntimeRunning;
 
-    for (const PendingCall& call : PendingInternalCalls())
-        mono_add_internal_call(call.first.c_str(), call.second);
-    PendingInternalCalls().clear();
+    for (const auto& [name, call] : BoundCalls())
+        mono_add_internal_call(name.c_str(), call.function);
     RegisterAllInternalCalls();
     return true;
 }
@@ -144,28 +154,40 @@ void RegisterAllInternalCalls()
         registration();
 }
 
-void ScriptingRegisterInternalCall(const char* name, const void* function)
+bool ScriptingRegisterInternalCall(const char* name, const void* function)
 {
-    RegisteredNames().insert(name);
-    if (s_State == kRuntimeRunning)
+    const auto bound = BoundCalls().find(name);
+    if (bound != BoundCalls().end() && !bound->second.standIn)
     {
-        mono_add_internal_call(name, function);
-        return;
+        if (bound->second.function == function)
+            return true;
+        ErrorStringMsg("Internal call %s is registered twice", name);
+        RefusedCalls().emplace_back(name);
+        return false;
     }
-    for (PendingCall& call : PendingInternalCalls())
-    {
-        if (call.first == name)
-        {
-            call.second = function;
-            return;
-        }
-    }
-    PendingInternalCalls().emplace_back(name, function);
+    Bind(name, function, false);
+    return true;
+}
+
+void ScriptingRegisterStandInInternalCall(const char* name, const void* function)
+{
+    if (BoundCalls().count(name) == 0)
+        Bind(name, function, true);
+}
+
+void ScriptingReplaceInternalCall(const char* name, const void* function)
+{
+    Bind(name, function, false);
+}
+
+const std::vector<std::string>& ScriptingRefusedInternalCalls()
+{
+    return RefusedCalls();
 }
 
 bool ScriptingIsInternalCallRegistered(const char* name)
 {
-    return RegisteredNames().count(name) != 0;
+    return BoundCalls().count(name) != 0;
 }
 
 const char* ScriptingGetDataFolder()

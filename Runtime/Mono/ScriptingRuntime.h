@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "Runtime/Mono/ScriptingTypes.h"
 
 // Start, shut-down and internal-call registration of the managed runtime.
@@ -30,9 +33,23 @@ void RegisterAllInternalCalls();
 // Binds a managed method to an engine function. The name is the managed class's full name, "::" and the
 // method name, optionally followed by the parameter list ("ZolvaEngine.Transform::INTERNAL_get_position"
 // or "...(ZolvaEngine.Vector3&)"); managed code looks an internal call up with its parameter list first,
-// then without. Registering a name again replaces the function. A registration made before the runtime
-// starts is kept and handed to the runtime when it starts. The name is copied.
-void ScriptingRegisterInternalCall(const char* name, const void* function);
+// then without. A registration made before the runtime starts is kept and handed to the runtime when it
+// starts. The name is copied.
+//
+// A name belongs to one engine function: registering a name bound to another function is an error
+// ("Internal call %s is registered twice"), logged and answered with false, and the first function
+// stays bound; registering the function it is bound to again changes nothing. Only a stand-in gives
+// way to a later registration.
+bool ScriptingRegisterInternalCall(const char* name, const void* function);
+// Binds a stand-in: how a binary without the module that owns the name answers the call. The
+// module's own registration replaces it, whether it comes before or after; a stand-in never
+// replaces a bound function.
+void ScriptingRegisterStandInInternalCall(const char* name, const void* function);
+// Puts function in place of whatever is bound under name: a test host's recorder in place of an
+// engine function.
+void ScriptingReplaceInternalCall(const char* name, const void* function);
+// The names whose second registration was refused, in the order refused.
+const std::vector<std::string>& ScriptingRefusedInternalCalls();
 // True once a function was registered under exactly this name.
 bool ScriptingIsInternalCallRegistered(const char* name);
 

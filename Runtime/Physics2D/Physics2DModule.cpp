@@ -13,7 +13,6 @@
 #include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/HingeJoint2D.h"
 #include "Runtime/Physics2D/Joint2D.h"
-#include "Runtime/Physics2D/Physics2DBindings.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
@@ -66,7 +65,6 @@ void RegisterModuleCallbacks_Physics2D()
     registration.initialize = &Physics2DModule_Initialize;
     registration.cleanup = &Physics2DModule_Cleanup;
     SetEngineModuleRegistration(kEngineModulePhysics2D, registration);
-    RegisterPhysics2DBindings();
 }
 
 void* Physics2DModule_Initialize(void* previous)

@@ -1,6 +1,7 @@
 #include "Runtime/Physics2D/Physics2DRegistration.h"
 
 #include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Physics2D/ScriptBindings/Physics2DBindings.h"
 
 void RegisterPhysics2D(RegistrationStage stage)
 {
@@ -9,9 +10,11 @@ void RegisterPhysics2D(RegistrationStage stage)
     case RegistrationStage::kModules:
         RegisterModuleCallbacks_Physics2D();
         break;
+    case RegistrationStage::kScriptBindings:
+        RegisterPhysics2DBindings();
+        break;
     case RegistrationStage::kClasses:
     case RegistrationStage::kHooks:
-    case RegistrationStage::kScriptBindings:
         break;
     }
 }

@@ -11,7 +11,6 @@ void RegisterPhysics3D(RegistrationStage stage)
         RegisterModuleCallbacks_Physics();
         break;
     case RegistrationStage::kScriptBindings:
-        // After the runtime's own bindings, whose 3D calls answer as a world without colliders.
         RegisterPhysics3DBindings();
         break;
     case RegistrationStage::kClasses:

@@ -14,7 +14,6 @@
 #include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
-#include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Networking/ScriptBindings/WWWBindings.h"
 #include "Runtime/ObjectModel/ClassRegistration.h"
 #include "Runtime/ObjectModel/GameManager.h"
@@ -204,7 +203,6 @@ void StartBundleBuilderEngine()
     RegisterRendererScriptingBindings();
     RegisterCameraScriptingBindings();
     RegisterWWWScriptingBindings();
-    RegisterScriptObjectBindings();
     RegisterImmediateGUIScriptingBindings();
 }
 

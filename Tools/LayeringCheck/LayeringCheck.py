@@ -18,8 +18,7 @@ test support, of generated files and of system headers are not checked.
 
 It also fails on a test main or test header, other than the shared test engine, that lists
 script-binding registrations or copies the class start-up order: test binaries start through the
-shared engine. The files that still do are listed, one a line, in TestStartupsToMove.txt beside
-this script in the checked tree; a listed file that no longer does fails until it leaves the list.
+shared engine, giving it the registration entries of the libraries they stand on.
 """
 import os
 import re
@@ -30,8 +29,9 @@ SOURCE_SUFFIXES = ('.cpp', '.c', '.h', '.hpp', '.inc')
 TEST_FOLDERS = ('Tests', 'Benchmarks', 'Fuzz')
 PLATFORM_FLOOR, RUNTIME_FLOOR, TOP_FLOOR = 0, 1, 2
 
-SHARED_TEST_ENGINE = 'Runtime/Serialization/Tests/TestEngine.h'
-TEST_STARTUPS_TO_MOVE = 'Tools/LayeringCheck/TestStartupsToMove.txt'
+# The class start-up order, on the object model's floor so that its own tests start through it,
+# and the engine start-up above it that adds the loaders, the modules and the script bindings.
+SHARED_TEST_ENGINE = ('Runtime/ObjectModel/Tests/TestEngineClasses.h', 'Runtime/Serialization/Tests/TestEngine.h')
 SOURCE_TOPS = ('Classes', 'Game', 'Platform', 'Runtime', 'Tools')
 TEST_MAIN = re.compile(r'^int main\(', re.MULTILINE)
 REGISTRATION_CALL = re.compile(r'^\s*Register\w*Bindings\(\);')
@@ -161,38 +161,20 @@ def test_startup_files(root):
                     yield os.path.relpath(os.path.join(directory, file), root).replace(os.sep, '/')
 
 
-def read_startups_to_move(root):
-    path = os.path.join(root, TEST_STARTUPS_TO_MOVE)
-    if not os.path.isfile(path):
-        return []
-    with open(path, encoding='utf-8') as listing:
-        return [line.strip() for line in listing if line.strip() and not line.startswith('#')]
-
-
 def check_test_startups(root, problems):
-    to_move = read_startups_to_move(root)
-    still_own = set()
+    shared = ' or '.join(SHARED_TEST_ENGINE)
     for relative in test_startup_files(root):
-        if relative == SHARED_TEST_ENGINE:
+        if relative in SHARED_TEST_ENGINE:
             continue
         with open(os.path.join(root, relative), encoding='utf-8', errors='replace') as source:
             text = source.read()
         if relative.endswith('.cpp') and not TEST_MAIN.search(text):
             continue
         listed = next((number for number, line in enumerate(text.split('\n'), 1) if REGISTRATION_CALL.match(line)), None)
-        copies = all(step.search(text) for step in STARTUP_ORDER)
-        if listed is None and not copies:
-            continue
-        if relative in to_move:
-            still_own.add(relative)
-        elif listed is not None:
-            problems.append('%s:%d: a test binary lists its registrations; it starts through %s' % (relative, listed, SHARED_TEST_ENGINE))
-        else:
-            problems.append('%s: a test binary copies the start-up order; it starts through %s' % (relative, SHARED_TEST_ENGINE))
-    for relative in to_move:
-        if relative not in still_own:
-            problems.append('%s: %s lists it, but it starts through the shared test engine (or is gone): take it off the list'
-                            % (TEST_STARTUPS_TO_MOVE, relative))
+        if listed is not None:
+            problems.append('%s:%d: a test binary lists its registrations; it starts through %s' % (relative, listed, shared))
+        elif all(step.search(text) for step in STARTUP_ORDER):
+            problems.append('%s: a test binary copies the start-up order; it starts through %s' % (relative, shared))
 
 
 def check(root, manifest):

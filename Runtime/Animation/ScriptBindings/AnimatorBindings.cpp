@@ -46,14 +46,17 @@ void Animator_ResetTriggerString(ScriptingObject* self, ScriptingString* name)
 }
 } // namespace
 
+void AppendAnimatorBindings(InternalCallBindingList& bindings)
+{
+    bindings.insert(bindings.end(), {
+        {"ZolvaEngine.Animator::StringToHash", ScriptingInternalCallEntry<&Animator_StringToHash>()},
+        {"ZolvaEngine.Animator::get_runtimeAnimatorController", ScriptingInternalCallEntry<&Animator_get_runtimeAnimatorController>()},
+        {"ZolvaEngine.Animator::SetTriggerString", ScriptingInternalCallEntry<&Animator_SetTriggerString>()},
+        {"ZolvaEngine.Animator::ResetTriggerString", ScriptingInternalCallEntry<&Animator_ResetTriggerString>()},
+    });
+}
+
 void RegisterAnimatorScriptingBindings()
 {
-    AddInternalCallRegistration([] {
-        RegisterInternalCallBindings({
-            {"ZolvaEngine.Animator::StringToHash", ScriptingInternalCallEntry<&Animator_StringToHash>()},
-            {"ZolvaEngine.Animator::get_runtimeAnimatorController", ScriptingInternalCallEntry<&Animator_get_runtimeAnimatorController>()},
-            {"ZolvaEngine.Animator::SetTriggerString", ScriptingInternalCallEntry<&Animator_SetTriggerString>()},
-            {"ZolvaEngine.Animator::ResetTriggerString", ScriptingInternalCallEntry<&Animator_ResetTriggerString>()},
-        });
-    });
+    AddInternalCallFamilies<&AppendAnimatorBindings>();
 }

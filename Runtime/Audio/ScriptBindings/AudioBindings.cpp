@@ -94,13 +94,6 @@ void AudioSource_set_mute(ScriptingObject* self, ScriptingBool value)
     ScriptingObjectToEngineObject<AudioSource>(self).SetMute(value != 0);
 }
 
-void RegisterAudioInternalCalls()
-{
-    InternalCallBindingList bindings;
-    AppendAudioBindings(bindings);
-    for (const InternalCallBinding& binding : bindings)
-        ScriptingRegisterInternalCall(binding.name, binding.function);
-}
 
 } // namespace
 
@@ -131,6 +124,6 @@ void AppendAudioBindings(InternalCallBindingList& bindings)
 
 void RegisterAudioScriptingBindings()
 {
-    AddInternalCallRegistration(&RegisterAudioInternalCalls);
+    AddInternalCallFamilies<&AppendAudioBindings>();
     SetAudioConfigurationChangedInvoker(&InvokeAudioSettingsConfigurationChanged);
 }

@@ -234,9 +234,5 @@ void AppendCameraBindings(InternalCallBindingList& bindings)
 
 void RegisterCameraScriptingBindings()
 {
-    AddInternalCallRegistration([] {
-        InternalCallBindingList bindings;
-        AppendCameraBindings(bindings);
-        RegisterInternalCallBindings(bindings);
-    });
+    AddInternalCallFamilies<&AppendCameraBindings>();
 }

@@ -169,13 +169,6 @@ void GcLeaderboard_Dispose(ScriptingObject* self)
     ClearQuery(self);
 }
 
-void RegisterGameCenterInternalCalls()
-{
-    InternalCallBindingList bindings;
-    AppendGameCenterBindings(bindings);
-    for (const InternalCallBinding& binding : bindings)
-        ScriptingRegisterInternalCall(binding.name, binding.function);
-}
 } // namespace
 
 #define GAME_CENTER_PLATFORM "ZolvaEngine.SocialPlatforms.GameCenter.GameCenterPlatform::"
@@ -217,7 +210,7 @@ void AppendGameCenterBindings(InternalCallBindingList& bindings)
 
 void RegisterGameServicesScriptingBindings()
 {
-    AddInternalCallRegistration(&RegisterGameCenterInternalCalls);
+    AddInternalCallFamilies<&AppendGameCenterBindings>();
     SetPlayerSubsystemHooks(WithHook(GetPlayerSubsystemHooks(), &PlayerSubsystemHooks::deliverGameServicesResult,
                                      &DeliverGameCenterCallback));
 }

@@ -1,26 +1,25 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
+#include "Runtime/Cameras/CamerasRegistration.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
-#include "Runtime/GameServices/ScriptBindings/GameCenterBindings.h"
+#include "Runtime/GameServices/GameServicesRegistration.h"
 #include "Runtime/GameServices/Tests/GameServicesTestSupport.h"
-#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
+#include "Runtime/Meshes/MeshesRegistration.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
-#include "Runtime/Mono/ScriptObjectBindings.h"
+#include "Runtime/Mono/MonoRegistration.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Tests/ManagedTestHost.h"
-#include "Runtime/Networking/ScriptBindings/WWWBindings.h"
+#include "Runtime/Networking/NetworkingRegistration.h"
 #include "Runtime/ObjectModel/EditorExtension.h"
-#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
+#include "Runtime/Player/PlayerRegistration.h"
 #include "Runtime/Serialization/Tests/TestEngine.h"
-#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
-#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
+#include "Runtime/Shaders/ShadersRegistration.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TexturesRegistration.h"
 
 namespace
 {
@@ -61,15 +60,8 @@ public:
             Texture::InstallClassCallbacks();
             Texture2D::InstallClassCallbacks();
         });
-        RegisterScriptingBindings();
-        RegisterPlayerScriptingBindings();
-        RegisterTextureScriptingBindings();
-        RegisterMaterialScriptingBindings();
-        RegisterRendererScriptingBindings();
-        RegisterCameraScriptingBindings();
-        RegisterWWWScriptingBindings();
-        RegisterScriptObjectBindings();
-        RegisterGameServicesScriptingBindings();
+        RegisterTestScriptBindings({&RegisterMono, &RegisterPlayer, &RegisterTextures, &RegisterShaders,
+                                    &RegisterMeshes, &RegisterCameras, &RegisterNetworking, &RegisterGameServices});
         s_Manager = StartManagedTestRuntime<QuietStart>(ZOLVA_MANAGED_DIR, {"ZolvaEngine.dll", "GameServicesTests.dll"});
         ASSERT_NE(s_Manager, nullptr);
         s_TestImage = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "GameServicesTests.dll");

@@ -12,31 +12,31 @@
 #include <cstdio>
 #include <string>
 
-#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
+#include "Runtime/Cameras/CamerasRegistration.h"
 #include "Runtime/GraphicsDevice/Tests/MemoryGfxDevice.h"
 #include "Runtime/ImmediateGUI/GUIDispatcher.h"
 #include "Runtime/ImmediateGUI/GUIState.h"
-#include "Runtime/ImmediateGUI/ScriptBindings/GUIBindings.h"
+#include "Runtime/ImmediateGUI/ImmediateGUIRegistration.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/Tests/GUIBundleResourcesHost.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/Tests/GUIProcessClasses.h"
 #include "Runtime/ImmediateGUI/ScriptGUI/ScriptGUIRegistration.h"
-#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
+#include "Runtime/Meshes/MeshesRegistration.h"
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
-#include "Runtime/Mono/ScriptObjectBindings.h"
+#include "Runtime/Mono/MonoRegistration.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/ManagedTestHost.h"
-#include "Runtime/Networking/ScriptBindings/WWWBindings.h"
+#include "Runtime/Networking/NetworkingRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 #include "Runtime/Player/InputEvent.h"
+#include "Runtime/Player/PlayerRegistration.h"
 #include "Runtime/Player/ScreenManager.h"
-#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
-#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
+#include "Runtime/Shaders/ShadersRegistration.h"
 #include "Runtime/Text/TextRenderingModule.h"
-#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
+#include "Runtime/Textures/TexturesRegistration.h"
 
 // Bytes the managed heap has handed out since start-up, freed or not (see the UI library's rows).
 extern "C" size_t GC_get_total_bytes(void);
@@ -187,15 +187,8 @@ int main(int argc, char** argv)
     SetGfxDevice(&device);
     s_Device = &device;
     StartGUIProcessClasses();
-    RegisterScriptingBindings();
-    RegisterPlayerScriptingBindings();
-    RegisterTextureScriptingBindings();
-    RegisterMaterialScriptingBindings();
-    RegisterRendererScriptingBindings();
-    RegisterCameraScriptingBindings();
-    RegisterWWWScriptingBindings();
-    RegisterScriptObjectBindings();
-    RegisterImmediateGUIScriptingBindings();
+    RegisterTestScriptBindings({&RegisterMono, &RegisterPlayer, &RegisterTextures, &RegisterShaders, &RegisterMeshes,
+                                &RegisterCameras, &RegisterNetworking, &RegisterImmediateGUI});
     MonoManager* manager = StartManagedTestRuntime(ZOLVA_MANAGED_DIR, {"ZolvaEngine.dll", "GUIBenchmarks.dll"});
     ScriptingImage* engine = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "ZolvaEngine.dll");
     s_ScriptsImage = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "GUIBenchmarks.dll");

@@ -486,13 +486,9 @@ ScriptingBool Event_PopEvent(ScriptingObject* event)
     return ToScriptingBool(GUIEventManager::Get().PopEvent(record));
 }
 
-void RegisterImmediateGUIInternalCalls()
+// Skins and script components stored under older field names still load.
+void RegisterRenamedGUIFields()
 {
-    InternalCallBindingList bindings;
-    AppendImmediateGUIBindings(bindings);
-    for (const InternalCallBinding& binding : bindings)
-        ScriptingRegisterInternalCall(binding.name, binding.function);
-    // Skins and script components stored under older field names still load.
     RegisterRenamedField("GUISkin", "customStyles", "m_CustomStyles");
     RegisterRenamedField("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
 }
@@ -576,5 +572,6 @@ void AppendImmediateGUIBindings(InternalCallBindingList& bindings)
 
 void RegisterImmediateGUIScriptingBindings()
 {
-    AddInternalCallRegistration(&RegisterImmediateGUIInternalCalls);
+    AddInternalCallFamilies<&AppendImmediateGUIBindings>();
+    AddInternalCallRegistration(&RegisterRenamedGUIFields);
 }

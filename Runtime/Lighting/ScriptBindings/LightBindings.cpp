@@ -17,13 +17,6 @@ void Light_INTERNAL_set_color(ScriptingObject* self, ColorRGBA* color)
     ScriptingObjectToEngineObject<Light>(self).SetColor(*color);
 }
 
-void RegisterLightInternalCalls()
-{
-    InternalCallBindingList bindings;
-    AppendLightBindings(bindings);
-    for (const InternalCallBinding& binding : bindings)
-        ScriptingRegisterInternalCall(binding.name, binding.function);
-}
 } // namespace
 
 void AppendLightBindings(InternalCallBindingList& bindings)
@@ -34,5 +27,5 @@ void AppendLightBindings(InternalCallBindingList& bindings)
 
 void RegisterLightScriptingBindings()
 {
-    AddInternalCallRegistration(&RegisterLightInternalCalls);
+    AddInternalCallFamilies<&AppendLightBindings>();
 }

@@ -104,10 +104,5 @@ void AppendRendererBindings(InternalCallBindingList& bindings)
 
 void RegisterRendererScriptingBindings()
 {
-    AddInternalCallRegistration([] {
-        InternalCallBindingList bindings;
-        AppendRendererBindings(bindings);
-        AppendSpriteBindings(bindings);
-        RegisterInternalCallBindings(bindings);
-    });
+    AddInternalCallFamilies<&AppendRendererBindings, &AppendSpriteBindings>();
 }

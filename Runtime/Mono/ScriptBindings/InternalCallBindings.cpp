@@ -17,11 +17,6 @@ enum
     kTypeDefTokenBase = 0x02000000
 };
 
-void RegisterEveryBinding()
-{
-    RegisterInternalCallBindings(GetScriptingInternalCallBindings());
-}
-
 // The class part of an internal call's name as the runtime spells it: namespace, ".", the class
 // name, nested classes after their outer class and a "/".
 std::string ManagedClassName(ScriptingClass* klass)
@@ -39,14 +34,13 @@ const InternalCallBindingList& GetScriptingInternalCallBindings()
 {
     static const InternalCallBindingList s_Bindings = [] {
         InternalCallBindingList bindings;
-        AppendAnimatorBindings(bindings);
         AppendAssetBundleBindings(bindings);
         AppendDebugBindings(bindings);
         AppendGameObjectBindings(bindings);
         AppendGradientBindings(bindings);
         AppendMathBindings(bindings);
-        AppendPhysicsBindings(bindings);
         AppendResourcesBindings(bindings);
+        AppendScriptObjectBindings(bindings);
         AppendSerializedValueTypeBindings(bindings);
         AppendTimeBindings(bindings);
         AppendTransformBindings(bindings);
@@ -55,15 +49,23 @@ const InternalCallBindingList& GetScriptingInternalCallBindings()
     return s_Bindings;
 }
 
-void RegisterInternalCallBindings(const InternalCallBindingList& bindings)
+bool RegisterInternalCallBindings(const InternalCallBindingList& bindings)
+{
+    bool allBound = true;
+    for (const InternalCallBinding& binding : bindings)
+        allBound = ScriptingRegisterInternalCall(binding.name, binding.function) && allBound;
+    return allBound;
+}
+
+void RegisterInternalCallStandIns(const InternalCallBindingList& bindings)
 {
     for (const InternalCallBinding& binding : bindings)
-        ScriptingRegisterInternalCall(binding.name, binding.function);
+        ScriptingRegisterStandInInternalCall(binding.name, binding.function);
 }
 
 void RegisterScriptingBindings()
 {
-    AddInternalCallRegistration(&RegisterEveryBinding);
+    AddInternalCallRegistration([] { RegisterInternalCallBindings(GetScriptingInternalCallBindings()); });
 }
 
 std::vector<std::string> FindUnregisteredInternalCalls(ScriptingImage* image)

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
 // The table of every internal call the engine implements for ZolvaEngine.dll, its registration, and
@@ -17,6 +18,40 @@ struct InternalCallBinding
 };
 using InternalCallBindingList = std::vector<InternalCallBinding>;
 
+// A family of bindings: the calls of one managed class or a few close ones, appended to a list.
+using InternalCallFamily = void (*)(InternalCallBindingList& bindings);
+
+// Registers each binding with the scripting runtime; false (each refusal logged) when a name was
+// bound to another function already.
+bool RegisterInternalCallBindings(const InternalCallBindingList& bindings);
+
+// Adds the registration of the families' bindings, in the order given, to the list the runtime runs
+// when it starts. Every library registers its internal calls this way, from its registration
+// entry's script-binding stage: RegisterXScriptingBindings() { AddInternalCallFamilies<&AppendX>(); }.
+template<InternalCallFamily... Families>
+void AddInternalCallFamilies()
+{
+    AddInternalCallRegistration([] {
+        InternalCallBindingList bindings;
+        (Families(bindings), ...);
+        RegisterInternalCallBindings(bindings);
+    });
+}
+
+// Registers each binding as a stand-in (ScriptingRegisterStandInInternalCall).
+void RegisterInternalCallStandIns(const InternalCallBindingList& bindings);
+
+// The same for stand-ins: what test support registers for a module the binary lacks.
+template<InternalCallFamily... Families>
+void AddInternalCallStandInFamilies()
+{
+    AddInternalCallRegistration([] {
+        InternalCallBindingList bindings;
+        (Families(bindings), ...);
+        RegisterInternalCallStandIns(bindings);
+    });
+}
+
 // The bindings of this library's families, grouped by managed class. The libraries above it keep
 // the families that reach them in their ScriptBindings/ folders, each with its own registration.
 const InternalCallBindingList& GetScriptingInternalCallBindings();
@@ -24,9 +59,6 @@ const InternalCallBindingList& GetScriptingInternalCallBindings();
 // Adds the registration of this library's bindings to the list the runtime runs when it starts.
 // Call once, before InitializeScriptingRuntime.
 void RegisterScriptingBindings();
-
-// Registers each binding with the running scripting runtime; a family's registration calls it.
-void RegisterInternalCallBindings(const InternalCallBindingList& bindings);
 
 // The internal-call methods declared in image (the managed API's assembly) for which no engine
 // function has been registered under the short name, by this table or by any other registration,
@@ -43,14 +75,13 @@ int ReportUnregisteredInternalCalls(ScriptingImage* image);
 int ReportUnregisteredEngineInternalCalls();
 
 // This library's families, each appending its bindings; the table above concatenates them.
-void AppendAnimatorBindings(InternalCallBindingList& bindings);
 void AppendAssetBundleBindings(InternalCallBindingList& bindings);
 void AppendDebugBindings(InternalCallBindingList& bindings);
 void AppendGameObjectBindings(InternalCallBindingList& bindings);
 void AppendGradientBindings(InternalCallBindingList& bindings);
 void AppendMathBindings(InternalCallBindingList& bindings);
-void AppendPhysicsBindings(InternalCallBindingList& bindings);
 void AppendResourcesBindings(InternalCallBindingList& bindings);
+void AppendScriptObjectBindings(InternalCallBindingList& bindings);
 void AppendSerializedValueTypeBindings(InternalCallBindingList& bindings);
 void AppendTimeBindings(InternalCallBindingList& bindings);
 void AppendTransformBindings(InternalCallBindingList& bindings);

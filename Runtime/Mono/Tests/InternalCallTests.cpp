@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/Tests/ScriptingManagerTestSupport.h"
 #include "Runtime/Mono/Tests/ScriptingTestEnvironment.h"
 
 using namespace ScriptingTest;
@@ -132,9 +135,10 @@ void RegisterCalls()
     ScriptingRegisterInternalCall("ScriptingTests.Calls::ScaleVector", ScriptingInternalCallEntry<&Calls_ScaleVector>());
     ScriptingRegisterInternalCall("ScriptingTests.Calls::Raise", ScriptingInternalCallEntry<&Calls_Raise>());
     ScriptingRegisterInternalCall("ScriptingTests.Calls::Noop", ScriptingInternalCallEntry<&Calls_Noop>());
-    // Registered again: the runtime binds the later function.
-    ScriptingRegisterInternalCall("ScriptingTests.Calls::Replaced", ScriptingInternalCallEntry<&Calls_ReplacedFirst>());
+    // A stand-in, then the engine function that replaces it.
+    ScriptingRegisterStandInInternalCall("ScriptingTests.Calls::Replaced", ScriptingInternalCallEntry<&Calls_ReplacedFirst>());
     ScriptingRegisterInternalCall("ScriptingTests.Calls::Replaced", ScriptingInternalCallEntry<&Calls_ReplacedSecond>());
+    ScriptingRegisterInternalCall("ScriptingTests.Calls::Kept", ScriptingInternalCallEntry<&Calls_ReplacedFirst>());
 }
 }
 
@@ -164,6 +168,25 @@ TEST(InternalCalls, ResolveByNameWithAndWithoutParameterList)
 
     ScriptingObject* replaced = InvokeStatic("Calls", "CallReplaced", 0, nullptr, &exception);
     EXPECT_EQ(Unbox<int>(replaced), 2);
+}
+
+// A name belongs to one engine function: a second function under it is refused (logged and
+// answered false) and the first stays bound; a stand-in gives way to it and never replaces it.
+TEST(InternalCalls, ANameBoundToAnEngineFunctionRefusesAnotherOne)
+{
+    const char* const kName = "ScriptingTests.Calls::Kept";
+    LogRecorder recorder;
+    EXPECT_TRUE(ScriptingRegisterInternalCall(kName, ScriptingInternalCallEntry<&Calls_ReplacedFirst>()));
+    EXPECT_FALSE(ScriptingRegisterInternalCall(kName, ScriptingInternalCallEntry<&Calls_ReplacedSecond>()));
+    ScriptingRegisterStandInInternalCall(kName, ScriptingInternalCallEntry<&Calls_ReplacedSecond>());
+    EXPECT_EQ(recorder.Matching("Internal call ScriptingTests.Calls::Kept is registered twice").size(), 1u);
+    const std::vector<std::string>& refused = ScriptingRefusedInternalCalls();
+    EXPECT_NE(std::find(refused.begin(), refused.end(), kName), refused.end());
+
+    ScriptingException* exception = nullptr;
+    EXPECT_EQ(Unbox<int>(InvokeStatic("Calls", "CallKept", 0, nullptr, &exception)), 1);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(Unbox<int>(InvokeStatic("Calls", "CallReplaced", 0, nullptr, &exception)), 2);
 }
 
 TEST(InternalCalls, StructsCrossByReferenceBothWays)

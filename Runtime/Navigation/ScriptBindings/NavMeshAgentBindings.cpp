@@ -19,15 +19,8 @@ void AppendNavMeshAgentBindings(InternalCallBindingList& bindings)
         {"ZolvaEngine.NavMeshAgent::INTERNAL_CALL_SetDestination", ScriptingInternalCallEntry<&NavMeshAgent_INTERNAL_CALL_SetDestination>()});
 }
 
-void Register_NavMeshAgent_INTERNAL_CALL_SetDestination()
-{
-    InternalCallBindingList bindings;
-    AppendNavMeshAgentBindings(bindings);
-    for (const InternalCallBinding& binding : bindings)
-        ScriptingRegisterInternalCall(binding.name, binding.function);
-}
 
 void RegisterNavMeshAgentScriptingBindings()
 {
-    AddInternalCallRegistration(&Register_NavMeshAgent_INTERNAL_CALL_SetDestination);
+    AddInternalCallFamilies<&AppendNavMeshAgentBindings>();
 }

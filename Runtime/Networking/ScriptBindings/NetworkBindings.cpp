@@ -736,9 +736,5 @@ void AppendNetworkBindings(InternalCallBindingList& bindings)
 
 void RegisterNetworkScriptingBindings()
 {
-    AddInternalCallRegistration([] {
-        InternalCallBindingList bindings;
-        AppendNetworkBindings(bindings);
-        RegisterInternalCallBindings(bindings);
-    });
+    AddInternalCallFamilies<&AppendNetworkBindings>();
 }

@@ -120,9 +120,5 @@ void AppendWWWBindings(InternalCallBindingList& bindings)
 
 void RegisterWWWScriptingBindings()
 {
-    AddInternalCallRegistration([] {
-        InternalCallBindingList bindings;
-        AppendWWWBindings(bindings);
-        RegisterInternalCallBindings(bindings);
-    });
+    AddInternalCallFamilies<&AppendWWWBindings>();
 }

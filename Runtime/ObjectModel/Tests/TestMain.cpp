@@ -12,6 +12,7 @@
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Tests/BehaviourTestSupport.h"
 #include "Runtime/ObjectModel/Tests/ObjectModelTestSupport.h"
+#include "Runtime/ObjectModel/Tests/TestEngineClasses.h"
 #include "Runtime/ObjectModel/RectTransform.h"
 #include "Runtime/ObjectModel/Transform.h"
 
@@ -20,10 +21,8 @@ size_t g_InitialBucketCount = 0;
 
 namespace
 {
-void StartObjectModel()
+void InstallObjectModelTestClasses()
 {
-    RuntimeInitCallbacks::ExecuteInitializations();
-
     GameObject::InstallClassCallbacks();
     Component::InstallClassCallbacks();
     LevelGameManager::InstallClassCallbacks();
@@ -40,21 +39,16 @@ void StartObjectModel()
     RegisterBehaviourTestClasses();
     Object::RegisterClassCallbacks(kTestAbstractComponentClassID, &TestAbstractComponent::RegisterClass, nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kRecorderComponentClassID, &RecorderComponent::RegisterClass, nullptr, nullptr, nullptr);
-    Object::InitializeAllClasses();
-
-    MessageHandler::Create();
-    RegisterRecorderMessageCallbacks();
-    ResolveGameManagerTableClassIDs();
-    // Class initialise callbacks register their message handlers, so the matrix is built after them.
-    Object::CallInitializeClass();
-    GetMessageHandler()->Build();
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    StartObjectModel();
+    RuntimeInitCallbacks::ExecuteInitializations();
+    // The object model's own start-up has no modules: its tests fill the module tables themselves,
+    // once per process.
+    StartTestEngineClassesWith(&InstallObjectModelTestClasses, &RegisterRecorderMessageCallbacks);
 
     g_InitialBucketCount = InstanceIDMap::GetBucketCount();
     // Instance IDs are process-wide and never reused: the first two are taken before any test.
@@ -66,8 +60,7 @@ int main(int argc, char** argv)
     }
 
     int result = RUN_ALL_TESTS();
-    Object::CleanupAllClasses();
-    MessageHandler::Destroy();
+    StopTestEngineClassesWith([] {});
     RuntimeInitCallbacks::ExecuteCleanup();
     return result;
 }

@@ -22,15 +22,8 @@ void AppendParticleSystemBindings(InternalCallBindingList& bindings)
     bindings.push_back({"ZolvaEngine.ParticleSystem::Internal_Play", ScriptingInternalCallEntry<&ParticleSystem_Internal_Play>()});
 }
 
-void Register_ParticleSystem_Internal_Play()
-{
-    InternalCallBindingList bindings;
-    AppendParticleSystemBindings(bindings);
-    for (const InternalCallBinding& binding : bindings)
-        ScriptingRegisterInternalCall(binding.name, binding.function);
-}
 
 void RegisterParticleSystemScriptingBindings()
 {
-    AddInternalCallRegistration(&Register_ParticleSystem_Internal_Play);
+    AddInternalCallFamilies<&AppendParticleSystemBindings>();
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/Tests/ManagedTestHost.h"
 #include "Runtime/Networking/NetworkingRegistration.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Physics2D/Physics2DRegistration.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Tests/ContactRecorder.h"
 #include "Runtime/Player/PlayerRegistration.h"
@@ -48,7 +49,7 @@ void StartEngine()
 MonoManager* StartScripting()
 {
     RegisterTestScriptBindings({&RegisterMono, &RegisterPlayer, &RegisterTextures, &RegisterShaders,
-                                &RegisterMeshes, &RegisterCameras, &RegisterNetworking});
+                                &RegisterMeshes, &RegisterCameras, &RegisterNetworking, &RegisterPhysics2D});
     const char* argv[] = {""};
     if (!InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv))
         return nullptr;

@@ -153,33 +153,27 @@ ScriptingBool Collider_INTERNAL_CALL_Internal_Raycast(ScriptingObject* self, Ray
 
 } // namespace
 
-// Each binds one managed method to its engine function.
-#define ZOLVA_PHYSICS3D_BINDING(Class, Method)                                                                             \
-    void Register_##Class##_##Method()                                                                                 \
-    {                                                                                                                  \
-        ScriptingRegisterInternalCall("ZolvaEngine." #Class "::" #Method, ScriptingInternalCallEntry<&Class##_##Method>()); \
-    }
-#define ZOLVA_PHYSICS3D_BINDINGS(X)            \
-    X(Physics, INTERNAL_CALL_Internal_Raycast)     \
-    X(Physics, INTERNAL_CALL_Internal_CapsuleCast) \
-    X(Physics, INTERNAL_CALL_RaycastAll)           \
-    X(Rigidbody, INTERNAL_set_velocity)            \
-    X(Rigidbody, get_useGravity)                   \
-    X(Rigidbody, set_useGravity)                   \
-    X(Rigidbody, get_isKinematic)                  \
-    X(Rigidbody, set_isKinematic)                  \
-    X(Rigidbody, set_freezeRotation)               \
-    X(Rigidbody, INTERNAL_get_position)            \
-    X(Rigidbody, INTERNAL_CALL_MovePosition)       \
-    X(Rigidbody, INTERNAL_CALL_MoveRotation)       \
-    X(Collider, INTERNAL_get_bounds)               \
-    X(Collider, INTERNAL_CALL_Internal_Raycast)
-
-ZOLVA_PHYSICS3D_BINDINGS(ZOLVA_PHYSICS3D_BINDING)
+void AppendPhysics3DBindings(InternalCallBindingList& bindings)
+{
+    bindings.insert(bindings.end(), {
+        {"ZolvaEngine.Physics::INTERNAL_CALL_Internal_Raycast", ScriptingInternalCallEntry<&Physics_INTERNAL_CALL_Internal_Raycast>()},
+        {"ZolvaEngine.Physics::INTERNAL_CALL_Internal_CapsuleCast", ScriptingInternalCallEntry<&Physics_INTERNAL_CALL_Internal_CapsuleCast>()},
+        {"ZolvaEngine.Physics::INTERNAL_CALL_RaycastAll", ScriptingInternalCallEntry<&Physics_INTERNAL_CALL_RaycastAll>()},
+        {"ZolvaEngine.Rigidbody::INTERNAL_set_velocity", ScriptingInternalCallEntry<&Rigidbody_INTERNAL_set_velocity>()},
+        {"ZolvaEngine.Rigidbody::get_useGravity", ScriptingInternalCallEntry<&Rigidbody_get_useGravity>()},
+        {"ZolvaEngine.Rigidbody::set_useGravity", ScriptingInternalCallEntry<&Rigidbody_set_useGravity>()},
+        {"ZolvaEngine.Rigidbody::get_isKinematic", ScriptingInternalCallEntry<&Rigidbody_get_isKinematic>()},
+        {"ZolvaEngine.Rigidbody::set_isKinematic", ScriptingInternalCallEntry<&Rigidbody_set_isKinematic>()},
+        {"ZolvaEngine.Rigidbody::set_freezeRotation", ScriptingInternalCallEntry<&Rigidbody_set_freezeRotation>()},
+        {"ZolvaEngine.Rigidbody::INTERNAL_get_position", ScriptingInternalCallEntry<&Rigidbody_INTERNAL_get_position>()},
+        {"ZolvaEngine.Rigidbody::INTERNAL_CALL_MovePosition", ScriptingInternalCallEntry<&Rigidbody_INTERNAL_CALL_MovePosition>()},
+        {"ZolvaEngine.Rigidbody::INTERNAL_CALL_MoveRotation", ScriptingInternalCallEntry<&Rigidbody_INTERNAL_CALL_MoveRotation>()},
+        {"ZolvaEngine.Collider::INTERNAL_get_bounds", ScriptingInternalCallEntry<&Collider_INTERNAL_get_bounds>()},
+        {"ZolvaEngine.Collider::INTERNAL_CALL_Internal_Raycast", ScriptingInternalCallEntry<&Collider_INTERNAL_CALL_Internal_Raycast>()},
+    });
+}
 
 void RegisterPhysics3DBindings()
 {
-#define ZOLVA_PHYSICS3D_ADD(Class, Method) AddInternalCallRegistration(&Register_##Class##_##Method);
-    ZOLVA_PHYSICS3D_BINDINGS(ZOLVA_PHYSICS3D_ADD)
-#undef ZOLVA_PHYSICS3D_ADD
+    AddInternalCallFamilies<&AppendPhysics3DBindings>();
 }

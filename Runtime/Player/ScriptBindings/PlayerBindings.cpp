@@ -4,12 +4,5 @@
 
 void RegisterPlayerScriptingBindings()
 {
-    AddInternalCallRegistration([] {
-        InternalCallBindingList bindings;
-        AppendApplicationBindings(bindings);
-        AppendAsyncOperationBindings(bindings);
-        AppendInputBindings(bindings);
-        AppendObjectBindings(bindings);
-        RegisterInternalCallBindings(bindings);
-    });
+    AddInternalCallFamilies<&AppendApplicationBindings, &AppendAsyncOperationBindings, &AppendInputBindings, &AppendObjectBindings>();
 }

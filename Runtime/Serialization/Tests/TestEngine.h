@@ -12,64 +12,65 @@
 #include "Runtime/ObjectModel/Modules/ModuleRegistration.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/TagManager.h"
+#include "Runtime/ObjectModel/Tests/TestEngineClasses.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/Serialization/CoreObjectTransfers.h"
 #include "Runtime/Serialization/TypeConverterRegistry.h"
 
-// The engine as a library's test and benchmark binaries start it, in the player's order: the
-// classes the binary installs (its own, the libraries' it stands on and the modules' it
-// registered), their registration, the stored type converters, the message numbering, the
-// game-manager table's classes and the loaders' transfers, the modules' start-up, the classes'
-// initialisation and the message matrix. StopTestEngineClasses takes that down again.
-template<class InstallClasses>
-void StartTestEngineClasses(InstallClasses installClasses)
+// A library's registration entry (RegisterMono, RegisterPlayer, ...), as the player's registration
+// table lists it, or test support's stand-in entry for a module the binary lacks
+// (RegisterPhysics3DStandIns, RegisterAnimatorStandIns).
+using RegistrationEntry = void (*)(RegistrationStage);
+
+// The internal calls of the libraries given, registered as the player registers them: each
+// entry's script-binding stage, in the order given, before the managed runtime starts.
+inline void RegisterTestScriptBindings(std::initializer_list<RegistrationEntry> libraries)
 {
-    installClasses();
-    RegisterModuleClasses();
-    Object::InitializeAllClasses();
-    RegisterDefaultTypeConverters();
-    MessageHandler::Create();
-    ResolveGameManagerTableClassIDs();
-    InstallObjectModelTransfers();
-    ModuleCallbackTables::CallInitializeCallbacks();
-    Object::CallInitializeClass();
-    GetMessageHandler()->Build();
+    for (RegistrationEntry library : libraries)
+        library(RegistrationStage::kScriptBindings);
+}
+
+// The engine as a library's test and benchmark binaries start it, in the player's order
+// (StartTestEngineClassesWith): the classes the binary installs (its own, the libraries' it stands
+// on and the modules' it registered) and the modules' classes; once the message numbering and the
+// game-manager table are set, the stored type converters, the loaders' transfers and the modules'
+// start-up; then the classes' initialisation and the message matrix; then the script-binding stage
+// of the libraries given (RegisterTestScriptBindings). StopTestEngineClasses takes that down again.
+template<class InstallClasses>
+void StartTestEngineClasses(InstallClasses installClasses, std::initializer_list<RegistrationEntry> libraries = {})
+{
+    StartTestEngineClassesWith(
+        [&installClasses] {
+            installClasses();
+            RegisterModuleClasses();
+        },
+        [] {
+            RegisterDefaultTypeConverters();
+            InstallObjectModelTransfers();
+            ModuleCallbackTables::CallInitializeCallbacks();
+        });
+    RegisterTestScriptBindings(libraries);
 }
 
 inline void StopTestEngineClasses()
 {
-    ModuleCallbackTables::CallCleanupCallbacks();
-    Object::CleanupAllClasses();
-    MessageHandler::Destroy();
+    StopTestEngineClassesWith([] { ModuleCallbackTables::CallCleanupCallbacks(); });
 }
 
 // The same within the runtime's start-up and clean-up callbacks (the shared managers and tables
 // the runtime makes before any class).
 template<class InstallClasses>
-void StartTestEngine(InstallClasses installClasses)
+void StartTestEngine(InstallClasses installClasses, std::initializer_list<RegistrationEntry> libraries = {})
 {
     RuntimeInitCallbacks::ExecuteInitializations();
-    StartTestEngineClasses(installClasses);
+    StartTestEngineClasses(installClasses, libraries);
 }
 
 inline void StopTestEngine()
 {
     StopTestEngineClasses();
     RuntimeInitCallbacks::ExecuteCleanup();
-}
-
-// A library's registration entry (RegisterMono, RegisterPlayer, ...), as the player's registration
-// table lists it.
-using RegistrationEntry = void (*)(RegistrationStage);
-
-// The internal calls of the libraries given, registered as the player registers them: each
-// entry's script-binding stage, in the order given. A later registration of a name replaces an
-// earlier one, so a library whose calls replace the runtime's stand-ins comes after RegisterMono.
-inline void RegisterTestScriptBindings(std::initializer_list<RegistrationEntry> libraries)
-{
-    for (RegistrationEntry library : libraries)
-        library(RegistrationStage::kScriptBindings);
 }
 
 // The object model's scene and manager classes, which most libraries' tests stand on.

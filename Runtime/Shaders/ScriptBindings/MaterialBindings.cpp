@@ -99,9 +99,5 @@ void AppendMaterialBindings(InternalCallBindingList& bindings)
 
 void RegisterMaterialScriptingBindings()
 {
-    AddInternalCallRegistration([] {
-        InternalCallBindingList bindings;
-        AppendMaterialBindings(bindings);
-        RegisterInternalCallBindings(bindings);
-    });
+    AddInternalCallFamilies<&AppendMaterialBindings>();
 }

@@ -200,13 +200,6 @@ int32_t Font_get_fontSize(ScriptingObject* self)
     return ScriptingObjectToEngineObject<Font>(self).GetFontSize();
 }
 
-void RegisterTextInternalCalls()
-{
-    InternalCallBindingList bindings;
-    AppendTextBindings(bindings);
-    for (const InternalCallBinding& binding : bindings)
-        ScriptingRegisterInternalCall(binding.name, binding.function);
-}
 } // namespace
 
 void AppendTextBindings(InternalCallBindingList& bindings)
@@ -236,5 +229,5 @@ void AppendTextBindings(InternalCallBindingList& bindings)
 
 void RegisterTextScriptingBindings()
 {
-    AddInternalCallRegistration(&RegisterTextInternalCalls);
+    AddInternalCallFamilies<&AppendTextBindings>();
 }

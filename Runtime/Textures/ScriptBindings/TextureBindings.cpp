@@ -106,9 +106,5 @@ void AppendTextureBindings(InternalCallBindingList& bindings)
 
 void RegisterTextureScriptingBindings()
 {
-    AddInternalCallRegistration([] {
-        InternalCallBindingList bindings;
-        AppendTextureBindings(bindings);
-        RegisterInternalCallBindings(bindings);
-    });
+    AddInternalCallFamilies<&AppendTextureBindings>();
 }

@@ -222,13 +222,6 @@ Rectf RectTransformUtility_PixelAdjustRect(ScriptingObject* rect, ScriptingObjec
                                                  ScriptingObjectToEngineObjectOrNull<Canvas>(canvas));
 }
 
-void RegisterUIInternalCalls()
-{
-    InternalCallBindingList bindings;
-    AppendUIBindings(bindings);
-    for (const InternalCallBinding& binding : bindings)
-        ScriptingRegisterInternalCall(binding.name, binding.function);
-}
 } // namespace
 
 void AppendUIBindings(InternalCallBindingList& bindings)
@@ -267,5 +260,5 @@ void AppendUIBindings(InternalCallBindingList& bindings)
 
 void RegisterUIScriptingBindings()
 {
-    AddInternalCallRegistration(&RegisterUIInternalCalls);
+    AddInternalCallFamilies<&AppendUIBindings>();
 }

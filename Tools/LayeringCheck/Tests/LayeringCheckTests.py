@@ -105,10 +105,6 @@ class LayeringCheckTests(unittest.TestCase):
             ('a test header that copies the start-up order',
              {'Runtime/High/Tests/HighEngine.h': STARTUP_COPY}, {}, ('Low', 'High'),
              'Runtime/High/Tests/HighEngine.h: a test binary copies the start-up order'),
-            ('a listed test main that starts through the shared engine',
-             {'Tools/LayeringCheck/TestStartupsToMove.txt': '# still to move\nRuntime/High/Tests/TestMain.cpp\n',
-              'Runtime/High/Tests/TestMain.cpp': 'int main()\n{\n    StartTestEngine(&InstallClasses);\n}\n'}, {}, ('Low', 'High'),
-             'Runtime/High/Tests/TestMain.cpp lists it, but it starts through the shared test engine'),
         ]
         for name, files, links, order, expected in cases:
             with self.subTest(name):
@@ -134,11 +130,11 @@ class LayeringCheckTests(unittest.TestCase):
         })
         self.assertEqual(code, 0, output)
 
-    def test_the_shared_test_engine_listed_test_mains_and_test_bodies_may_start_the_engine(self):
+    def test_the_shared_test_engine_and_test_bodies_may_start_the_engine(self):
         code, output = run_check({
+            'Runtime/ObjectModel/Tests/TestEngineClasses.h': STARTUP_COPY,
             'Runtime/Serialization/Tests/TestEngine.h': STARTUP_COPY,
-            'Tools/LayeringCheck/TestStartupsToMove.txt': 'Runtime/Low/Tests/TestMain.cpp\n',
-            'Runtime/Low/Tests/TestMain.cpp': 'int main()\n{\n    RegisterLowScriptingBindings();\n}\n',
+            'Runtime/Low/Tests/TestMain.cpp': 'int main()\n{\n    StartTestEngine(&InstallClasses, {&RegisterLow});\n}\n',
             'Runtime/High/Tests/BindingTests.cpp': 'void Case()\n{\n    RegisterHighScriptingBindings();\n}\n',
         })
         self.assertEqual(code, 0, output)

@@ -1,25 +1,24 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Audio/AudioRegistration.h"
 #include "Runtime/Audio/AudioReverbZone.h"
-#include "Runtime/Audio/ScriptBindings/AudioBindings.h"
 #include "Runtime/Audio/ScriptBindings/Tests/AudioBindingsTestSupport.h"
 #include "Runtime/Audio/ScriptBindings/Tests/AudioScriptingTestClasses.h"
-#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
+#include "Runtime/Cameras/CamerasRegistration.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
-#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
+#include "Runtime/Meshes/MeshesRegistration.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
-#include "Runtime/Mono/ScriptObjectBindings.h"
+#include "Runtime/Mono/MonoRegistration.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Tests/ManagedTestHost.h"
-#include "Runtime/Networking/ScriptBindings/WWWBindings.h"
-#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
+#include "Runtime/Networking/NetworkingRegistration.h"
+#include "Runtime/Player/PlayerRegistration.h"
 #include "Runtime/Serialization/Tests/TestEngine.h"
-#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
-#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
+#include "Runtime/Shaders/ShadersRegistration.h"
+#include "Runtime/Textures/TexturesRegistration.h"
 
 namespace
 {
@@ -42,15 +41,8 @@ public:
             AudioReverbZone::InstallClassCallbacks();
         });
 
-        RegisterScriptingBindings();
-        RegisterPlayerScriptingBindings();
-        RegisterTextureScriptingBindings();
-        RegisterMaterialScriptingBindings();
-        RegisterRendererScriptingBindings();
-        RegisterCameraScriptingBindings();
-        RegisterWWWScriptingBindings();
-        RegisterScriptObjectBindings();
-        RegisterAudioScriptingBindings();
+        RegisterTestScriptBindings({&RegisterMono, &RegisterPlayer, &RegisterTextures, &RegisterShaders,
+                                    &RegisterMeshes, &RegisterCameras, &RegisterNetworking, &RegisterAudio});
         s_Manager = StartManagedTestRuntime<AudioLogRecorder>(ZOLVA_MANAGED_DIR, {"ZolvaEngine.dll", "AudioBindingsTests.dll"});
         ASSERT_NE(s_Manager, nullptr);
         s_TestImage = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "AudioBindingsTests.dll");

@@ -5,21 +5,21 @@
 #include <cstring>
 #include <string>
 
-#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
+#include "Runtime/Cameras/CamerasRegistration.h"
 #include "Runtime/ImmediateGUI/GUIState.h"
-#include "Runtime/ImmediateGUI/ScriptBindings/GUIBindings.h"
+#include "Runtime/ImmediateGUI/ImmediateGUIRegistration.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/Tests/GUIBindingsTestSupport.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/Tests/GUIBundleResourcesHost.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/Tests/GUIProcessClasses.h"
-#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
-#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
-#include "Runtime/Mono/ScriptObjectBindings.h"
+#include "Runtime/Meshes/MeshesRegistration.h"
+#include "Runtime/Mono/MonoRegistration.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/Networking/ScriptBindings/WWWBindings.h"
-#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
-#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
-#include "Runtime/Text/ScriptBindings/TextBindings.h"
-#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
+#include "Runtime/Networking/NetworkingRegistration.h"
+#include "Runtime/Player/PlayerRegistration.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
+#include "Runtime/Shaders/ShadersRegistration.h"
+#include "Runtime/Text/TextRegistration.h"
+#include "Runtime/Textures/TexturesRegistration.h"
 
 namespace
 {
@@ -44,10 +44,10 @@ float LineHeightOrOverride(void* style)
     return 0.0f;
 }
 
-// Registered after the family, so it replaces the measuring call.
+// Registered after the family, in place of the measuring call.
 void RegisterLineHeightOverride()
 {
-    ScriptingRegisterInternalCall(kLineHeightCall, reinterpret_cast<const void*>(&LineHeightOrOverride));
+    ScriptingReplaceInternalCall(kLineHeightCall, reinterpret_cast<const void*>(&LineHeightOrOverride));
 }
 
 class GUIBindingsEnvironment : public testing::Environment
@@ -58,17 +58,10 @@ public:
         StartGUIProcessClasses();
         InitializeGUIState();
 
-        RegisterScriptingBindings();
-        RegisterPlayerScriptingBindings();
-        RegisterTextureScriptingBindings();
-        RegisterMaterialScriptingBindings();
-        RegisterRendererScriptingBindings();
-        RegisterCameraScriptingBindings();
-        RegisterWWWScriptingBindings();
-        RegisterScriptObjectBindings();
-        RegisterImmediateGUIScriptingBindings();
         // The legacy GUI's elements (GUIText, GUITexture, GUILayer) are bound by the text module.
-        RegisterTextScriptingBindings();
+        RegisterTestScriptBindings({&RegisterMono, &RegisterPlayer, &RegisterTextures, &RegisterShaders,
+                                    &RegisterMeshes, &RegisterCameras, &RegisterNetworking, &RegisterImmediateGUI,
+                                    &RegisterText});
         AddInternalCallRegistration(&RegisterLineHeightOverride);
         s_Manager = StartManagedTestRuntime(ZOLVA_MANAGED_DIR, {"ZolvaEngine.dll", "GUIBindingsTests.dll"});
         ASSERT_NE(s_Manager, nullptr);

@@ -2,24 +2,24 @@
 
 #include "Runtime/Mono/Tests/ManagedTestHost.h"
 
-#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
+#include "Runtime/Cameras/CamerasRegistration.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
-#include "Runtime/ImmediateGUI/ScriptBindings/GUIBindings.h"
+#include "Runtime/ImmediateGUI/ImmediateGUIRegistration.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/Tests/GUIBundleResourcesHost.h"
 #include "Runtime/ImmediateGUI/ScriptBindings/Tests/GUIProcessClasses.h"
 #include "Runtime/ImmediateGUI/ScriptGUI/Tests/ScriptGUITestSupport.h"
-#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
-#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
-#include "Runtime/Mono/ScriptObjectBindings.h"
+#include "Runtime/Meshes/MeshesRegistration.h"
+#include "Runtime/Mono/MonoRegistration.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/Networking/ScriptBindings/WWWBindings.h"
+#include "Runtime/Networking/NetworkingRegistration.h"
 #include "Runtime/ObjectModel/ComponentRequirements.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
-#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
-#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
-#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
+#include "Runtime/Player/PlayerRegistration.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
+#include "Runtime/Shaders/ShadersRegistration.h"
+#include "Runtime/Textures/TexturesRegistration.h"
 
 namespace
 {
@@ -63,16 +63,9 @@ public:
     {
         StartGUIProcessClasses();
 
-        RegisterScriptingBindings();
-        RegisterPlayerScriptingBindings();
-        RegisterTextureScriptingBindings();
-        RegisterMaterialScriptingBindings();
-        RegisterRendererScriptingBindings();
-        RegisterCameraScriptingBindings();
-        RegisterWWWScriptingBindings();
-        RegisterScriptObjectBindings();
+        RegisterTestScriptBindings({&RegisterMono, &RegisterPlayer, &RegisterTextures, &RegisterShaders,
+                                    &RegisterMeshes, &RegisterCameras, &RegisterNetworking, &RegisterImmediateGUI});
         // The engine assembly's GUI classes bind their internal calls as the player's do.
-        RegisterImmediateGUIScriptingBindings();
         // The engine assembly names classes of subsystems this process does not start; their absence is logged.
         s_Manager = StartManagedTestRuntime<GUILogRecorder>(ZOLVA_MANAGED_DIR, {"ZolvaEngine.dll", "ScriptGUITests.dll"});
         ASSERT_NE(s_Manager, nullptr);

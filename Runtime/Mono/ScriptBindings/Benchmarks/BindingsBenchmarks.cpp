@@ -1,22 +1,23 @@
 #include <benchmark/benchmark.h>
 
-#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
+#include "Runtime/Cameras/CamerasRegistration.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitialize.h"
-#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
+#include "Runtime/Meshes/MeshesRegistration.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
+#include "Runtime/Mono/MonoRegistration.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/Networking/ScriptBindings/WWWBindings.h"
+#include "Runtime/Networking/NetworkingRegistration.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/Player/PlayerRegistration.h"
 #include "Runtime/Player/PlayerStartup.h"
-#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
-#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
-#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
+#include "Runtime/Shaders/ShadersRegistration.h"
+#include "Runtime/Textures/TexturesRegistration.h"
 
 // What scripts pay for the calls they make every frame: the component fast path, the transform
 // accessors and a plain static call, each from a managed loop so the managed-to-engine crossing is
@@ -41,13 +42,8 @@ void StartEngineAndScripting()
     InitializeRuntime();
     RegisterScriptingClasses();
     InitializeEngine();
-    RegisterScriptingBindings();
-    RegisterPlayerScriptingBindings();
-    RegisterTextureScriptingBindings();
-    RegisterMaterialScriptingBindings();
-    RegisterRendererScriptingBindings();
-    RegisterCameraScriptingBindings();
-    RegisterWWWScriptingBindings();
+    RegisterTestScriptBindings({&RegisterMono, &RegisterPlayer, &RegisterTextures, &RegisterShaders, &RegisterMeshes,
+                                &RegisterCameras, &RegisterNetworking});
     const char* argv[] = { "" };
     InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv);
     auto* manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));

@@ -52,6 +52,8 @@ TEST(AnimationApi, StringToHashIsZlibsCrc32OfTheUtf8BytesAndZeroForNullOrEmpty)
     EXPECT_EQ(Hash("Base Layer.Idle"), static_cast<int32_t>(crc32(0L, reinterpret_cast<const Bytef*>("Base Layer.Idle"), 15)));
     EXPECT_EQ(Hash(""), 0);
     EXPECT_EQ(Hash(nullptr), 0);
+    // As the animator's own hash: a name ends at its first zero character.
+    EXPECT_EQ(Unbox<int32_t>(CallOk(kClass, "Hash", { ScriptingStringNewLength("Jump\0Tail", 9) })), ZlibHash("Jump"));
 }
 
 TEST(AnimationApi, StateInfoMatchesANameByFullPathNameOrPathAndATagByItsHash)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Animation/Tests/StandIns/AnimatorStandIns.h"
 #include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Networking/ScriptBindings/WWWBindings.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/Physics3D/Tests/StandIns/Physics3DStandIns.h"
 #include "Runtime/Player/ScriptBindings/PlayerBindings.h"
 #include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
 #include "Runtime/Textures/ScriptBindings/TextureBindings.h"
@@ -86,11 +88,11 @@ void SendMessageRecorder(ScriptingObject* self, ScriptingString* methodName, Scr
 
 void RegisterRecorders()
 {
-    ScriptingRegisterInternalCall(kRelativeMouseAt, reinterpret_cast<const void*>(&RelativeMouseAtRecorder));
-    ScriptingRegisterInternalCall(kActivateDisplay, reinterpret_cast<const void*>(&ActivateDisplayRecorder));
-    ScriptingRegisterInternalCall(kSendMessage, reinterpret_cast<const void*>(&SendMessageRecorder));
-    ScriptingRegisterInternalCall(kRaycast, reinterpret_cast<const void*>(&RaycastRecorder));
-    ScriptingRegisterInternalCall(kCapsuleCast, reinterpret_cast<const void*>(&CapsuleCastRecorder));
+    ScriptingReplaceInternalCall(kRelativeMouseAt, reinterpret_cast<const void*>(&RelativeMouseAtRecorder));
+    ScriptingReplaceInternalCall(kActivateDisplay, reinterpret_cast<const void*>(&ActivateDisplayRecorder));
+    ScriptingReplaceInternalCall(kSendMessage, reinterpret_cast<const void*>(&SendMessageRecorder));
+    ScriptingReplaceInternalCall(kRaycast, reinterpret_cast<const void*>(&RaycastRecorder));
+    ScriptingReplaceInternalCall(kCapsuleCast, reinterpret_cast<const void*>(&CapsuleCastRecorder));
 }
 } // namespace
 
@@ -98,6 +100,8 @@ const InternalCallBindingList& EngineInternalCallBindings()
 {
     static const InternalCallBindingList s_Bindings = [] {
         InternalCallBindingList bindings = GetScriptingInternalCallBindings();
+        AppendPhysics3DStandInBindings(bindings);
+        AppendAnimatorStandInBindings(bindings);
         AppendApplicationBindings(bindings);
         AppendAsyncOperationBindings(bindings);
         AppendInputBindings(bindings);
@@ -113,7 +117,7 @@ const InternalCallBindingList& EngineInternalCallBindings()
     return s_Bindings;
 }
 
-// Registered last, so the recorders replace the engine's entries of the same names.
+// Registered last, in place of the engine's entries of the same names.
 void BindCallRecorders()
 {
     AddInternalCallRegistration(&RegisterRecorders);

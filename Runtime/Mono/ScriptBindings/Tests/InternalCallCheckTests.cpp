@@ -8,6 +8,7 @@
 #include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/Mono/ScriptBindings/Tests/BindingsTestSupport.h"
 #include "Runtime/Mono/ScriptBindings/Tests/CallRecorders.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 
 using namespace BindingsTest;
 
@@ -21,6 +22,13 @@ TEST(InternalCallCheck, EveryInternalCallOfTheEngineAssemblyIsBound)
         ADD_FAILURE() << "no engine function for " << name;
     EXPECT_EQ(ReportUnregisteredInternalCalls(EngineImage()), 0);
     EXPECT_TRUE(recorder.entries.empty());
+}
+
+// Every library's calls and the stand-ins of the modules this binary lacks, registered as the
+// player registers them: no name was bound to two engine functions.
+TEST(InternalCallCheck, NoInternalCallIsRegisteredTwice)
+{
+    EXPECT_EQ(ScriptingRefusedInternalCalls(), std::vector<std::string>());
 }
 
 TEST(InternalCallCheck, AnUnboundCallIsReportedByName)

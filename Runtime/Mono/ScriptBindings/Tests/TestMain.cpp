@@ -4,43 +4,43 @@
 
 #include "Runtime/Serialization/Tests/CoreObjectTestSupport.h"
 
-#include "Runtime/Audio/ScriptBindings/AudioBindings.h"
-#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
+#include "Runtime/Animation/Tests/StandIns/AnimatorStandIns.h"
+#include "Runtime/Audio/AudioRegistration.h"
+#include "Runtime/Cameras/CamerasRegistration.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
-#include "Runtime/GameServices/ScriptBindings/GameCenterBindings.h"
-#include "Runtime/ImmediateGUI/ScriptBindings/GUIBindings.h"
-#include "Runtime/Lighting/ScriptBindings/LightBindings.h"
-#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
+#include "Runtime/GameServices/GameServicesRegistration.h"
+#include "Runtime/ImmediateGUI/ImmediateGUIRegistration.h"
+#include "Runtime/Lighting/LightingRegistration.h"
+#include "Runtime/Meshes/MeshesRegistration.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRegistration.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
-#include "Runtime/Mono/ScriptBindings/ScriptingCulture.h"
 #include "Runtime/Mono/ScriptBindings/Tests/BindingsTestSupport.h"
 #include "Runtime/Mono/ScriptBindings/Tests/CallRecorders.h"
-#include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Tests/ManagedTestHost.h"
-#include "Runtime/Networking/ScriptBindings/NetworkBindings.h"
-#include "Runtime/Networking/ScriptBindings/WWWBindings.h"
+#include "Runtime/Navigation/NavigationRegistration.h"
+#include "Runtime/Networking/NetworkingRegistration.h"
 #include "Runtime/Networking/WWW.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/TimeManager.h"
-#include "Runtime/Navigation/ScriptBindings/NavMeshAgentBindings.h"
-#include "Runtime/Particles/ScriptBindings/ParticleSystemBindings.h"
-#include "Runtime/Physics2D/Physics2DBindings.h"
+#include "Runtime/Particles/ParticlesRegistration.h"
+#include "Runtime/Physics2D/Physics2DRegistration.h"
+#include "Runtime/Physics3D/Tests/StandIns/Physics3DStandIns.h"
 #include "Runtime/Player/InputManager.h"
-#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
+#include "Runtime/Player/PlayerRegistration.h"
 #include "Runtime/Serialization/AssetBundle.h"
-#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
-#include "Runtime/Text/ScriptBindings/TextBindings.h"
-#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
-#include "Runtime/UI/ScriptBindings/UIBindings.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
+#include "Runtime/Shaders/ShadersRegistration.h"
+#include "Runtime/Text/TextRegistration.h"
+#include "Runtime/Textures/TexturesRegistration.h"
+#include "Runtime/UI/UIRegistration.h"
 
 namespace
 {
@@ -80,29 +80,15 @@ class BindingsRuntimeEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
-        RegisterScriptingBindings();
-        RegisterPlayerScriptingBindings();
-        RegisterTextureScriptingBindings();
-        RegisterMaterialScriptingBindings();
-        RegisterRendererScriptingBindings();
-        RegisterCameraScriptingBindings();
-        RegisterWWWScriptingBindings();
-        RegisterNetworkScriptingBindings();
-        RegisterScriptObjectBindings();
-        RegisterPhysics2DBindings();
-        RegisterAudioScriptingBindings();
-        RegisterLightScriptingBindings();
-        RegisterGameServicesScriptingBindings();
-        RegisterTextScriptingBindings();
-        RegisterParticleSystemScriptingBindings();
-        RegisterNavMeshAgentScriptingBindings();
-        RegisterUIScriptingBindings();
-        RegisterImmediateGUIScriptingBindings();
+        RegisterTestScriptBindings({&RegisterMono, &RegisterPlayer, &RegisterTextures, &RegisterShaders,
+                                    &RegisterMeshes, &RegisterCameras, &RegisterNetworking, &RegisterPhysics3DStandIns,
+                                    &RegisterAnimatorStandIns, &RegisterPhysics2D, &RegisterAudio, &RegisterLighting,
+                                    &RegisterGameServices, &RegisterText, &RegisterParticles, &RegisterNavigation,
+                                    &RegisterUI, &RegisterImmediateGUI});
         RegisterDownloadCoroutineHooks();
         BindingsTest::BindCallRecorders();
         // A machine locale with a decimal comma: scripts must not see it.
         setenv("LANG", "de_DE.UTF-8", 1);
-        UseInvariantCultureForScripts();
         const char* argv[] = { "" };
         ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv));
         Thread::InitMainThreadID();

@@ -26,6 +26,9 @@ namespace ScriptingTests
         public static extern int Replaced();
 
         [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int Kept();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void GetVector(out Vec3 value);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -55,6 +58,11 @@ namespace ScriptingTests
         public static int CallReplaced()
         {
             return Replaced();
+        }
+
+        public static int CallKept()
+        {
+            return Kept();
         }
 
         public static float RoundTrip(float factor)

@@ -2,25 +2,24 @@
 
 #include "Runtime/Mono/Tests/ManagedTestHost.h"
 
-#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
+#include "Runtime/Cameras/CamerasRegistration.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
-#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
-#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
-#include "Runtime/Mono/ScriptObjectBindings.h"
+#include "Runtime/Meshes/MeshesRegistration.h"
+#include "Runtime/Mono/MonoRegistration.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Tests/ScriptingTestClasses.h"
-#include "Runtime/Networking/ScriptBindings/WWWBindings.h"
-#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
+#include "Runtime/Networking/NetworkingRegistration.h"
+#include "Runtime/Player/PlayerRegistration.h"
 #include "Runtime/Serialization/Tests/TestEngine.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShadersRegistration.h"
 #include "Runtime/Text/ScriptBindings/Tests/TextBindingsTestSupport.h"
-#include "Runtime/Text/ScriptBindings/TextBindings.h"
 #include "Runtime/Text/Tests/FontTestSupport.h"
-#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
+#include "Runtime/Text/TextRegistration.h"
+#include "Runtime/Textures/TexturesRegistration.h"
 
 namespace
 {
@@ -49,15 +48,8 @@ public:
         });
         CreateBuiltinResourceManager();
 
-        RegisterScriptingBindings();
-        RegisterPlayerScriptingBindings();
-        RegisterTextureScriptingBindings();
-        RegisterMaterialScriptingBindings();
-        RegisterRendererScriptingBindings();
-        RegisterCameraScriptingBindings();
-        RegisterWWWScriptingBindings();
-        RegisterScriptObjectBindings();
-        RegisterTextScriptingBindings();
+        RegisterTestScriptBindings({&RegisterMono, &RegisterPlayer, &RegisterTextures, &RegisterShaders,
+                                    &RegisterMeshes, &RegisterCameras, &RegisterNetworking, &RegisterText});
         s_Manager = StartManagedTestRuntime(ZOLVA_MANAGED_DIR, {"ZolvaEngine.dll", "TextBindingsTests.dll"});
         ASSERT_NE(s_Manager, nullptr);
         s_EngineImage = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "ZolvaEngine.dll");

@@ -1,29 +1,31 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Cameras/ScriptBindings/CameraBindings.h"
+#include "Runtime/Animation/Tests/StandIns/AnimatorStandIns.h"
+#include "Runtime/Cameras/CamerasRegistration.h"
 #include "Runtime/CoreServices/Files/FileSystem.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
-#include "Runtime/Meshes/ScriptBindings/RendererBindings.h"
+#include "Runtime/Meshes/MeshesRegistration.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRegistration.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
-#include "Runtime/Mono/ScriptObjectBindings.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Tests/ManagedTestHost.h"
 #include "Runtime/Mono/TextAsset.h"
-#include "Runtime/Networking/ScriptBindings/WWWBindings.h"
+#include "Runtime/Networking/NetworkingRegistration.h"
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/TimeManager.h"
-#include "Runtime/Player/ScriptBindings/PlayerBindings.h"
-#include "Runtime/Shaders/ScriptBindings/MaterialBindings.h"
+#include "Runtime/Physics3D/Tests/StandIns/Physics3DStandIns.h"
+#include "Runtime/Player/PlayerRegistration.h"
+#include "Runtime/Serialization/Tests/TestEngine.h"
 #include "Runtime/Shaders/ScriptMapper.h"
-#include "Runtime/Textures/ScriptBindings/TextureBindings.h"
+#include "Runtime/Shaders/ShadersRegistration.h"
+#include "Runtime/Textures/TexturesRegistration.h"
 #include "Runtime/UI/ScriptBindings/Tests/UIBindingsTestSupport.h"
-#include "Runtime/UI/ScriptBindings/UIBindings.h"
 #include "Runtime/UI/Tests/UITestSupport.h"
+#include "Runtime/UI/UIRegistration.h"
 
 namespace
 {
@@ -48,15 +50,9 @@ public:
         StartUIClasses();
         ResolveGameManagerTableClassIDs();
 
-        RegisterScriptingBindings();
-        RegisterPlayerScriptingBindings();
-        RegisterTextureScriptingBindings();
-        RegisterMaterialScriptingBindings();
-        RegisterRendererScriptingBindings();
-        RegisterCameraScriptingBindings();
-        RegisterWWWScriptingBindings();
-        RegisterScriptObjectBindings();
-        RegisterUIScriptingBindings();
+        RegisterTestScriptBindings({&RegisterMono, &RegisterPlayer, &RegisterTextures, &RegisterShaders,
+                                    &RegisterMeshes, &RegisterCameras, &RegisterNetworking, &RegisterUI,
+                                    &RegisterPhysics3DStandIns, &RegisterAnimatorStandIns});
         s_Manager = StartManagedTestRuntime(ZOLVA_MANAGED_DIR, {"ZolvaEngine.dll", "UIBindingsTests.dll"});
         ASSERT_NE(s_Manager, nullptr);
         s_EngineImage = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "ZolvaEngine.dll");

@@ -1,11 +1,10 @@
-#include "Runtime/Physics2D/Physics2DBindings.h"
+#include "Runtime/Physics2D/ScriptBindings/Physics2DBindings.h"
 
 #include <vector>
 
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptBindings/BindingsCommon.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -123,48 +122,19 @@ ScriptingObject* Physics2DManager::CreateScriptCollision2D(const Collision2DReco
     return collision;
 }
 
-void Register_Physics2D_INTERNAL_CALL_Internal_Raycast()
+void AppendPhysics2DBindings(InternalCallBindingList& bindings)
 {
-    ScriptingRegisterInternalCall("ZolvaEngine.Physics2D::INTERNAL_CALL_Internal_Raycast",
-                                  ScriptingInternalCallEntry<&Physics2D_INTERNAL_CALL_Internal_Raycast>());
-}
-
-void Register_Physics2D_INTERNAL_CALL_RaycastAll()
-{
-    ScriptingRegisterInternalCall("ZolvaEngine.Physics2D::INTERNAL_CALL_RaycastAll",
-                                  ScriptingInternalCallEntry<&Physics2D_INTERNAL_CALL_RaycastAll>());
-}
-
-void Register_Rigidbody2D_INTERNAL_set_velocity()
-{
-    ScriptingRegisterInternalCall("ZolvaEngine.Rigidbody2D::INTERNAL_set_velocity",
-                                  ScriptingInternalCallEntry<&Rigidbody2D_INTERNAL_set_velocity>());
-}
-
-void Register_Rigidbody2D_set_isKinematic()
-{
-    ScriptingRegisterInternalCall("ZolvaEngine.Rigidbody2D::set_isKinematic",
-                                  ScriptingInternalCallEntry<&Rigidbody2D_set_isKinematic>());
-}
-
-void Register_Rigidbody2D_INTERNAL_CALL_AddForce()
-{
-    ScriptingRegisterInternalCall("ZolvaEngine.Rigidbody2D::INTERNAL_CALL_AddForce",
-                                  ScriptingInternalCallEntry<&Rigidbody2D_INTERNAL_CALL_AddForce>());
-}
-
-void Register_Collider2D_get_attachedRigidbody()
-{
-    ScriptingRegisterInternalCall("ZolvaEngine.Collider2D::get_attachedRigidbody",
-                                  ScriptingInternalCallEntry<&Collider2D_get_attachedRigidbody>());
+    bindings.insert(bindings.end(), {
+        {"ZolvaEngine.Physics2D::INTERNAL_CALL_Internal_Raycast", ScriptingInternalCallEntry<&Physics2D_INTERNAL_CALL_Internal_Raycast>()},
+        {"ZolvaEngine.Physics2D::INTERNAL_CALL_RaycastAll", ScriptingInternalCallEntry<&Physics2D_INTERNAL_CALL_RaycastAll>()},
+        {"ZolvaEngine.Rigidbody2D::INTERNAL_set_velocity", ScriptingInternalCallEntry<&Rigidbody2D_INTERNAL_set_velocity>()},
+        {"ZolvaEngine.Rigidbody2D::set_isKinematic", ScriptingInternalCallEntry<&Rigidbody2D_set_isKinematic>()},
+        {"ZolvaEngine.Rigidbody2D::INTERNAL_CALL_AddForce", ScriptingInternalCallEntry<&Rigidbody2D_INTERNAL_CALL_AddForce>()},
+        {"ZolvaEngine.Collider2D::get_attachedRigidbody", ScriptingInternalCallEntry<&Collider2D_get_attachedRigidbody>()},
+    });
 }
 
 void RegisterPhysics2DBindings()
 {
-    AddInternalCallRegistration(&Register_Physics2D_INTERNAL_CALL_Internal_Raycast);
-    AddInternalCallRegistration(&Register_Physics2D_INTERNAL_CALL_RaycastAll);
-    AddInternalCallRegistration(&Register_Rigidbody2D_INTERNAL_set_velocity);
-    AddInternalCallRegistration(&Register_Rigidbody2D_set_isKinematic);
-    AddInternalCallRegistration(&Register_Rigidbody2D_INTERNAL_CALL_AddForce);
-    AddInternalCallRegistration(&Register_Collider2D_get_attachedRigidbody);
+    AddInternalCallFamilies<&AppendPhysics2DBindings>();
 }

@@ -1,5 +1,6 @@
+#include "Runtime/Physics3D/Tests/StandIns/Physics3DStandIns.h"
+
 #include "Runtime/Mono/ScriptBindings/BindingsCommon.h"
-#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/Mono/ScriptBindings/ManagedRaycastHit.h"
 
 #include "Runtime/CoreServices/Math/AABB.h"
@@ -9,10 +10,9 @@
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/Mono/MonoManager.h"
 
-// The 3D physics calls of scripts as a world without 3D colliders answers them: this build has no
-// 3D physics module. Queries find nothing, and since no 3D body or collider class is registered, no
-// wrapper of one has an engine object: every receiver is null or destroyed and raises the
-// null-reference error. A 3D physics module registers the same names after these and replaces them.
+// The 3D physics calls of scripts as a world without 3D colliders answers them. Queries find
+// nothing, and since no 3D body or collider class is registered, no wrapper of one has an engine
+// object: every receiver is null or destroyed and raises the null-reference error.
 namespace
 {
 ScriptingBool Physics_INTERNAL_CALL_Internal_Raycast(Vector3f*, Vector3f*, ManagedRaycastHit* hit, float, int)
@@ -92,7 +92,7 @@ ScriptingBool Collider_INTERNAL_CALL_Internal_Raycast(ScriptingObject*, Ray*, Ma
 }
 } // namespace
 
-void AppendPhysicsBindings(InternalCallBindingList& bindings)
+void AppendPhysics3DStandInBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
         { "ZolvaEngine.Physics::INTERNAL_CALL_Internal_Raycast", ScriptingInternalCallEntry<&Physics_INTERNAL_CALL_Internal_Raycast>() },
@@ -110,4 +110,10 @@ void AppendPhysicsBindings(InternalCallBindingList& bindings)
         { "ZolvaEngine.Collider::INTERNAL_get_bounds", ScriptingInternalCallEntry<&Collider_INTERNAL_get_bounds>() },
         { "ZolvaEngine.Collider::INTERNAL_CALL_Internal_Raycast", ScriptingInternalCallEntry<&Collider_INTERNAL_CALL_Internal_Raycast>() },
     });
+}
+
+void RegisterPhysics3DStandIns(RegistrationStage stage)
+{
+    if (stage == RegistrationStage::kScriptBindings)
+        AddInternalCallStandInFamilies<&AppendPhysics3DStandInBindings>();
 }

@@ -1,4 +1,4 @@
-#include "Runtime/Mono/ScriptObjectBindings.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 
 #include <cstring>
 #include <string>
@@ -111,17 +111,13 @@ ScriptingObject* ScriptableObject_CreateInstanceFromType(ScriptingObject* type)
 {
     return CreateScriptableObjectFromType(type);
 }
+} // namespace
 
-struct Binding
+// ZolvaEngine.MonoBehaviour's coroutines and Invoke, ZolvaEngine.Coroutine and
+// ZolvaEngine.ScriptableObject.
+void AppendScriptObjectBindings(InternalCallBindingList& bindings)
 {
-    const char* name;
-    const void* function;
-};
-}
-
-void RegisterScriptObjectBindings()
-{
-    const Binding bindings[] = {
+    bindings.insert(bindings.end(), {
         { "ZolvaEngine.Coroutine::ReleaseCoroutine", ScriptingInternalCallEntry<&Coroutine_ReleaseCoroutine>() },
         { "ZolvaEngine.MonoBehaviour::Invoke", ScriptingInternalCallEntry<&MonoBehaviour_Invoke>() },
         { "ZolvaEngine.MonoBehaviour::StartCoroutine", ScriptingInternalCallEntry<&MonoBehaviour_StartCoroutine>() },
@@ -132,7 +128,5 @@ void RegisterScriptObjectBindings()
         { "ZolvaEngine.ScriptableObject::CreateInstance", ScriptingInternalCallEntry<&ScriptableObject_CreateInstance>() },
         { "ZolvaEngine.ScriptableObject::CreateInstanceFromType", ScriptingInternalCallEntry<&ScriptableObject_CreateInstanceFromType>() },
         { "ZolvaEngine.ScriptableObject::Internal_CreateScriptableObject", ScriptingInternalCallEntry<&ScriptableObject_Internal_CreateScriptableObject>() },
-    };
-    for (const Binding& binding : bindings)
-        ScriptingRegisterInternalCall(binding.name, binding.function);
+    });
 }
