@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <vector>
 
 #include "Runtime/CoreServices/Startup/RegistrationStage.h"
 #include "Runtime/CoreServices/Startup/RuntimeInitCallbacks.h"
@@ -26,6 +27,12 @@ using RegistrationEntry = void (*)(RegistrationStage);
 // The internal calls of the libraries given, registered as the player registers them: each
 // entry's script-binding stage, in the order given, before the managed runtime starts.
 inline void RegisterTestScriptBindings(std::initializer_list<RegistrationEntry> libraries)
+{
+    for (RegistrationEntry library : libraries)
+        library(RegistrationStage::kScriptBindings);
+}
+
+inline void RegisterTestScriptBindings(const std::vector<RegistrationEntry>& libraries)
 {
     for (RegistrationEntry library : libraries)
         library(RegistrationStage::kScriptBindings);

@@ -5,13 +5,9 @@
 #include "Runtime/Serialization/Tests/CoreObjectTestSupport.h"
 
 #include "Runtime/Animation/Tests/StandIns/AnimatorStandIns.h"
-#include "Runtime/Audio/AudioRegistration.h"
 #include "Runtime/Cameras/CamerasRegistration.h"
 #include "Runtime/CoreServices/Logging/LogHooks.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
-#include "Runtime/GameServices/GameServicesRegistration.h"
-#include "Runtime/ImmediateGUI/ImmediateGUIRegistration.h"
-#include "Runtime/Lighting/LightingRegistration.h"
 #include "Runtime/Meshes/MeshesRegistration.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -19,28 +15,24 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptBindings/Tests/BindingsTestSupport.h"
 #include "Runtime/Mono/ScriptBindings/Tests/CallRecorders.h"
+#include "Runtime/Mono/ScriptBindings/Tests/ScriptedLibraries.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Tests/ManagedTestHost.h"
-#include "Runtime/Navigation/NavigationRegistration.h"
 #include "Runtime/Networking/NetworkingRegistration.h"
 #include "Runtime/Networking/WWW.h"
 #include "Runtime/ObjectModel/DelayedCallManager.h"
 #include "Runtime/ObjectModel/TagManager.h"
 #include "Runtime/ObjectModel/TimeManager.h"
-#include "Runtime/Particles/ParticlesRegistration.h"
-#include "Runtime/Physics2D/Physics2DRegistration.h"
 #include "Runtime/Physics3D/Tests/StandIns/Physics3DStandIns.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerRegistration.h"
 #include "Runtime/Serialization/AssetBundle.h"
 #include "Runtime/Serialization/Tests/TestEngine.h"
 #include "Runtime/Shaders/ShadersRegistration.h"
-#include "Runtime/Text/TextRegistration.h"
 #include "Runtime/Textures/TexturesRegistration.h"
-#include "Runtime/UI/UIRegistration.h"
 
 namespace
 {
@@ -80,11 +72,12 @@ class BindingsRuntimeEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
+        // The libraries every scripted process links, the stand-ins of the modules this binary lacks
+        // and every module added SCRIPTED.
         RegisterTestScriptBindings({&RegisterMono, &RegisterPlayer, &RegisterTextures, &RegisterShaders,
                                     &RegisterMeshes, &RegisterCameras, &RegisterNetworking, &RegisterPhysics3DStandIns,
-                                    &RegisterAnimatorStandIns, &RegisterPhysics2D, &RegisterAudio, &RegisterLighting,
-                                    &RegisterGameServices, &RegisterText, &RegisterParticles, &RegisterNavigation,
-                                    &RegisterUI, &RegisterImmediateGUI});
+                                    &RegisterAnimatorStandIns});
+        RegisterTestScriptBindings(ScriptedLibraryEntries());
         RegisterDownloadCoroutineHooks();
         BindingsTest::BindCallRecorders();
         // A machine locale with a decimal comma: scripts must not see it.
