@@ -140,16 +140,23 @@ bool Texture2D::PackTextures(int maximumAtlasSize, int textureCount, Texture2D* 
     return true;
 }
 
-bool Texture2D::PackTexturesImpl(int maximumAtlasSize, int textureCount, Texture2D* const* textures, Rectf* outRects, int padding,
-                                 bool extraMipMaps)
+namespace
 {
-    const int maximum = std::max(maximumAtlasSize, 8);
-    std::vector<PackedTexture> packed;
+// What the textures allow: a block copy while every texture is DXT1 or DXT5, none was reduced and
+// all or none have mip maps (DXT1 is expanded into DXT5 blocks when both come), otherwise a pixel
+// copy; a 16-bit atlas when every texture is 16-bit.
+struct AtlasSurvey
+{
     int copyMode = 1;  // 0 pixel copy, 1 DXT1 blocks, 2 DXT5 blocks
     bool all16Bit = true;
     bool anyMipMaps = false;
     bool allMipMaps = true;
     int64_t totalArea = 0;
+};
+
+AtlasSurvey SurveyTextures(Texture2D* const* textures, int textureCount, int maximum, std::vector<PackedTexture>& packed)
+{
+    AtlasSurvey survey;
     for (int i = 0; i < textureCount; ++i)
     {
         Texture2D* texture = textures[i];
@@ -157,29 +164,28 @@ bool Texture2D::PackTexturesImpl(int maximumAtlasSize, int textureCount, Texture
         PackedTexture entry{texture, ReduceToMaximum(texture->GetDataWidth(), maximum, reduced),
                             ReduceToMaximum(texture->GetDataHeight(), maximum, reduced)};
         if (reduced)
-            copyMode = 0;
+            survey.copyMode = 0;
         const int format = texture->GetTextureData() != nullptr ? texture->GetTextureFormat() : kTexFormatARGB32;
         if (format == kTexFormatDXT5)
-            copyMode = copyMode == 1 ? 2 : copyMode;
+            survey.copyMode = survey.copyMode == 1 ? 2 : survey.copyMode;
         else if (format != kTexFormatDXT1)
-            copyMode = 0;
-        all16Bit = all16Bit && (format == kTexFormatARGB4444 || format == kTexFormatRGBA4444) && texture->GetTextureData() != nullptr;
-        anyMipMaps = anyMipMaps || texture->HasMipMap();
-        allMipMaps = allMipMaps && texture->HasMipMap();
-        totalArea += int64_t(entry.width) * entry.height;
+            survey.copyMode = 0;
+        survey.all16Bit = survey.all16Bit && (format == kTexFormatARGB4444 || format == kTexFormatRGBA4444) && texture->GetTextureData() != nullptr;
+        survey.anyMipMaps = survey.anyMipMaps || texture->HasMipMap();
+        survey.allMipMaps = survey.allMipMaps && texture->HasMipMap();
+        survey.totalArea += int64_t(entry.width) * entry.height;
         packed.push_back(entry);
     }
-    if (anyMipMaps && !allMipMaps)
-        copyMode = 0;
-    const bool atlasMipMaps = anyMipMaps || extraMipMaps;
+    if (survey.anyMipMaps && !survey.allMipMaps)
+        survey.copyMode = 0;
+    return survey;
+}
 
-    std::sort(packed.begin(), packed.end(), [](const PackedTexture& a, const PackedTexture& b) {
-        return int64_t(a.width) * a.height > int64_t(b.width) * b.height;
-    });
-
-    int width = int(std::min<int64_t>(maximum, NextPowerOfTwo(int64_t(std::sqrt(double(totalArea))))));
-    int height = int(std::min<int64_t>(maximum, NextPowerOfTwo(totalArea / width)));
-    AtlasNode root;
+// Places the textures, largest first, in a tree over width by height, growing the atlas until they
+// fit; at the maximum size every texture shrinks instead, which rules out a block copy. False when
+// they still do not fit after the last round. The placements point into root.
+bool PlaceTextures(std::vector<PackedTexture>& packed, int maximum, int padding, int& copyMode, int& width, int& height, AtlasNode& root)
+{
     int shrinkRounds = 0;
     for (;;)
     {
@@ -222,6 +228,81 @@ bool Texture2D::PackTexturesImpl(int maximumAtlasSize, int textureCount, Texture
         else
             width = std::min(width * 2, maximum);
     }
+    return true;
+}
+
+// The atlas's format: the blocks' own for a block copy, else 16 bits where every texture has them
+// and the device takes them, else 32.
+int AtlasFormat(int copyMode, bool all16Bit)
+{
+    int format = kTexFormatARGB32;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (copyMode == 1)
+        format = kTexFormatDXT1;
+    else if (copyMode == 2)
+        format = kTexFormatDXT5;
+    else if (all16Bit && caps.supportsTextureFormat[kTexFormatARGB4444])
+        format = kTexFormatARGB4444;
+    else if (all16Bit && caps.supportsTextureFormat[kTexFormatRGBA4444])
+        format = kTexFormatRGBA4444;
+    return format;
+}
+
+// Copies each texture's blocks to its place, level by level while the place stays on whole blocks.
+void CopyBlocks(const std::vector<PackedTexture>& packed, int format, int width, int height, int atlasLevels, uint8_t* atlasData)
+{
+    const int blockBytes = format == kTexFormatDXT1 ? 8 : 16;
+    for (const PackedTexture& entry : packed)
+    {
+        const int levels = std::min(entry.texture->CountDataMipmaps(), atlasLevels);
+        const int sourceFormat = entry.texture->GetTextureFormat();
+        const uint8_t* source = entry.texture->GetTextureData()->GetData();
+        uint8_t* destination = atlasData;
+        int x = int(entry.node->x), y = int(entry.node->y);
+        int nodeWidth = int(entry.node->width), nodeHeight = int(entry.node->height);
+        int sourceWidth = entry.texture->GetDataWidth(), sourceHeight = entry.texture->GetDataHeight();
+        int atlasWidth = width, atlasHeight = height;
+        for (int level = 1;; ++level)
+        {
+            uint8_t* target = destination + (int64_t(atlasWidth) * (y / 4) / 4 + x / 4) * blockBytes;
+            if (sourceFormat == format)
+                CopyCompressedBlocksPadded(format, source, sourceWidth, sourceHeight, target, atlasWidth, atlasHeight, false);
+            else
+                ExpandToAlphaBlocks(source, sourceWidth, sourceHeight, target, atlasWidth, atlasHeight);
+            source += CalculateImageSize(sourceWidth, sourceHeight, sourceFormat);
+            destination += CalculateImageSize(atlasWidth, atlasHeight, format);
+            x /= 2;
+            y /= 2;
+            if (x % 4 != 0 || y % 4 != 0 || nodeWidth < 8 || nodeHeight < 8 || level >= levels)
+                break;
+            nodeWidth /= 2;
+            nodeHeight /= 2;
+            sourceWidth = std::max(sourceWidth / 2, 4);
+            sourceHeight = std::max(sourceHeight / 2, 4);
+            atlasWidth = std::max(atlasWidth / 2, 4);
+            atlasHeight = std::max(atlasHeight / 2, 4);
+        }
+    }
+}
+} // namespace
+
+bool Texture2D::PackTexturesImpl(int maximumAtlasSize, int textureCount, Texture2D* const* textures, Rectf* outRects, int padding,
+                                 bool extraMipMaps)
+{
+    const int maximum = std::max(maximumAtlasSize, 8);
+    std::vector<PackedTexture> packed;
+    AtlasSurvey survey = SurveyTextures(textures, textureCount, maximum, packed);
+    const bool atlasMipMaps = survey.anyMipMaps || extraMipMaps;
+
+    std::sort(packed.begin(), packed.end(), [](const PackedTexture& a, const PackedTexture& b) {
+        return int64_t(a.width) * a.height > int64_t(b.width) * b.height;
+    });
+
+    int width = int(std::min<int64_t>(maximum, NextPowerOfTwo(int64_t(std::sqrt(double(survey.totalArea))))));
+    int height = int(std::min<int64_t>(maximum, NextPowerOfTwo(survey.totalArea / width)));
+    AtlasNode root;
+    if (!PlaceTextures(packed, maximum, padding, survey.copyMode, width, height, root))
+        return false;
 
     for (const PackedTexture& entry : packed)
     {
@@ -233,16 +314,7 @@ bool Texture2D::PackTexturesImpl(int maximumAtlasSize, int textureCount, Texture
         outRects[index] = Rectf(x / w, y / h, (float(entry.width) + x) / w - x / w, (float(entry.height) + y) / h - y / h);
     }
 
-    int format = kTexFormatARGB32;
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    if (copyMode == 1)
-        format = kTexFormatDXT1;
-    else if (copyMode == 2)
-        format = kTexFormatDXT5;
-    else if (all16Bit && caps.supportsTextureFormat[kTexFormatARGB4444])
-        format = kTexFormatARGB4444;
-    else if (all16Bit && caps.supportsTextureFormat[kTexFormatRGBA4444])
-        format = kTexFormatRGBA4444;
+    const int format = AtlasFormat(survey.copyMode, survey.all16Bit);
     if (!InitTexture(width, height, format, atlasMipMaps ? kTexInitMipMaps : 0, 1))
     {
         ErrorString("Unable to init atlas texture");
@@ -252,43 +324,13 @@ bool Texture2D::PackTexturesImpl(int maximumAtlasSize, int textureCount, Texture
     SharedTextureData* atlasData = GetTextureData();
     memset(atlasData->GetData(), 0, atlasData->GetDataSize());
 
-    if (copyMode != 0)
+    if (survey.copyMode != 0)
     {
-        const int blockBytes = format == kTexFormatDXT1 ? 8 : 16;
-        for (const PackedTexture& entry : packed)
-        {
-            const int levels = std::min(entry.texture->CountDataMipmaps(), CountDataMipmaps());
-            const int sourceFormat = entry.texture->GetTextureFormat();
-            const uint8_t* source = entry.texture->GetTextureData()->GetData();
-            uint8_t* destination = atlasData->GetData();
-            int x = int(entry.node->x), y = int(entry.node->y);
-            int nodeWidth = int(entry.node->width), nodeHeight = int(entry.node->height);
-            int sourceWidth = entry.texture->GetDataWidth(), sourceHeight = entry.texture->GetDataHeight();
-            int atlasWidth = width, atlasHeight = height;
-            for (int level = 1;; ++level)
-            {
-                uint8_t* target = destination + (int64_t(atlasWidth) * (y / 4) / 4 + x / 4) * blockBytes;
-                if (sourceFormat == format)
-                    CopyCompressedBlocksPadded(format, source, sourceWidth, sourceHeight, target, atlasWidth, atlasHeight, false);
-                else
-                    ExpandToAlphaBlocks(source, sourceWidth, sourceHeight, target, atlasWidth, atlasHeight);
-                source += CalculateImageSize(sourceWidth, sourceHeight, sourceFormat);
-                destination += CalculateImageSize(atlasWidth, atlasHeight, format);
-                x /= 2;
-                y /= 2;
-                if (x % 4 != 0 || y % 4 != 0 || nodeWidth < 8 || nodeHeight < 8 || level >= levels)
-                    break;
-                nodeWidth /= 2;
-                nodeHeight /= 2;
-                sourceWidth = std::max(sourceWidth / 2, 4);
-                sourceHeight = std::max(sourceHeight / 2, 4);
-                atlasWidth = std::max(atlasWidth / 2, 4);
-                atlasHeight = std::max(atlasHeight / 2, 4);
-            }
-        }
+        CopyBlocks(packed, format, width, height, CountDataMipmaps(), atlasData->GetData());
         return true;
     }
-
+    // Otherwise each texture's levels are blitted to its place; a block-compressed level is decoded
+    // first.
     Image extracted;
     for (const PackedTexture& entry : packed)
     {
