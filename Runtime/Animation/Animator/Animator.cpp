@@ -353,8 +353,8 @@ const StateMachineBehaviourVectorDescription& Animator::GetVectorDescription() c
 
 bool Animator::SendStateMachineMessage(uint32_t stateMachinePathID, uint32_t messageID)
 {
-    StateMachineBehaviourDispatch dispatch{&GetVectorDescription(), &m_BehaviourInstances, this};
-    return ::SendStateMachineMessage(dispatch, stateMachinePathID, messageID);
+    AnimatorBehaviourSender sender(*this);
+    return sender.SendStateMachineMessage(stateMachinePathID, messageID);
 }
 
 const AvatarConstant* Animator::GetBoundAvatarConstant()
@@ -867,12 +867,13 @@ void Animator::CompleteFirstEvaluation()
 
 void Animator::EvaluateStateMachinesOnMainThread()
 {
-    StateMachineBehaviourDispatch dispatch{&GetVectorDescription(), &m_BehaviourInstances, this};
+    AnimatorBehaviourSender sender(*this);
+    StateMachineBehaviourDispatch dispatch = sender.MakeDispatch();
     m_Bindings.input->m_BehaviourDispatch = &dispatch;
     EvaluateStateMachines(*m_Bindings.input, *m_Bindings.memory, *m_Bindings.workspace, *m_Bindings.controllerConstant,
                           *m_Bindings.setBindings->animationSet);
-    // A callback may have unbound the animator: nothing of it is touched then.
-    if (IsBound())
+    // A callback may have destroyed or unbound the animator: nothing of it is touched then.
+    if (sender.CanContinue())
         m_Bindings.input->m_BehaviourDispatch = nullptr;
 }
 
@@ -1105,12 +1106,14 @@ bool Animator::SendBehaviourMessages(uint32_t mask)
 {
     if (m_BehaviourInstances.empty() || !IsBound() || m_Bindings.memory->m_ControllerMemory->m_FirstEval == 0)
         return false;
-    StateMachineBehaviourDispatch dispatch{&GetVectorDescription(), &m_BehaviourInstances, this};
+    // The walk asks the sender, not the animator, whether to go on: a behaviour may destroy it.
+    AnimatorBehaviourSender sender(*this);
+    StateMachineBehaviourDispatch dispatch = sender.MakeDispatch();
     bool sent = false;
     const uint32_t machines = m_Bindings.controllerConstant->m_StateMachineCount;
-    for (uint32_t machine = 0; machine < machines && IsBound(); ++machine)
+    for (uint32_t machine = 0; machine < machines && sender.CanContinue(); ++machine)
     {
-        for (uint32_t layer = 0; layer < m_Bindings.controllerConstant->m_LayerCount && IsBound(); ++layer)
+        for (uint32_t layer = 0; sender.CanContinue() && layer < m_Bindings.controllerConstant->m_LayerCount; ++layer)
         {
             if (m_Bindings.controllerConstant->m_LayerArray[layer]->m_StateMachineIndex != machine)
                 continue;
@@ -1118,7 +1121,7 @@ bool Animator::SendBehaviourMessages(uint32_t mask)
             const StateOutput* states[] = {&output.m_Current, &output.m_Next};
             for (const StateOutput* state : states)
             {
-                if (!IsBound())
+                if (!sender.CanContinue())
                     break;
                 const uint32_t message = state->m_MessageMask & mask;
                 AnimatorStateInfo info{};

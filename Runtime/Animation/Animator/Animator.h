@@ -113,7 +113,7 @@ struct AnimatorBindings
     const torvane::animation::AnimationSetBindings* setBindings = nullptr;
 };
 
-class Animator final : public Behaviour, public torvane::animation::IStateMachineBehaviourSender
+class Animator final : public Behaviour
 {
 public:
     enum
@@ -146,12 +146,13 @@ public:
     void AddToManager() override;
     void RemoveFromManager() override;
 
-    // IStateMachineBehaviourSender.
-    bool CanContinue() const override { return IsBound(); }
-    const dynamic_array<InstanceID>& GetBehaviours() const override { return m_BehaviourInstances; }
-    const StateMachineBehaviourVectorDescription& GetVectorDescription() const override;
-    Animator* GetAnimator() const override { return const_cast<Animator*>(this); }
-    bool SendStateMachineMessage(uint32_t stateMachinePathID, uint32_t messageID) override;
+    // The state machine behaviours' instances (MonoBehaviour instance IDs) and which states they
+    // belong to; their messages go out through an AnimatorBehaviourSender.
+    const dynamic_array<InstanceID>& GetBehaviours() const { return m_BehaviourInstances; }
+    const StateMachineBehaviourVectorDescription& GetVectorDescription() const;
+    // OnStateMachineEnter (32) or OnStateMachineExit (64) to the behaviours of the state machine
+    // with the path ID; true when one of them ran without an exception.
+    bool SendStateMachineMessage(uint32_t stateMachinePathID, uint32_t messageID);
 
     void Bind();
     void Unbind();
@@ -197,6 +198,7 @@ public:
     }
     // The end of the first pass: a controller memory evaluated for the first time is running.
     void CompleteFirstEvaluation();
+    // The state machines with their behaviours' messages, which may destroy the animator at once.
     void EvaluateStateMachinesOnMainThread();
     // The evaluation job: state machines (unless they ran on the main thread), layers and root
     // motion. Returns the steps due after it (StepsDueAfterEvaluation), all of them when unbound.

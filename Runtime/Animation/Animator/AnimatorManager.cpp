@@ -36,9 +36,9 @@ struct ListJobs
 };
 
 // The instance IDs of a list of animators, taken while every one lives: a script a later step
-// calls ("OnAnimatorMove", "OnAnimatorIK") may destroy any of them at once, and the steps after it
-// skip or sweep out the dead ones instead of touching them. An entry is looked up only when the
-// object table changed since the IDs were taken.
+// calls ("OnAnimatorMove", "OnAnimatorIK", the behaviours of a main-thread state machine) may
+// destroy any of them at once, and the steps after it skip or sweep out the dead ones instead of
+// touching them. An entry is looked up only when the object table changed since the IDs were taken.
 class LiveAnimators
 {
 public:
@@ -337,11 +337,21 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
             for (Animator* animator : selected)
                 if (animator->IsBound())
                     prepare(animator);
-        // The preparation changes no animator's flag.
+        // The preparation changes no animator's flag. A state machine's behaviours may destroy any
+        // animator at once ("OnStateMachineEnter", "OnStateMachineExit"): the dead are skipped and
+        // leave the selection before the jobs.
         if (mainThreadMachines)
-            for (Animator* animator : selected)
-                if (animator->IsBound() && !animator->IsMultiThreadedStateMachine())
+        {
+            LiveAnimators live;
+            live.Take(selected);
+            for (size_t i = 0; i < selected.size(); ++i)
+            {
+                Animator* animator = selected[i];
+                if (live.Lives(selected, i) && animator->IsBound() && !animator->IsMultiThreadedStateMachine())
                     animator->EvaluateStateMachinesOnMainThread();
+            }
+            live.Sweep(selected);
+        }
         PrefetchEvaluation(selected.data(), unsigned(selected.size()), 0);
         dynamic_array<uint8_t> reports(kMemTempAlloc);
         const bool whole = selected.size() == count && !bound && !mainThreadMachines;

@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Animator/Animator.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/StringConversions.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -40,7 +41,53 @@ ScriptingObject* AnimatorWrapper(torvane::animation::StateMachineBehaviourDispat
 {
     return GetOrCreateScriptingWrapper(dispatch.sender->GetAnimator());
 }
+
+const dynamic_array<InstanceID> kNoBehaviourInstances(kMemAnimation);
+const StateMachineBehaviourVectorDescription kNoDescription;
 } // namespace
+
+AnimatorBehaviourSender::AnimatorBehaviourSender(Animator& animator)
+    : m_Animator(&animator), m_AnimatorID(animator.GetInstanceID()), m_TableChanges(InstanceIDMap::GetChangeCount())
+{
+}
+
+Animator* AnimatorBehaviourSender::GetAnimator() const
+{
+    if (InstanceIDMap::GetChangeCount() == m_TableChanges || FindLiveObject(m_AnimatorID) == m_Animator)
+        return m_Animator;
+    return nullptr;
+}
+
+bool AnimatorBehaviourSender::CanContinue() const
+{
+    const Animator* animator = GetAnimator();
+    return animator != nullptr && animator->IsBound();
+}
+
+const dynamic_array<InstanceID>& AnimatorBehaviourSender::GetBehaviours() const
+{
+    const Animator* animator = GetAnimator();
+    return animator != nullptr ? animator->GetBehaviours() : kNoBehaviourInstances;
+}
+
+const StateMachineBehaviourVectorDescription& AnimatorBehaviourSender::GetVectorDescription() const
+{
+    const Animator* animator = GetAnimator();
+    return animator != nullptr ? animator->GetVectorDescription() : kNoDescription;
+}
+
+bool AnimatorBehaviourSender::SendStateMachineMessage(uint32_t stateMachinePathID, uint32_t messageID)
+{
+    if (GetAnimator() == nullptr)
+        return false;
+    torvane::animation::StateMachineBehaviourDispatch dispatch = MakeDispatch();
+    return ::SendStateMachineMessage(dispatch, stateMachinePathID, messageID);
+}
+
+torvane::animation::StateMachineBehaviourDispatch AnimatorBehaviourSender::MakeDispatch()
+{
+    return torvane::animation::StateMachineBehaviourDispatch{&GetVectorDescription(), &GetBehaviours(), this};
+}
 
 StateRange FindBehaviourRange(const StateMachineBehaviourVectorDescription& description, const StateKey& key)
 {

@@ -10,7 +10,34 @@
 #include "Runtime/Animation/Controller/StateMachineBehaviourVectorDescription.h"
 #include "Runtime/Animation/Torvane/StateMachineBehaviour.h"
 
+class Animator;
 class ScriptingArguments;
+
+// The animator as the sender of its behaviours' messages, known by its instance ID: a callback may
+// destroy the animator at once, and the walk that called it then ends without touching it. Made
+// on the stack for one delivery or one main-thread state machine step.
+class AnimatorBehaviourSender final : public torvane::animation::IStateMachineBehaviourSender
+{
+public:
+    explicit AnimatorBehaviourSender(Animator& animator);
+
+    // The animator while it lives, else null.
+    Animator* GetAnimator() const override;
+    // False once a callback destroyed or unbound the animator.
+    bool CanContinue() const override;
+    // Empty once the animator is gone.
+    const dynamic_array<InstanceID>& GetBehaviours() const override;
+    const StateMachineBehaviourVectorDescription& GetVectorDescription() const override;
+    bool SendStateMachineMessage(uint32_t stateMachinePathID, uint32_t messageID) override;
+    // A dispatch over the animator's behaviours through this sender.
+    torvane::animation::StateMachineBehaviourDispatch MakeDispatch();
+
+private:
+    Animator* m_Animator;
+    InstanceID m_AnimatorID;
+    // The object table's change count when the sender was made: while it stays, the animator lives.
+    uint32_t m_TableChanges;
+};
 
 // The run of behaviour indices the key selects; empty when the description has no such key.
 StateRange FindBehaviourRange(const StateMachineBehaviourVectorDescription& description, const StateKey& key);

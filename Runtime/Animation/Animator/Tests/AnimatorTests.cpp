@@ -268,6 +268,38 @@ protected:
         return controller;
     }
 
+    // State A goes on the trigger Go, in a five-second transition, through the entry of the sub-state
+    // machine "Base.Sub" to B; the behaviour belongs to the sub-state machine. Its state machine runs
+    // on the main thread.
+    AnimatorController* MakeSubMachineController(MonoBehaviour& behaviour)
+    {
+        StoredController stored;
+        stored.m_Name = "Entering";
+        stored.m_MultiThreadedStateMachine = false;
+        stored.m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.assign(
+            1, {StateKey{TorvaneCRC32("Base.Sub"), 0}, StateRange{0, 1}});
+        stored.m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices.push_back(0);
+        StateConstant* a = State(m_Source, "A", {nullptr});
+        TransitionConstant* toSub = Transition(m_Source, kSelectorStateEncoding, {Condition(m_Source, kConditionModeIf, "Go")});
+        toSub->m_TransitionDuration = 5.0f;
+        SetTransitions(m_Source, *a, {toSub});
+        StateMachineConstant* machine = Machine(m_Source, {a, State(m_Source, "B", {nullptr})});
+        SetSelectors(m_Source, *machine, {Selector(m_Source, "Base.Sub", true, {SelectorTransition(m_Source, 1, {})})});
+        ControllerConstant* root = Controller(m_Source, {machine}, {Layer(m_Source, 0)}, Parameters(m_Source, {{"Go", kTriggerType}}));
+        auto* defaults = New<ValueArray>(m_Source);
+        SetValues<bool>(m_Source, defaults->m_BoolCount, defaults->m_BoolValues, {false});
+        root->m_DefaultValues.Set(defaults);
+        stored.m_Controller = *root;
+        stored.m_StateMachineBehaviours.push_back(PPtr<MonoBehaviour>(&behaviour));
+        const std::vector<uint8_t> bytes = blobtest::Write(stored, m_Source);
+        auto* controller = static_cast<AnimatorController*>(Object::Produce(AnimatorController::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.push_back(controller->GetInstanceID());
+        BlobTransferContext unused;
+        EXPECT_TRUE(blobtest::ReadWithTree(blobtest::Pass::kNative, bytes, *controller, unused, TypeTree()));
+        controller->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        return controller;
+    }
+
     memory::ChainedAllocator m_Source{4096};
 
     Transform& Child(Transform& parent, const char* name)
@@ -536,7 +568,8 @@ TEST_F(AnimatorTest, StateMessagesReachTheBehavioursOfTheirKey)
     Animator& animator = MakeAnimator(gameObject, controller);
     ASSERT_TRUE(animator.IsBound());
     DrainStateLog();
-    StateMachineBehaviourDispatch dispatch{&animator.GetVectorDescription(), &animator.GetBehaviours(), &animator};
+    AnimatorBehaviourSender sender(animator);
+    StateMachineBehaviourDispatch dispatch = sender.MakeDispatch();
     AnimatorStateInfo info{};
     info.fullPath = int32_t(stateA);
 
@@ -1704,6 +1737,82 @@ TEST_F(AnimatorTest, AMoveOrIKHandlerMayDestroyAnyAnimatorAndTheOthersAreStillSe
         for (size_t at = again.find(';'); at != std::string::npos; at = again.find(';', at + 1))
             ++told;
         EXPECT_EQ(bound * (humanoid ? 2 : 1), told) << name << ": " << again;
+    }
+}
+
+// A main-thread state machine's "OnStateMachineEnter" may destroy, deactivate or change any
+// animator's game object, its own among them: the other animators' machines are still stepped and
+// told, and the update touches none that a behaviour destroyed.
+TEST_F(AnimatorTest, AStateMachineBehaviourMayDestroyAnyAnimatorAndTheOthersAreStillServed)
+{
+    struct Case
+    {
+        const char* action;
+        const char* target;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"destroyImmediate", "self", "machine A0;machine A1;machine A2;"},
+        {"destroyImmediate", "A1", "machine A0;machine A2;"},
+        {"destroyImmediate", "A2", "machine A0;machine A1;"},
+        {"removeAnimator", "self", "machine A0;machine A1;machine A2;"},
+        {"removeAnimator", "A1", "machine A0;machine A2;"},
+        {"deactivate", "self", "machine A0;machine A1;machine A2;"},
+        {"deactivate", "A2", "machine A0;machine A1;"},
+        {"destroy", "A1", "machine A0;machine A1;machine A2;"},
+        {"disableAnimator", "A1", "machine A0;machine A1;machine A2;"},
+        {"addScript", "A1", "machine A0;machine A1;machine A2;"},
+    };
+    ScriptingClass* hostile = GetScriptingClassByName("", "AnimationTests", "HostileStateMachineBehaviour");
+    ASSERT_NE(nullptr, hostile);
+    ScriptingMethod* arm = ScriptingClassFindMethod(hostile, "Arm", 3);
+    ScriptingMethod* drain = ScriptingClassFindMethod(hostile, "Drain", 0);
+    ASSERT_NE(nullptr, arm);
+    ASSERT_NE(nullptr, drain);
+    const auto heard = [&] {
+        ScriptingException* exception = nullptr;
+        ScriptingObject* text = ScriptingMethodInvoke(drain, nullptr, nullptr, &exception);
+        return ScriptingStringToStdString(static_cast<ScriptingString*>(text));
+    };
+    for (const Case& c : cases)
+    {
+        const std::string name = std::string(c.action) + " " + c.target;
+        AnimatorController* controller = MakeSubMachineController(*MakeStateBehaviour("HostileStateMachineBehaviour"));
+        std::vector<InstanceID> animators;
+        std::vector<Animator*> list;
+        for (int i = 0; i < 3; ++i)
+        {
+            Animator& animator = MakeAnimator(*MakeGameObject(("A" + std::to_string(i)).c_str()), controller);
+            ASSERT_TRUE(animator.EnsureBound()) << name;
+            ASSERT_FALSE(animator.IsMultiThreadedStateMachine()) << name;
+            EXPECT_EQ(animator.SetTrigger(int32_t(TorvaneCRC32("Go"))), Animator::kParameterSet) << name;
+            animators.push_back(animator.GetInstanceID());
+            list.push_back(&animator);
+        }
+        heard();
+        void* arguments[] = {ScriptingStringNew(c.action), ScriptingStringNew(c.target), nullptr};
+        int once = 1;
+        arguments[2] = &once;
+        ScriptingException* exception = nullptr;
+        ScriptingMethodInvoke(arm, nullptr, arguments, &exception);
+        ASSERT_EQ(nullptr, exception) << name;
+
+        // The first pass over the list, then the second over the animators that still live, as the
+        // manager runs them.
+        UpdateAnimators(list.data(), list.size(), true, false, 0.1f, 0.1f);
+        EXPECT_EQ(c.heard, heard()) << name;
+        // Every animator that still lives and is bound took its transition into B.
+        std::vector<Animator*> live;
+        for (InstanceID id : animators)
+        {
+            auto* animator = static_cast<Animator*>(FindLiveObject(id));
+            if (animator == nullptr || !animator->IsBound())
+                continue;
+            live.push_back(animator);
+            EXPECT_TRUE(animator->GetBindings().memory->m_ControllerMemory->m_StateMachineMemory[0]->m_InTransition) << name;
+        }
+        EXPECT_GE(live.size(), 2u) << name;
+        UpdateAnimators(live.data(), live.size(), false, true, 0.1f, 0.1f);
     }
 }
 

@@ -57,3 +57,63 @@ namespace AnimationTests
         }
     }
 }
+
+namespace AnimationTests
+{
+    // A state machine behaviour that notes "machine <animator's name>" for each OnStateMachineEnter
+    // and, the first times one arrives after Arm, does what a careless script may do from inside
+    // it: to its own animator's game object ("self") or to the game object of that name.
+    public class HostileStateMachineBehaviour : StateMachineBehaviour
+    {
+        static System.Text.StringBuilder log = new System.Text.StringBuilder();
+        static string armedAction = "";
+        static string armedTarget = "";
+        static int times;
+
+        public static void Arm(string action, string target, int count)
+        {
+            armedAction = action;
+            armedTarget = target;
+            times = count;
+        }
+
+        public static string Drain()
+        {
+            string text = log.ToString();
+            log.Length = 0;
+            return text;
+        }
+
+        public override void OnStateMachineEnter(Animator animator, int stateMachinePathHash)
+        {
+            log.Append("machine " + animator.name + ";");
+            if (times == 0)
+                return;
+            --times;
+            GameObject target = armedTarget == "self" ? animator.gameObject : GameObject.Find(armedTarget);
+            if (target == null)
+                return;
+            switch (armedAction)
+            {
+            case "destroyImmediate":
+                DestroyImmediate(target);
+                break;
+            case "destroy":
+                Destroy(target);
+                break;
+            case "deactivate":
+                target.SetActive(false);
+                break;
+            case "disableAnimator":
+                target.GetComponent<Animator>().enabled = false;
+                break;
+            case "removeAnimator":
+                DestroyImmediate(target.GetComponent<Animator>());
+                break;
+            case "addScript":
+                target.AddComponent<HostileAnimatorScript>();
+                break;
+            }
+        }
+    }
+}
