@@ -8,7 +8,8 @@ public class Director : MonoBehaviour
 {
     public string scene = "";
     // Frames after the one of the first act that are still noted, where nothing else can change
-    // what the survivors get (the last scene loads nothing after it).
+    // what the survivors get: the last scene loads nothing after it, and a scene whose handlers act
+    // in different frames loads the next from its last act.
     public int framesAfter = 0;
     // The bundle's first scene hands over at once to the scene the environment variable
     // ZOLVA_HOSTILE_SCENE names, when it names one: a run may take one scene on its own.

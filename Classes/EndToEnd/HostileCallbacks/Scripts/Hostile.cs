@@ -11,6 +11,7 @@ using ZolvaEngine;
 //   deactivateNext, deactivateOther, deactivateOthers (every object named with "others" as a prefix
 //               but the other), destroyOther (deferred), destroyNext (at once), destroySpare (at once)
 //   deactivateSelf, destroySelf (at once, last: nothing of this script runs after it)
+// A message that names no other object (an animator's, a clip event's) takes "partner" as its other.
 // Every message it gets is noted, through the director, as "<label>: <message> <other>", the label
 // being the object's name unless one is given.
 public class Hostile : MonoBehaviour
@@ -24,6 +25,7 @@ public class Hostile : MonoBehaviour
     public string label = "";
     public string others = "";
     public string nextScene = "";
+    public GameObject partner;
     bool done;
 
     static readonly string[] kOrder = {
@@ -38,6 +40,8 @@ public class Hostile : MonoBehaviour
 
     protected void Hear(string message, GameObject other)
     {
+        if (other == null)
+            other = partner;
         string noted = label.Length > 0 ? label : name;
         Director.Note(noted + ": " + message + (other != null ? " " + other.name : ""));
         if (done || message != acts)

@@ -10,8 +10,6 @@ using ZolvaEngine.UI;
 public class HostileControl : Hostile, IPointerEnterHandler, IPointerDownHandler, IPointerUpHandler, IPointerClickHandler,
                               ISelectHandler, IInitializePotentialDragHandler, IBeginDragHandler, IDragHandler, IEndDragHandler
 {
-    public GameObject partner;
-
     public void OnPointerEnter(PointerEventData eventData) { Hear("OnPointerEnter", partner); }
     public void OnPointerDown(PointerEventData eventData) { Hear("OnPointerDown", partner); }
     public void OnPointerUp(PointerEventData eventData) { Hear("OnPointerUp", partner); }
