@@ -318,3 +318,90 @@ TEST_F(AnimationComponentTest, AClipGoingAwayLeavesItsStatesWithoutAClip)
     EXPECT_EQ(nullptr, state.GetClip());
     EXPECT_FALSE(state.GetClipUserNode().IsLinked());
 }
+
+// A legacy animation event's handler may switch off, destroy or change any animated object, its
+// own among them: the update walks on over the components still linked, and every script of an
+// active object it reaches still gets the event. Immediate destruction is refused there.
+TEST_F(AnimationComponentTest, AnEventHandlerMayWreckAnyAnimatedObjectAndTheOthersAreStillServed)
+{
+    struct Case
+    {
+        const char* action;
+        const char* target;
+        const char* heard;
+        const char* again;
+        int refusals;
+    };
+    const char* const all = "beat A0;beat A1;beat A2;";
+    const Case cases[] = {
+        {"deactivate", "self", all, "beat A1;beat A2;", 0},
+        {"deactivate", "A1", "beat A0;beat A2;", "beat A0;beat A2;", 0},
+        {"deactivate", "A2", "beat A0;beat A1;", "beat A0;beat A1;", 0},
+        // Destroying disables the object's behaviours at once: its animation leaves the list.
+        {"destroy", "A1", "beat A0;beat A2;", "beat A0;beat A2;", 0},
+        {"destroyImmediate", "self", all, all, 1},
+        {"destroyImmediate", "A1", all, all, 1},
+        {"removeScript", "A1", all, all, 1},
+        {"disable", "self", all, all, 0},
+        {"addScript", "self", "beat A0;beat A0;beat A1;beat A2;", "beat A0;beat A0;beat A1;beat A2;", 0},
+        {"addScript", "A1", "beat A0;beat A1;beat A1;beat A2;", "beat A0;beat A1;beat A1;beat A2;", 0},
+    };
+    ScriptingClass* hostile = GetScriptingClassByName("", "AnimationTests", "HostileEventReceiver");
+    ASSERT_NE(nullptr, hostile);
+    ScriptingMethod* arm = ScriptingClassFindMethod(hostile, "Arm", 3);
+    ASSERT_NE(nullptr, arm);
+    // The hostile receivers' notes, in order, each ended by ';'.
+    const auto heard = [] {
+        const std::string notes = Drain();
+        const std::string script = "HostileEventReceiver:";
+        std::string kept;
+        for (size_t start = 0, end; (end = notes.find(';', start)) != std::string::npos; start = end + 1)
+            if (notes.compare(start, script.size(), script) == 0)
+                kept += notes.substr(start + script.size(), end + 1 - start - script.size());
+        return kept;
+    };
+    LegacyAnimationLists& lists = *GetLegacyAnimationLists();
+    TimeManager& time = *GetTimeManager();
+    const int captureFramerate = time.GetCaptureFramerate();
+    // Every update a tenth of a second on.
+    time.SetCaptureFramerate(10);
+    for (const Case& c : cases)
+    {
+        const std::string name = std::string(c.action) + " " + c.target;
+        // A fifth of a second in a loop, with the event a twentieth into it.
+        AnimationClip* clip = MakeLegacyClip("beats", 0.2f, kWrapModeLoop);
+        clip->GetEvents().push_back(MakeEvent(0.05f, "Wreck"));
+        clip->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        for (int i = 0; i < 3; ++i)
+        {
+            Animation* animation = MakeAnimation({clip}, ("A" + std::to_string(i)).c_str());
+            AddBehaviour(animation->GetGameObject(), "HostileEventReceiver");
+            animation->Play(*animation->GetState(clip), kStopAll);
+        }
+        heard();
+        void* arguments[] = {ScriptingStringNew(c.action), ScriptingStringNew(c.target), nullptr};
+        int once = 1;
+        arguments[2] = &once;
+        ScriptingException* exception = nullptr;
+        ScriptingMethodInvoke(arm, nullptr, arguments, &exception);
+        ASSERT_EQ(nullptr, exception) << name;
+
+        LogCapture log;
+        time.Update();
+        UpdateLegacyAnimations(lists);
+        EXPECT_EQ(c.heard, heard()) << name;
+        size_t refusals = 0;
+        for (size_t at = log.Text().find("immediately is not permitted"); at != std::string::npos;
+             at = log.Text().find("immediately is not permitted", at + 1))
+            ++refusals;
+        EXPECT_EQ(size_t(c.refusals), refusals) << name << ": " << log.Text();
+        // The survivors go on: the event again in the clip's next loop.
+        time.Update();
+        UpdateLegacyAnimations(lists);
+        time.Update();
+        UpdateLegacyAnimations(lists);
+        EXPECT_EQ(c.again, heard()) << name;
+        TearDown();
+    }
+    time.SetCaptureFramerate(captureFramerate);
+}

@@ -117,3 +117,55 @@ namespace AnimationTests
         }
     }
 }
+
+namespace AnimationTests
+{
+    // Notes "beat <name>" for each call of the event method Wreck and, the first times one arrives
+    // after Arm, does what a careless script may do from inside it: to its own game object ("self")
+    // or to the game object of that name.
+    public class HostileEventReceiver : EventReceiver
+    {
+        static string armedAction = "";
+        static string armedTarget = "";
+        static int times;
+
+        public static void Arm(string action, string target, int count)
+        {
+            armedAction = action;
+            armedTarget = target;
+            times = count;
+        }
+
+        public void Wreck()
+        {
+            Note("beat " + name);
+            if (times == 0)
+                return;
+            --times;
+            GameObject target = armedTarget == "self" ? gameObject : GameObject.Find(armedTarget);
+            if (target == null)
+                return;
+            switch (armedAction)
+            {
+            case "destroyImmediate":
+                DestroyImmediate(target);
+                break;
+            case "destroy":
+                Destroy(target);
+                break;
+            case "deactivate":
+                target.SetActive(false);
+                break;
+            case "disable":
+                target.GetComponent<HostileEventReceiver>().enabled = false;
+                break;
+            case "removeScript":
+                DestroyImmediate(target.GetComponent<HostileEventReceiver>());
+                break;
+            case "addScript":
+                target.AddComponent<HostileEventReceiver>();
+                break;
+            }
+        }
+    }
+}
