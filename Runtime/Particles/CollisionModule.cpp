@@ -15,25 +15,6 @@
 
 namespace
 {
-// One particle's collision for the current step.
-struct CollisionHit
-{
-    Plane plane;
-    // The plane comes from a cast of this step's own motion.
-    bool exact;
-    int32_t colliderInstanceID;
-    int32_t bodyInstanceID;
-
-    void Reset()
-    {
-        plane = Plane(Vector3f(0.0f, 0.0f, 0.0f), FLT_MAX);
-        exact = false;
-        colliderInstanceID = -1;
-        bodyInstanceID = -1;
-    }
-    bool Collides() const { return plane.distance != FLT_MAX; }
-};
-
 // A plane through point with normal, as (normal, -(point · normal)).
 Plane PlaneThrough(const Vector3f& point, const Vector3f& normal)
 {
@@ -92,119 +73,133 @@ void CollisionModule::FreePlanes(ParticleSystemState& state)
         state.collisionPlanes.clear();
 }
 
-void CollisionModule::Update(ParticleSystem& system, ParticleSystemParticles& particles, size_t from, float dt)
+// One particle's collision for the current step.
+struct CollisionModule::CollisionHit
+{
+    Plane plane;
+    // The plane comes from a cast of this step's own motion.
+    bool exact;
+    int32_t colliderInstanceID;
+    int32_t bodyInstanceID;
+
+    void Reset()
+    {
+        plane = Plane(Vector3f(0.0f, 0.0f, 0.0f), FLT_MAX);
+        exact = false;
+        colliderInstanceID = -1;
+        bodyInstanceID = -1;
+    }
+    bool Collides() const { return plane.distance != FLT_MAX; }
+};
+
+bool CollisionModule::FindPlaneHits(const ParticleSystemState& state, const ParticleSystemParticles& particles, size_t from,
+                                    CollisionHit* hits) const
+{
+    const size_t count = particles.array_size();
+    bool anyHit = false;
+    for (size_t i = from; i < count; ++i)
+    {
+        for (const Plane& plane : state.collisionPlanes)
+        {
+            if (plane.GetDistanceToPoint(particles.position[i]) > particleRadius)
+                continue;
+            CollisionHit& hit = hits[i - from];
+            hit.plane = plane;
+            hit.colliderInstanceID = 0;
+            hit.bodyInstanceID = 0;
+            anyHit = true;
+            break;
+        }
+    }
+    return anyHit;
+}
+
+bool CollisionModule::FindWorldHits(IRaycast& raycast, ParticleSystem& system, const ParticleSystemParticles& particles, size_t from,
+                                    float dt, size_t windowStart, size_t budget, CollisionHit* hits, size_t& cast)
 {
     ParticleSystemState& state = system.GetState();
     const bool local = system.GetSettings().moveWithTransform;
-    particles.SetUsesCollisionEvents(collisionMessages);
     const size_t count = particles.array_size();
-    const size_t budget = size_t(std::max(state.raycastBudget, 0));
-    const size_t windowStart = state.raycastCursor < count ? std::max(size_t(state.raycastCursor), from) : from;
-
-    dynamic_array<CollisionHit> hits(kMemTempAlloc);
-    hits.resize(count > from ? count - from : 0);
-    for (CollisionHit& hit : hits)
-        hit.Reset();
     bool anyHit = false;
-    size_t cast = 0;
+    const bool cached = quality > 0;
+    const size_t begin = cached ? windowStart : from;
+    const size_t end = cached ? std::min(count, windowStart + budget) : count;
+    const float castLength = 4.0f * voxelSize;
+    auto toWorld = [&](const Vector3f& p) { return local ? state.localToWorld.MultiplyPoint3(p) : p; };
 
-    if (!IsWorld())
+    // Where each particle's last step started and where it went, in world space.
+    auto lastStep = [&](size_t i, Vector3f& start, Vector3f& stop) {
+        const Vector3f velocity = particles.velocity[i] + particles.animatedVelocity[i];
+        start = toWorld(particles.position[i] - velocity * dt);
+        stop = toWorld(particles.position[i]);
+    };
+
+    dynamic_array<SegmentRecord> segments(kMemTempAlloc);
+    for (size_t i = begin; i < end; ++i)
     {
-        for (size_t i = from; i < count; ++i)
-        {
-            for (const Plane& plane : state.collisionPlanes)
-            {
-                if (plane.GetDistanceToPoint(particles.position[i]) > particleRadius)
-                    continue;
-                CollisionHit& hit = hits[i - from];
-                hit.plane = plane;
-                hit.colliderInstanceID = 0;
-                hit.bodyInstanceID = 0;
-                anyHit = true;
-                break;
-            }
-        }
-    }
-    else if (IRaycast* raycast = GetIRaycast())
-    {
-        const bool cached = quality > 0;
-        const size_t begin = cached ? windowStart : from;
-        const size_t end = cached ? std::min(count, windowStart + budget) : count;
-        const float castLength = 4.0f * voxelSize;
-        auto toWorld = [&](const Vector3f& p) { return local ? state.localToWorld.MultiplyPoint3(p) : p; };
-
-        // Where each particle's last step started and where it went, in world space.
-        auto lastStep = [&](size_t i, Vector3f& start, Vector3f& stop) {
-            const Vector3f velocity = particles.velocity[i] + particles.animatedVelocity[i];
-            start = toWorld(particles.position[i] - velocity * dt);
-            stop = toWorld(particles.position[i]);
-        };
-
-        dynamic_array<SegmentRecord> segments(kMemTempAlloc);
-        for (size_t i = begin; i < end; ++i)
-        {
-            Vector3f start, stop;
-            lastStep(i, start, stop);
-            if (cached)
-            {
-                const Vector3f motion = stop - start;
-                const float length = Magnitude(motion);
-                stop = length > 0.0f ? start + motion * (castLength / length) : start;
-            }
-            hits[i - from].exact = !cached;
-            segments.push_back(SegmentRecord{int32_t(i), start, stop});
-        }
-        dynamic_array<SegmentHit> found(kMemTempAlloc);
-        found.resize(segments.size());
-        const int hitCount = segments.empty() ? 0
-                                              : raycast->BatchIntersect(segments.data(), segments.size(), found.data(),
-                                                                        int(collidesWith.m_Bits), cached);
-        for (int h = 0; h < hitCount; ++h)
-        {
-            const SegmentHit& result = found[size_t(h)];
-            const SegmentRecord& segment = segments[size_t(result.segmentIndex)];
-            Vector3f point = result.point, normal = result.normal;
-            if (local)
-            {
-                point = state.worldToLocal.MultiplyPoint3(point);
-                normal = state.worldToLocal.MultiplyVector3(normal);
-            }
-            CollisionHit& hit = hits[size_t(segment.userValue) - from];
-            hit.plane = PlaneThrough(point, normal);
-            hit.colliderInstanceID = result.colliderInstanceID;
-            hit.bodyInstanceID = result.bodyInstanceID;
-            anyHit = true;
-            if (cached)
-                m_PlaneCache.Insert(segment.start, segment.end - segment.start,
-                                    ParticleCollisionPlaneEntry{hit.plane, hit.colliderInstanceID, hit.bodyInstanceID},
-                                    voxelSize);
-        }
-        cast = end - begin;
+        Vector3f start, stop;
+        lastStep(i, start, stop);
         if (cached)
         {
-            // The others reuse a plane a cast of the same cell and direction found.
-            for (size_t i = from; i < count; ++i)
-            {
-                if (i >= begin && i < end)
-                    continue;
-                Vector3f start, stop;
-                lastStep(i, start, stop);
-                ParticleCollisionPlaneEntry entry;
-                if (!m_PlaneCache.Find(start, stop - start, entry, voxelSize))
-                    continue;
-                CollisionHit& hit = hits[i - from];
-                hit.plane = entry.plane;
-                hit.colliderInstanceID = entry.colliderInstanceID;
-                hit.bodyInstanceID = entry.bodyInstanceID;
-                anyHit = true;
-            }
+            const Vector3f motion = stop - start;
+            const float length = Magnitude(motion);
+            stop = length > 0.0f ? start + motion * (castLength / length) : start;
+        }
+        hits[i - from].exact = !cached;
+        segments.push_back(SegmentRecord{int32_t(i), start, stop});
+    }
+    dynamic_array<SegmentHit> found(kMemTempAlloc);
+    found.resize(segments.size());
+    const int hitCount = segments.empty() ? 0
+                                          : raycast.BatchIntersect(segments.data(), segments.size(), found.data(),
+                                                                    int(collidesWith.m_Bits), cached);
+    for (int h = 0; h < hitCount; ++h)
+    {
+        const SegmentHit& result = found[size_t(h)];
+        const SegmentRecord& segment = segments[size_t(result.segmentIndex)];
+        Vector3f point = result.point, normal = result.normal;
+        if (local)
+        {
+            point = state.worldToLocal.MultiplyPoint3(point);
+            normal = state.worldToLocal.MultiplyVector3(normal);
+        }
+        CollisionHit& hit = hits[size_t(segment.userValue) - from];
+        hit.plane = PlaneThrough(point, normal);
+        hit.colliderInstanceID = result.colliderInstanceID;
+        hit.bodyInstanceID = result.bodyInstanceID;
+        anyHit = true;
+        if (cached)
+            m_PlaneCache.Insert(segment.start, segment.end - segment.start,
+                                ParticleCollisionPlaneEntry{hit.plane, hit.colliderInstanceID, hit.bodyInstanceID},
+                                voxelSize);
+    }
+    cast = end - begin;
+    if (cached)
+    {
+        // The others reuse a plane a cast of the same cell and direction found.
+        for (size_t i = from; i < count; ++i)
+        {
+            if (i >= begin && i < end)
+                continue;
+            Vector3f start, stop;
+            lastStep(i, start, stop);
+            ParticleCollisionPlaneEntry entry;
+            if (!m_PlaneCache.Find(start, stop - start, entry, voxelSize))
+                continue;
+            CollisionHit& hit = hits[i - from];
+            hit.plane = entry.plane;
+            hit.colliderInstanceID = entry.colliderInstanceID;
+            hit.bodyInstanceID = entry.bodyInstanceID;
+            anyHit = true;
         }
     }
-    state.raycastCursor = windowStart + budget;
-    state.raycastBudget = int(budget > cast ? budget - cast : 0);
-    if (!anyHit)
-        return;
+    return anyHit;
+}
 
+void CollisionModule::RespondToHits(ParticleSystem& system, ParticleSystemParticles& particles, size_t from, float dt, CollisionHit* hits)
+{
+    ParticleSystemState& state = system.GetState();
+    const bool local = system.GetSettings().moveWithTransform;
     const float keep = 1.0f - dampen;
     const float normalLoss = 1.0f - bounce;
     const float minKillSpeedSquared = minKillSpeed * minKillSpeed;
@@ -281,4 +276,31 @@ void CollisionModule::Update(ParticleSystem& system, ParticleSystemParticles& pa
     }
     if (particles.GetUsesCollisionEvents())
         particles.SortCollisionEvents();
+}
+
+void CollisionModule::Update(ParticleSystem& system, ParticleSystemParticles& particles, size_t from, float dt)
+{
+    ParticleSystemState& state = system.GetState();
+    particles.SetUsesCollisionEvents(collisionMessages);
+    const size_t count = particles.array_size();
+    const size_t budget = size_t(std::max(state.raycastBudget, 0));
+    const size_t windowStart = state.raycastCursor < count ? std::max(size_t(state.raycastCursor), from) : from;
+
+    dynamic_array<CollisionHit> hits(kMemTempAlloc);
+    hits.resize(count > from ? count - from : 0);
+    for (CollisionHit& hit : hits)
+        hit.Reset();
+    bool anyHit = false;
+    size_t cast = 0;
+
+    if (!IsWorld())
+        anyHit = FindPlaneHits(state, particles, from, hits.data());
+    else if (IRaycast* raycast = GetIRaycast())
+        anyHit = FindWorldHits(*raycast, system, particles, from, dt, windowStart, budget, hits.data(), cast);
+    state.raycastCursor = windowStart + budget;
+    state.raycastBudget = int(budget > cast ? budget - cast : 0);
+    if (!anyHit)
+        return;
+
+    RespondToHits(system, particles, from, dt, hits.data());
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Particles/ParticleCollisionPlaneCache.h"
 #include "Runtime/Particles/ParticleSystemModule.h"
 
+class IRaycast;
 class ParticleSystem;
 class ParticleSystemParticles;
 class Transform;
@@ -89,5 +90,16 @@ public:
     }
 
 private:
+    struct CollisionHit;
+
+    // Update's steps. The hits of particles [from, end) against the planes, or against the world's
+    // colliders (the frame's budget of particles casting, the others reusing cached planes; cast
+    // is how many cast), each answering whether any particle hit; then each hit particle's
+    // response.
+    bool FindPlaneHits(const ParticleSystemState& state, const ParticleSystemParticles& particles, size_t from, CollisionHit* hits) const;
+    bool FindWorldHits(IRaycast& raycast, ParticleSystem& system, const ParticleSystemParticles& particles, size_t from, float dt,
+                       size_t windowStart, size_t budget, CollisionHit* hits, size_t& cast);
+    void RespondToHits(ParticleSystem& system, ParticleSystemParticles& particles, size_t from, float dt, CollisionHit* hits);
+
     ParticleCollisionPlaneCache m_PlaneCache;
 };
