@@ -89,6 +89,6 @@ foreach(bridge_case IN LISTS bridge_language_cases)
   zolva_add_player_test(PlayerBridgeDeliversLanguageAndProducts${bridge_name} DATA ${first_screen_data} FRAMES 6
     ENV ${bridge_environment}
     EXPECT_COUNT "BridgeProbe: asked at frame 1=1"
-                 "BridgeProbe: language at frame [2-5]: 56 texts, default ${bridge_default}, Play = ${bridge_play}=1"
+                 "BridgeProbe: language at frame [2-5]: 49 texts, default ${bridge_default}, Play = ${bridge_play}=1"
                  "BridgeProbe: products at frame [2-5]: 25 products, first Animal_0[0-9][0-9] at \\$0\\.99=1")
 endforeach()

@@ -82,7 +82,11 @@ sleep 0.5
 shot failed-alert "150,482=35,125,238,30" "160,300-440,320~20,20,24>=150"
 click 300 482
 wait_for 'Alert "Failed" closed with \[Close\]'
-shot failed-alert-gone "185,450=25,30,63,6" "417,450=25,30,63,6" "300,160=25,30,63,6"
+# The shop's CLOSE button stands clear above the banner at the window's bottom: neither its face
+# nor its lip reaches the rows just above the banner.
+wait_for "Ads: banner [0-9]+ loaded"
+shot failed-alert-gone "185,450=25,30,63,6" "417,450=25,30,63,6" "300,160=25,30,63,6" \
+  "180,655-420,730~229,76,89>=10000" "180,742-420,749~229,76,89<=0" "180,742-420,749~179,59,71<=0" "300,775=230,233,238,8"
 
 # A run from the shop: CLOSE, GO, the tutorial away, one jump and a fall. At its end the
 # interstitial covers the game until its cross is clicked.
