@@ -28,13 +28,13 @@ for frame in 140 156 172 188 204; do
   jumps+=(--tap "$frame:384:512")
 done
 player --frames 400 --tap 60:384:878 --tap 90:384:700 "${jumps[@]}" --tap 300:705:62 \
-  --screenshot "40:$images/home.png" --screenshot "150:$images/run.png" --screenshot "390:$images/over.png"
-# The shop: page 1, then a swipe to the left every 20 frames, each page shot once it has settled.
+  --screenshot "40:$images/home.png" --screenshot "200:$images/run.png" --screenshot "390:$images/over.png"
+# The shop: page 1, then a swipe to the left every 30 frames, each page shot once it has settled.
 pages=(--tap 20:184:878 --screenshot "45:$home/page01.png")
 for page in $(seq 2 25); do
-  frame=$((50 + 20 * (page - 2)))
-  pages+=(--drag "$frame:500:472:200:472:3" --screenshot "$((frame + 19)):$home/page$(printf %02d "$page").png")
+  frame=$((50 + 30 * (page - 2)))
+  pages+=(--drag "$frame:500:472:200:472:3" --screenshot "$((frame + 29)):$home/page$(printf %02d "$page").png")
 done
-player --frames 540 "${pages[@]}"
+player --frames 780 "${pages[@]}"
 python3 "$root/docs/make-contact-sheet.py" "$images/shop.png" "$home"/page*.png
 echo "wrote $images/home.png, run.png, over.png and shop.png"
