@@ -299,18 +299,25 @@ bool ReadsDenseRows(const AnimationSetClip& entry)
            uint64_t(uint32_t(dense.m_FrameCount)) * dense.m_CurveCount <= dense.m_SampleArraySize;
 }
 
-AnimationSetBindings* BuildAnimationSetBindings(const ControllerConstant* constant, const AnimationSetClipSource* clips, size_t clipCount,
-                                                memory::Allocator& allocator)
+namespace
 {
-    if (constant == nullptr)
-        return nullptr;
-    AnimationSet* set = CreateAnimationSet(*constant, uint32_t(clipCount), allocator);
-    if (set == nullptr)
-        return nullptr;
+// The bindings sorted into the set's values: floats, object references and transforms, with the
+// values of the transforms every clip holds constant, and how many transforms lead that are
+// animated.
+struct SortedBindings
+{
+    std::vector<GenericBinding> floats, integers;
+    std::vector<TransformBinding> transforms;
+    std::vector<float> constants;
+    size_t animatedTransforms = 0;
+};
 
-    // Per clip, the bindings whose curves lie inside it; 0 for clips that take part in nothing.
-    std::vector<size_t> fitting(clipCount, 0);
-    BindingTable table;
+// Enters each clip's bindings into the table, noting for each whether some clip animates it or
+// every clip that has it holds the same constant; fitting gets each clip's count of bindings
+// within its curves. A clip of too many curves takes part in nothing.
+void GatherClipBindings(AnimationSet* set, const AnimationSetClipSource* clips, size_t clipCount, std::vector<size_t>& fitting,
+                        BindingTable& table)
+{
     for (size_t i = 0; i < clipCount; ++i)
     {
         AnimationSetClip& entry = set->m_ClipArray[i];
@@ -356,14 +363,18 @@ AnimationSetBindings* BuildAnimationSetBindings(const ControllerConstant* consta
             c += g;
         }
     }
+}
 
+// The table's bindings, the animated ones first, each given its kind and its index among its
+// kind; next gets each kind's count.
+std::vector<std::pair<const GenericBinding*, BindingEntry*>> OrderBindings(BindingTable& table, int32_t (&next)[kLastType + 1])
+{
     std::vector<std::pair<const GenericBinding*, BindingEntry*>> ordered;
     for (int state : {kAnimated, kConstant})
         for (auto& [binding, entry] : table)
             if (entry.state == state)
                 ordered.emplace_back(&binding, &entry);
 
-    int32_t next[kLastType + 1] = {};
     for (auto& [binding, entry] : ordered)
     {
         uint32_t kind = kLastType;
@@ -385,83 +396,89 @@ AnimationSetBindings* BuildAnimationSetBindings(const ControllerConstant* consta
         entry->count = count;
         entry->index = kind == kLastType ? -1 : next[kind]++;
     }
+    return ordered;
+}
 
-    std::vector<GenericBinding> floats, integers;
-    std::vector<TransformBinding> transforms;
-    std::vector<float> constants;
-    size_t animatedTransforms = 0;
+SortedBindings SortBindings(const std::vector<std::pair<const GenericBinding*, BindingEntry*>>& ordered)
+{
+    SortedBindings sorted;
     for (auto& [binding, entry] : ordered)
     {
         if (binding->classID == kTransformClassID)
         {
-            transforms.push_back({binding->path, binding->attribute});
+            sorted.transforms.push_back({binding->path, binding->attribute});
             if (entry->state == kAnimated)
-                animatedTransforms = transforms.size();
+                sorted.animatedTransforms = sorted.transforms.size();
             else
-                constants.insert(constants.end(), entry->defaults, entry->defaults + CurveComponents(*binding));
+                sorted.constants.insert(sorted.constants.end(), entry->defaults, entry->defaults + CurveComponents(*binding));
         }
         else if (binding->isPPtrCurve)
-            integers.push_back(*binding);
+            sorted.integers.push_back(*binding);
         else if (entry->kind != kLastType)
-            floats.push_back(*binding);
+            sorted.floats.push_back(*binding);
     }
+    return sorted;
+}
 
-    for (size_t i = 0; i < clipCount; ++i)
+// One clip's curve maps: for each value of a kind, the clip's curve that drives it (-1 none), and
+// where the clip's used and mapped curves end.
+void MapClipCurves(AnimationSetClip& entry, const AnimationSetClipSource& source, size_t fittingCount, const BindingTable& table,
+                   const int32_t (&next)[kLastType + 1], memory::Allocator& allocator)
+{
+    entry.m_PositionCurveMap = NewCurveMap(allocator, next[kPositionType]);
+    entry.m_RotationCurveMap = NewCurveMap(allocator, next[kQuaternionType]);
+    entry.m_ScaleCurveMap = NewCurveMap(allocator, next[kScaleType]);
+    entry.m_FloatCurveMap = NewCurveMap(allocator, next[kFloatType]);
+    entry.m_IntCurveMap = NewCurveMap(allocator, next[kInt32Type]);
+    int32_t c = 0, used = 0, mappedEnd = 0;
+    for (size_t b = 0; b < fittingCount; ++b)
     {
-        AnimationSetClip& entry = set->m_ClipArray[i];
-        if (entry.m_Clip == nullptr)
-            continue;
-        entry.m_PositionCurveMap = NewCurveMap(allocator, next[kPositionType]);
-        entry.m_RotationCurveMap = NewCurveMap(allocator, next[kQuaternionType]);
-        entry.m_ScaleCurveMap = NewCurveMap(allocator, next[kScaleType]);
-        entry.m_FloatCurveMap = NewCurveMap(allocator, next[kFloatType]);
-        entry.m_IntCurveMap = NewCurveMap(allocator, next[kInt32Type]);
-        int32_t c = 0, used = 0, mappedEnd = 0;
-        for (size_t b = 0; b < fitting[i]; ++b)
+        const BindingEntry& found = table.find(source.bindings[b])->second;
+        int16_t* map = nullptr;
+        switch (found.kind)
         {
-            const BindingEntry& found = table.find(clips[i].bindings[b])->second;
-            int16_t* map = nullptr;
-            switch (found.kind)
-            {
-            case kPositionType: map = entry.m_PositionCurveMap; break;
-            case kQuaternionType: map = entry.m_RotationCurveMap; break;
-            case kScaleType: map = entry.m_ScaleCurveMap; break;
-            case kFloatType: map = entry.m_FloatCurveMap; break;
-            case kInt32Type: map = entry.m_IntCurveMap; break;
-            default: break;
-            }
-            if (map != nullptr)
-                map[found.index] = int16_t(c);
-            c += found.count;
-            if (map != nullptr)
-                mappedEnd = c;
-            if (found.state == kAnimated)
-                used = c;
+        case kPositionType: map = entry.m_PositionCurveMap; break;
+        case kQuaternionType: map = entry.m_RotationCurveMap; break;
+        case kScaleType: map = entry.m_ScaleCurveMap; break;
+        case kFloatType: map = entry.m_FloatCurveMap; break;
+        case kInt32Type: map = entry.m_IntCurveMap; break;
+        default: break;
         }
-        for (int32_t index : entry.m_Clip->m_IndexArray)
-            used = std::max(used, index + 1);
-        uint32_t sampled = 0;
-        entry.m_TotalUsedOptimizedCurveCount = std::min(used, int32_t(CurveCount(*entry.m_Clip, sampled)));
-        entry.m_MappedCurveEnd = uint32_t(mappedEnd);
-        entry.m_WholeVectorLanesEnd[0] = WholeVectorLanesEnd(entry.m_PositionCurveMap, uint32_t(next[kPositionType]));
-        entry.m_WholeVectorLanesEnd[1] = WholeVectorLanesEnd(entry.m_RotationCurveMap, uint32_t(next[kQuaternionType]));
-        entry.m_WholeVectorLanesEnd[2] = WholeVectorLanesEnd(entry.m_ScaleCurveMap, uint32_t(next[kScaleType]));
-        entry.m_EveryValueCurveEnd = EveryValueCurveEnd(entry, uint32_t(next[kInt32Type]), uint32_t(next[kFloatType]));
-        entry.m_ReadsDenseRows = ReadsDenseRows(entry);
+        if (map != nullptr)
+            map[found.index] = int16_t(c);
+        c += found.count;
+        if (map != nullptr)
+            mappedEnd = c;
+        if (found.state == kAnimated)
+            used = c;
     }
+    for (int32_t index : entry.m_Clip->m_IndexArray)
+        used = std::max(used, index + 1);
+    uint32_t sampled = 0;
+    entry.m_TotalUsedOptimizedCurveCount = std::min(used, int32_t(CurveCount(*entry.m_Clip, sampled)));
+    entry.m_MappedCurveEnd = uint32_t(mappedEnd);
+    entry.m_WholeVectorLanesEnd[0] = WholeVectorLanesEnd(entry.m_PositionCurveMap, uint32_t(next[kPositionType]));
+    entry.m_WholeVectorLanesEnd[1] = WholeVectorLanesEnd(entry.m_RotationCurveMap, uint32_t(next[kQuaternionType]));
+    entry.m_WholeVectorLanesEnd[2] = WholeVectorLanesEnd(entry.m_ScaleCurveMap, uint32_t(next[kScaleType]));
+    entry.m_EveryValueCurveEnd = EveryValueCurveEnd(entry, uint32_t(next[kInt32Type]), uint32_t(next[kFloatType]));
+    entry.m_ReadsDenseRows = ReadsDenseRows(entry);
+}
 
-    const uint32_t valueCount = uint32_t(floats.size() + integers.size() + transforms.size());
+// The set's value array (floats, then references, then transforms) and each layer's mask over it.
+void BuildValueArray(AnimationSet* set, const ControllerConstant* constant, const SortedBindings& sorted, memory::Allocator& allocator)
+{
+    const uint32_t valueCount = uint32_t(sorted.floats.size() + sorted.integers.size() + sorted.transforms.size());
     ValueArrayConstant* values = CreateValueArrayConstant(kFloatType, valueCount, allocator);
     set->m_DynamicFullValuesConstant = values;
     if (values != nullptr)
     {
         uint32_t v = 0;
-        for (const GenericBinding& binding : floats)
+        for (const GenericBinding& binding : sorted.floats)
             values->m_ValueArray[v++].m_ID = binding.attribute;
-        for (uint32_t k = 0; k < integers.size(); ++k, ++v)
-            values->m_ValueArray[v] = {integers[k].attribute, 0, kInt32Type, k};
+        for (uint32_t k = 0; k < sorted.integers.size(); ++k, ++v)
+            values->m_ValueArray[v] = {sorted.integers[k].attribute, 0, kInt32Type, k};
         int32_t transformIndex[kLastType + 1] = {};
-        for (const TransformBinding& binding : transforms)
+        for (const TransformBinding& binding : sorted.transforms)
         {
             ValueConstant& value = values->m_ValueArray[v++];
             value.m_ID = binding.path;
@@ -492,7 +509,11 @@ AnimationSetBindings* BuildAnimationSetBindings(const ControllerConstant* consta
         const int32_t gravity = FindValueIndex(values, TorvanePlugNameTable::GetHash(TorvanePlugNameTable::kGravityWeight));
         set->m_GravityWeightIndex = gravity == -1 ? -1 : int32_t(values->m_ValueArray[gravity].m_Index);
     }
+}
 
+// The controller parameters that float curves of the animator drive, by their value index.
+void FindCurveDrivenParameters(AnimationSet* set, const ControllerConstant* constant, const std::vector<GenericBinding>& floats)
+{
     set->m_HasCurveDrivenParameters = false;
     for (uint32_t f = 0; set->m_AdditionalIndexArray != nullptr && f < floats.size(); ++f)
     {
@@ -505,6 +526,33 @@ AnimationSetBindings* BuildAnimationSetBindings(const ControllerConstant* consta
             set->m_HasCurveDrivenParameters = true;
         }
     }
+}
+} // namespace
+
+AnimationSetBindings* BuildAnimationSetBindings(const ControllerConstant* constant, const AnimationSetClipSource* clips, size_t clipCount,
+                                                memory::Allocator& allocator)
+{
+    if (constant == nullptr)
+        return nullptr;
+    AnimationSet* set = CreateAnimationSet(*constant, uint32_t(clipCount), allocator);
+    if (set == nullptr)
+        return nullptr;
+
+    // Per clip, the bindings whose curves lie inside it; 0 for clips that take part in nothing.
+    std::vector<size_t> fitting(clipCount, 0);
+    BindingTable table;
+    GatherClipBindings(set, clips, clipCount, fitting, table);
+
+    int32_t next[kLastType + 1] = {};
+    const std::vector<std::pair<const GenericBinding*, BindingEntry*>> ordered = OrderBindings(table, next);
+    const SortedBindings sorted = SortBindings(ordered);
+    for (size_t i = 0; i < clipCount; ++i)
+    {
+        if (set->m_ClipArray[i].m_Clip != nullptr)
+            MapClipCurves(set->m_ClipArray[i], clips[i], fitting[i], table, next, allocator);
+    }
+    BuildValueArray(set, constant, sorted, allocator);
+    FindCurveDrivenParameters(set, constant, sorted.floats);
 
     auto* result = memory::NewArray<AnimationSetBindings>(allocator, 1);
     if (result == nullptr)
@@ -512,15 +560,15 @@ AnimationSetBindings* BuildAnimationSetBindings(const ControllerConstant* consta
         DestroyAnimationSet(set, allocator);
         return nullptr;
     }
-    result->floatBindingsCount = floats.size();
-    result->floatBindings = CopyBlock(allocator, floats);
-    result->intBindingsCount = integers.size();
-    result->intBindings = CopyBlock(allocator, integers);
-    result->animatedTransformCount = animatedTransforms;
-    result->transformBindingsCount = transforms.size();
-    result->transformBindings = CopyBlock(allocator, transforms);
-    result->constantCurveValueCount = constants.size();
-    result->constantCurveValues = CopyBlock(allocator, constants);
+    result->floatBindingsCount = sorted.floats.size();
+    result->floatBindings = CopyBlock(allocator, sorted.floats);
+    result->intBindingsCount = sorted.integers.size();
+    result->intBindings = CopyBlock(allocator, sorted.integers);
+    result->animatedTransformCount = sorted.animatedTransforms;
+    result->transformBindingsCount = sorted.transforms.size();
+    result->transformBindings = CopyBlock(allocator, sorted.transforms);
+    result->constantCurveValueCount = sorted.constants.size();
+    result->constantCurveValues = CopyBlock(allocator, sorted.constants);
     result->animationSet = set;
     return result;
 }
