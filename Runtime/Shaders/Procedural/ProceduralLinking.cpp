@@ -251,6 +251,149 @@ int ShuffleOutputs(LinkerHandle* handle, const std::vector<ProceduralTexture*>& 
     return 0;
 }
 
+namespace
+{
+// Pushes one material's package (once per archive and prototype) and its inputs to the linker;
+// false, with the material marked broken, when the linker refuses it.
+bool PushMaterial(LinkerHandle* handle, ProceduralMaterial* material)
+{
+    for (ProceduralTexture* texture : material->GetTextures())
+        if (texture != nullptr)
+            texture->SetSubstanceTextureUID(WithLow(texture->GetSubstanceTextureUID(), High(texture->GetSubstanceTextureUID())));
+    std::vector<SubstanceInput>& inputs = material->GetInputs();
+    if (!inputs.empty() && inputs.front().internalIdentifier == 0 && !ReadInputIdentifiers(*material))
+    {
+        ErrorStringObject("Failed to initialize procedural linker", material->GetInstanceID());
+        material->MarkBroken();
+        return false;
+    }
+    for (SubstanceInput& input : inputs)
+        input.linkedIdentifier = input.internalIdentifier;
+    for (ProceduralTexture* texture : material->GetTextures())
+        if (texture != nullptr)
+            texture->SetAlphaSourceUID(WithLow(texture->GetAlphaSourceUID(), High(texture->GetAlphaSourceUID())));
+    SubstanceArchive& archive = *material->GetPackage();
+    if (!archive.packagePushed || archive.pushedPrototypes.count(material->GetPrototypeName()) != 0)
+    {
+        if (LinkerHandlePushAssemblyMemory(handle, archive.GetPackageData(), archive.GetPackageSize()) != kResultOk)
+        {
+            ErrorStringObject("Failed to pack procedural (proceduralLinkerHandlePushAssemblyMemory)", material->GetInstanceID());
+            material->MarkBroken();
+            return false;
+        }
+        archive.packagePushed = true;
+    }
+    archive.pushedPrototypes.insert(material->GetPrototypeName());
+    if (const int result = ShuffleOutputs(handle, material->GetTextures(), inputs); result != 0)
+    {
+        ErrorStringMsg("Failed to pack procedural (ShuffleOutputs, %d)", result);
+        material->MarkBroken();
+        return false;
+    }
+    if ((material->GetFlags() & ProceduralMaterial::kFlagSizeAndSeedBaked) != 0)
+    {
+        for (const SubstanceInput& input : inputs)
+        {
+            if (!IsSizeOrSeedInputName(input.name))
+                continue;
+            const int32_t values[4] = {int32_t(input.value.scalar[0]), int32_t(input.value.scalar[1]),
+                                       int32_t(input.value.scalar[2]), int32_t(input.value.scalar[3])};
+            if (LinkerHandleSetConstantInput(handle, input.linkedIdentifier, values) != kResultOk)
+                break;
+        }
+    }
+    return true;
+}
+
+// Selects every output of the materials to link; a material whose output the linker refuses is
+// marked broken and left out. False when none is left or the selection failed altogether.
+bool SelectOutputs(LinkerHandle* handle, std::vector<ProceduralMaterial*>& linkList)
+{
+    if (LinkerHandleSelectOutputs(handle, kSelectNone, 0) != kResultOk)
+    {
+        ErrorString("Failed to pack procedurals (proceduralLinkerHandleSelectOutputs)");
+        MarkAllBroken(linkList);
+        return false;
+    }
+    for (size_t i = linkList.size(); i-- > 0;)
+    {
+        for (ProceduralTexture* texture : linkList[i]->GetTextures())
+        {
+            if (texture == nullptr)
+                continue;
+            if (const int result = LinkerHandleSelectOutputs(handle, kSelectOne, texture->GetSavedOutputUID()); result != kResultOk)
+            {
+                ErrorStringMsg("Failed to pack procedural (Procedural_Linker_Select_Select, %d)", result);
+                linkList[i]->MarkBroken();
+                linkList.erase(linkList.begin() + std::ptrdiff_t(i));
+                break;
+            }
+        }
+    }
+    return !linkList.empty();
+}
+
+// Links the selection into data the materials share: the archive's own when a lone material
+// borrows it (size 0), else what the linker made (size its bytes). False, with the materials
+// marked broken, on failure; the caller frees linked.
+bool LinkSelected(LinkerHandle* handle, std::vector<ProceduralMaterial*>& linkList, SubstanceLinkedData*& linked, size_t& size)
+{
+    void* memory = AllocateWithLabel(sizeof(SubstanceLinkedData), 32, kMemProcedural, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__);
+    linked = memory != nullptr ? new (memory) SubstanceLinkedData() : nullptr;
+    if (linked == nullptr)
+    {
+        ErrorString("Could not allocate memory for procedural data (PackProceduralMaterials)");
+        MarkAllBroken(linkList);
+        return false;
+    }
+    const uint8_t* data = nullptr;
+    ProceduralMaterial& first = *linkList.front();
+    const bool shortcut = linkList.size() == 1 && (first.GetFlags() & ProceduralMaterial::kFlagLinkedDataBorrowed) != 0 &&
+                          first.GetPackage()->HasLinkedData(first.GetPrototypeName());
+    if (shortcut)
+    {
+        linked->data = const_cast<uint8_t*>(first.GetPackage()->GetLinkedData(first.GetPrototypeName()));
+    }
+    else if (LinkerHandleLink(handle, &data, &size) != kResultOk)
+    {
+        ErrorStringObject("Failed to pack procedurals (proceduralLinkerHandleLink)", first.GetInstanceID());
+        MarkAllBroken(linkList);
+        return false;
+    }
+    else if ((linked->data = KeepLinkedData(linkList, data, size)) == nullptr)
+    {
+        MarkAllBroken(linkList);
+        return false;
+    }
+    if (shortcut)
+        size = 0;
+    return true;
+}
+
+// The materials take the linked data, which lives while one of them holds it.
+void HandOverLinkedData(const std::vector<ProceduralMaterial*>& linkList, SubstanceLinkedData* linked, size_t size)
+{
+    // A borrowing material whose archive could not keep the data holds a copy of its own.
+    linked->ownsData = !(linkList.size() == 1 && (linkList.front()->GetFlags() & ProceduralMaterial::kFlagLinkedDataBorrowed) != 0 &&
+                         linkList.front()->GetPackage()->GetLinkedData(linkList.front()->GetPrototypeName()) == linked->data);
+    if (RenderHandleInit(&linked->handle, s_RenderContext, linked->data, size, nullptr) != kResultOk)
+    {
+        ErrorStringObject("Failed to pack procedurals (proceduralHandleInit)", linkList.front()->GetInstanceID());
+        MarkAllBroken(linkList);
+    }
+    else
+        GiveLinkedData(linkList, *linked);
+    if (linked->referenceCount == 0)
+    {
+        if (linked->handle != nullptr)
+            RenderHandleRelease(linked->handle);
+        if (linked->ownsData)
+            ZOLVA_FREE(kMemProcedural, linked->data);
+        ZOLVA_FREE(kMemProcedural, linked);
+    }
+}
+} // namespace
+
 void LinkProceduralMaterials(const std::vector<ProceduralMaterial*>& materials)
 {
     if (materials.empty())
@@ -274,115 +417,14 @@ void LinkProceduralMaterials(const std::vector<ProceduralMaterial*>& materials)
         if (material->IsBroken() || material->GetLoadingBehavior() == 3)
             continue;
         s_LinkedMaterial = material;
-        for (ProceduralTexture* texture : material->GetTextures())
-            if (texture != nullptr)
-                texture->SetSubstanceTextureUID(WithLow(texture->GetSubstanceTextureUID(), High(texture->GetSubstanceTextureUID())));
-        std::vector<SubstanceInput>& inputs = material->GetInputs();
-        if (!inputs.empty() && inputs.front().internalIdentifier == 0 && !ReadInputIdentifiers(*material))
-        {
-            ErrorStringObject("Failed to initialize procedural linker", material->GetInstanceID());
-            material->MarkBroken();
-            continue;
-        }
-        for (SubstanceInput& input : inputs)
-            input.linkedIdentifier = input.internalIdentifier;
-        for (ProceduralTexture* texture : material->GetTextures())
-            if (texture != nullptr)
-                texture->SetAlphaSourceUID(WithLow(texture->GetAlphaSourceUID(), High(texture->GetAlphaSourceUID())));
-        SubstanceArchive& archive = *material->GetPackage();
-        if (!archive.packagePushed || archive.pushedPrototypes.count(material->GetPrototypeName()) != 0)
-        {
-            if (LinkerHandlePushAssemblyMemory(handle, archive.GetPackageData(), archive.GetPackageSize()) != kResultOk)
-            {
-                ErrorStringObject("Failed to pack procedural (proceduralLinkerHandlePushAssemblyMemory)", material->GetInstanceID());
-                material->MarkBroken();
-                continue;
-            }
-            archive.packagePushed = true;
-        }
-        archive.pushedPrototypes.insert(material->GetPrototypeName());
-        if (const int result = ShuffleOutputs(handle, material->GetTextures(), inputs); result != 0)
-        {
-            ErrorStringMsg("Failed to pack procedural (ShuffleOutputs, %d)", result);
-            material->MarkBroken();
-            continue;
-        }
-        if ((material->GetFlags() & ProceduralMaterial::kFlagSizeAndSeedBaked) != 0)
-        {
-            for (const SubstanceInput& input : inputs)
-            {
-                if (!IsSizeOrSeedInputName(input.name))
-                    continue;
-                const int32_t values[4] = {int32_t(input.value.scalar[0]), int32_t(input.value.scalar[1]),
-                                           int32_t(input.value.scalar[2]), int32_t(input.value.scalar[3])};
-                if (LinkerHandleSetConstantInput(handle, input.linkedIdentifier, values) != kResultOk)
-                    break;
-            }
-        }
-        linkList.push_back(material);
+        if (PushMaterial(handle, material))
+            linkList.push_back(material);
     }
     s_LinkedMaterial = nullptr;
 
     SubstanceLinkedData* linked = nullptr;
-    const uint8_t* data = nullptr;
     size_t size = 0;
-    bool ok = !linkList.empty();
-    if (ok && LinkerHandleSelectOutputs(handle, kSelectNone, 0) != kResultOk)
-    {
-        ErrorString("Failed to pack procedurals (proceduralLinkerHandleSelectOutputs)");
-        MarkAllBroken(linkList);
-        ok = false;
-    }
-    for (size_t i = linkList.size(); ok && i-- > 0;)
-    {
-        for (ProceduralTexture* texture : linkList[i]->GetTextures())
-        {
-            if (texture == nullptr)
-                continue;
-            if (const int result = LinkerHandleSelectOutputs(handle, kSelectOne, texture->GetSavedOutputUID()); result != kResultOk)
-            {
-                ErrorStringMsg("Failed to pack procedural (Procedural_Linker_Select_Select, %d)", result);
-                linkList[i]->MarkBroken();
-                linkList.erase(linkList.begin() + std::ptrdiff_t(i));
-                break;
-            }
-        }
-    }
-    ok = ok && !linkList.empty();
-    if (ok)
-    {
-        void* memory = AllocateWithLabel(sizeof(SubstanceLinkedData), 32, kMemProcedural, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__);
-        linked = memory != nullptr ? new (memory) SubstanceLinkedData() : nullptr;
-        if (linked == nullptr)
-        {
-            ErrorString("Could not allocate memory for procedural data (PackProceduralMaterials)");
-            MarkAllBroken(linkList);
-            ok = false;
-        }
-    }
-    if (ok)
-    {
-        ProceduralMaterial& first = *linkList.front();
-        const bool shortcut = linkList.size() == 1 && (first.GetFlags() & ProceduralMaterial::kFlagLinkedDataBorrowed) != 0 &&
-                              first.GetPackage()->HasLinkedData(first.GetPrototypeName());
-        if (shortcut)
-        {
-            linked->data = const_cast<uint8_t*>(first.GetPackage()->GetLinkedData(first.GetPrototypeName()));
-        }
-        else if (LinkerHandleLink(handle, &data, &size) != kResultOk)
-        {
-            ErrorStringObject("Failed to pack procedurals (proceduralLinkerHandleLink)", first.GetInstanceID());
-            MarkAllBroken(linkList);
-            ok = false;
-        }
-        else if ((linked->data = KeepLinkedData(linkList, data, size)) == nullptr)
-        {
-            MarkAllBroken(linkList);
-            ok = false;
-        }
-        if (shortcut)
-            size = 0;
-    }
+    const bool ok = !linkList.empty() && SelectOutputs(handle, linkList) && LinkSelected(handle, linkList, linked, size);
     for (ProceduralMaterial* material : materials)
     {
         if (SubstanceArchive* archive = material->GetPackage())
@@ -400,22 +442,5 @@ void LinkProceduralMaterials(const std::vector<ProceduralMaterial*>& materials)
             ZOLVA_FREE(kMemProcedural, linked);
         return;
     }
-    // A borrowing material whose archive could not keep the data holds a copy of its own.
-    linked->ownsData = !(linkList.size() == 1 && (linkList.front()->GetFlags() & ProceduralMaterial::kFlagLinkedDataBorrowed) != 0 &&
-                         linkList.front()->GetPackage()->GetLinkedData(linkList.front()->GetPrototypeName()) == linked->data);
-    if (RenderHandleInit(&linked->handle, s_RenderContext, linked->data, size, nullptr) != kResultOk)
-    {
-        ErrorStringObject("Failed to pack procedurals (proceduralHandleInit)", linkList.front()->GetInstanceID());
-        MarkAllBroken(linkList);
-    }
-    else
-        GiveLinkedData(linkList, *linked);
-    if (linked->referenceCount == 0)
-    {
-        if (linked->handle != nullptr)
-            RenderHandleRelease(linked->handle);
-        if (linked->ownsData)
-            ZOLVA_FREE(kMemProcedural, linked->data);
-        ZOLVA_FREE(kMemProcedural, linked);
-    }
+    HandOverLinkedData(linkList, linked, size);
 }
