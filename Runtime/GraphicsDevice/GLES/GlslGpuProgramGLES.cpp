@@ -190,25 +190,77 @@ void BindEngineAttributeLocationsGLES(ApiGLES& api, GLuint program)
     }
 }
 
+namespace
+{
+// Each uniform block, bound to the binding point of its own index.
+void AddUniformBlocks(ApiGLES& api, GLuint program, GpuProgramParameters& params)
+{
+    char name[1024];
+    GLint blocks = 0;
+    api.gl.glGetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+    for (GLint block = 0; block < blocks; ++block)
+    {
+        GLsizei length = 0;
+        api.gl.glGetActiveUniformBlockName(program, GLuint(block), GLsizei(sizeof(name)), &length, name);
+        GLint size = 0;
+        api.gl.glGetActiveUniformBlockiv(program, GLuint(block), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+        params.AddConstantBuffer(name, size, block);
+        api.gl.glUniformBlockBinding(program, GLuint(block), GLuint(block));
+    }
+}
+
+// The columns of a scalar or vector uniform type with its value type; 0 for any other type.
+int VectorColumns(GLenum type, int& valueType)
+{
+    int columns = 0;
+    valueType = kUniformFloat;
+    switch (type)
+    {
+    case GL_FLOAT: columns = 1; break;
+    case GL_FLOAT_VEC2: columns = 2; break;
+    case GL_FLOAT_VEC3: columns = 3; break;
+    case GL_FLOAT_VEC4: columns = 4; break;
+    case GL_INT: columns = 1; valueType = kUniformInt; break;
+    case GL_INT_VEC2: columns = 2; valueType = kUniformInt; break;
+    case GL_INT_VEC3: columns = 3; valueType = kUniformInt; break;
+    case GL_INT_VEC4: columns = 4; valueType = kUniformInt; break;
+    case GL_BOOL: columns = 1; valueType = kUniformBool; break;
+    case GL_BOOL_VEC2: columns = 2; valueType = kUniformBool; break;
+    case GL_BOOL_VEC3: columns = 3; valueType = kUniformBool; break;
+    case GL_BOOL_VEC4: columns = 4; valueType = kUniformBool; break;
+    case GL_UNSIGNED_INT: columns = 1; valueType = kUniformUInt; break;
+    case GL_UNSIGNED_INT_VEC2: columns = 2; valueType = kUniformUInt; break;
+    case GL_UNSIGNED_INT_VEC3: columns = 3; valueType = kUniformUInt; break;
+    case GL_UNSIGNED_INT_VEC4: columns = 4; valueType = kUniformUInt; break;
+    default: break;
+    }
+    return columns;
+}
+
+// The texture dimension of a sampler uniform type; kTexDimNone for any other type.
+int SamplerDimension(GLenum type)
+{
+    int dimension = kTexDimNone;
+    switch (type)
+    {
+    case GL_SAMPLER_2D:
+    case GL_SAMPLER_2D_SHADOW: dimension = kTexDim2D; break;
+    case GL_SAMPLER_3D: dimension = kTexDim3D; break;
+    case GL_SAMPLER_CUBE:
+    case GL_SAMPLER_CUBE_SHADOW: dimension = kTexDimCube; break;
+    default: break;
+    }
+    return dimension;
+}
+} // namespace
+
 void FillProgramParametersGLES(ApiGLES& api, GLuint program, GpuProgramParameters& params, bool bindSamplers)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     char name[1024];
 
     if (caps.gles.hasUniformBuffers)
-    {
-        GLint blocks = 0;
-        api.gl.glGetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
-        for (GLint block = 0; block < blocks; ++block)
-        {
-            GLsizei length = 0;
-            api.gl.glGetActiveUniformBlockName(program, GLuint(block), GLsizei(sizeof(name)), &length, name);
-            GLint size = 0;
-            api.gl.glGetActiveUniformBlockiv(program, GLuint(block), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
-            params.AddConstantBuffer(name, size, block);
-            api.gl.glUniformBlockBinding(program, GLuint(block), GLuint(block));
-        }
-    }
+        AddUniformBlocks(api, program, params);
 
     GLint uniforms = 0;
     api.gl.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
@@ -257,28 +309,8 @@ void FillProgramParametersGLES(ApiGLES& api, GLuint program, GpuProgramParameter
         const std::string base(name, cut);
         const char* registered = builtin != nullptr && !isArray ? builtin : name;
 
-        int columns = 0;
         int valueType = kUniformFloat;
-        switch (type)
-        {
-        case GL_FLOAT: columns = 1; break;
-        case GL_FLOAT_VEC2: columns = 2; break;
-        case GL_FLOAT_VEC3: columns = 3; break;
-        case GL_FLOAT_VEC4: columns = 4; break;
-        case GL_INT: columns = 1; valueType = kUniformInt; break;
-        case GL_INT_VEC2: columns = 2; valueType = kUniformInt; break;
-        case GL_INT_VEC3: columns = 3; valueType = kUniformInt; break;
-        case GL_INT_VEC4: columns = 4; valueType = kUniformInt; break;
-        case GL_BOOL: columns = 1; valueType = kUniformBool; break;
-        case GL_BOOL_VEC2: columns = 2; valueType = kUniformBool; break;
-        case GL_BOOL_VEC3: columns = 3; valueType = kUniformBool; break;
-        case GL_BOOL_VEC4: columns = 4; valueType = kUniformBool; break;
-        case GL_UNSIGNED_INT: columns = 1; valueType = kUniformUInt; break;
-        case GL_UNSIGNED_INT_VEC2: columns = 2; valueType = kUniformUInt; break;
-        case GL_UNSIGNED_INT_VEC3: columns = 3; valueType = kUniformUInt; break;
-        case GL_UNSIGNED_INT_VEC4: columns = 4; valueType = kUniformUInt; break;
-        default: break;
-        }
+        const int columns = VectorColumns(type, valueType);
 
         auto elementLocation = [&](int element) {
             if (block >= 0)
@@ -321,16 +353,7 @@ void FillProgramParametersGLES(ApiGLES& api, GLuint program, GpuProgramParameter
             continue;
         }
 
-        int dimension = kTexDimNone;
-        switch (type)
-        {
-        case GL_SAMPLER_2D:
-        case GL_SAMPLER_2D_SHADOW: dimension = kTexDim2D; break;
-        case GL_SAMPLER_3D: dimension = kTexDim3D; break;
-        case GL_SAMPLER_CUBE:
-        case GL_SAMPLER_CUBE_SHADOW: dimension = kTexDimCube; break;
-        default: break;
-        }
+        const int dimension = SamplerDimension(type);
         if (dimension != kTexDimNone && bindSamplers)
         {
             api.gl.glUniform1i(location, textureUnit);
