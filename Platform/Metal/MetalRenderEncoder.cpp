@@ -254,31 +254,11 @@ void MTLRenderCommandEncoder::setFragmentSamplerState(const std::shared_ptr<MTLS
         m_Pass->samplers[1][index] = sampler;
 }
 
-bool MTLRenderCommandEncoder::PrepareDraw()
+namespace
 {
-    MTLLayerPassState& pass = *m_Pass;
-    if (m_Ended)
-    {
-        MTLLayerError("a draw after endEncoding is skipped");
-        return false;
-    }
-    if (!pass.pipeline)
-    {
-        MTLLayerError("a draw without a pipeline state is skipped");
-        return false;
-    }
-    if (pass.pipelineRefused || !pass.context->Use())
-        return false;
-    const MTLLayerPipelineState& pipeline = *pass.pipeline->LayerState();
-    const MTLRenderPipelineDescriptor& d = pipeline.descriptor;
-    glBindFramebuffer(GL_FRAMEBUFFER, pass.framebuffer);
-    glUseProgram(pipeline.program);
-    glViewport(GLint(pass.viewport.originX), GLint(pass.viewport.originY), GLsizei(pass.viewport.width), GLsizei(pass.viewport.height));
-    glDepthRangef(float(pass.viewport.znear), float(pass.viewport.zfar));
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(GLint(pass.scissor.x), GLint(pass.scissor.y), GLsizei(pass.scissor.width), GLsizei(pass.scissor.height));
-
-    // Blending and write masks per attachment; channels are the interface's whatever GL stores.
+// Blending and write masks per attachment; channels are the interface's whatever GL stores.
+void ApplyBlending(const MTLRenderPipelineDescriptor& d)
+{
     for (uint32_t i = 0; i < MTLRenderPassColorAttachmentDescriptorArray::kCount; ++i)
     {
         const MTLRenderPipelineColorAttachmentDescriptor& a = d.colorAttachments[i];
@@ -294,8 +274,11 @@ bool MTLRenderCommandEncoder::PrepareDraw()
         glColorMaski(i, (a.writeMask & MTLColorWriteMaskRed) != 0, (a.writeMask & MTLColorWriteMaskGreen) != 0,
                      (a.writeMask & MTLColorWriteMaskBlue) != 0, (a.writeMask & MTLColorWriteMaskAlpha) != 0);
     }
+}
 
-    // Depth and stencil; without a state the interface's default: always pass, write nothing.
+// Depth and stencil; without a state the interface's default: always pass, write nothing.
+void ApplyDepthStencil(const MTLLayerPassState& pass)
+{
     const MTLDepthStencilDescriptor defaults;
     const MTLDepthStencilDescriptor& ds = pass.depthStencil ? pass.depthStencil->descriptor() : defaults;
     glEnable(GL_DEPTH_TEST);
@@ -309,8 +292,11 @@ bool MTLRenderCommandEncoder::PrepareDraw()
     }
     else
         glDisable(GL_STENCIL_TEST);
+}
 
-    // The vertex text negates y, which mirrors the picture: GL's front face is the other winding.
+// The vertex text negates y, which mirrors the picture: GL's front face is the other winding.
+void ApplyRasterizer(const MTLLayerPassState& pass)
+{
     if (pass.cullMode == MTLCullModeNone)
         glDisable(GL_CULL_FACE);
     else
@@ -326,8 +312,12 @@ bool MTLRenderCommandEncoder::PrepareDraw()
     }
     else
         glDisable(GL_POLYGON_OFFSET_FILL);
+}
 
-    // Vertex inputs.
+// The vertex inputs: the array of the context, every attribute off, then the function's inputs
+// from their buffers. False, logged, when an input has no buffer: the draw is skipped.
+bool BindVertexInputs(MTLLayerPassState& pass, const MTLRenderPipelineDescriptor& d)
+{
     if (pass.context->vertexArray == 0)
         glGenVertexArrays(1, &pass.context->vertexArray);
     glBindVertexArray(pass.context->vertexArray);
@@ -365,8 +355,13 @@ bool MTLRenderCommandEncoder::PrepareDraw()
         glVertexAttribDivisor(input.location, layout.stepFunction == MTLVertexStepFunctionPerInstance ? layout.stepRate : 0);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return true;
+}
 
-    // Constant blocks, textures and their samplers, per stage.
+// Each stage's constant block, textures and their samplers. False, logged, when a stage's
+// constants have no buffer: the draw is skipped.
+bool BindStageResources(MTLLayerPassState& pass, const MTLLayerPipelineState& pipeline, const MTLRenderPipelineDescriptor& d)
+{
     for (int stage = 0; stage < 2; ++stage)
     {
         const std::shared_ptr<MTLFunction>& function = stage == 0 ? d.vertexFunction : d.fragmentFunction;
@@ -407,6 +402,39 @@ bool MTLRenderCommandEncoder::PrepareDraw()
             glBindSampler(unit, sampler);
         }
     }
+    return true;
+}
+} // namespace
+
+bool MTLRenderCommandEncoder::PrepareDraw()
+{
+    MTLLayerPassState& pass = *m_Pass;
+    if (m_Ended)
+    {
+        MTLLayerError("a draw after endEncoding is skipped");
+        return false;
+    }
+    if (!pass.pipeline)
+    {
+        MTLLayerError("a draw without a pipeline state is skipped");
+        return false;
+    }
+    if (pass.pipelineRefused || !pass.context->Use())
+        return false;
+    const MTLLayerPipelineState& pipeline = *pass.pipeline->LayerState();
+    const MTLRenderPipelineDescriptor& d = pipeline.descriptor;
+    glBindFramebuffer(GL_FRAMEBUFFER, pass.framebuffer);
+    glUseProgram(pipeline.program);
+    glViewport(GLint(pass.viewport.originX), GLint(pass.viewport.originY), GLsizei(pass.viewport.width), GLsizei(pass.viewport.height));
+    glDepthRangef(float(pass.viewport.znear), float(pass.viewport.zfar));
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(GLint(pass.scissor.x), GLint(pass.scissor.y), GLsizei(pass.scissor.width), GLsizei(pass.scissor.height));
+
+    ApplyBlending(d);
+    ApplyDepthStencil(pass);
+    ApplyRasterizer(pass);
+    if (!BindVertexInputs(pass, d) || !BindStageResources(pass, pipeline, d))
+        return false;
     glActiveTexture(GL_TEXTURE0);
     return true;
 }
