@@ -166,6 +166,52 @@ RenderTexture* ImageFilters::PickSourceTexture(bool needsIntermediate, bool fina
     return m_SecondTemp;
 }
 
+namespace
+{
+// The chain's source and destination for its filters' blits while the chain runs, and what was set
+// before put back when it ends, however it ends: a filter's render may run another chain inside.
+class ChainScope
+{
+public:
+    ChainScope(RenderTexture* source, RenderTexture* destination)
+        : m_SavedInsideFilter(s_InsideFilter), m_SavedSource(s_ChainSource), m_SavedDestination(s_ChainDestination)
+    {
+        s_InsideFilter = false;
+        s_ChainSource = source;
+        s_ChainDestination = destination;
+    }
+    ~ChainScope()
+    {
+        s_InsideFilter = m_SavedInsideFilter;
+        s_ChainSource = m_SavedSource;
+        s_ChainDestination = m_SavedDestination;
+    }
+    ChainScope(const ChainScope&) = delete;
+    ChainScope& operator=(const ChainScope&) = delete;
+
+private:
+    const bool m_SavedInsideFilter;
+    RenderTexture* const m_SavedSource;
+    RenderTexture* const m_SavedDestination;
+};
+
+// After the chain, the scene's depth is attached again under the active colour target where the
+// two can be used together.
+void SwapInSceneDepth(GfxDevice& device)
+{
+    if (s_ChainSource != nullptr && s_ChainDestination != nullptr)
+    {
+        RenderSurfaceBase* sceneDepth = s_ChainSource->GetDepthSurface();
+        RenderSurfaceBase* activeDepth = device.GetActiveRenderDepthSurface();
+        if (sceneDepth != nullptr && CanSwapInDepth(sceneDepth, activeDepth))
+        {
+            RenderSurfaceBase* activeColor = device.GetActiveRenderColorSurface(0);
+            RenderTexture::SetActiveTargets(1, &activeColor, sceneDepth, s_ChainDestination, 0, -1, 0);
+        }
+    }
+}
+} // namespace
+
 bool ImageFilters::Run(const Object& owner, RenderTexture* destination, bool needsIntermediate, bool opaquePass, bool direct, bool hdr)
 {
     if (!CanRenderImageFilters())
@@ -188,17 +234,7 @@ bool ImageFilters::Run(const Object& owner, RenderTexture* destination, bool nee
         source = fromSecond ? m_SecondTemp : m_FirstTemp;
     }
 
-    const bool savedInsideFilter = s_InsideFilter;
-    RenderTexture* const savedChainSource = s_ChainSource;
-    RenderTexture* const savedChainDestination = s_ChainDestination;
-    s_InsideFilter = false;
-    s_ChainSource = source;
-    s_ChainDestination = passDestination;
-    const auto restoreChainState = [&] {
-        s_InsideFilter = savedInsideFilter;
-        s_ChainSource = savedChainSource;
-        s_ChainDestination = savedChainDestination;
-    };
+    const ChainScope chain(source, passDestination);
 
     // A callback may add or remove filters: the chain runs over the list as it was, and looks each
     // filter's component up again by ID, for a callback may also destroy components at once.
@@ -267,7 +303,6 @@ bool ImageFilters::Run(const Object& owner, RenderTexture* destination, bool nee
         {
             // The owner gave the set's temporaries back when it was destroyed.
             releaseChainTextures(firstTemp, secondTemp);
-            restoreChainState();
             return false;
         }
         drew = true;
@@ -299,16 +334,7 @@ bool ImageFilters::Run(const Object& owner, RenderTexture* destination, bool nee
         copied = true;
     }
 
-    if (s_ChainSource != nullptr && s_ChainDestination != nullptr)
-    {
-        RenderSurfaceBase* sceneDepth = s_ChainSource->GetDepthSurface();
-        RenderSurfaceBase* activeDepth = device.GetActiveRenderDepthSurface();
-        if (sceneDepth != nullptr && CanSwapInDepth(sceneDepth, activeDepth))
-        {
-            RenderSurfaceBase* activeColor = device.GetActiveRenderColorSurface(0);
-            RenderTexture::SetActiveTargets(1, &activeColor, sceneDepth, s_ChainDestination, 0, -1, 0);
-        }
-    }
+    SwapInSceneDepth(device);
 
     if (drew || copied)
         m_FinalTarget = passDestination;
@@ -317,6 +343,5 @@ bool ImageFilters::Run(const Object& owner, RenderTexture* destination, bool nee
     if (!opaquePass)
         ReleaseTemporaries();
 
-    restoreChainState();
     return true;
 }
