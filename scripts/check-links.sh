@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Checks that every relative link and image of the README and of docs/*.md names a file or folder
-# of the tree. Web links are not followed; a link's #fragment is not checked. Prints each broken
+# Checks that every relative link and image of the README, of docs/*.md and of each library's
+# README.md names a file or folder of the tree. Web links are not followed; a link's #fragment is not checked. Prints each broken
 # link with its file and line, and exits 1 when there is one.
-# Usage: scripts/check-links.sh [FILE.md...] (default: README.md and docs/*.md)
+# Usage: scripts/check-links.sh [FILE.md...] (default: README.md, docs/*.md and the libraries' READMEs)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 files=("$@")
 if [ ${#files[@]} -eq 0 ]; then
   files=("$root/README.md" "$root"/docs/*.md)
+  for readme in "$root"/{Runtime,Platform,Managed,Classes,Tools,Game}/README.md "$root"/{Runtime,Platform,Managed,Classes,Tools}/*/README.md; do
+    [ -f "$readme" ] && files+=("$readme")
+  done
 fi
 broken=0
 checked=0
