@@ -186,6 +186,132 @@ void ApplyCustomBinding(int classID, const std::string& attribute, GenericBindin
 }
 } // namespace
 
+namespace
+{
+// One curve of the source as a binding with its value curves (one per component); an object
+// curve's keys become indices into the clip's reference mapping. False with the error when a
+// reference does not resolve.
+bool MakeClipBinding(const ClipSource& source, const ClipSource::Curve& curve, const ClipReferenceResolver& resolve,
+                     dynamic_array<PPtr<Object>>& mapping, ClipBinding& made, std::string& error)
+{
+    GenericBinding& binding = made.binding;
+    binding.path = TorvaneCRC32(curve.path.c_str());
+    int32_t script = 0;
+    std::string message;
+    if (curve.script.kind != SourceValue::kNull && !resolve(curve.script, script, message))
+    {
+        error = SourceError(source.path, curve.line, message);
+        return false;
+    }
+    binding.script.SetInstanceID(script);
+    size_t width = 1;
+    switch (curve.kind)
+    {
+    case ClipSource::kPosition:
+    case ClipSource::kRotation:
+    case ClipSource::kScale:
+        binding.classID = kTransformClass;
+        binding.attribute = curve.kind == ClipSource::kPosition ? 1 : curve.kind == ClipSource::kRotation ? 2 : 3;
+        width = curve.kind == ClipSource::kRotation ? 4 : 3;
+        break;
+    case ClipSource::kFloat:
+    case ClipSource::kObject:
+        binding.classID = uint16_t(curve.classID);
+        binding.attribute = TorvaneCRC32(curve.attribute.c_str());
+        binding.isPPtrCurve = curve.kind == ClipSource::kObject ? 1 : 0;
+        if (curve.classID == kAnimatorClass && curve.kind == ClipSource::kFloat)
+        {
+            made.slot = TorvaneBindingIDTable::Find(binding.attribute);
+            if (made.slot >= 0)
+                binding.customType = kSlotCustomType;
+        }
+        else
+            ApplyCustomBinding(curve.classID, curve.attribute, binding);
+        break;
+    }
+    made.values.resize(width);
+    for (const ClipSource::Key& key : curve.keys)
+    {
+        for (size_t c = 0; c < width; ++c)
+        {
+            ValueCurve& value = made.values[c];
+            value.times.push_back(key.time);
+            if (curve.kind == ClipSource::kObject)
+            {
+                // An object key is the index of its reference in the mapping, held until the next key.
+                int32_t target = 0;
+                if (!resolve(key.object, target, message))
+                {
+                    error = SourceError(source.path, key.object.line != 0 ? key.object.line : curve.line, message);
+                    return false;
+                }
+                value.values.push_back(float(mapping.size()));
+                mapping.push_back(PPtr<Object>(target));
+                value.inSlopes.push_back(std::numeric_limits<float>::infinity());
+                value.outSlopes.push_back(std::numeric_limits<float>::infinity());
+            }
+            else
+            {
+                value.values.push_back(key.value[c]);
+                value.inSlopes.push_back(key.inSlope[c]);
+                value.outSlopes.push_back(key.outSlope[c]);
+            }
+        }
+    }
+    return true;
+}
+
+// A dense clip: every streamed curve sampled at the clip's rate from start to stop, one row of
+// samples a frame. The curves are then no longer streamed.
+bool SampleDenseClip(const ClipSource& source, const AnimationClip& clip, memory::Allocator& allocator, Clip* curves,
+                     std::vector<const ValueCurve*>& streamed, float start, float stop, std::string& error)
+{
+    if (!(clip.GetSampleRate() > 0.0f))
+    {
+        error = source.path + ": a dense clip needs a sample rate above 0";
+        return false;
+    }
+    DenseClip& dense = curves->m_DenseClip;
+    const float rate = clip.GetSampleRate();
+    const int32_t frames = int32_t(std::ceil((stop - start) * rate)) + 1;
+    float* samples = NewBlobArray<float>(allocator, size_t(frames) * streamed.size());
+    for (int32_t f = 0; f < frames; ++f)
+        for (size_t k = 0; k < streamed.size(); ++k)
+            samples[size_t(f) * streamed.size() + k] = streamed[k]->Evaluate(start + float(f) / rate);
+    dense.m_FrameCount = frames;
+    dense.m_CurveCount = uint32_t(streamed.size());
+    dense.m_SampleRate = rate;
+    dense.m_BeginTime = start;
+    dense.m_SampleArray.Set(samples);
+    dense.m_SampleArraySize = uint32_t(size_t(frames) * streamed.size());
+    streamed.clear();
+    return true;
+}
+
+// The streamed curves' frames and the constant values, copied into the clip's blob.
+void StoreCurveData(memory::Allocator& allocator, Clip* curves, const std::vector<const ValueCurve*>& streamed,
+                    const std::vector<float>& constants, float start)
+{
+    const std::vector<uint32_t> words = StreamFrames(streamed, start);
+    StreamedClip& stream = curves->m_StreamedClip;
+    stream.curveCount = uint32_t(streamed.size());
+    if (!streamed.empty())
+    {
+        uint32_t* data = NewBlobArray<uint32_t>(allocator, words.size());
+        std::copy(words.begin(), words.end(), data);
+        stream.data.Set(data);
+        stream.dataSize = uint32_t(words.size());
+    }
+    if (!constants.empty())
+    {
+        float* data = NewBlobArray<float>(allocator, constants.size());
+        std::copy(constants.begin(), constants.end(), data);
+        curves->m_ConstantClip.data.Set(data);
+        curves->m_ConstantClip.dataSize = uint32_t(constants.size());
+    }
+}
+} // namespace
+
 bool BuildMuscleClip(const ClipSource& source, AnimationClip& clip, const ClipReferenceResolver& resolve, std::string& error)
 {
     BuildTorvaneCRCTable();
@@ -200,70 +326,8 @@ bool BuildMuscleClip(const ClipSource& source, AnimationClip& clip, const ClipRe
         if (curve.keys.empty())
             continue;
         ClipBinding made;
-        GenericBinding& binding = made.binding;
-        binding.path = TorvaneCRC32(curve.path.c_str());
-        int32_t script = 0;
-        std::string message;
-        if (curve.script.kind != SourceValue::kNull && !resolve(curve.script, script, message))
-        {
-            error = SourceError(source.path, curve.line, message);
+        if (!MakeClipBinding(source, curve, resolve, mapping, made, error))
             return false;
-        }
-        binding.script.SetInstanceID(script);
-        size_t width = 1;
-        switch (curve.kind)
-        {
-        case ClipSource::kPosition:
-        case ClipSource::kRotation:
-        case ClipSource::kScale:
-            binding.classID = kTransformClass;
-            binding.attribute = curve.kind == ClipSource::kPosition ? 1 : curve.kind == ClipSource::kRotation ? 2 : 3;
-            width = curve.kind == ClipSource::kRotation ? 4 : 3;
-            break;
-        case ClipSource::kFloat:
-        case ClipSource::kObject:
-            binding.classID = uint16_t(curve.classID);
-            binding.attribute = TorvaneCRC32(curve.attribute.c_str());
-            binding.isPPtrCurve = curve.kind == ClipSource::kObject ? 1 : 0;
-            if (curve.classID == kAnimatorClass && curve.kind == ClipSource::kFloat)
-            {
-                made.slot = TorvaneBindingIDTable::Find(binding.attribute);
-                if (made.slot >= 0)
-                    binding.customType = kSlotCustomType;
-            }
-            else
-                ApplyCustomBinding(curve.classID, curve.attribute, binding);
-            break;
-        }
-        made.values.resize(width);
-        for (const ClipSource::Key& key : curve.keys)
-        {
-            for (size_t c = 0; c < width; ++c)
-            {
-                ValueCurve& value = made.values[c];
-                value.times.push_back(key.time);
-                if (curve.kind == ClipSource::kObject)
-                {
-                    // An object key is the index of its reference in the mapping, held until the next key.
-                    int32_t target = 0;
-                    if (!resolve(key.object, target, message))
-                    {
-                        error = SourceError(source.path, key.object.line != 0 ? key.object.line : curve.line, message);
-                        return false;
-                    }
-                    value.values.push_back(float(mapping.size()));
-                    mapping.push_back(PPtr<Object>(target));
-                    value.inSlopes.push_back(std::numeric_limits<float>::infinity());
-                    value.outSlopes.push_back(std::numeric_limits<float>::infinity());
-                }
-                else
-                {
-                    value.values.push_back(key.value[c]);
-                    value.inSlopes.push_back(key.inSlope[c]);
-                    value.outSlopes.push_back(key.outSlope[c]);
-                }
-            }
-        }
         start = std::min(start, curve.keys.front().time);
         stop = std::max(stop, curve.keys.back().time);
         bindings.push_back(std::move(made));
@@ -301,45 +365,9 @@ bool BuildMuscleClip(const ClipSource& source, AnimationClip& clip, const ClipRe
             stopValues.push_back(value.Evaluate(stop));
         }
     }
-    if (source.dense && !streamed.empty())
-    {
-        if (!(clip.GetSampleRate() > 0.0f))
-        {
-            error = source.path + ": a dense clip needs a sample rate above 0";
-            return false;
-        }
-        DenseClip& dense = curves->m_DenseClip;
-        const float rate = clip.GetSampleRate();
-        const int32_t frames = int32_t(std::ceil((stop - start) * rate)) + 1;
-        float* samples = NewBlobArray<float>(allocator, size_t(frames) * streamed.size());
-        for (int32_t f = 0; f < frames; ++f)
-            for (size_t k = 0; k < streamed.size(); ++k)
-                samples[size_t(f) * streamed.size() + k] = streamed[k]->Evaluate(start + float(f) / rate);
-        dense.m_FrameCount = frames;
-        dense.m_CurveCount = uint32_t(streamed.size());
-        dense.m_SampleRate = rate;
-        dense.m_BeginTime = start;
-        dense.m_SampleArray.Set(samples);
-        dense.m_SampleArraySize = uint32_t(size_t(frames) * streamed.size());
-        streamed.clear();
-    }
-    const std::vector<uint32_t> words = StreamFrames(streamed, start);
-    StreamedClip& stream = curves->m_StreamedClip;
-    stream.curveCount = uint32_t(streamed.size());
-    if (!streamed.empty())
-    {
-        uint32_t* data = NewBlobArray<uint32_t>(allocator, words.size());
-        std::copy(words.begin(), words.end(), data);
-        stream.data.Set(data);
-        stream.dataSize = uint32_t(words.size());
-    }
-    if (!constants.empty())
-    {
-        float* data = NewBlobArray<float>(allocator, constants.size());
-        std::copy(constants.begin(), constants.end(), data);
-        curves->m_ConstantClip.data.Set(data);
-        curves->m_ConstantClip.dataSize = uint32_t(constants.size());
-    }
+    if (source.dense && !streamed.empty() && !SampleDenseClip(source, clip, allocator, curves, streamed, start, stop, error))
+        return false;
+    StoreCurveData(allocator, curves, streamed, constants, start);
     constant.m_Clip.Set(curves);
     if (!startValues.empty())
     {
