@@ -368,24 +368,68 @@ bool DetailDatabase::IsPatchDirty(int x, int z) const
     return patch != nullptr && patch->dirty != 0;
 }
 
-Mesh* DetailDatabase::BuildPatchMesh(int px, int pz, int mode, float sizeX, float sizeZ, float density)
+namespace
 {
-    const DetailPatch* patch = FindPatch(px, pz);
-    if (patch == nullptr || m_PatchSamples <= 0)
+// A new mesh of the mode's channels for vertexCount vertices, and the start of its one packed
+// vertex stream; null when none can be made, or (logged) when the stream is not packed as the
+// writers need.
+Mesh* CreatePatchMesh(int mode, size_t vertexCount, uint8_t*& vertexBytes)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID, 0, kMemTerrain, kCreateObjectDefault));
+    if (mesh == nullptr)
         return nullptr;
+    mesh->SetHideFlags(Object::kHideAndDontSave);
+    uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelColor) |
+                        (1u << kShaderChannelTexCoord0) | (1u << kShaderChannelTexCoord1);
+    if (mode == kDetailBillboard)
+        channels |= 1u << kShaderChannelTangent;
+    mesh->ResizeVertices(uint32_t(vertexCount), channels);
+    // A new mesh holds its channels in one stream, packed in channel order: the vertices are
+    // written whole.
+    vertexBytes = mesh->GetStridedChannel<uint8_t>(kShaderChannelVertex, kChannelFormatFloat, 3).data;
+    const VertexData& vertexData = mesh->GetVertexData();
+    const bool packed = mode == kDetailBillboard ? ChannelsAt(vertexData, vertexBytes, sizeof(BillboardVertex), kBillboardVertexChannels)
+                                                 : ChannelsAt(vertexData, vertexBytes, sizeof(MeshVertex), kMeshVertexChannels);
+    if (!packed)
+    {
+        ErrorString("A detail patch mesh's vertices are not in one packed stream; the patch is not built");
+        DestroySingleObject(mesh);
+        return nullptr;
+    }
+    return mesh;
+}
+
+// The mesh's indices and bounds.
+void FinishPatchMesh(Mesh* mesh, const std::vector<uint16_t>& indices, int mode, float largestHalfWidth, float largestHeight)
+{
+    mesh->SetIndices16(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles);
+    mesh->RecalculateBounds();
+    if (mode == kDetailBillboard)
+    {
+        // The quads spread from their positions in the shader: the bounds take their largest size.
+        AABB bounds = mesh->GetBounds();
+        const float grow = std::max(largestHalfWidth, largestHeight);
+        bounds.m_Extent += Vector3f(grow, largestHeight * 0.5f, grow);
+        bounds.m_Center.y += largestHeight * 0.5f;
+        mesh->SetBounds(bounds);
+    }
+}
+} // namespace
+
+// The slots of the patch that draw in this mode, and exactly how many vertices and indices they
+// add: each cell's instances are limited by the vertices left when the cell is reached, so the
+// mesh can be sized first and written in place.
+void DetailDatabase::CountPatchMesh(const DetailPatch& patch, int mode, float density, std::vector<size_t>& slots, size_t& vertexCount,
+                                    size_t& indexCount) const
+{
     const int res = m_PatchSamples;
     const size_t cells = size_t(res) * size_t(res);
     auto cellCount = [&](size_t slot, int x, int y) {
-        return patch->numberOfObjects[slot * cells + size_t(y) * size_t(res) + size_t(x)];
+        return patch.numberOfObjects[slot * cells + size_t(y) * size_t(res) + size_t(x)];
     };
-    // The slots of this mode that draw something, and exactly how many vertices and indices they
-    // add: each cell's instances are limited by the vertices left when the cell is reached, so
-    // the mesh can be sized first and written in place.
-    std::vector<size_t> slots;
-    size_t vertexCount = 0, indexCount = 0;
-    for (size_t slot = 0; slot < patch->layerIndices.size(); ++slot)
+    for (size_t slot = 0; slot < patch.layerIndices.size(); ++slot)
     {
-        const size_t prototype = patch->layerIndices[slot];
+        const size_t prototype = patch.layerIndices[slot];
         if (prototype >= m_DetailPrototypes.size() || prototype >= m_PrototypeMeshes.size() ||
             m_DetailPrototypes[prototype].renderMode != mode || m_PrototypeMeshes[prototype].vertices.empty())
             continue;
@@ -406,30 +450,28 @@ Mesh* DetailDatabase::BuildPatchMesh(int px, int pz, int mode, float sizeX, floa
             }
         slots.push_back(slot);
     }
+}
+
+Mesh* DetailDatabase::BuildPatchMesh(int px, int pz, int mode, float sizeX, float sizeZ, float density)
+{
+    const DetailPatch* patch = FindPatch(px, pz);
+    if (patch == nullptr || m_PatchSamples <= 0)
+        return nullptr;
+    const int res = m_PatchSamples;
+    const size_t cells = size_t(res) * size_t(res);
+    auto cellCount = [&](size_t slot, int x, int y) {
+        return patch->numberOfObjects[slot * cells + size_t(y) * size_t(res) + size_t(x)];
+    };
+    std::vector<size_t> slots;
+    size_t vertexCount = 0, indexCount = 0;
+    CountPatchMesh(*patch, mode, density, slots, vertexCount, indexCount);
     if (vertexCount == 0 || indexCount == 0)
         return nullptr;
 
-    Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::kClassID, 0, kMemTerrain, kCreateObjectDefault));
+    uint8_t* vertexBytes = nullptr;
+    Mesh* mesh = CreatePatchMesh(mode, vertexCount, vertexBytes);
     if (mesh == nullptr)
         return nullptr;
-    mesh->SetHideFlags(Object::kHideAndDontSave);
-    uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelColor) |
-                        (1u << kShaderChannelTexCoord0) | (1u << kShaderChannelTexCoord1);
-    if (mode == kDetailBillboard)
-        channels |= 1u << kShaderChannelTangent;
-    mesh->ResizeVertices(uint32_t(vertexCount), channels);
-    // A new mesh holds its channels in one stream, packed in channel order: the vertices are
-    // written whole.
-    uint8_t* const vertexBytes = mesh->GetStridedChannel<uint8_t>(kShaderChannelVertex, kChannelFormatFloat, 3).data;
-    const VertexData& vertexData = mesh->GetVertexData();
-    const bool packed = mode == kDetailBillboard ? ChannelsAt(vertexData, vertexBytes, sizeof(BillboardVertex), kBillboardVertexChannels)
-                                                 : ChannelsAt(vertexData, vertexBytes, sizeof(MeshVertex), kMeshVertexChannels);
-    if (!packed)
-    {
-        ErrorString("A detail patch mesh's vertices are not in one packed stream; the patch is not built");
-        DestroySingleObject(mesh);
-        return nullptr;
-    }
     auto* const billboardVertices = reinterpret_cast<BillboardVertex*>(vertexBytes);
     auto* const meshVertices = reinterpret_cast<MeshVertex*>(vertexBytes);
     std::vector<uint16_t> indices(indexCount);
@@ -548,16 +590,6 @@ Mesh* DetailDatabase::BuildPatchMesh(int px, int pz, int mode, float sizeX, floa
             }
     }
 
-    mesh->SetIndices16(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles);
-    mesh->RecalculateBounds();
-    if (mode == kDetailBillboard)
-    {
-        // The quads spread from their positions in the shader: the bounds take their largest size.
-        AABB bounds = mesh->GetBounds();
-        const float grow = std::max(largestHalfWidth, largestHeight);
-        bounds.m_Extent += Vector3f(grow, largestHeight * 0.5f, grow);
-        bounds.m_Center.y += largestHeight * 0.5f;
-        mesh->SetBounds(bounds);
-    }
+    FinishPatchMesh(mesh, indices, mode, largestHalfWidth, largestHeight);
     return mesh;
 }

@@ -173,6 +173,9 @@ private:
     bool PackAtlas(const std::vector<Texture2D*>& textures, bool upload, std::vector<Rectf>& rects);
     void RemapPrototypeUVs(const std::vector<Rectf>& rects);
     const DetailPatch* FindPatch(int x, int z) const;
+    // BuildPatchMesh's first step: the slots drawn in the mode and the mesh's exact size.
+    void CountPatchMesh(const DetailPatch& patch, int mode, float density, std::vector<size_t>& slots, size_t& vertexCount,
+                        size_t& indexCount) const;
 
     std::vector<DetailPatch> m_Patches;
     std::vector<DetailPrototype> m_DetailPrototypes;
