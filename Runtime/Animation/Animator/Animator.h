@@ -4,7 +4,9 @@
 // skeleton description. Binding turns both assets into the animator's runtime records (memory,
 // workspaces, outputs, binding tables); a change to either asset, to one of the controller's
 // clips, or deactivation unbinds, and the animator binds again before its next update. Main
-// thread only.
+// thread only. Animator.cpp holds its life, binding, visibility and parameters;
+// AnimatorEvaluation.cpp the update's first pass (evaluation, events, state messages, root
+// motion); AnimatorSecondPass.cpp the second (IK and write-back).
 
 #include <bit>
 #include <cstdint>
