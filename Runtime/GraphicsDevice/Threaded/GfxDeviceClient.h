@@ -295,6 +295,8 @@ private:
     template<GfxCommand command>
     void Send(const GfxCommandCall<command>& call = {});
     bool Sends(GfxSendWhen when) const;
+    template<GfxCommand command, class Descriptor, class Record>
+    const Record* CreateState(ClientStateMap<Descriptor, Record>& states, const Descriptor& state);
     // Publishes the main stream and waits until the worker has run its last command.
     void SubmitAndWait();
     void MarkRecordingFailed() { m_CurrentLevel->failed = true; }

@@ -8,14 +8,6 @@
 // and the statistics the draws add. While frame statistics run, the client notes which bound
 // surfaces were cleared, drawn into and unbound.
 
-namespace
-{
-ThreadedVertexBuffer* AsProxy(VertexBuffer* buffer)
-{
-    return static_cast<ThreadedVertexBuffer*>(buffer);
-}
-}
-
 void GfxDeviceClient::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                                   const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                                   const ChannelAssigns& channels)

@@ -6,19 +6,6 @@
 // The resources the client hands out at once and the worker makes later: textures, programs,
 // vertex and index buffers, declarations, render surfaces and skin pose buffers.
 
-namespace
-{
-ThreadedVertexBuffer* AsProxy(VertexBuffer* buffer)
-{
-    return static_cast<ThreadedVertexBuffer*>(buffer);
-}
-
-ThreadedIndexBuffer* AsProxy(IndexBuffer* buffer)
-{
-    return static_cast<ThreadedIndexBuffer*>(buffer);
-}
-}
-
 // ---- Textures ----
 
 void GfxDeviceClient::SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel,

@@ -76,44 +76,35 @@ void GfxDeviceClient::BlendBarrier()
     Send<kGfxCmd_BlendBarrier>();
 }
 
-const DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& state)
+// Byte-identical descriptors share one record; the first makes the real state.
+template<GfxCommand command, class Descriptor, class Record>
+const Record* GfxDeviceClient::CreateState(ClientStateMap<Descriptor, Record>& states, const Descriptor& state)
 {
     bool created = false;
-    ClientBlendState* record = m_BlendStates.Insert(state, created);
-    if (!created)
-        return record;
-    Send<kGfxCmd_CreateBlendState>(GfxCmdPointer{record});
+    Record* record = states.Insert(state, created);
+    if (created)
+        Send<command>(GfxCmdPointer{record});
     return record;
+}
+
+const DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& state)
+{
+    return CreateState<kGfxCmd_CreateBlendState>(m_BlendStates, state);
 }
 
 const DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& state)
 {
-    bool created = false;
-    ClientDepthState* record = m_DepthStates.Insert(state, created);
-    if (!created)
-        return record;
-    Send<kGfxCmd_CreateDepthState>(GfxCmdPointer{record});
-    return record;
+    return CreateState<kGfxCmd_CreateDepthState>(m_DepthStates, state);
 }
 
 const DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilState& state)
 {
-    bool created = false;
-    ClientStencilState* record = m_StencilStates.Insert(state, created);
-    if (!created)
-        return record;
-    Send<kGfxCmd_CreateStencilState>(GfxCmdPointer{record});
-    return record;
+    return CreateState<kGfxCmd_CreateStencilState>(m_StencilStates, state);
 }
 
 const DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& state)
 {
-    bool created = false;
-    ClientRasterState* record = m_RasterStates.Insert(state, created);
-    if (!created)
-        return record;
-    Send<kGfxCmd_CreateRasterState>(GfxCmdPointer{record});
-    return record;
+    return CreateState<kGfxCmd_CreateRasterState>(m_RasterStates, state);
 }
 
 void GfxDeviceClient::SetBlendState(const DeviceBlendState* state, float alphaRef)

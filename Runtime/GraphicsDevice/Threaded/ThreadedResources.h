@@ -45,6 +45,17 @@ class ThreadedIndexBuffer : public ThreadedBufferProxy<IndexBuffer>
 {
 };
 
+// The proxy behind a buffer the client handed out.
+inline ThreadedVertexBuffer* AsProxy(VertexBuffer* buffer)
+{
+    return static_cast<ThreadedVertexBuffer*>(buffer);
+}
+
+inline ThreadedIndexBuffer* AsProxy(IndexBuffer* buffer)
+{
+    return static_cast<ThreadedIndexBuffer*>(buffer);
+}
+
 class ThreadedGPUSkinPoseBuffer : public GPUSkinPoseBuffer
 {
 public:
