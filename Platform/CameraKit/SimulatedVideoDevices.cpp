@@ -131,6 +131,129 @@ SimulatedVideoDevices::State* SimulatedVideoDevices::stateOf(int descriptor)
     return found != m_Open.end() ? *found : nullptr;
 }
 
+namespace
+{
+void QueryCapability(const SimulatedVideoDevices::Device& device, v4l2_capability& capability)
+{
+    capability = {};
+    CopyName(capability.driver, sizeof(capability.driver), "simulated");
+    CopyName(capability.card, sizeof(capability.card), device.name);
+    capability.device_caps = (device.capturesVideo ? V4L2_CAP_VIDEO_CAPTURE : V4L2_CAP_META_CAPTURE) | V4L2_CAP_STREAMING;
+    capability.capabilities = capability.device_caps | V4L2_CAP_DEVICE_CAPS;
+}
+
+// The sizes of one pixel format, in the device's order of its offers.
+int EnumerateFrameSizes(const SimulatedVideoDevices::Device& device, v4l2_frmsizeenum& size)
+{
+    uint32_t index = 0;
+    for (const VideoFormatOffer& offer : device.offers)
+    {
+        if (offer.pixelFormat != size.pixel_format || index++ != size.index)
+            continue;
+        size.type = V4L2_FRMSIZE_TYPE_DISCRETE;
+        size.discrete = {offer.width, offer.height};
+        return 0;
+    }
+    return Fail(EINVAL);
+}
+
+// An offer's frame rates: discrete intervals, or one continuous range for an offer whose rate
+// varies.
+int EnumerateFrameIntervals(const SimulatedVideoDevices::Device& device, v4l2_frmivalenum& interval)
+{
+    for (const VideoFormatOffer& offer : device.offers)
+    {
+        if (offer.pixelFormat != interval.pixel_format || offer.width != interval.width || offer.height != interval.height)
+            continue;
+        if (interval.index >= offer.rates.size())
+            return Fail(EINVAL);
+        const CaptureFrameRateRange& rate = offer.rates[interval.index];
+        const v4l2_fract shortest{uint32_t(rate.minFrameDuration.value), uint32_t(rate.minFrameDuration.timescale)};
+        if (rate.minFrameRate == rate.maxFrameRate)
+        {
+            interval.type = V4L2_FRMIVAL_TYPE_DISCRETE;
+            interval.discrete = shortest;
+            return 0;
+        }
+        if (interval.index != 0)
+            return Fail(EINVAL);
+        interval.type = V4L2_FRMIVAL_TYPE_CONTINUOUS;
+        interval.stepwise = {shortest, {uint32_t(rate.maxFrameDuration.value), uint32_t(rate.maxFrameDuration.timescale)}, {1, 1}};
+        return 0;
+    }
+    return Fail(EINVAL);
+}
+} // namespace
+
+// The offer of the asked format nearest the asked size (its first, or the device's first for a
+// format it lacks) becomes the descriptor's format.
+int SimulatedVideoDevices::setFormat(State& state, const Device& device, v4l2_format& format)
+{
+    if (device.formatError != 0)
+        return Fail(device.formatError);
+    if (state.streaming || !state.buffers.empty())
+        return Fail(EBUSY);
+    const VideoFormatOffer* taken = nullptr;
+    for (const VideoFormatOffer& offer : device.offers)
+    {
+        if (offer.pixelFormat != format.fmt.pix.pixelformat)
+            continue;
+        if (taken == nullptr || (offer.width == format.fmt.pix.width && offer.height == format.fmt.pix.height))
+            taken = &offer;
+    }
+    if (taken == nullptr && !device.offers.empty())
+        taken = &device.offers.front();
+    if (taken == nullptr)
+        return Fail(EINVAL);
+    state.pixelFormat = taken->pixelFormat;
+    state.width = taken->width;
+    state.height = taken->height;
+    state.imageSize = taken->width * taken->height * 2;
+    format.fmt.pix.pixelformat = taken->pixelFormat;
+    format.fmt.pix.width = taken->width;
+    format.fmt.pix.height = taken->height;
+    format.fmt.pix.bytesperline = taken->pixelFormat == kVideoFormatYuyv ? (taken->width + 1) / 2 * 4 : 0;
+    format.fmt.pix.sizeimage = state.imageSize;
+    m_PixelFormatSet[state.device] = state.pixelFormat;
+    m_WidthSet[state.device] = state.width;
+    m_HeightSet[state.device] = state.height;
+    return 0;
+}
+
+// Querying, queueing and dequeuing a buffer; a dequeue takes the first filled one.
+int SimulatedVideoDevices::exchangeBuffer(State& state, unsigned long request, v4l2_buffer& buffer)
+{
+    if (request == VIDIOC_DQBUF)
+    {
+        for (size_t i = 0; i < state.buffers.size(); ++i)
+        {
+            Buffer& filled = state.buffers[i];
+            if (!filled.filled)
+                continue;
+            filled.filled = false;
+            filled.queued = false;
+            buffer.index = uint32_t(i);
+            buffer.bytesused = filled.bytesUsed;
+            buffer.sequence = filled.sequence;
+            buffer.flags = 0;
+            return 0;
+        }
+        return Fail(EAGAIN);
+    }
+    if (buffer.index >= state.buffers.size())
+        return Fail(EINVAL);
+    Buffer& chosen = state.buffers[buffer.index];
+    if (request == VIDIOC_QUERYBUF)
+    {
+        buffer.length = uint32_t(chosen.memory.size());
+        buffer.m.offset = buffer.index * kBufferSpacing;
+        return 0;
+    }
+    chosen.queued = true;
+    chosen.filled = false;
+    return 0;
+}
+
 int SimulatedVideoDevices::ioctl(int descriptor, unsigned long request, void* argument)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -147,15 +270,8 @@ int SimulatedVideoDevices::ioctl(int descriptor, unsigned long request, void* ar
     switch (request)
     {
         case VIDIOC_QUERYCAP:
-        {
-            auto& capability = *static_cast<v4l2_capability*>(argument);
-            capability = {};
-            CopyName(capability.driver, sizeof(capability.driver), "simulated");
-            CopyName(capability.card, sizeof(capability.card), device.name);
-            capability.device_caps = (device.capturesVideo ? V4L2_CAP_VIDEO_CAPTURE : V4L2_CAP_META_CAPTURE) | V4L2_CAP_STREAMING;
-            capability.capabilities = capability.device_caps | V4L2_CAP_DEVICE_CAPS;
+            QueryCapability(device, *static_cast<v4l2_capability*>(argument));
             return 0;
-        }
         case VIDIOC_ENUM_FMT:
         {
             auto& format = *static_cast<v4l2_fmtdesc*>(argument);
@@ -165,77 +281,11 @@ int SimulatedVideoDevices::ioctl(int descriptor, unsigned long request, void* ar
             return 0;
         }
         case VIDIOC_ENUM_FRAMESIZES:
-        {
-            auto& size = *static_cast<v4l2_frmsizeenum*>(argument);
-            uint32_t index = 0;
-            for (const VideoFormatOffer& offer : device.offers)
-            {
-                if (offer.pixelFormat != size.pixel_format || index++ != size.index)
-                    continue;
-                size.type = V4L2_FRMSIZE_TYPE_DISCRETE;
-                size.discrete = {offer.width, offer.height};
-                return 0;
-            }
-            return Fail(EINVAL);
-        }
+            return EnumerateFrameSizes(device, *static_cast<v4l2_frmsizeenum*>(argument));
         case VIDIOC_ENUM_FRAMEINTERVALS:
-        {
-            auto& interval = *static_cast<v4l2_frmivalenum*>(argument);
-            for (const VideoFormatOffer& offer : device.offers)
-            {
-                if (offer.pixelFormat != interval.pixel_format || offer.width != interval.width || offer.height != interval.height)
-                    continue;
-                if (interval.index >= offer.rates.size())
-                    return Fail(EINVAL);
-                const CaptureFrameRateRange& rate = offer.rates[interval.index];
-                const v4l2_fract shortest{uint32_t(rate.minFrameDuration.value), uint32_t(rate.minFrameDuration.timescale)};
-                if (rate.minFrameRate == rate.maxFrameRate)
-                {
-                    interval.type = V4L2_FRMIVAL_TYPE_DISCRETE;
-                    interval.discrete = shortest;
-                    return 0;
-                }
-                if (interval.index != 0)
-                    return Fail(EINVAL);
-                interval.type = V4L2_FRMIVAL_TYPE_CONTINUOUS;
-                interval.stepwise = {shortest, {uint32_t(rate.maxFrameDuration.value), uint32_t(rate.maxFrameDuration.timescale)}, {1, 1}};
-                return 0;
-            }
-            return Fail(EINVAL);
-        }
+            return EnumerateFrameIntervals(device, *static_cast<v4l2_frmivalenum*>(argument));
         case VIDIOC_S_FMT:
-        {
-            if (device.formatError != 0)
-                return Fail(device.formatError);
-            if (state->streaming || !state->buffers.empty())
-                return Fail(EBUSY);
-            auto& format = *static_cast<v4l2_format*>(argument);
-            const VideoFormatOffer* taken = nullptr;
-            for (const VideoFormatOffer& offer : device.offers)
-            {
-                if (offer.pixelFormat != format.fmt.pix.pixelformat)
-                    continue;
-                if (taken == nullptr || (offer.width == format.fmt.pix.width && offer.height == format.fmt.pix.height))
-                    taken = &offer;
-            }
-            if (taken == nullptr && !device.offers.empty())
-                taken = &device.offers.front();
-            if (taken == nullptr)
-                return Fail(EINVAL);
-            state->pixelFormat = taken->pixelFormat;
-            state->width = taken->width;
-            state->height = taken->height;
-            state->imageSize = taken->width * taken->height * 2;
-            format.fmt.pix.pixelformat = taken->pixelFormat;
-            format.fmt.pix.width = taken->width;
-            format.fmt.pix.height = taken->height;
-            format.fmt.pix.bytesperline = taken->pixelFormat == kVideoFormatYuyv ? (taken->width + 1) / 2 * 4 : 0;
-            format.fmt.pix.sizeimage = state->imageSize;
-            m_PixelFormatSet[state->device] = state->pixelFormat;
-            m_WidthSet[state->device] = state->width;
-            m_HeightSet[state->device] = state->height;
-            return 0;
-        }
+            return setFormat(*state, device, *static_cast<v4l2_format*>(argument));
         case VIDIOC_S_PARM:
         {
             auto& parameters = *static_cast<v4l2_streamparm*>(argument);
@@ -262,38 +312,7 @@ int SimulatedVideoDevices::ioctl(int descriptor, unsigned long request, void* ar
         case VIDIOC_QUERYBUF:
         case VIDIOC_QBUF:
         case VIDIOC_DQBUF:
-        {
-            auto& buffer = *static_cast<v4l2_buffer*>(argument);
-            if (request == VIDIOC_DQBUF)
-            {
-                for (size_t i = 0; i < state->buffers.size(); ++i)
-                {
-                    Buffer& filled = state->buffers[i];
-                    if (!filled.filled)
-                        continue;
-                    filled.filled = false;
-                    filled.queued = false;
-                    buffer.index = uint32_t(i);
-                    buffer.bytesused = filled.bytesUsed;
-                    buffer.sequence = filled.sequence;
-                    buffer.flags = 0;
-                    return 0;
-                }
-                return Fail(EAGAIN);
-            }
-            if (buffer.index >= state->buffers.size())
-                return Fail(EINVAL);
-            Buffer& chosen = state->buffers[buffer.index];
-            if (request == VIDIOC_QUERYBUF)
-            {
-                buffer.length = uint32_t(chosen.memory.size());
-                buffer.m.offset = buffer.index * kBufferSpacing;
-                return 0;
-            }
-            chosen.queued = true;
-            chosen.filled = false;
-            return 0;
-        }
+            return exchangeBuffer(*state, request, *static_cast<v4l2_buffer*>(argument));
         case VIDIOC_STREAMON:
             if (device.streamError != 0)
                 return Fail(device.streamError);

@@ -10,6 +10,9 @@
 #include "Platform/CameraKit/VideoCapture.h"
 #include "Platform/CameraKit/VideoDeviceLayer.h"
 
+struct v4l2_buffer;
+struct v4l2_format;
+
 // Video devices that answer the kernel's capture calls from memory: the camera of a machine that
 // has none (ZOLVA_CAMERA=simulated) and the devices of the tests, which can also make a device
 // fail the ways real ones do. Each streaming device fills one buffer a frame period, with the
@@ -70,6 +73,9 @@ private:
 
     State* stateOf(int descriptor);
     int fill(State& state);
+    // Requests of ioctl that change a descriptor's state; 0 or -1 with errno, as ioctl answers.
+    int setFormat(State& state, const Device& device, v4l2_format& format);
+    int exchangeBuffer(State& state, unsigned long request, v4l2_buffer& buffer);
 
     std::vector<Device> m_Devices;
     mutable std::mutex m_Mutex;
