@@ -7,10 +7,11 @@
 // unit mass (linear plus rotational, through its inertia) stays below its sleep threshold, the
 // kit's test in place of Bullet's velocity test, and the bodies that touch sleep and wake together
 // (Bullet's islands would join every pair whose bounds come near); solver iterations are per world
-// (a step uses the largest position count of its dynamic actors); continuous detection is per
-// actor (a swept sphere and motion threshold from its shapes' bounds); contact and rest offsets are
-// stored only; shapes without the simulation flag (triggers, query-only shapes) are collision
-// objects of their own that follow their actor.
+// (a step sweeps as often as its most demanding dynamic actor asks, the position and velocity
+// counts together, in an order shuffled each step); continuous detection is per actor (a swept
+// sphere and motion threshold from its shapes' bounds); contact and rest offsets are stored only;
+// shapes without the simulation flag (triggers, query-only shapes) are collision objects of their
+// own that follow their actor.
 
 #include <cstdint>
 
