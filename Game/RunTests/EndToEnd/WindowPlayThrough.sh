@@ -136,9 +136,22 @@ shot reward-box "273,437=217,51,64,10"
 
 quit
 
-# Again from the start: the shop's third animal's purchase never answers, and the loading
-# indicator shades the shop with its spinner turning on its plate.
+# Again from the start: the settings' RESTORE PURCHASES brings back an animal, and the
+# "Congratulation" alert stays until its OK button is clicked; the settings' CLOSE goes home.
 launch
+click 456 686
+click 300 509 0.5
+wait_for 'Alert "Congratulation": "Restore Transaction suceed"'
+sleep 0.5
+shot restore-alert "150,466=35,125,238,30" "160,310-440,340~20,20,24>=100"
+click 300 466
+wait_for 'Alert "Congratulation" closed with \[OK\]'
+sleep 0.5
+shot restore-alert-gone "160,310-440,340~20,20,24<=0"
+click 300 666
+
+# The shop's third animal's purchase never answers, and the loading indicator shades the shop
+# with its spinner turning on its plate.
 click 144 686
 swipe
 swipe
