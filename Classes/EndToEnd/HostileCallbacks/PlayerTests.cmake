@@ -57,3 +57,12 @@ zolva_add_player_test(PlayerSurvivesHostileUIEvents DATA ${CMAKE_CURRENT_BINARY_
     "View: wrecks in OnScroll=1" "View: OnDrag=2" "View: OnEndDrag=0"
     "Field: wrecks in OnText=1" "Field: OnText=1"
   EXPECT_OUTPUT "Lens: wrecks in Raycast.*Far: OnPointerDown.*Press: wrecks in OnPointerDown.*Slide: wrecks in OnValue.*Check: wrecks in OnToggle.*View: wrecks in OnScroll.*Field: wrecks in OnText.*Director: messages starts")
+# The character-controller scene on its own: Runner's hit handler acts in the controllers' first
+# moves; the witness Walker still hits its block, Racer (switched off first) hits nothing.
+zolva_add_player_test(PlayerSurvivesHostileControllerHits DATA ${CMAKE_CURRENT_BINARY_DIR}/HostileCallbacks/Data FRAMES 12
+  ENV ZOLVA_HOSTILE_SCENE=controller
+  EXPECT_COUNT "Exception=0" "Director: controller starts=1" "Director: messages starts=1"
+    "Runner: wrecks in OnControllerColliderHit=1" "Runner: OnControllerColliderHit Block=1" "Racer: OnControllerColliderHit=0"
+    "Walker: OnControllerColliderHit Block3=1"
+    "Destroying GameObjects immediately is not permitted=3" "Destroying components immediately is not permitted=1"
+  EXPECT_OUTPUT "Runner: wrecks in OnControllerColliderHit.*Walker: OnControllerColliderHit Block3.*Director: messages starts")

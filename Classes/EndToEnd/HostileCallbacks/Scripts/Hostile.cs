@@ -13,8 +13,9 @@ using ZolvaEngine;
 //   deactivateSelf, destroySelf (at once, last: nothing of this script runs after it)
 // A message that names no other object (an animator's, a clip event's) takes "partner" as its other.
 // Every message it gets is noted, through the director, as "<label>: <message> <other>", the label
-// being the object's name unless one is given.
-public class Hostile : MonoBehaviour
+// being the object's name unless one is given. The messages it hears are its subclasses' (Hostile
+// hears every kind).
+public class HostileActions : MonoBehaviour
 {
     public string acts = "";
     public string actions = "all";
@@ -119,6 +120,10 @@ public class Hostile : MonoBehaviour
         }
     }
 
+}
+
+public class Hostile : HostileActions
+{
     void OnTriggerEnter(Collider other) { Hear("OnTriggerEnter", other.gameObject); }
     void OnTriggerStay(Collider other) { Hear("OnTriggerStay", other.gameObject); }
     void OnTriggerExit(Collider other) { Hear("OnTriggerExit", other.gameObject); }

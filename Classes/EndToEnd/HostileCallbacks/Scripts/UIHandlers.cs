@@ -50,3 +50,10 @@ public class HostileRaycaster : BaseRaycaster
 public class PressWitness : HostileControl
 {
 }
+
+// A hostile character controller's script: it hears only the controller's hits, so that the
+// controller, not the script, takes its animator's root motion.
+public class HostileWalker : HostileActions
+{
+    void OnControllerColliderHit(ControllerColliderHit hit) { Hear("OnControllerColliderHit", hit.collider.gameObject); }
+}
