@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the player on a copy of the hostile-callbacks bundle (see
-// SceneFuzzHarness.h) as a plan of script actions: its last scene holds every kind of component
+// SceneFuzzHarness.h) as a plan of script actions: its fuzz scene holds every kind of component
 // that sends script messages (3D and 2D bodies, colliders and triggers, a breaking joint, a
 // character controller, animators with root motion, particles colliding with the world, renderers
-// and a camera, a network view taking an RPC every frame), each object with an agent that, in
+// and a camera, a network view taking an RPC every frame, a canvas of UI controls pressed and
+// dragged by a pointer standing in for fingers), each object with an agent that, in
 // every callback it gets, takes the plan's next two bytes: an action (load the scene again, add or
 // remove a component, disable itself, deactivate, destroy later or at once, send a message, start
 // a coroutine and an Invoke) and the object it is done to. The scene runs for a few frames per

@@ -14,10 +14,10 @@ public class Agent : MonoBehaviour
     public GameObject[] agents;
     public string scene = "";
 
-    // The callbacks' kinds are numbered in the order they are declared below; a resumed coroutine
-    // is the last.
-    const int kResume = 25;
-    const int kKinds = 26;
+    // The callbacks' kinds are numbered in the order they are declared below and in the UI's
+    // agent (FuzzUI.cs); a resumed coroutine is the last.
+    const int kResume = 30;
+    const int kKinds = 31;
     static byte[] plan = new byte[0];
     static int cursor;
 
