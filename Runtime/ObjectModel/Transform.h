@@ -235,6 +235,10 @@ private:
         m_CachedMatrixState = 0;
         m_HasChanged = 1;
     }
+    // Visits each child, in order, for a message scripts may receive below it; stops where the
+    // scripts destroyed this transform.
+    template<class Visit>
+    void VisitChildrenThroughScripts(const Visit& visit);
     // True when the parent links lead back to this transform.
     bool IsOwnAncestor() const;
     Quaternionf ToLocalRotation(const Quaternionf& worldRotation) const;

@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/Tests/ObjectModelTestSupport.h"
+#include "Runtime/ObjectModel/Transform.h"
 
 namespace
 {
@@ -32,6 +35,8 @@ public:
     // When set, the first message received destroys it at once (this component, another one of
     // the game object, or the game object itself).
     Object* m_DestroyOnMessage = nullptr;
+    // When set, the first message received destroys that game object and its hierarchy at once.
+    GameObject* m_DestroyHierarchyOnMessage = nullptr;
     bool m_WillHandle = true;
 
     template<int ClassID>
@@ -54,6 +59,11 @@ void Note(const char* tag, Object* receiver, int messageID, MessageArgument& arg
     {
         component->m_AppendOnMessage = nullptr;
         component->GetGameObject().AppendComponentRaw(append);
+    }
+    if (GameObject* doomed = component->m_DestroyHierarchyOnMessage)
+    {
+        component->m_DestroyHierarchyOnMessage = nullptr;
+        return DestroyObjectImmediately(doomed, false);
     }
     if (Object* doomed = component->m_DestroyOnMessage)
     {
@@ -383,6 +393,56 @@ TEST_F(MessageDeliveryTest, AHandlerThatDestroysComponentsOrItsGameObjectLeavesT
         EXPECT_EQ(entry.served, served) << entry.name;
         if (Object* survivor = Object::IDToPointer(gameObjectID, 0))
             DestroyGameObjectAndComponents(static_cast<GameObject*>(survivor));
+    }
+}
+
+// A receiver of a message broadcast through a hierarchy may destroy at once its own object, a
+// sibling before or after it, or the root: every object still there is told exactly once and
+// nothing destroyed is touched.
+TEST_F(MessageDeliveryTest, ABroadcastSurvivesReceiversThatDestroyObjectsOfTheHierarchy)
+{
+    const struct
+    {
+        const char* name;
+        int receiver;
+        int doomed;
+        std::vector<std::string> served;
+    } cases[] = {
+        {"its own object", 1, 1, {"root", "a", "b", "c", "d"}},
+        {"a later sibling", 1, 2, {"root", "a", "c", "d"}},
+        {"an earlier sibling", 2, 1, {"root", "a", "b", "c", "d"}},
+        {"the root", 1, 0, {"root", "a"}},
+        {"a child's parent from the child", 4, 3, {"root", "a", "b", "c", "d"}},
+    };
+    for (const auto& entry : cases)
+    {
+        s_Deliveries.clear();
+        // root holds a, b and c; c holds d.
+        std::vector<GameObject*> objects;
+        std::vector<MessageTestComponent*> receivers;
+        for (const char* label : {"root", "a", "b", "c", "d"})
+        {
+            GameObject* gameObject = MakeGameObject(label, {kTransformClassID});
+            receivers.push_back(AddTestComponent(*gameObject, kMessageBaseClassID, label));
+            objects.push_back(gameObject);
+        }
+        for (int child : {1, 2, 3})
+            objects[size_t(child)]->GetTransform()->SetParent(objects[0]->GetTransform(), kLocalPositionStays);
+        objects[4]->GetTransform()->SetParent(objects[3]->GetTransform(), kLocalPositionStays);
+        const InstanceID rootID = objects[0]->GetInstanceID();
+        receivers[size_t(entry.receiver)]->m_DestroyHierarchyOnMessage = objects[size_t(entry.doomed)];
+
+        MessageArgument none;
+        objects[0]->GetTransform()->BroadcastMessageAny(kLayersChanged, none);
+        std::vector<std::string> served;
+        for (const std::string& delivery : s_Deliveries)
+        {
+            const size_t label = delivery.find(':', delivery.find(':') + 1) + 1;
+            served.push_back(delivery.substr(label, delivery.find(':', label) - label));
+        }
+        EXPECT_EQ(entry.served, served) << entry.name;
+        if (Object* root = FindLiveObject(rootID))
+            DestroyObjectImmediately(root, false);
     }
 }
 
