@@ -396,6 +396,24 @@ SlotReading PlanSlotReading(const AnimationSetClip& entry, const ClipMemory& mem
 // Curves of the slots sampled on the stack for one curve blend; slots beyond take the buffer path.
 constexpr uint32_t kMostSampledCurves = 1024;
 
+// What a steady step of the layer replays: this evaluation's blend of its slots, each of which
+// reads its clip's dense rows.
+void RecordSteadyLayer(SteadyFirstLayer& steady, const Evaluation& e, const Layer& layer, const CurveBlend& plan, const CurveSlot* curves,
+                       uint32_t count, const CurveBlendTargets& targets, const ValueArrayMask* layerMask)
+{
+    steady.valid = true;
+    steady.count = count;
+    steady.machineOutput = &layer.machineOutput;
+    steady.wholePair = BlendsWholePair(plan, curves, targets, layerMask);
+    steady.sole = e.controller.m_LayerCount == 1;
+    steady.controller = &e.controller;
+    steady.memory = &e.memory;
+    steady.workspace = &e.workspace;
+    steady.machine = &layer.machine;
+    steady.blend = plan;
+    std::copy_n(curves, count, steady.curves);
+}
+
 // Layer 0 overriding, without root motion or human poses: when every slot is a clip with data and
 // no loop blend, and neither state holds the layer's previous result, each clip's curves are
 // summed into the layer's result instead of bound into a slot that is blended afterwards, and the
@@ -529,19 +547,7 @@ bool EvaluateLayerFromCurves(const Evaluation& e, Layer& layer, const ValueArray
                               sampleInto[slot]);
         masksSettled = BlendCurveSlots(plan, curves, e.set.m_IntegerRemapStride, targets, layerMask, masksSettled, &keptInOutput);
         if (rowsOnly && count != 0)
-        {
-            steady->valid = true;
-            steady->count = count;
-            steady->machineOutput = &output;
-            steady->wholePair = BlendsWholePair(plan, curves, targets, layerMask);
-            steady->sole = e.controller.m_LayerCount == 1;
-            steady->controller = &e.controller;
-            steady->memory = &e.memory;
-            steady->workspace = &e.workspace;
-            steady->machine = &layer.machine;
-            steady->blend = plan;
-            std::copy_n(curves, count, steady->curves);
-        }
+            RecordSteadyLayer(*steady, e, layer, plan, curves, count, targets, layerMask);
     }
     else
     {
@@ -851,6 +857,37 @@ void ExtractRootMotionBone(const AvatarConstant& avatar, const ControllerBinding
 
 namespace
 {
+// The values no layer wrote take their defaults, unless a layer already left them holding them.
+void FinishUntouchedValues(ControllerBindings& bindings, ControllerWorkspace& workspace, ValueArray& values, bool untouchedFilled,
+                           bool untouchedHoldDefaults)
+{
+    if (!untouchedFilled)
+    {
+        bindings.m_LayerPlan.masksSettled = false;
+        MaskFill(*workspace.m_UntouchedMask, true);
+    }
+    if (!untouchedHoldDefaults)
+    {
+        StoreKeptValuesLeftInOutput(bindings.m_LayerPlan);
+        ValueArrayCopyMasked(*bindings.m_Defaults, values, *workspace.m_UntouchedMask);
+    }
+}
+
+// The frame's motion as the animator reads it: its time step, and unless the velocities were
+// blended linearly, the summed displacements turned into velocities.
+void FinishMotionOutput(MotionOutput& motion, const AvatarInput& input)
+{
+    motion.m_DeltaTime = input.m_DeltaTime;
+    if (!input.m_LinearVelocityBlending)
+    {
+        const float scale = input.m_DeltaTime != 0.0f ? 1.0f / input.m_DeltaTime : 0.0f;
+        const float4& v = motion.m_Velocity;
+        const float4& a = motion.m_AngularVelocity;
+        motion.m_Velocity = input.m_DeltaTime != 0.0f ? float4(v.x * scale, v.y * scale, v.z * scale, v.w * scale) : float4();
+        motion.m_AngularVelocity = input.m_DeltaTime != 0.0f ? float4(a.x * scale, a.y * scale, a.z * scale, a.w * scale) : float4();
+    }
+}
+
 // Every layer, as the loop takes them. Kept out of line, so that an evaluation of a sole layer from
 // its steady record saves no register for it.
 [[gnu::noinline]] void EvaluateLayersGenerally(ControllerBindings& bindings, const AvatarInput& input, AvatarOutput& output,
@@ -984,16 +1021,7 @@ namespace
                                    *output.m_HumanPoseBaseOutput, weight);
             }
         }
-        if (!untouchedFilled)
-        {
-            bindings.m_LayerPlan.masksSettled = false;
-            MaskFill(*controllerWorkspace.m_UntouchedMask, true);
-        }
-        if (!untouchedHoldDefaults)
-        {
-            StoreKeptValuesLeftInOutput(bindings.m_LayerPlan);
-            ValueArrayCopyMasked(*bindings.m_Defaults, values, *controllerWorkspace.m_UntouchedMask);
-        }
+        FinishUntouchedValues(bindings, controllerWorkspace, values, untouchedFilled, untouchedHoldDefaults);
         WriteCurveDrivenParametersOf(bindings, *controller, controllerMemory, values);
     }
     else
@@ -1003,17 +1031,7 @@ namespace
         MaskFill(*controllerWorkspace.m_UntouchedMask, true);
     }
     if (motion != nullptr)
-    {
-        motion->m_DeltaTime = input.m_DeltaTime;
-        if (!input.m_LinearVelocityBlending)
-        {
-            const float scale = input.m_DeltaTime != 0.0f ? 1.0f / input.m_DeltaTime : 0.0f;
-            const float4& v = motion->m_Velocity;
-            const float4& a = motion->m_AngularVelocity;
-            motion->m_Velocity = input.m_DeltaTime != 0.0f ? float4(v.x * scale, v.y * scale, v.z * scale, v.w * scale) : float4();
-            motion->m_AngularVelocity = input.m_DeltaTime != 0.0f ? float4(a.x * scale, a.y * scale, a.z * scale, a.w * scale) : float4();
-        }
-    }
+        FinishMotionOutput(*motion, input);
     if (humanoid && motion != nullptr)
         UpdateFeetPivot(*motion, *output.m_HumanPoseOutput, memory, input);
 }
