@@ -8,8 +8,8 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/Mono/ScriptBindings/BindingsCommon.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
 
 namespace
 {

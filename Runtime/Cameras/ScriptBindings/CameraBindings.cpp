@@ -6,7 +6,7 @@
 #include "Runtime/Cameras/RenderManager.h"
 #include "Runtime/CoreServices/Math/Ray.h"
 #include "Runtime/CoreServices/Math/Rect.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/ObjectModel/GameObjectUtilityFind.h"
 #include "Runtime/ObjectModel/Modules/IPhysics2D.h"
 #include "Runtime/ObjectModel/Modules/IRaycast.h"

@@ -2,7 +2,7 @@
 
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Mono/ScriptBindings/BindingsCommon.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 
 namespace
 {

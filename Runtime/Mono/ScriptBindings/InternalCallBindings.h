@@ -25,31 +25,34 @@ using InternalCallFamily = void (*)(InternalCallBindingList& bindings);
 // bound to another function already.
 bool RegisterInternalCallBindings(const InternalCallBindingList& bindings);
 
-// Adds the registration of the families' bindings, in the order given, to the list the runtime runs
-// when it starts. Every library registers its internal calls this way, from its registration
-// entry's script-binding stage: RegisterXScriptingBindings() { AddInternalCallFamilies<&AppendX>(); }.
-template<InternalCallFamily... Families>
-void AddInternalCallFamilies()
+// Registers each binding as a stand-in (ScriptingRegisterStandInInternalCall).
+void RegisterInternalCallStandIns(const InternalCallBindingList& bindings);
+
+// Adds to the list the runtime runs when it starts the registration, by registerBindings, of the
+// families' bindings in the order given.
+template<auto registerBindings, InternalCallFamily... Families>
+void AddInternalCallRegistrationOf()
 {
     AddInternalCallRegistration([] {
         InternalCallBindingList bindings;
         (Families(bindings), ...);
-        RegisterInternalCallBindings(bindings);
+        registerBindings(bindings);
     });
 }
 
-// Registers each binding as a stand-in (ScriptingRegisterStandInInternalCall).
-void RegisterInternalCallStandIns(const InternalCallBindingList& bindings);
+// Every library registers its internal calls this way, from its registration entry's
+// script-binding stage: RegisterXScriptingBindings() { AddInternalCallFamilies<&AppendX>(); }.
+template<InternalCallFamily... Families>
+void AddInternalCallFamilies()
+{
+    AddInternalCallRegistrationOf<&RegisterInternalCallBindings, Families...>();
+}
 
 // The same for stand-ins: what test support registers for a module the binary lacks.
 template<InternalCallFamily... Families>
 void AddInternalCallStandInFamilies()
 {
-    AddInternalCallRegistration([] {
-        InternalCallBindingList bindings;
-        (Families(bindings), ...);
-        RegisterInternalCallStandIns(bindings);
-    });
+    AddInternalCallRegistrationOf<&RegisterInternalCallStandIns, Families...>();
 }
 
 // The bindings of this library's families, grouped by managed class. The libraries above it keep

@@ -8,7 +8,6 @@
 #include "Runtime/Mono/ScriptObjectUtility.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjects.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/Mono/ScriptBindings/BindingsCommon.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
 
 namespace

@@ -7,7 +7,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/Networking/WWW.h"
 
 // Web downloads for scripts. ZolvaEngine.WWW keeps its download in the first field, holding one

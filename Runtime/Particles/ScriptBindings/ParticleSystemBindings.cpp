@@ -1,7 +1,7 @@
 #include "Runtime/Particles/ScriptBindings/ParticleSystemBindings.h"
 
 #include "Runtime/Mono/ScriptBindings/BindingsCommon.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticlesModule.h"
 

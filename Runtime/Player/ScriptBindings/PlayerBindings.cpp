@@ -1,6 +1,6 @@
 #include "Runtime/Player/ScriptBindings/PlayerBindings.h"
 
-#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 
 void RegisterPlayerScriptingBindings()
 {

@@ -2,7 +2,7 @@
 #include "Runtime/Mono/ScriptBindings/BindingsCommon.h"
 
 #include "Runtime/CoreServices/Math/Color.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Mono/ScriptBindings/BindingsCommon.h"
 #include "Runtime/Mono/ScriptingMetadata.h"
 #include "Runtime/Mono/ScriptingObjects.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptBindings/InternalCallBindings.h"
 #include "Runtime/ObjectModel/RectTransform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Text/UIVertex.h"
