@@ -259,7 +259,8 @@ void Animator::AwakeAfterLoad(AwakeFromLoadMode mode)
     const bool fixed = m_UpdateMode == kUpdateFixedStep;
     if (manager != nullptr && ((fixed && m_ListIndex >= 0) || (!fixed && m_FixedListIndex >= 0)))
         manager->RemoveAnimator(*this);
-    Bind();
+    if (!Bind())
+        return;
     RefreshVisibility();
     SyncManagerMembership();
 }
@@ -317,16 +318,16 @@ bool Animator::SendStateMachineMessage(uint32_t stateMachinePathID, uint32_t mes
 
 const AvatarConstant* Animator::GetBoundAvatarConstant()
 {
-    if (m_Bindings.memory == nullptr)
-        Bind();
+    if (m_Bindings.memory == nullptr && !Bind())
+        return nullptr;
     return m_Bindings.avatarConstant;
 }
 
-void Animator::Bind()
+bool Animator::Bind()
 {
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr || !gameObject->IsActive())
-        return;
+        return true;
     Unbind();
     const AvatarConstant* avatarConstant = nullptr;
     if (Avatar* avatar = m_Avatar.Resolve())
@@ -337,23 +338,24 @@ void Animator::Bind()
     }
     BindAvatarRuntime(avatarConstant);
     if (m_Bindings.memory == nullptr)
-        return;
+        return true;
     RuntimeAnimatorController* controller = m_Controller.Resolve();
     if (controller == nullptr)
-        return;
+        return true;
     controller->GetObjectUsers().Link(m_ControllerLink);
     const ControllerConstant* constant = controller->GetControllerConstant();
     const AnimationSetBindings* set = controller->GetAnimationSetBindings();
     if (constant == nullptr || set == nullptr || set->animationSet == nullptr)
-        return;
+        return true;
     if (!BindControllerRuntime(*constant, *set))
     {
         ErrorStringObject("The Animator could not allocate its runtime data and stays unbound", GetInstanceID());
         Unbind();
-        return;
+        return true;
     }
     CollectPropertyRenderers();
-    InstantiateBehaviours(*controller);
+    if (!InstantiateBehaviours(*controller))
+        return false;
     CollectClips(*controller);
     // A behaviour's constructor may have unbound the animator.
     if (IsBound())
@@ -362,6 +364,7 @@ void Animator::Bind()
         NoteQuietChildrenSources(*m_Bindings.genericBindings, *m_Bindings.output->m_DynamicValuesOutput, *m_Bindings.transform);
         NotePrefetchAddresses();
     }
+    return true;
 }
 
 void Animator::BindAvatarRuntime(const AvatarConstant* constant)
@@ -523,23 +526,37 @@ void Animator::CollectPropertyRenderers()
     }
 }
 
-void Animator::InstantiateBehaviours(RuntimeAnimatorController& controller)
+bool Animator::InstantiateBehaviours(RuntimeAnimatorController& controller)
 {
     const dynamic_array<PPtr<MonoBehaviour>>& behaviours = controller.GetBehaviours();
     m_BehaviourInstances.clear();
     for (const PPtr<MonoBehaviour>& behaviour : behaviours)
         m_BehaviourInstances.push_back(behaviour.GetInstanceID());
     m_MultiThreadedStateMachine = controller.GetMultiThreadedStateMachine();
-    for (InstanceID& id : m_BehaviourInstances)
+    const InstanceID self = GetInstanceID();
+    for (size_t i = 0; i < m_BehaviourInstances.size(); ++i)
     {
-        Object* object = Object::IDToPointer(id, 1);
+        Object* object = Object::IDToPointer(m_BehaviourInstances[i], 1);
         if (object == nullptr || IsSharedBetweenAnimators(*object))
             continue;
         Object* clone = InstantiateObject(object);
-        id = clone != nullptr && clone->IsDerivedFrom(MonoBehaviour::kClassID) ? clone->GetInstanceID() : 0;
+        const InstanceID cloneID = clone != nullptr ? clone->GetInstanceID() : 0;
+        // The copy's Awake and OnEnable may have destroyed the animator, or unbound it, which
+        // destroyed the copies made before this one.
+        if (FindLiveObject(self) != this)
+            return false;
+        clone = FindLiveObject(cloneID);
+        if (!IsBound())
+        {
+            if (clone != nullptr)
+                DestroyObjectImmediately(clone, false);
+            return true;
+        }
+        m_BehaviourInstances[i] = clone != nullptr && clone->IsDerivedFrom(MonoBehaviour::kClassID) ? cloneID : 0;
         if (clone != nullptr)
             clone->SetHideFlags(kCloneHideFlags);
     }
+    return true;
 }
 
 void Animator::DestroyBehaviours()

@@ -156,13 +156,16 @@ public:
     // with the path ID; true when one of them ran without an exception.
     bool SendStateMachineMessage(uint32_t stateMachinePathID, uint32_t messageID);
 
-    void Bind();
+    // Binding makes the animator's own copies of its state behaviours, whose Awake and OnEnable may
+    // destroy the animator at once: false then, and nothing of it may be touched after.
+    bool Bind();
     void Unbind();
     bool IsBound() const { return m_Bindings.bound; }
+    // False also when the bind destroyed the animator.
     bool EnsureBound()
     {
-        if (!IsBound())
-            Bind();
+        if (!IsBound() && !Bind())
+            return false;
         return IsBound();
     }
     const torvane::AvatarConstant* GetBoundAvatarConstant();
@@ -343,7 +346,8 @@ private:
     void BindAvatarRuntime(const torvane::AvatarConstant* constant);
     bool BindControllerRuntime(const torvane::ControllerConstant& controller, const torvane::animation::AnimationSetBindings& set);
     void CollectPropertyRenderers();
-    void InstantiateBehaviours(RuntimeAnimatorController& controller);
+    // False when a copy's Awake or OnEnable destroyed the animator.
+    bool InstantiateBehaviours(RuntimeAnimatorController& controller);
     void DestroyBehaviours();
     void CollectClips(RuntimeAnimatorController& controller);
     void CollectRenderers(Transform& transform);

@@ -160,15 +160,62 @@ void RunJobs(JobFunction function, const dynamic_array<Animator*>& animators, An
     SyncFence(fence);
 }
 
-// Animator::EnsureBound, noting in bound that a bind ran.
-bool BindIfUnbound(Animator& animator, bool& bound)
+// The update's list as a selection walks it, binding the animators that are not bound. A bind makes
+// the animator's own copies of its state behaviours, whose Awake and OnEnable may destroy, switch
+// off or add animators, and so change the manager's list under the walk: from the first bind on the
+// walk goes over a copy of the list taken before it, skipping the animators that died, and Sweep
+// takes the dead out of what was selected. Until a bind, the list is read as it is.
+class BindingWalk
 {
-    if (animator.IsBound())
-        return true;
-    bound = true;
-    animator.Bind();
-    return animator.IsBound();
-}
+public:
+    BindingWalk(Animator* const* animators, size_t count) : m_Animators(animators), m_Count(count) {}
+
+    // The animator at the index, bound; null when it cannot be bound or a bind destroyed it. Notes
+    // in bound that a bind ran.
+    Animator* Bound(size_t index, bool& bound)
+    {
+        if (!m_Copied)
+        {
+            Animator* animator = m_Animators[index];
+            if (animator->IsBound())
+                return animator;
+            m_Copy.assign(m_Animators, m_Animators + m_Count);
+            m_Live.Take(m_Copy);
+            m_Copied = true;
+        }
+        if (!m_Live.Lives(m_Copy, index))
+            return nullptr;
+        Animator* animator = m_Copy[index];
+        if (animator->IsBound())
+            return animator;
+        bound = true;
+        return animator->Bind() && animator->IsBound() ? animator : nullptr;
+    }
+    // Drops the animators a bind destroyed from a selection of the list's animators in list order.
+    void Sweep(dynamic_array<Animator*>& selection) const
+    {
+        if (!m_Copied)
+            return;
+        size_t kept = 0;
+        size_t at = 0;
+        for (Animator* animator : selection)
+        {
+            while (at < m_Copy.size() && m_Copy[at] != animator)
+                ++at;
+            if (at < m_Copy.size() && m_Live.Lives(m_Copy, at))
+                selection[kept++] = animator;
+            ++at;
+        }
+        selection.resize(kept);
+    }
+
+private:
+    Animator* const* m_Animators;
+    size_t m_Count;
+    bool m_Copied = false;
+    dynamic_array<Animator*> m_Copy{kMemTempAlloc};
+    LiveAnimators m_Live;
+};
 
 void FrameStateMachines()
 {
@@ -321,10 +368,11 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
         bool bound = false;
         Animator** const chosen = selected.append_uninitialized(count);
         size_t chosenCount = 0;
+        BindingWalk walk(animators, count);
         for (size_t i = 0; i < count; ++i)
         {
-            Animator* animator = animators[i];
-            if (!BindIfUnbound(*animator, bound))
+            Animator* animator = walk.Bound(i, bound);
+            if (animator == nullptr)
                 continue;
             if (animator->GetCullingMode() == kCullingSkipAllWhenHidden && !animator->GetBindings().memory->m_FirstEval && !animator->IsVisible())
                 continue;
@@ -333,6 +381,7 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
                 prepare(animator);
         }
         selected.resize(chosenCount);
+        walk.Sweep(selected);
         if (bound)
             for (Animator* animator : selected)
                 if (animator->IsBound())
@@ -405,10 +454,11 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
         bool bound = false;
         dynamic_array<Animator*> humanoids(kMemTempAlloc);
         uint32_t layerCount = 0;
+        BindingWalk walk(animators, count);
         for (size_t i = 0; i < count; ++i)
         {
-            Animator* animator = animators[i];
-            if (!BindIfUnbound(*animator, bound))
+            Animator* animator = walk.Bound(i, bound);
+            if (animator == nullptr)
                 continue;
             if (!animator->IsVisible())
                 continue;
@@ -424,6 +474,8 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
             animator->SetSecondPassSteps(humanoid, humanoid, true);
         }
         selected.resize(visible);
+        walk.Sweep(selected);
+        walk.Sweep(humanoids);
         LiveAnimators liveSelected;
         if (!humanoids.empty())
         {

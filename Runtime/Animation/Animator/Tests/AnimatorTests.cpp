@@ -1816,4 +1816,75 @@ TEST_F(AnimatorTest, AStateMachineBehaviourMayDestroyAnyAnimatorAndTheOthersAreS
     }
 }
 
+// Binding makes the animator's own copies of its state behaviours, whose Awake may destroy, switch
+// off or change any animator's game object, the one binding among them: the update binds and
+// evaluates the others and touches none that a behaviour destroyed.
+TEST_F(AnimatorTest, AStateBehaviourMadeAtBindMayDestroyAnyAnimatorAndTheOthersAreStillServed)
+{
+    struct Case
+    {
+        const char* action;
+        const char* target;
+        size_t served;
+    };
+    const Case cases[] = {
+        {"destroyImmediate", "A0", 2}, {"destroyImmediate", "A1", 2}, {"destroyImmediate", "A2", 2},
+        {"removeAnimator", "A0", 2},   {"removeAnimator", "A2", 2},   {"deactivate", "A0", 2},
+        {"deactivate", "A2", 2},       {"addScript", "A1", 3},
+    };
+    ScriptingClass* hostile = GetScriptingClassByName("", "AnimationTests", "HostileAwakeStateBehaviour");
+    ASSERT_NE(nullptr, hostile);
+    ScriptingMethod* arm = ScriptingClassFindMethod(hostile, "Arm", 3);
+    ScriptingMethod* drain = ScriptingClassFindMethod(hostile, "Drain", 0);
+    ASSERT_NE(nullptr, arm);
+    ASSERT_NE(nullptr, drain);
+    const auto acted = [&] {
+        ScriptingException* exception = nullptr;
+        ScriptingObject* text = ScriptingMethodInvoke(drain, nullptr, nullptr, &exception);
+        return ScriptingStringToStdString(static_cast<ScriptingString*>(text));
+    };
+    for (const Case& c : cases)
+    {
+        const std::string name = std::string(c.action) + " " + c.target;
+        MonoBehaviour* behaviour = MakeStateBehaviour("HostileAwakeStateBehaviour");
+        StateMachineBehaviourVectorDescription description;
+        description.m_StateMachineBehaviourRanges.assign(1, {StateKey{TorvaneCRC32("Base.A"), 0}, StateRange{0, 1}});
+        description.m_StateMachineBehaviourIndices.push_back(0);
+        AnimatorController* controller = MakeBehavingController({behaviour}, &description);
+        std::vector<InstanceID> animators;
+        std::vector<Animator*> list;
+        for (int i = 0; i < 3; ++i)
+        {
+            Animator& animator = MakeAnimator(*MakeGameObject(("A" + std::to_string(i)).c_str()), controller);
+            ASSERT_TRUE(animator.IsBound()) << name;
+            // Unbound again: the update binds it, making its behaviours anew.
+            animator.Unbind();
+            animators.push_back(animator.GetInstanceID());
+            list.push_back(&animator);
+        }
+        void* arguments[] = {ScriptingStringNew(c.action), ScriptingStringNew(c.target), nullptr};
+        int once = 1;
+        arguments[2] = &once;
+        ScriptingException* exception = nullptr;
+        ScriptingMethodInvoke(arm, nullptr, arguments, &exception);
+        ASSERT_EQ(nullptr, exception) << name;
+
+        // The first pass over the list, then the second over the animators that still live.
+        UpdateAnimators(list.data(), list.size(), true, false, 0.1f, 0.1f);
+        EXPECT_EQ("awake;", acted()) << name;
+        std::vector<Animator*> live;
+        for (InstanceID id : animators)
+        {
+            auto* animator = static_cast<Animator*>(FindLiveObject(id));
+            if (animator == nullptr || !animator->IsBound())
+                continue;
+            live.push_back(animator);
+            // Evaluated once: the first evaluation completed.
+            EXPECT_EQ(animator->GetBindings().memory->m_ControllerMemory->m_FirstEval, 2) << name;
+        }
+        EXPECT_EQ(c.served, live.size()) << name;
+        UpdateAnimators(live.data(), live.size(), false, true, 0.1f, 0.1f);
+    }
+}
+
 } // namespace animatortests

@@ -169,3 +169,57 @@ namespace AnimationTests
         }
     }
 }
+
+namespace AnimationTests
+{
+    // A state machine behaviour whose copy, made when an animator binds, does in its Awake (the first
+    // times after Arm, noting "awake") what a careless script may do: to the game object of the name
+    // given, which may be that of the animator binding.
+    public class HostileAwakeStateBehaviour : StateMachineBehaviour
+    {
+        static System.Text.StringBuilder log = new System.Text.StringBuilder();
+        static string armedAction = "";
+        static string armedTarget = "";
+        static int times;
+
+        public static void Arm(string action, string target, int count)
+        {
+            armedAction = action;
+            armedTarget = target;
+            times = count;
+        }
+
+        public static string Drain()
+        {
+            string text = log.ToString();
+            log.Length = 0;
+            return text;
+        }
+
+        void Awake()
+        {
+            if (times == 0)
+                return;
+            --times;
+            log.Append("awake;");
+            GameObject target = GameObject.Find(armedTarget);
+            if (target == null)
+                return;
+            switch (armedAction)
+            {
+            case "destroyImmediate":
+                DestroyImmediate(target);
+                break;
+            case "deactivate":
+                target.SetActive(false);
+                break;
+            case "removeAnimator":
+                DestroyImmediate(target.GetComponent<Animator>());
+                break;
+            case "addScript":
+                target.AddComponent<HostileAnimatorScript>();
+                break;
+            }
+        }
+    }
+}
