@@ -99,24 +99,30 @@ void RectTransform::UpdateIfDirty()
 {
     if ((UpdateRect() & kRectUpdated) == 0)
         return;
+    UpdateChildrenThenTell();
+}
+
+// The children's handlers may destroy or move any rect of the hierarchy, this one included: it
+// is told only while it lives.
+void RectTransform::UpdateChildrenThenTell()
+{
+    const InstanceID self = GetInstanceID();
+    const uint32_t tableChanges = InstanceIDMap::GetChangeCount();
     UpdateChildren();
+    if (InstanceIDMap::GetChangeCount() != tableChanges && FindLiveObject(self) != this)
+        return;
     SendDimensionsChange(*this);
 }
 
 void RectTransform::UpdateChildren()
 {
-    // Handlers may reshape the hierarchy; the count is read again each time.
-    for (size_t i = 0; i < GetChildren().size(); ++i)
-    {
-        Transform* child = GetChildren()[i];
-        if (child->GetClassID() != kRectTransformClassID)
-            continue;
-        RectTransform& rectChild = *static_cast<RectTransform*>(child);
-        if ((rectChild.UpdateRect() & kRectUpdated) == 0)
-            continue;
-        rectChild.UpdateChildren();
-        SendDimensionsChange(rectChild);
-    }
+    VisitChildrenThroughScripts([](Transform& child) {
+        if (child.GetClassID() != kRectTransformClassID)
+            return;
+        RectTransform& rectChild = static_cast<RectTransform&>(child);
+        if ((rectChild.UpdateRect() & kRectUpdated) != 0)
+            rectChild.UpdateChildrenThenTell();
+    });
 }
 
 void RectTransform::OnTransformChanged(int mask)

@@ -55,6 +55,8 @@ public:
     int UpdateRect();
     void UpdateIfDirty();
     void UpdateChildren();
+    // The children brought up to date, then this rect's own "OnRectTransformDimensionsChange".
+    void UpdateChildrenThenTell();
     void OnTransformChanged(int mask);
     void RecordForReparent(Vector3f& worldPosition, Rectf& rect);
     void RestoreAfterReparent(const Vector3f& worldPosition, const Rectf& rect);

@@ -328,40 +328,6 @@ void Transform::BroadcastMessageAny(const MessageIdentifier& message, MessageArg
     VisitChildrenThroughScripts([&message, &argument](Transform& child) { child.BroadcastMessageAny(message, argument); });
 }
 
-// Scripts told below this transform may destroy or move any transform of the hierarchy, this one
-// included: where the object table changed during a child's visit, this transform looks itself
-// up again and the walk goes on after that child wherever it now stands (where the child is
-// gone, at the place it left). A child that could not be loaded stays null until the transform's
-// consistency check, which a wake-up of an earlier load bucket (a canvas) may precede.
-template<class Visit>
-void Transform::VisitChildrenThroughScripts(const Visit& visit)
-{
-    const InstanceID self = GetInstanceID();
-    for (size_t i = 0; i < m_Children.size();)
-    {
-        Transform* child = m_Children[i];
-        if (child == nullptr)
-        {
-            ++i;
-            continue;
-        }
-        const InstanceID childID = child->GetInstanceID();
-        const uint32_t tableChanges = InstanceIDMap::GetChangeCount();
-        visit(*child);
-        if (InstanceIDMap::GetChangeCount() != tableChanges)
-        {
-            if (FindLiveObject(self) != this)
-                return;
-            if (FindLiveObject(childID) != child)
-                continue;
-        }
-        if (i < m_Children.size() && m_Children[i] == child)
-            ++i;
-        else if (auto found = std::find(m_Children.begin(), m_Children.end(), child); found != m_Children.end())
-            i = size_t(found - m_Children.begin()) + 1;
-    }
-}
-
 void Transform::InvalidateSubtree()
 {
     m_CachedMatrixState = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/ObjectModel/Component.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/PPtr.h"
 
 // Bits announced with every transform change; listeners get them as the int argument of
@@ -215,6 +217,10 @@ public:
 
 protected:
     void SetLocalPositionWithoutNotification(const Vector3f& position) { m_LocalPosition = position; }
+    // Visits each child, in order, for a message scripts may receive below it; stops where the
+    // scripts destroyed this transform.
+    template<class Visit>
+    void VisitChildrenThroughScripts(const Visit& visit);
 
 private:
     // Bit of the supported-messages mask for "OnTransformChanged" listeners.
@@ -235,10 +241,6 @@ private:
         m_CachedMatrixState = 0;
         m_HasChanged = 1;
     }
-    // Visits each child, in order, for a message scripts may receive below it; stops where the
-    // scripts destroyed this transform.
-    template<class Visit>
-    void VisitChildrenThroughScripts(const Visit& visit);
     // True when the parent links lead back to this transform.
     bool IsOwnAncestor() const;
     Quaternionf ToLocalRotation(const Quaternionf& worldRotation) const;
@@ -285,4 +287,38 @@ void Transform::Transfer(TransferFunction& transfer)
     }
     if (transfer.IsReading())
         UpdateScaleKind();
+}
+
+// Scripts told below this transform may destroy or move any transform of the hierarchy, this one
+// included: where the object table changed during a child's visit, this transform looks itself
+// up again and the walk goes on after that child wherever it now stands (where the child is
+// gone, at the place it left). A child that could not be loaded stays null until the transform's
+// consistency check, which a wake-up of an earlier load bucket (a canvas) may precede.
+template<class Visit>
+void Transform::VisitChildrenThroughScripts(const Visit& visit)
+{
+    const InstanceID self = GetInstanceID();
+    for (size_t i = 0; i < m_Children.size();)
+    {
+        Transform* child = m_Children[i];
+        if (child == nullptr)
+        {
+            ++i;
+            continue;
+        }
+        const InstanceID childID = child->GetInstanceID();
+        const uint32_t tableChanges = InstanceIDMap::GetChangeCount();
+        visit(*child);
+        if (InstanceIDMap::GetChangeCount() != tableChanges)
+        {
+            if (FindLiveObject(self) != this)
+                return;
+            if (FindLiveObject(childID) != child)
+                continue;
+        }
+        if (i < m_Children.size() && m_Children[i] == child)
+            ++i;
+        else if (auto found = std::find(m_Children.begin(), m_Children.end(), child); found != m_Children.end())
+            i = size_t(found - m_Children.begin()) + 1;
+    }
 }

@@ -16,6 +16,7 @@
 #include "Runtime/ObjectModel/EngineMessages.h"
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/GameObjectUtility.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 #include "Runtime/ObjectModel/RectTransform.h"
 #include "Runtime/ObjectModel/TagManager.h"
@@ -401,9 +402,23 @@ void Canvas::UpdateCanvasRectTransform(bool placeInFrontOfCamera)
     const Camera* camera = mode == kRenderModeCamera ? GetCamera() : nullptr;
     if ((mode != kRenderModeOverlay && camera == nullptr) || m_ParentCanvas != nullptr || rect == nullptr)
         return;
+    // The rect's setters tell its scripts ("OnRectTransformDimensionsChange"), which may destroy
+    // this canvas or its camera at once: after each, a canvas that is gone stops, and the camera
+    // is looked up again.
+    const InstanceID self = GetInstanceID();
+    const uint32_t tableChanges = InstanceIDMap::GetChangeCount();
+    const auto destroyed = [&] { return InstanceIDMap::GetChangeCount() != tableChanges && FindLiveObject(self) != this; };
     rect->SetAnchorMin(Vector2f(0.0f, 0.0f));
+    if (destroyed())
+        return;
     rect->SetAnchorMax(Vector2f(0.0f, 0.0f));
+    if (destroyed())
+        return;
     rect->SetPivot(Vector2f(0.5f, 0.5f));
+    if (destroyed())
+        return;
+    if (camera != nullptr && (camera = GetCamera()) == nullptr)
+        return;
 
     float width = 0.0f;
     float height = 0.0f;
@@ -425,7 +440,11 @@ void Canvas::UpdateCanvasRectTransform(bool placeInFrontOfCamera)
     int changes = 0;
     const Vector2f sizeDelta(width / m_ScaleFactor, height / m_ScaleFactor);
     if (!(rect->GetSizeDelta() == sizeDelta))
+    {
         rect->SetSizeDelta(sizeDelta);
+        if (destroyed())
+            return;
+    }
     const Vector3f localScale(scale, scale, scale);
     if (!(rect->GetLocalScale() == localScale))
     {
@@ -435,6 +454,8 @@ void Canvas::UpdateCanvasRectTransform(bool placeInFrontOfCamera)
     if (mode == kRenderModeOverlay)
     {
         rect->SetAnchoredPosition(Vector2f(width * 0.5f, height * 0.5f));
+        if (destroyed())
+            return;
         if (!(rect->GetRotation() == Quaternionf::identity()))
         {
             rect->SetRotationWithoutNotification(Quaternionf::identity());
@@ -444,10 +465,19 @@ void Canvas::UpdateCanvasRectTransform(bool placeInFrontOfCamera)
     else if (placeInFrontOfCamera)
         changes |= PlaceInFrontOfCamera();
     if (changes != 0)
+    {
         rect->SendTransformChanged(changes);
+        if (destroyed())
+            return;
+    }
 
-    for (Canvas* nested : m_NestedCanvases)
-        nested->UpdateCanvasRectTransform(true);
+    // A nested canvas's scripts may destroy nested canvases, which leave the list.
+    for (size_t i = 0; i < m_NestedCanvases.size(); ++i)
+    {
+        m_NestedCanvases[i]->UpdateCanvasRectTransform(true);
+        if (destroyed())
+            return;
+    }
 }
 
 int Canvas::PlaceInFrontOfCamera()

@@ -8,6 +8,7 @@
 #include "Runtime/ObjectModel/GameObjectUtilityDestroy.h"
 #include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
+#include "Runtime/ObjectModel/RectTransform.h"
 #include "Runtime/ObjectModel/Tests/ObjectModelTestSupport.h"
 #include "Runtime/ObjectModel/Transform.h"
 
@@ -101,6 +102,7 @@ void RegisterTestCallbacks(MessageHandler& handler)
 {
     handler.RegisterMessageCallback(kMessageBaseClassID, kTransformChanged, &BaseCallback, kMessageParameterInt);
     handler.RegisterMessageCallback(kMessageBaseClassID, kLayersChanged, &BaseCallback, kMessageParameterNone);
+    handler.RegisterMessageCallback(kMessageBaseClassID, kRectTransformDimensionsChange, &BaseCallback, kMessageParameterNone);
     handler.RegisterMessageCallback(kMessageDerivedClassID, kTransformChanged, &DerivedCallback, kMessageParameterInt);
     handler.SetDefaultCallback(kMessageScriptedClassID, &ScriptCallback, &ScriptCanHandle);
     handler.RegisterMessageCallback(kMessageMismatchClassID, kTransformChanged, &BaseCallback, kMessageParameterFloat);
@@ -434,6 +436,62 @@ TEST_F(MessageDeliveryTest, ABroadcastSurvivesReceiversThatDestroyObjectsOfTheHi
 
         MessageArgument none;
         objects[0]->GetTransform()->BroadcastMessageAny(kLayersChanged, none);
+        std::vector<std::string> served;
+        for (const std::string& delivery : s_Deliveries)
+        {
+            const size_t label = delivery.find(':', delivery.find(':') + 1) + 1;
+            served.push_back(delivery.substr(label, delivery.find(':', label) - label));
+        }
+        EXPECT_EQ(entry.served, served) << entry.name;
+        if (Object* root = FindLiveObject(rootID))
+            DestroyObjectImmediately(root, false);
+    }
+}
+
+// A rect's new size reaches the rects stretched below it, children first: a receiver may destroy
+// at once its own object, a sibling before it, its parent or the root, and every rect still there
+// is told exactly once (a rect destroyed under its parent is told once more as it leaves it).
+TEST_F(MessageDeliveryTest, ARectsNewSizeSurvivesReceiversThatDestroyRectsOfTheHierarchy)
+{
+    const struct
+    {
+        const char* name;
+        int receiver;
+        int doomed;
+        std::vector<std::string> served;
+    } cases[] = {
+        {"nothing", 1, -1, {"a", "b", "d", "c", "root"}},
+        {"its own object", 1, 1, {"a", "a", "b", "d", "c", "root"}},
+        {"an earlier sibling", 2, 1, {"a", "b", "a", "d", "c", "root"}},
+        {"its parent", 4, 3, {"a", "b", "d", "c", "d", "root"}},
+        {"the root", 1, 0, {"a"}},
+    };
+    for (const auto& entry : cases)
+    {
+        // root holds a, b and c; c holds d; all but the root stretch over their parents.
+        std::vector<GameObject*> objects;
+        std::vector<MessageTestComponent*> receivers;
+        for (const char* label : {"root", "a", "b", "c", "d"})
+        {
+            GameObject* gameObject = MakeGameObject(label, {kRectTransformClassID});
+            receivers.push_back(AddTestComponent(*gameObject, kMessageBaseClassID, label));
+            objects.push_back(gameObject);
+        }
+        auto rect = [&](int index) { return static_cast<RectTransform*>(objects[size_t(index)]->GetTransform()); };
+        for (int child : {1, 2, 3, 4})
+        {
+            rect(child)->SetParent(rect(child == 4 ? 3 : 0), kLocalPositionStays);
+            rect(child)->SetAnchorMin(Vector2f(0.0f, 0.0f));
+            rect(child)->SetAnchorMax(Vector2f(1.0f, 1.0f));
+            rect(child)->SetSizeDelta(Vector2f(0.0f, 0.0f));
+        }
+        rect(0)->SetSizeDelta(Vector2f(100.0f, 100.0f));
+        s_Deliveries.clear();
+        const InstanceID rootID = objects[0]->GetInstanceID();
+        if (entry.doomed >= 0)
+            receivers[size_t(entry.receiver)]->m_DestroyHierarchyOnMessage = objects[size_t(entry.doomed)];
+
+        rect(0)->SetSizeDelta(Vector2f(200.0f, 50.0f));
         std::vector<std::string> served;
         for (const std::string& delivery : s_Deliveries)
         {
