@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/ObjectModel/GameObject.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/ObjectModel/Transform.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
@@ -102,27 +103,44 @@ void CanvasManager::ForgetDirtyRenderers(const Canvas& canvas)
     m_DirtyRenderers.erase(&canvas);
 }
 
+// The scripts a canvas's rect tells of its new size ("OnRectTransformDimensionsChange") may
+// destroy canvases, which leave the list: the walk goes on after the canvas it served wherever
+// that now stands (where it is gone, at the place it left).
+template<class Visit>
+void VisitCanvasesThroughScripts(const std::vector<Canvas*>& canvases, const Visit& visit)
+{
+    for (size_t i = 0; i < canvases.size();)
+    {
+        Canvas* canvas = canvases[i];
+        const InstanceID id = canvas->GetInstanceID();
+        const uint32_t tableChanges = InstanceIDMap::GetChangeCount();
+        visit(*canvas);
+        if (InstanceIDMap::GetChangeCount() != tableChanges && FindLiveObject(id) != canvas)
+            continue;
+        if (i < canvases.size() && canvases[i] == canvas)
+            ++i;
+        else if (auto found = std::find(canvases.begin(), canvases.end(), canvas); found != canvases.end())
+            i = size_t(found - canvases.begin()) + 1;
+    }
+}
+
 void CanvasManager::PreUpdate()
 {
     if (s_CanvasManager == nullptr)
         return;
-    const std::vector<Canvas*>& canvases = s_CanvasManager->m_Canvases;
-    for (size_t i = 0; i < canvases.size(); ++i)
-        canvases[i]->UpdateCanvasRectTransform(false);
+    VisitCanvasesThroughScripts(s_CanvasManager->m_Canvases, [](Canvas& canvas) { canvas.UpdateCanvasRectTransform(false); });
 }
 
 void CanvasManager::UpdateCameraCanvases()
 {
     if (s_CanvasManager == nullptr)
         return;
-    const std::vector<Canvas*>& canvases = s_CanvasManager->m_Canvases;
-    for (size_t i = 0; i < canvases.size(); ++i)
-    {
-        if (canvases[i]->GetRenderMode() != Canvas::kRenderModeCamera)
-            continue;
-        if (const int changes = canvases[i]->PlaceInFrontOfCamera())
-            canvases[i]->GetGameObject().GetTransform()->SendTransformChanged(changes);
-    }
+    VisitCanvasesThroughScripts(s_CanvasManager->m_Canvases, [](Canvas& canvas) {
+        if (canvas.GetRenderMode() != Canvas::kRenderModeCamera)
+            return;
+        if (const int changes = canvas.PlaceInFrontOfCamera())
+            canvas.GetGameObject().GetTransform()->SendTransformChanged(changes);
+    });
 }
 
 void CanvasManager::SendWillRenderCanvases()

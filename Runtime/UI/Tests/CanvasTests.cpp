@@ -15,6 +15,7 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasManager.h"
+#include "Runtime/ObjectModel/InstanceIDMap.h"
 #include "Runtime/UI/Tests/UITestSupport.h"
 
 namespace
@@ -86,6 +87,24 @@ TEST_F(CanvasTest, TheOverlayProjectionFollowsTheScreenSizeAndTheCanvas)
     canvas.SetScaleFactor(2.0f);
     CanvasManager::PreUpdate();
     expectProjection(320.0f, 480.0f, "a rescaled canvas");
+}
+
+// A script on a canvas told of its rect's new size may destroy the canvas at once: its placement
+// stops there, and the canvas listed after it is still placed in the same update.
+TEST_F(CanvasTest, ACanvasDestroyedByItsRectsScriptsIsPlacedNoFurtherAndTheNextStillIs)
+{
+    Canvas& doomed = MakeCanvas("doomed");
+    Add<Component>(doomed.GetGameObject(), kCanvasGroupProbeClassID);
+    Canvas& other = MakeCanvas("other");
+    CanvasManager::PreUpdate();
+    const InstanceID doomedID = doomed.GetInstanceID();
+    SetScreen(320, 480);
+    DimensionsChangeVictim() = &doomed.GetGameObject();
+    CanvasManager::PreUpdate();
+    EXPECT_EQ(FindLiveObject(doomedID), nullptr);
+    EXPECT_EQ(DimensionsChangeVictim(), nullptr);
+    EXPECT_EQ(Rect(other).GetAnchoredPosition(), Vector2f(160.0f, 240.0f));
+    EXPECT_EQ(Listed(), (std::vector<Canvas*>{&other}));
 }
 
 TEST_F(CanvasTest, ACameraCanvasFillsThePlaneInFrontOfItsCamera)

@@ -40,6 +40,15 @@ void RecordCanvasGroupChanged(Object* receiver, int, MessageArgument&)
 {
     CanvasGroupChangedReceivers().push_back(static_cast<Component*>(receiver)->GetGameObject().GetName());
 }
+
+void DestroyVictimOnDimensionsChange(Object*, int, MessageArgument&)
+{
+    if (GameObject* victim = DimensionsChangeVictim())
+    {
+        DimensionsChangeVictim() = nullptr;
+        DestroyObjectImmediately(victim, false);
+    }
+}
 } // namespace
 
 void CanvasGroupProbe::RegisterClass()
@@ -52,12 +61,20 @@ void CanvasGroupProbe::InitializeClass()
 {
     RegisterMessageCallback(kCanvasGroupProbeClassID, kCanvasGroupChanged, &RecordCanvasGroupChanged,
                             kMessageParameterNone);
+    RegisterMessageCallback(kCanvasGroupProbeClassID, kRectTransformDimensionsChange, &DestroyVictimOnDimensionsChange,
+                            kMessageParameterNone);
 }
 
 std::vector<std::string>& CanvasGroupChangedReceivers()
 {
     static std::vector<std::string> receivers;
     return receivers;
+}
+
+GameObject*& DimensionsChangeVictim()
+{
+    static GameObject* victim = nullptr;
+    return victim;
 }
 
 void StartUIClasses()

@@ -12,7 +12,9 @@
 
 enum { kCanvasGroupProbeClassID = 299 };
 
-// Records every "OnCanvasGroupChanged" its game object receives, by game object name.
+// Records every "OnCanvasGroupChanged" its game object receives, by game object name. On
+// "OnRectTransformDimensionsChange" it destroys at once the game object DimensionsChangeVictim()
+// names, once, as a script may.
 class CanvasGroupProbe : public Component
 {
 public:
@@ -23,6 +25,7 @@ public:
     static void InitializeClass();
 };
 std::vector<std::string>& CanvasGroupChangedReceivers();
+GameObject*& DimensionsChangeVictim();
 
 // The object model with the mesh, texture and canvas classes, as the engine's start-up registers
 // and initialises them.
