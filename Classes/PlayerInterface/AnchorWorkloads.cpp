@@ -221,10 +221,12 @@ void PrintPhysics3DAnchor()
         sleeping += body.IsSleeping();
     }
     const double stepMean = Mean(s_Physics.stepMilliseconds);
+    const double frameMean = Mean(s_Physics.frameMilliseconds);
     printf("ANCHOR workload=physics3d engine=zolva bodies=%zu steps=%zu step_ms_mean=%.4f step_ms_median=%.4f "
-           "steps_per_s=%.1f above=%d sleeping=%d\n",
+           "steps_per_s=%.1f frame_ms_mean=%.4f frames_per_s=%.1f above=%d sleeping=%d\n",
            bodies.size(), s_Physics.stepMilliseconds.size(), stepMean, Median(s_Physics.stepMilliseconds),
-           stepMean > 0.0 ? 1000.0 / stepMean : 0.0, above, sleeping);
+           stepMean > 0.0 ? 1000.0 / stepMean : 0.0, frameMean, frameMean > 0.0 ? 1000.0 / frameMean : 0.0, above,
+           sleeping);
     fflush(stdout);
 }
 
