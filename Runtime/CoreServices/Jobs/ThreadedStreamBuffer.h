@@ -127,8 +127,12 @@ public:
 
     void SetReaderWaitCallback(WaitCallback callback) { m_Reader.waitCallback = callback; }
     void SetWriterWaitCallback(WaitCallback callback) { m_Writer.waitCallback = callback; }
+    // The seconds each side has slept on its semaphore, waiting for data or for space; spinning
+    // is not counted. Each side's total is read and reset on that side's own thread.
     double GetReaderSleepSeconds() const { return m_Reader.sleepSeconds; }
     double GetWriterSleepSeconds() const { return m_Writer.sleepSeconds; }
+    void ResetReaderSleepSeconds() { m_Reader.sleepSeconds = 0.0; }
+    void ResetWriterSleepSeconds() { m_Writer.sleepSeconds = 0.0; }
 
     uint32_t GetReadPosition() const { return m_Reader.position; }
     uint32_t GetWritePosition() const { return m_Writer.position; }

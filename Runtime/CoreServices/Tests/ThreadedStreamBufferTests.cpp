@@ -62,6 +62,27 @@ TEST(ThreadedStreamBuffer, ValuesCrossThreadsThroughASmallRingWithBothSidesSleep
     EXPECT_TRUE(inOrder);
     // The writer filled the ring while the reader paused and had to sleep.
     EXPECT_GT(buffer.GetWriterSleepSeconds(), 0.0);
+    buffer.ResetWriterSleepSeconds();
+    buffer.ResetReaderSleepSeconds();
+    EXPECT_EQ(0.0, buffer.GetWriterSleepSeconds());
+    EXPECT_EQ(0.0, buffer.GetReaderSleepSeconds());
+}
+
+// Only sleeping is waiting: data already published is taken without a wait being counted.
+TEST(ThreadedStreamBuffer, TransferWithoutASleepCountsNoWait)
+{
+    ThreadedStreamBuffer buffer(ThreadedStreamBuffer::kModeThreaded, 256);
+    for (uint32_t lap = 0; lap < 10; ++lap)
+    {
+        for (uint32_t i = 0; i < 32; ++i)
+            buffer.WriteValue(i);
+        buffer.PublishWritePosition();
+        for (uint32_t i = 0; i < 32; ++i)
+            buffer.ReadValue();
+        buffer.PublishReadPosition();
+    }
+    EXPECT_EQ(0.0, buffer.GetWriterSleepSeconds());
+    EXPECT_EQ(0.0, buffer.GetReaderSleepSeconds());
 }
 
 // Each value is published once and the writer then idles until the reader has it, so a publish

@@ -30,8 +30,9 @@ class GfxDeviceWorker;
 //   differs, as for buffer writes staged on the client, the entry says so); or, for the worker's own commands
 //   (Target GfxDeviceWorker), what the worker does. An entry that reads its payload straight into
 //   the device's memory has Replay(target, reader) in place of Read and Perform.
-// - Answer(worker, call) (optional): what the worker tells the client once the command ran; a
-//   waited command signals the client's wait by default.
+// - Answer(worker, call) (optional): what the worker does itself once the command ran: tells the
+//   client (a present's signal, a fence) or keeps its own books (the render thread's frame time);
+//   a waited command signals the client's wait by default.
 // - kSendWhen, kWaits, kClientPublishes, kPayloadPublishes and kWorkerPublishes
 //   (GfxCommandEntryDefaults).
 

@@ -314,12 +314,17 @@ void GfxDeviceClient::BeginFrameStats()
     m_BackBufferColorRecord->usage = 0;
     m_BackBufferDepthRecord->usage = 0;
     m_Stats.BeginFrameStats();
+    if (m_Serializing)
+        m_Levels[0].stream->ResetWriterSleepSeconds();
     Send<kGfxCmd_BeginFrameStats>();
 }
 
+// Time the main thread slept on a full main stream is the render thread's, not this frame's work.
 void GfxDeviceClient::EndFrameStats()
 {
     m_Stats.EndFrameStats();
+    if (m_Serializing)
+        m_Stats.frameTime -= float(m_Levels[0].stream->GetWriterSleepSeconds());
     Send<kGfxCmd_EndFrameStats>();
 }
 

@@ -173,6 +173,18 @@ void GfxDeviceWorker::CopyStats()
     m_StatsCopy = m_RealDevice->GetFrameStats();
 }
 
+void GfxDeviceWorker::BeginRenderThreadStats()
+{
+    m_MainStream->ResetReaderSleepSeconds();
+}
+
+void GfxDeviceWorker::EndRenderThreadStats()
+{
+    GfxDeviceStats& stats = m_RealDevice->GetFrameStats();
+    stats.EndRenderThreadStats();
+    stats.renderThreadTime -= float(m_MainStream->GetReaderSleepSeconds());
+}
+
 void GfxDeviceWorker::GiveContextUp()
 {
     m_RealDevice->ReleaseGraphicsContext();

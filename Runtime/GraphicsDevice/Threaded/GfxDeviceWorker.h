@@ -62,6 +62,10 @@ public:
     void PassFence();
     // The real device's statistics, for the client's next synchronization.
     void CopyStats();
+    // The render thread's frame time on the real device's statistics, begun and ended with the
+    // frame statistics: the time it slept waiting for commands is not work and is left out.
+    void BeginRenderThreadStats();
+    void EndRenderThreadStats();
     void GiveContextUp();
     void TakeContextBack();
     // Lets the context go and ends the loop.

@@ -63,6 +63,7 @@ struct GfxCommandEntry<kGfxCmd_BeginFrameStats> : GfxCommandEntryDefaults
 {
     using Record = GfxNoRecord;
     static void Perform(GfxDevice& device, const Record&) { device.BeginFrameStats(); }
+    static void Answer(GfxDeviceWorker& worker, const Record&) { worker.BeginRenderThreadStats(); }
 };
 
 template<>
@@ -70,6 +71,7 @@ struct GfxCommandEntry<kGfxCmd_EndFrameStats> : GfxCommandEntryDefaults
 {
     using Record = GfxNoRecord;
     static void Perform(GfxDevice& device, const Record&) { device.EndFrameStats(); }
+    static void Answer(GfxDeviceWorker& worker, const Record&) { worker.EndRenderThreadStats(); }
 };
 
 template<>

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "Runtime/CoreServices/Jobs/ThreadedStreamBuffer.h"
 #include "Runtime/CoreServices/Tests/LogCapture.h"
 #include "Runtime/GraphicsDevice/Tests/FakePropertyLookup.h"
@@ -319,4 +323,69 @@ TEST_F(ClientStreamTest, DrawStreamsPassingTheEndOfTheRingStayOneArray)
     EXPECT_EQ(12u, read[0].stride);
     EXPECT_EQ(&second, read[1].buffer);
     EXPECT_EQ(20u, read[1].stride);
+}
+
+namespace
+{
+std::atomic<bool> s_MainStreamWriterSleeping{false};
+void OnMainStreamWriterSleep(bool startsWaiting)
+{
+    if (!startsWaiting)
+        return;
+    s_MainStreamWriterSleeping.store(true);
+    s_MainStreamWriterSleeping.notify_all();
+}
+
+// Fills the ring nearly to its end, then writes a block that only fits once the reader, on
+// another thread, has taken what was there. The reader holds off until the writer sleeps and a
+// while longer, so the writer sleeps far longer than the rest of the transfer takes. Everything
+// written before is consumed with the fill; the two sides end in step.
+void WriteBehindAFullRing(ThreadedStreamBuffer& ring)
+{
+    const uint32_t pending = ring.GetWritePosition() - ring.GetReadPosition();
+    const uint32_t fill = 2 * ring.GetHalfSize() - ring.GetWritePosition() - 64;
+    s_MainStreamWriterSleeping.store(false);
+    ring.SetWriterWaitCallback(&OnMainStreamWriterSleep);
+    std::thread reader([&] {
+        s_MainStreamWriterSleeping.wait(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ring.GetReadDataPointer(pending + fill, 4);
+        ring.PublishReadPosition();
+        ring.GetReadDataPointer(1024, 4);
+        ring.PublishReadPosition();
+    });
+    ring.PublishWritePosition();
+    ring.GetWriteDataPointer(fill, 4);
+    ring.PublishWritePosition();
+    ring.GetWriteDataPointer(1024, 4);
+    ring.PublishWritePosition();
+    reader.join();
+    ring.SetWriterWaitCallback(nullptr);
+}
+}
+
+TEST_F(ClientStreamTest, SleepOnAFullMainStreamIsLeftOutOfTheMainThreadFrameTime)
+{
+    client->BeginFrameStats();
+    WriteBehindAFullRing(Stream());
+    client->EndFrameStats();
+    EXPECT_EQ(uint32_t(kGfxCmd_EndFrameStats), NextCommand());
+
+    const double slept = Stream().GetWriterSleepSeconds();
+    const float frameTime = client->GetFrameStats().frameTime;
+    ASSERT_GT(slept, 0.0);
+    EXPECT_LT(frameTime, slept) << "the frame's own work is far shorter than the sleep";
+    EXPECT_GE(frameTime, 0.0f);
+}
+
+TEST_F(ClientStreamTest, SleepOnAFullMainStreamBeforeTheFrameIsNotTakenFromIt)
+{
+    WriteBehindAFullRing(Stream());
+    ASSERT_GT(Stream().GetWriterSleepSeconds(), 0.0);
+    client->BeginFrameStats();
+    EXPECT_EQ(0.0, Stream().GetWriterSleepSeconds());
+    client->EndFrameStats();
+    EXPECT_GE(client->GetFrameStats().frameTime, 0.0f);
+    EXPECT_EQ(uint32_t(kGfxCmd_BeginFrameStats), NextCommand());
+    EXPECT_EQ(uint32_t(kGfxCmd_EndFrameStats), NextCommand());
 }

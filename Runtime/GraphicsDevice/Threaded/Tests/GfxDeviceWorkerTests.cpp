@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "Runtime/CoreServices/Jobs/ThreadedStreamBuffer.h"
@@ -185,4 +187,64 @@ TEST_F(WorkerTest, ListNestedDeeperThanFourLevelsIsRefused)
     EXPECT_NE(std::string::npos, LogCapture::Text().find("nested deeper than 4 levels"));
     EXPECT_EQ(1, recursive->GetRefCount());
     recursive->Release();
+}
+
+namespace
+{
+std::atomic<bool> s_WorkerSleeping{false};
+void OnWorkerSleep(bool startsWaiting)
+{
+    if (!startsWaiting)
+        return;
+    s_WorkerSleeping.store(true);
+    s_WorkerSleeping.notify_all();
+}
+}
+
+// The worker replays the frame statistics on a thread of the test's while the test writes the
+// commands: before the command the wait falls in, the test waits until the worker sleeps and a
+// while longer, so the worker sleeps far longer than its replay takes.
+class WorkerFrameStatsTest : public WorkerTest
+{
+protected:
+    void ReplayWithASleepBefore(GfxCommand sleptFor)
+    {
+        s_WorkerSleeping.store(false);
+        ring.SetReaderWaitCallback(&OnWorkerSleep);
+        if (sleptFor == kGfxCmd_EndFrameStats)
+        {
+            WriteGfxCommand(ring, kGfxCmd_BeginFrameStats);
+            ring.PublishWritePosition();
+        }
+        std::thread renderThread([&] {
+            worker.ExecuteCommand(ring);
+            worker.ExecuteCommand(ring);
+        });
+        s_WorkerSleeping.wait(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (sleptFor == kGfxCmd_BeginFrameStats)
+            WriteGfxCommand(ring, kGfxCmd_BeginFrameStats);
+        WriteGfxCommand(ring, kGfxCmd_EndFrameStats);
+        ring.PublishWritePosition();
+        renderThread.join();
+        ring.SetReaderWaitCallback(nullptr);
+    }
+};
+
+TEST_F(WorkerFrameStatsTest, SleepWaitingForCommandsIsLeftOutOfTheRenderThreadFrameTime)
+{
+    ReplayWithASleepBefore(kGfxCmd_EndFrameStats);
+    const double slept = ring.GetReaderSleepSeconds();
+    const GfxDeviceStats& stats = real->GetFrameStats();
+    ASSERT_GT(slept, 0.0);
+    EXPECT_GE(stats.frameTime, slept) << "the real device's own clock spans the sleep";
+    EXPECT_GT(stats.renderThreadTime, 0.0f);
+    EXPECT_LT(stats.renderThreadTime, slept) << "the replay itself is far shorter than the sleep";
+}
+
+TEST_F(WorkerFrameStatsTest, SleepBeforeTheFrameIsNotTakenFromIt)
+{
+    ReplayWithASleepBefore(kGfxCmd_BeginFrameStats);
+    EXPECT_EQ(0.0, ring.GetReaderSleepSeconds());
+    EXPECT_GE(real->GetFrameStats().renderThreadTime, 0.0f);
 }
