@@ -247,6 +247,25 @@ protected:
 // 1/2 v^2 + 1/2 w^T I w / m of a body of finite mass; an axis of infinite inertia adds nothing.
 float KineticEnergyPerUnitMass(const btRigidBody& body);
 
+// Bullet's sequential impulse solver sweeping the contact and friction rows in a new order each
+// step. Swept in one fixed order, the few iterations of a step leave the same one-sided remainder
+// step after step, and a stack of bodies creeps along it, its boxes sliding on each other, and
+// never comes to rest. The rows themselves are moved into the step's order once they are made, so
+// that every sweep of the step reads them one after the other: an order of indices would send each
+// row a sweep reads to a far place in memory. The order comes from the solver's own seed.
+class ShuffledRowSolver final : public btSequentialImpulseConstraintSolver
+{
+protected:
+    btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                                          int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                                          const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
+
+private:
+    bool rowsArePaired() const;
+    void shuffleRows();
+    void shuffleOrders();
+};
+
 struct SceneWorld : KitObject
 {
     explicit SceneWorld(FilterShader shader);
@@ -254,7 +273,7 @@ struct SceneWorld : KitObject
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher;
     btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    ShuffledRowSolver solver;
     EnergySleepWorld world;
     FilterCallback filter;
     std::mutex stepMutex;

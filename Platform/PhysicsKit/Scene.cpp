@@ -126,10 +126,64 @@ EnergySleepWorld::EnergySleepWorld(btDispatcher* dispatcher, btBroadphaseInterfa
     // touch share a manifold without points, which Bullet hands to one of the islands: solved
     // island by island, the other island's body would be solved twice and take its gravity twice.
     getSolverInfo().m_minimumSolverBatchSize = std::numeric_limits<int>::max();
-    // The solver sweeps the constraints in a new order each step. Swept in one fixed order, the
-    // few iterations of a step leave the same one-sided remainder step after step, and a stack of
-    // bodies creeps along it, its boxes sliding on each other, and never comes to rest.
-    getSolverInfo().m_solverMode |= SOLVER_RANDMIZE_ORDER;
+}
+
+btScalar ShuffledRowSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                                                         int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                                                         const btContactSolverInfo& info, btIDebugDraw* debugDrawer)
+{
+    const btScalar result = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
+        bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
+    if (rowsArePaired())
+        shuffleRows();
+    else
+        shuffleOrders();
+    return result;
+}
+
+// Bullet makes one friction row for each contact row, each naming the other by its index, unless
+// a contact has two friction directions or a rolling friction.
+bool ShuffledRowSolver::rowsArePaired() const
+{
+    const int contacts = m_tmpSolverContactConstraintPool.size();
+    if (m_tmpSolverContactFrictionConstraintPool.size() != contacts || m_tmpSolverContactRollingFrictionConstraintPool.size() != 0)
+        return false;
+    for (int i = 0; i < contacts; ++i)
+    {
+        const int friction = m_tmpSolverContactConstraintPool[i].m_frictionIndex;
+        if (friction < 0 || friction >= contacts || m_tmpSolverContactFrictionConstraintPool[friction].m_frictionIndex != i)
+            return false;
+    }
+    return true;
+}
+
+// Swapping the rows themselves gives the sweeps the order that swapping their indices would give;
+// a row that moves takes its partner's index along.
+void ShuffledRowSolver::shuffleRows()
+{
+    btConstraintArray& contacts = m_tmpSolverContactConstraintPool;
+    btConstraintArray& frictions = m_tmpSolverContactFrictionConstraintPool;
+    for (int i = 0; i < contacts.size(); ++i)
+    {
+        const int other = btRandInt2(i + 1);
+        contacts.swap(i, other);
+        frictions[contacts[i].m_frictionIndex].m_frictionIndex = i;
+        frictions[contacts[other].m_frictionIndex].m_frictionIndex = other;
+    }
+    for (int i = 0; i < frictions.size(); ++i)
+    {
+        const int other = btRandInt2(i + 1);
+        frictions.swap(i, other);
+        contacts[frictions[i].m_frictionIndex].m_frictionIndex = i;
+        contacts[frictions[other].m_frictionIndex].m_frictionIndex = other;
+    }
+}
+
+void ShuffledRowSolver::shuffleOrders()
+{
+    for (btAlignedObjectArray<int>* order : {&m_orderTmpConstraintPool, &m_orderFrictionConstraintPool})
+        for (int i = 0; i < order->size(); ++i)
+            order->swap(i, btRandInt2(i + 1));
 }
 
 void EnergySleepWorld::updateActivationState(btScalar timeStep)
