@@ -236,6 +236,8 @@ Animator::~Animator() = default;
 
 void Animator::CleanupBeforeDestroy()
 {
+    // Already out of the object table, so a behaviour's OnDestroy cannot destroy the animator again:
+    // it lives until this returns, whatever Unbind answers.
     Unbind();
     ReleaseRendererCallbacks();
     m_AvatarLink.Unlink();
@@ -274,8 +276,8 @@ void Animator::Deactivate(int mode)
         if (renderer != nullptr && renderer->IsDerivedFrom(kRendererClassID))
             static_cast<Renderer*>(renderer)->ClearPropertyBlock();
     }
-    Unbind();
-    ReleaseRendererCallbacks();
+    if (Unbind())
+        ReleaseRendererCallbacks();
 }
 
 void Animator::AddToManager()
@@ -328,7 +330,8 @@ bool Animator::Bind()
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr || !gameObject->IsActive())
         return true;
-    Unbind();
+    if (!Unbind())
+        return false;
     const AvatarConstant* avatarConstant = nullptr;
     if (Avatar* avatar = m_Avatar.Resolve())
     {
@@ -336,7 +339,8 @@ bool Animator::Bind()
         avatar->GetObjectUsers().Link(m_AvatarLink);
         m_Bindings.humanoid = avatar->IsHuman();
     }
-    BindAvatarRuntime(avatarConstant);
+    if (!BindAvatarRuntime(avatarConstant))
+        return false;
     if (m_Bindings.memory == nullptr)
         return true;
     RuntimeAnimatorController* controller = m_Controller.Resolve();
@@ -350,8 +354,7 @@ bool Animator::Bind()
     if (!BindControllerRuntime(*constant, *set))
     {
         ErrorStringObject("The Animator could not allocate its runtime data and stays unbound", GetInstanceID());
-        Unbind();
-        return true;
+        return Unbind();
     }
     CollectPropertyRenderers();
     if (!InstantiateBehaviours(*controller))
@@ -367,7 +370,7 @@ bool Animator::Bind()
     return true;
 }
 
-void Animator::BindAvatarRuntime(const AvatarConstant* constant)
+bool Animator::BindAvatarRuntime(const AvatarConstant* constant)
 {
     if (constant == nullptr)
     {
@@ -377,7 +380,7 @@ void Animator::BindAvatarRuntime(const AvatarConstant* constant)
     }
     m_Bindings.avatarConstant = constant;
     if (constant == nullptr)
-        return;
+        return true;
     m_Bindings.humanConstant = IsHumanAvatarConstant(*constant);
     m_Bindings.memory = CreateAvatarMemory(m_Allocator);
     m_Bindings.input = CreateAvatarInput(m_Allocator);
@@ -391,10 +394,10 @@ void Animator::BindAvatarRuntime(const AvatarConstant* constant)
         m_Bindings.avatarBindings == nullptr)
     {
         ErrorStringObject("The Animator could not allocate its runtime data and stays unbound", GetInstanceID());
-        Unbind();
-        return;
+        return Unbind();
     }
     m_Bindings.memory->m_AvatarX = WorldXform(GetGameObject().GetTransform() != nullptr ? *GetGameObject().GetTransform() : root);
+    return true;
 }
 
 bool Animator::BindControllerRuntime(const ControllerConstant& controller, const AnimationSetBindings& setBindings)
@@ -453,7 +456,7 @@ bool Animator::BindControllerRuntime(const ControllerConstant& controller, const
     return true;
 }
 
-void Animator::Unbind()
+bool Animator::Unbind()
 {
     m_Clips.clear();
     InvokeEvent(kUnboundEvent);
@@ -482,7 +485,7 @@ void Animator::Unbind()
     m_Bindings = AnimatorBindings();
     m_ControllerLink.Unlink();
     m_AvatarLink.Unlink();
-    DestroyBehaviours();
+    return DestroyBehaviours();
 }
 
 Transform& Animator::FindAvatarRoot()
@@ -550,7 +553,7 @@ bool Animator::InstantiateBehaviours(RuntimeAnimatorController& controller)
         {
             if (clone != nullptr)
                 DestroyObjectImmediately(clone, false);
-            return true;
+            return FindLiveObject(self) == this;
         }
         m_BehaviourInstances[i] = clone != nullptr && clone->IsDerivedFrom(MonoBehaviour::kClassID) ? cloneID : 0;
         if (clone != nullptr)
@@ -559,15 +562,20 @@ bool Animator::InstantiateBehaviours(RuntimeAnimatorController& controller)
     return true;
 }
 
-void Animator::DestroyBehaviours()
+bool Animator::DestroyBehaviours()
 {
-    for (InstanceID id : m_BehaviourInstances)
+    // A copy's OnDisable and OnDestroy may destroy the animator at once or bind it anew: the walk
+    // goes over the list taken out of the animator and destroys every copy in it either way, since
+    // the copies are listed nowhere else.
+    const dynamic_array<InstanceID> instances = std::move(m_BehaviourInstances);
+    const InstanceID self = GetInstanceID();
+    for (InstanceID id : instances)
     {
         Object* object = Object::IDToPointer(id, 1);
         if (object != nullptr && !IsSharedBetweenAnimators(*object))
             DestroyObjectImmediately(object, false);
     }
-    m_BehaviourInstances.clear();
+    return FindLiveObject(self) == this;
 }
 
 void Animator::CollectClips(RuntimeAnimatorController& controller)

@@ -159,7 +159,9 @@ public:
     // Binding makes the animator's own copies of its state behaviours, whose Awake and OnEnable may
     // destroy the animator at once: false then, and nothing of it may be touched after.
     bool Bind();
-    void Unbind();
+    // Unbinding destroys those copies, whose OnDisable and OnDestroy may destroy the animator at
+    // once: false then, and nothing of it may be touched after.
+    bool Unbind();
     bool IsBound() const { return m_Bindings.bound; }
     // False also when the bind destroyed the animator.
     bool EnsureBound()
@@ -343,12 +345,14 @@ private:
     bool IsAvatarHuman() const;
     void NotePrefetchAddresses();
     void WriteSkeletonPose();
-    void BindAvatarRuntime(const torvane::AvatarConstant* constant);
+    // False when the animator did not outlive it.
+    bool BindAvatarRuntime(const torvane::AvatarConstant* constant);
     bool BindControllerRuntime(const torvane::ControllerConstant& controller, const torvane::animation::AnimationSetBindings& set);
     void CollectPropertyRenderers();
     // False when a copy's Awake or OnEnable destroyed the animator.
     bool InstantiateBehaviours(RuntimeAnimatorController& controller);
-    void DestroyBehaviours();
+    // False when a copy's OnDisable or OnDestroy destroyed the animator.
+    bool DestroyBehaviours();
     void CollectClips(RuntimeAnimatorController& controller);
     void CollectRenderers(Transform& transform);
     void ReleaseRendererCallbacks();

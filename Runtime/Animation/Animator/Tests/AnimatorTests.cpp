@@ -1816,25 +1816,42 @@ TEST_F(AnimatorTest, AStateMachineBehaviourMayDestroyAnyAnimatorAndTheOthersAreS
     }
 }
 
-// Binding makes the animator's own copies of its state behaviours, whose Awake may destroy, switch
-// off or change any animator's game object, the one binding among them: the update binds and
-// evaluates the others and touches none that a behaviour destroyed.
+// Binding makes the animator's own copies of its state behaviours and unbinding destroys them; a
+// copy's Awake, OnDisable or OnDestroy may destroy, switch off or change any animator's game object,
+// the one binding or unbinding among them. Binding runs in the update; unbinding in a change of the
+// controller, which unbinds every animator using it (the last linked first), or at the start of a
+// rebind. The animators that outlived it are bound and evaluated, and none that a behaviour
+// destroyed is touched.
 TEST_F(AnimatorTest, AStateBehaviourMadeAtBindMayDestroyAnyAnimatorAndTheOthersAreStillServed)
 {
     struct Case
     {
         const char* action;
         const char* target;
+        const char* moment;
+        // "update", "controllerChange" or "rebind" (of A0).
+        const char* trigger;
         size_t served;
     };
     const Case cases[] = {
-        {"destroyImmediate", "A0", 2}, {"destroyImmediate", "A1", 2}, {"destroyImmediate", "A2", 2},
-        {"removeAnimator", "A0", 2},   {"removeAnimator", "A2", 2},   {"deactivate", "A0", 2},
-        {"deactivate", "A2", 2},       {"addScript", "A1", 3},
+        {"destroyImmediate", "A0", "awake", "update", 2},
+        {"destroyImmediate", "A1", "awake", "update", 2},
+        {"destroyImmediate", "A2", "awake", "update", 2},
+        {"removeAnimator", "A0", "awake", "update", 2},
+        {"removeAnimator", "A2", "awake", "update", 2},
+        {"deactivate", "A0", "awake", "update", 2},
+        {"deactivate", "A2", "awake", "update", 2},
+        {"addScript", "A1", "awake", "update", 3},
+        {"destroyImmediate", "A2", "destroy", "controllerChange", 2},
+        {"removeAnimator", "A2", "disable", "controllerChange", 2},
+        {"destroyImmediate", "A0", "destroy", "controllerChange", 2},
+        {"destroyImmediate", "A0", "destroy", "rebind", 2},
+        {"removeAnimator", "A0", "disable", "rebind", 2},
+        {"destroyImmediate", "A1", "destroy", "rebind", 2},
     };
-    ScriptingClass* hostile = GetScriptingClassByName("", "AnimationTests", "HostileAwakeStateBehaviour");
+    ScriptingClass* hostile = GetScriptingClassByName("", "AnimationTests", "HostileCopyStateBehaviour");
     ASSERT_NE(nullptr, hostile);
-    ScriptingMethod* arm = ScriptingClassFindMethod(hostile, "Arm", 3);
+    ScriptingMethod* arm = ScriptingClassFindMethod(hostile, "Arm", 4);
     ScriptingMethod* drain = ScriptingClassFindMethod(hostile, "Drain", 0);
     ASSERT_NE(nullptr, arm);
     ASSERT_NE(nullptr, drain);
@@ -1845,33 +1862,51 @@ TEST_F(AnimatorTest, AStateBehaviourMadeAtBindMayDestroyAnyAnimatorAndTheOthersA
     };
     for (const Case& c : cases)
     {
-        const std::string name = std::string(c.action) + " " + c.target;
-        MonoBehaviour* behaviour = MakeStateBehaviour("HostileAwakeStateBehaviour");
+        const std::string name = std::string(c.action) + " " + c.target + " at " + c.moment + " in " + c.trigger;
+        const std::string trigger = c.trigger;
+        // Two behaviours: the walk over an animator's copies goes on after the first.
+        MonoBehaviour* first = MakeStateBehaviour("HostileCopyStateBehaviour");
+        MonoBehaviour* second = MakeStateBehaviour("HostileCopyStateBehaviour");
         StateMachineBehaviourVectorDescription description;
-        description.m_StateMachineBehaviourRanges.assign(1, {StateKey{TorvaneCRC32("Base.A"), 0}, StateRange{0, 1}});
+        description.m_StateMachineBehaviourRanges.assign(1, {StateKey{TorvaneCRC32("Base.A"), 0}, StateRange{0, 2}});
         description.m_StateMachineBehaviourIndices.push_back(0);
-        AnimatorController* controller = MakeBehavingController({behaviour}, &description);
+        description.m_StateMachineBehaviourIndices.push_back(1);
+        AnimatorController* controller = MakeBehavingController({first, second}, &description);
         std::vector<InstanceID> animators;
         std::vector<Animator*> list;
         for (int i = 0; i < 3; ++i)
         {
             Animator& animator = MakeAnimator(*MakeGameObject(("A" + std::to_string(i)).c_str()), controller);
             ASSERT_TRUE(animator.IsBound()) << name;
-            // Unbound again: the update binds it, making its behaviours anew.
-            animator.Unbind();
+            // Unbound again where the update binds: it makes the behaviours anew.
+            if (trigger == "update")
+                animator.Unbind();
             animators.push_back(animator.GetInstanceID());
             list.push_back(&animator);
         }
-        void* arguments[] = {ScriptingStringNew(c.action), ScriptingStringNew(c.target), nullptr};
+        void* arguments[] = {ScriptingStringNew(c.action), ScriptingStringNew(c.target), nullptr, ScriptingStringNew(c.moment)};
         int once = 1;
         arguments[2] = &once;
         ScriptingException* exception = nullptr;
         ScriptingMethodInvoke(arm, nullptr, arguments, &exception);
         ASSERT_EQ(nullptr, exception) << name;
 
+        if (trigger == "controllerChange")
+            controller->NotifyObjectUsers(kDidModifyAnimatorController);
+        if (trigger == "rebind")
+            EXPECT_EQ(std::string(c.target) != "A0", list[0]->Bind()) << name;
+        if (trigger != "update")
+        {
+            EXPECT_EQ(std::string(c.moment) + ";", acted()) << name;
+            list.clear();
+            for (InstanceID id : animators)
+                if (auto* animator = static_cast<Animator*>(FindLiveObject(id)))
+                    list.push_back(animator);
+        }
         // The first pass over the list, then the second over the animators that still live.
         UpdateAnimators(list.data(), list.size(), true, false, 0.1f, 0.1f);
-        EXPECT_EQ("awake;", acted()) << name;
+        if (trigger == "update")
+            EXPECT_EQ("awake;", acted()) << name;
         std::vector<Animator*> live;
         for (InstanceID id : animators)
         {

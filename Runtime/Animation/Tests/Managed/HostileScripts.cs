@@ -172,21 +172,24 @@ namespace AnimationTests
 
 namespace AnimationTests
 {
-    // A state machine behaviour whose copy, made when an animator binds, does in its Awake (the first
-    // times after Arm, noting "awake") what a careless script may do: to the game object of the name
-    // given, which may be that of the animator binding.
-    public class HostileAwakeStateBehaviour : StateMachineBehaviour
+    // A state machine behaviour whose copy does at the moment armed, the first times after Arm
+    // (noting the moment), what a careless script may do: to the game object of the name given,
+    // which may be that of the copy's own animator. "awake" is when the animator binds and makes the
+    // copy; "disable" and "destroy" are when it unbinds and destroys it.
+    public class HostileCopyStateBehaviour : StateMachineBehaviour
     {
         static System.Text.StringBuilder log = new System.Text.StringBuilder();
         static string armedAction = "";
         static string armedTarget = "";
+        static string armedMoment = "";
         static int times;
 
-        public static void Arm(string action, string target, int count)
+        public static void Arm(string action, string target, int count, string moment)
         {
             armedAction = action;
             armedTarget = target;
             times = count;
+            armedMoment = moment;
         }
 
         public static string Drain()
@@ -198,10 +201,25 @@ namespace AnimationTests
 
         void Awake()
         {
-            if (times == 0)
+            Act("awake");
+        }
+
+        void OnDisable()
+        {
+            Act("disable");
+        }
+
+        void OnDestroy()
+        {
+            Act("destroy");
+        }
+
+        void Act(string moment)
+        {
+            if (times == 0 || moment != armedMoment)
                 return;
             --times;
-            log.Append("awake;");
+            log.Append(moment + ";");
             GameObject target = GameObject.Find(armedTarget);
             if (target == null)
                 return;
