@@ -2,7 +2,13 @@
 
 # Under the sanitizers every process the build or the tests start reads the one suppression file
 # (leaks of third-party libraries) and stops at the first undefined behaviour.
+# The address sanitizer is kept off __tls_get_addr: its runtime guesses the bounds of a
+# library's dynamic thread-local block from the bytes before it, and when a block the C library
+# allocates lands 16 bytes into a page (the GL driver's code generator allocates one on the main
+# thread) the guess is garbage and the leak checker's thread scan crashes at exit. Those blocks are
+# heap blocks the thread's descriptor reaches, so the leak check still scans them.
 set(ZOLVA_SANITIZER_ENVIRONMENT
+  "ASAN_OPTIONS=intercept_tls_get_addr=0"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/LeakSanitizer.supp:print_suppressions=0"
   "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
 # A command prefix that runs a built tool with that environment; empty without the sanitizers.
