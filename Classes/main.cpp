@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <execinfo.h>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Classes/ZolvaAppController.h"
 #include "Platform/EGL/DriverPreload.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/SessionBus.h"
 #include "Platform/Foundation/SystemLog.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIKeyboard.h"
@@ -25,6 +27,8 @@
 #include "Runtime/CoreServices/Files/PlatformFolders.h"
 #include "Runtime/CoreServices/Threads/ProcessBarrier.h"
 #include "Runtime/GraphicsDevice/GfxDevice.h"
+#include "Runtime/Mono/ScriptBindings/ScriptingCulture.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/ObjectModel/Modules/GlobalRandom.h"
 #include "Runtime/ObjectModel/TimeManager.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -548,6 +552,11 @@ int main(int argc, char** argv)
         return 2;
     SetForcedGfxThreading(options.gfxClient);
     ZolvaInitShell();
+    // The driver's libraries read the environment while they load on the helper thread, so what
+    // the managed runtime and the window's start set is set before it starts and stays until it ends.
+    SetScriptingRuntimeEnvironment();
+    UseInvariantCultureForScripts();
+    std::optional<NoSessionBusLaunch> noBusWhilePreloading(std::in_place);
     // Window or headless, the start opens an EGL display: its driver loads meanwhile.
     StartDriverPreload();
     InstallPlayerShellEngine();
@@ -576,17 +585,18 @@ int main(int argc, char** argv)
     s_Backend = CreateUIKitBackend(options.headless ? "headless" : DefaultUIKitBackendName());
     SetStartupFailureReporter(&ShowStartupFailure);
     UIApplication& app = UIApplication::shared();
-    if (!app.Launch(std::make_unique<ZolvaAppController>(), s_Backend.get()))
+    bool launched = app.Launch(std::make_unique<ZolvaAppController>(), s_Backend.get());
+    if (!launched && !options.headless)
     {
-        if (options.headless)
-            return 1;
         fprintf(stderr, "zolva-player: no window; running headless\n");
         s_Headless = true;
         s_Backend = CreateUIKitBackend("headless");
-        if (!app.Launch(std::make_unique<ZolvaAppController>(), s_Backend.get()))
-            return 1;
+        launched = app.Launch(std::make_unique<ZolvaAppController>(), s_Backend.get());
     }
     FinishDriverPreload();
+    noBusWhilePreloading.reset();
+    if (!launched)
+        return 1;
     while (s_QuitSignal == 0 && app.RunOneRefresh())
     {
     }

@@ -8,9 +8,11 @@
 // finds it already loaded. The driver is Mesa's software one (one file with the hardware ones on
 // distributions that link them together), from the folder beside Mesa's EGL library or the first
 // folder of LIBGL_DRIVERS_PATH, MESA_LOADER_DRIVER_OVERRIDE naming another; nothing is loaded when
-// none is there; both variables are read when the preload starts. FinishDriverPreload waits for the
-// helper and drops its references: the driver
-// stays for as long as EGL holds it. A start before the last one finished does nothing.
+// none is there; both variables are read when the preload starts. The libraries' own start-up reads
+// the environment on the helper thread, so the caller sets every variable it means to before the
+// start and none until FinishDriverPreload. FinishDriverPreload waits for the helper and drops its
+// references: the driver stays for as long as EGL holds it. A start before the last one finished
+// does nothing.
 void StartDriverPreload();
 void FinishDriverPreload();
 

@@ -79,14 +79,12 @@ void ParseConfigFile(const std::string& path)
 }
 }
 
-bool InitializeScriptingRuntime(const char* dataFolder, const char* configFolder, int argc, const char* argv[])
+void SetScriptingRuntimeEnvironment()
 {
-    if (s_State != kRuntimeNotStarted)
-    {
-        ErrorString("The managed runtime can only be started once per process");
-        return false;
-    }
-
+    static bool s_Set = false;
+    if (s_Set)
+        return;
+    s_Set = true;
     // The runtime's default cooperative suspend mode aborts inside class initialisers of embedded code.
     setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
     // On a native crash the runtime would attach a debugger for its backtrace (tens of seconds) and
@@ -101,6 +99,17 @@ bool InitializeScriptingRuntime(const char* dataFolder, const char* configFolder
     // collects in the middle of frames. Two markers keep the pause short however loaded the
     // machine is; an explicit setting stands.
     setenv("GC_MARKERS", "2", 0);
+}
+
+bool InitializeScriptingRuntime(const char* dataFolder, const char* configFolder, int argc, const char* argv[])
+{
+    if (s_State != kRuntimeNotStarted)
+    {
+        ErrorString("The managed runtime can only be started once per process");
+        return false;
+    }
+
+    SetScriptingRuntimeEnvironment();
 
     if (dataFolder != nullptr && dataFolder[0] != '\0')
     {

@@ -16,6 +16,13 @@
 // the runtime cannot start or was already started; the caller treats false as fatal.
 bool InitializeScriptingRuntime(const char* dataFolder, const char* configFolder, int argc, const char* argv[]);
 
+// Sets the environment the runtime reads when it starts: its thread suspend mode, its crash report
+// settings and the collector's markers. A process that starts threads before
+// the runtime calls it first, because adding a variable may move the environment while another
+// thread's library reads it; the runtime's start calls it too, and calls after the first change
+// nothing.
+void SetScriptingRuntimeEnvironment();
+
 // Shuts the runtime down; no managed call may follow. Called once by the player's shut-down.
 void ShutdownScriptingRuntime();
 
