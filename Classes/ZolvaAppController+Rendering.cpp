@@ -96,7 +96,8 @@ void ZolvaAppController::selectRenderingAPI()
                 if (osAtLeast8_0 && CreateMetalDevice())
                     s_SelectedAPI = apiMetal;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     // This platform has no Metal: a build that asks only for Metal still runs, on OpenGL ES 3.

@@ -504,7 +504,8 @@ void BeforeFrame(uint64_t frame)
             continue;
         const uint64_t step = frame - drag.frame;
         const double t = step > drag.frames ? 1.0 : static_cast<double>(step) / static_cast<double>(drag.frames);
-        const UITouchPhase phase = step == 0 ? UITouchPhaseBegan : step > drag.frames ? UITouchPhaseEnded : UITouchPhaseMoved;
+        const UITouchPhase phase = step == 0 ? UITouchPhaseBegan : step > drag.frames ? UITouchPhaseEnded
+                                                                                      : UITouchPhaseMoved;
         inputs.push_back({id, phase, {drag.x1 + (drag.x2 - drag.x1) * t, drag.y1 + (drag.y2 - drag.y1) * t}});
     }
     if (!inputs.empty())

@@ -67,8 +67,9 @@ static pthread_mutex_t s_Lock = PTHREAD_MUTEX_INITIALIZER;
 
 static int Resolve(void)
 {
-#define FIND(field, symbol) \
-    if ((*(void**)&api.field = dlsym(RTLD_DEFAULT, symbol)) == NULL) return 0;
+#define FIND(field, symbol)                                           \
+    if ((*(void**)& api.field = dlsym(RTLD_DEFAULT, symbol)) == NULL) \
+        return 0;
     FIND(create, "mono_profiler_create")
     FIND(setFilter, "mono_profiler_set_call_instrumentation_filter_callback")
     FIND(setEnter, "mono_profiler_set_method_enter_callback")

@@ -25,16 +25,21 @@ double Place(int rule, double parentExtent, double extent, double manual)
 {
     switch (rule)
     {
-        case kRuleLeadingEdge: return extent / 2;
-        case kRuleTrailingEdge: return parentExtent - extent / 2;
-        case kRuleCentre: return parentExtent / 2;
-        default: return manual;
+        case kRuleLeadingEdge:
+            return extent / 2;
+        case kRuleTrailingEdge:
+            return parentExtent - extent / 2;
+        case kRuleCentre:
+            return parentExtent / 2;
+        default:
+            return manual;
     }
 }
 } // namespace
 
 ZolvaADBanner::ZolvaADBanner(const std::shared_ptr<UIView>& parent, int32_t layout, int adType)
-    : m_View(std::make_shared<ADBannerView>(adType)), m_BannerLayout(layout)
+    : m_View(std::make_shared<ADBannerView>(adType)),
+      m_BannerLayout(layout)
 {
     NotificationCenter::Default().AddObserver(this, "kZolvaInterfaceWillChangeOrientation",
                                               [this](const Notification&) { m_View->hidden = true; });

@@ -12,7 +12,9 @@ int s_InterstitialState = 0;
 }
 
 ZolvaInterstitialAd::ZolvaInterstitialAd(std::shared_ptr<UIViewController> presentController, bool autoReload)
-    : m_View(std::make_unique<ADInterstitialAd>()), m_PresentController(std::move(presentController)), m_AutoReload(autoReload)
+    : m_View(std::make_unique<ADInterstitialAd>()),
+      m_PresentController(std::move(presentController)),
+      m_AutoReload(autoReload)
 {
     NotificationCenter::Default().AddObserver(this, "kZolvaViewDidDisappear", [](const Notification&) {
         if (s_InterstitialState != 1)

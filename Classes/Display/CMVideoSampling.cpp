@@ -13,10 +13,10 @@
 #include "Platform/VideoBufferKit/VideoBufferKit.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 
-#define VIDEO_CHK(call)                                          \
-    do                                                           \
-    {                                                            \
-        call;                                                    \
+#define VIDEO_CHK(call)                                            \
+    do                                                             \
+    {                                                              \
+        call;                                                      \
         CheckErrorGLES("Classes/Zolva/CMVideoSampling", __LINE__); \
     } while (0)
 

@@ -18,10 +18,10 @@
 #include "Runtime/GraphicsDevice/GLES/RenderSurfaceGLES.h"
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 
-#define GLES_CHK(call)                                  \
-    do                                                  \
-    {                                                   \
-        call;                                           \
+#define GLES_CHK(call)                                        \
+    do                                                        \
+    {                                                         \
+        call;                                                 \
         CheckErrorGLES("Classes/Zolva/GlesHelper", __LINE__); \
     } while (0)
 

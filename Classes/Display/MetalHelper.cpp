@@ -88,7 +88,7 @@ FinalBlitStateMetal& FinalBlitStateMetalInstance()
 }
 
 std::unique_ptr<ZolvaDisplaySurfaceMTL> CreateDisplaySurfaceMTL(std::shared_ptr<CAMetalLayer> layer,
-                                                                 std::shared_ptr<MTLDevice> device)
+                                                                std::shared_ptr<MTLDevice> device)
 {
     auto surface = std::make_unique<ZolvaDisplaySurfaceMTL>();
     surface->layer = std::move(layer);

@@ -47,7 +47,7 @@ void EnableMetalMultisampling();
 
 // A zeroed record over the layer (which may be null), with the device and a new command queue of it.
 std::unique_ptr<ZolvaDisplaySurfaceMTL> CreateDisplaySurfaceMTL(std::shared_ptr<CAMetalLayer> layer,
-                                                                 std::shared_ptr<MTLDevice> device);
+                                                                std::shared_ptr<MTLDevice> device);
 
 // The layer's configuration for the record's colour format; the drawable texture is dropped.
 void MakeSystemBufferMTL(ZolvaDisplaySurfaceMTL* surface);

@@ -90,7 +90,7 @@ void RenderPluginArrayDelegate::onFrameResolved()
 uint32_t RenderPluginArrayDelegate::lifecycleHandlers() const
 {
     return kHandlesDidBecomeActive | kHandlesWillResignActive | kHandlesDidEnterBackground | kHandlesWillEnterForeground |
-        kHandlesWillTerminate;
+           kHandlesWillTerminate;
 }
 
 void RenderPluginArrayDelegate::didBecomeActive(const Notification& n)

@@ -124,7 +124,12 @@ class ObjectWalker
 {
 public:
     ObjectWalker(const std::vector<uint8_t>& bytes, size_t start, size_t end, bool bigEndian, SerializedTarget& target)
-        : m_Bytes(bytes), m_Start(start), m_End(end), m_BigEndian(bigEndian), m_Target(target), m_At(start)
+        : m_Bytes(bytes),
+          m_Start(start),
+          m_End(end),
+          m_BigEndian(bigEndian),
+          m_Target(target),
+          m_At(start)
     {
     }
 

@@ -51,14 +51,15 @@ class Harness
 public:
     // bundle: the built data folder to copy; name: the target's, for its messages; frames: player
     // loops run on each loaded input.
-    Harness(const char* bundle, const char* name, int frames) : m_Name(name), m_Frames(frames)
+    Harness(const char* bundle, const char* name, int frames) : m_Name(name),
+                                                                m_Frames(frames)
     {
         SetConsoleHook(&SilenceConsole);
         // The run's own temporary folder when it has one (a test's); else memory where the
         // machine has a memory file system: every input is written there and read back, and a disk
         // that other work keeps busy would make inputs look slow.
         const char* own = getenv("TMPDIR");
-        std::string scratch = own != nullptr && *own != '\0' ? ScratchPath("zolva-scene-fuzz-XXXXXX")
+        std::string scratch = own != nullptr && *own != '\0'              ? ScratchPath("zolva-scene-fuzz-XXXXXX")
                               : std::filesystem::is_directory("/dev/shm") ? "/dev/shm/zolva-scene-fuzz-XXXXXX"
                                                                           : "/tmp/zolva-scene-fuzz-XXXXXX";
         if (mkdtemp(scratch.data()) == nullptr)
@@ -153,4 +154,3 @@ private:
     HeadlessGLESContext m_Context;
 };
 } // namespace scenefuzz
-

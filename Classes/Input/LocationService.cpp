@@ -14,7 +14,9 @@ int s_HeadingStatus = kLocationServiceStopped;
 // A heading in degrees turned into the frame of the content orientation, within 0..360.
 float HeadingForOrientation(double heading, int orientation)
 {
-    const double offset = orientation == 2 ? -180 : orientation == 3 ? -270 : orientation == 4 ? -90 : 0;
+    const double offset = orientation == 2 ? -180 : orientation == 3 ? -270
+                                                : orientation == 4   ? -90
+                                                                     : 0;
     return std::fmod(static_cast<float>(heading + 360 + offset), 360.0f);
 }
 } // namespace

@@ -49,10 +49,20 @@ void CorrectForContentOrientation(int orientation, float& x, float& y)
     const float inX = x, inY = y;
     switch (orientation)
     {
-        case 2: x = -inX; y = -inY; break;
-        case 3: x = -inY; y = inX; break;
-        case 4: x = inY; y = -inX; break;
-        default: break;
+        case 2:
+            x = -inX;
+            y = -inY;
+            break;
+        case 3:
+            x = -inY;
+            y = inX;
+            break;
+        case 4:
+            x = inY;
+            y = -inX;
+            break;
+        default:
+            break;
     }
 }
 

@@ -44,7 +44,7 @@ const char* ZolvaWWWConnectionDelegate::s_DelegateClassName = "ZolvaWWWConnectio
 const char* ZolvaWWWConnectionDelegate::s_RequestProviderClassName = "ZolvaWWWRequestDefaultProvider";
 
 std::shared_ptr<MutableURLRequest> ZolvaWWWRequestDefaultProvider::allocRequestForHTTPMethod(const std::string& method, const URL& url,
-                                                                                           const WWWHeaders& headers)
+                                                                                             const WWWHeaders& headers)
 {
     auto request = std::make_shared<MutableURLRequest>(url);
     request->setHTTPMethod(method);
@@ -85,7 +85,7 @@ std::shared_ptr<ZolvaWWWConnectionDelegate> ZolvaWWWConnectionDelegate::newDeleg
 }
 
 std::shared_ptr<MutableURLRequest> ZolvaWWWConnectionDelegate::newRequestForHTTPMethod(const std::string& method, const URL& url,
-                                                                                      const WWWHeaders& headers)
+                                                                                       const WWWHeaders& headers)
 {
     const auto found = ProviderClasses().find(s_RequestProviderClassName);
     if (found == ProviderClasses().end())
@@ -191,7 +191,7 @@ void ZolvaWWWConnectionDelegate::connectionDidFinishLoading(URLConnection&)
 }
 
 void ZolvaWWWConnectionDelegate::connectionWillSendRequestForAuthenticationChallenge(URLConnection& connection,
-                                                                                    URLAuthenticationChallenge& challenge)
+                                                                                     URLAuthenticationChallenge& challenge)
 {
     if (challenge.authenticationMethod() == URLAuthenticationMethodServerTrust)
     {

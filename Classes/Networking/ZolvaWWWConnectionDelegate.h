@@ -40,7 +40,10 @@ public:
 
     // The largest body a download keeps: past it the download fails with an error naming the
     // limit, and the bytes it held are released.
-    enum : size_t { kDefaultMaxBodyBytes = 64u * 1024u * 1024u };
+    enum : size_t
+    {
+        kDefaultMaxBodyBytes = 64u * 1024u * 1024u
+    };
     static size_t s_MaxBodyBytes;
     // The configured classes; a project may register its own under a name and configure that.
     static const char* s_DelegateClassName;

@@ -8,8 +8,8 @@
 
 namespace
 {
-const char* const kCalendarIdentifiers[] = {"gregorian", "buddhist", "chinese",  "hebrew", "islamic", "islamic-civil",
-                                            "japanese",  "roc",      "persian",  "indian", "iso8601"};
+const char* const kCalendarIdentifiers[] = {"gregorian", "buddhist", "chinese", "hebrew", "islamic", "islamic-civil",
+                                            "japanese", "roc", "persian", "indian", "iso8601"};
 // Codes from here on are known from system version 4.0 on.
 const int kFirstLaterCalendar = 7;
 

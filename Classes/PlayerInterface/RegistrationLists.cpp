@@ -68,28 +68,28 @@ void RegisterShell(RegistrationStage stage)
 {
     switch (stage)
     {
-    case RegistrationStage::kHooks:
-    {
-        Collider2DRendererHooks colliderHooks = GetCollider2DRendererHooks();
-        colliderHooks.calculateLocalAABBOfRenderer = &CalculateLocalAABBOfRenderer;
-        colliderHooks.generateSpriteOutline = &GenerateSpriteRendererOutline;
-        SetCollider2DRendererHooks(colliderHooks);
-        InstallWWWConnectionFunctions();
-        GetGlobalCallbacks().initEngineNoGraphics.Register(&CheckInternalCallBindings);
-        break;
-    }
-    case RegistrationStage::kScriptBindings:
-    {
-        DisplayBindingHooks displayHooks;
-        displayHooks.renderingResolution = &MainDisplayRenderingResolution;
-        displayHooks.nativeSurfaces = &MainDisplayNativeSurfaces;
-        SetDisplayBindingHooks(displayHooks);
-        RegisterTestBindings();
-        break;
-    }
-    case RegistrationStage::kClasses:
-    case RegistrationStage::kModules:
-        break;
+        case RegistrationStage::kHooks:
+        {
+            Collider2DRendererHooks colliderHooks = GetCollider2DRendererHooks();
+            colliderHooks.calculateLocalAABBOfRenderer = &CalculateLocalAABBOfRenderer;
+            colliderHooks.generateSpriteOutline = &GenerateSpriteRendererOutline;
+            SetCollider2DRendererHooks(colliderHooks);
+            InstallWWWConnectionFunctions();
+            GetGlobalCallbacks().initEngineNoGraphics.Register(&CheckInternalCallBindings);
+            break;
+        }
+        case RegistrationStage::kScriptBindings:
+        {
+            DisplayBindingHooks displayHooks;
+            displayHooks.renderingResolution = &MainDisplayRenderingResolution;
+            displayHooks.nativeSurfaces = &MainDisplayNativeSurfaces;
+            SetDisplayBindingHooks(displayHooks);
+            RegisterTestBindings();
+            break;
+        }
+        case RegistrationStage::kClasses:
+        case RegistrationStage::kModules:
+            break;
     }
 }
 

@@ -106,7 +106,8 @@ public:
     // The target frame rate as the display link takes it: 30 when 0 or less, at most 60.
     virtual int TargetFrameRate();
     virtual int BackgroundBehaviorSetting() { return m_BackgroundBehavior; }
-    virtual int QualityAntiAliasing(int defaultValue) { return defaultValue < 0 ? 0 : defaultValue > 4 ? 4 : defaultValue; }
+    virtual int QualityAntiAliasing(int defaultValue) { return defaultValue < 0 ? 0 : defaultValue > 4 ? 4
+                                                                                                       : defaultValue; }
     virtual bool IsLinearColorSpace() { return false; }
     virtual int DepthStencilDisabled() { return 0; }
     virtual bool OSAutorotationSetting() { return false; }

@@ -4,14 +4,14 @@
 // start-up can be read stage by stage against the time the process was spawned.
 enum class StartupStage
 {
-    kMain,       // main() entered: the shared libraries are loaded
-    kRuntime,    // engine modules registered
-    kWindow,     // the platform back end is open (window and GL context)
-    kManaged,    // the managed runtime has booted
-    kEngine,     // mainData and the project-wide managers are loaded
-    kDisplay,    // the main display's surfaces exist
-    kGraphics,   // the graphics device is up
-    kScene,      // the first scene is loaded
+    kMain, // main() entered: the shared libraries are loaded
+    kRuntime, // engine modules registered
+    kWindow, // the platform back end is open (window and GL context)
+    kManaged, // the managed runtime has booted
+    kEngine, // mainData and the project-wide managers are loaded
+    kDisplay, // the main display's surfaces exist
+    kGraphics, // the graphics device is up
+    kScene, // the first scene is loaded
     kCount,
 };
 

@@ -146,8 +146,7 @@ TEST_F(ShellTest, DisplayLinkIntervalAtCreationAndOnLaterChanges)
         int64_t atCreation;
         int64_t onChange;
     };
-    const Row rows[] = {{60, 1, 1}, {45, 1, 1}, {30, 2, 2}, {25, 2, 2}, {20, 3, 3},
-                        {120, 1, 1}, {-1, 2, 1}, {0, 2, 1}, {1, 60, 60}};
+    const Row rows[] = {{60, 1, 1}, {45, 1, 1}, {30, 2, 2}, {25, 2, 2}, {20, 3, 3}, {120, 1, 1}, {-1, 2, 1}, {0, 2, 1}, {1, 60, 60}};
     LaunchAndStart();
     for (const Row& row : rows)
     {
@@ -176,7 +175,7 @@ TEST_F(ShellTest, TheGamesTargetFrameRateSetsTheDisplayLinkInterval)
 TEST_F(ShellTest, DisplayLinkPacesFramesByItsInterval)
 {
     LaunchAndStart();
-    engine.SetTargetFrameRate(20);  // every third refresh
+    engine.SetTargetFrameRate(20); // every third refresh
     const int before = engine.Count("RunPlayerLoop");
     RunRefreshes(30);
     const int frames = engine.Count("RunPlayerLoop") - before;
@@ -205,10 +204,10 @@ TEST_F(ShellTest, RenderingApiSelection)
         bool forcedDevice = false;
     };
     const Row rows[] = {
-        {"7.1", {4, 2}, apiOpenGLES2},  // Metal needs 8.0
-        {"6.0", {3}, apiNone},          // OpenGL ES 3 needs 7.0
+        {"7.1", {4, 2}, apiOpenGLES2}, // Metal needs 8.0
+        {"6.0", {3}, apiNone}, // OpenGL ES 3 needs 7.0
         {"12.0", {3, 2}, apiOpenGLES3},
-        {"12.0", {4}, apiMetal},        // Metal on the back end's OpenGL ES 3 context
+        {"12.0", {4}, apiMetal}, // Metal on the back end's OpenGL ES 3 context
         {"12.0", {4, 2}, apiMetal},
         {"12.0", {4, 2}, apiMetal, true},
         {"7.1", {4, 2}, apiOpenGLES2, true},

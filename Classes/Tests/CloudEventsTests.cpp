@@ -145,14 +145,14 @@ bool RunComplete()
 {
     switch (s_Run)
     {
-    case Run::kPostsWhenIdle:
-        return s_Server->Served() >= 3 && FolderNames(s_BlockFolder).empty();
-    case Run::kLeavesBlockUnanswered:
-        return s_Server->Served() >= 1 && s_Handler->GetDataDispatcher().IsIdle();
-    case Run::kPostsLeftBlock:
-        return s_Server->Served() >= 3 && FolderNames(s_BlockFolder) == std::vector<std::string>{s_LiveBlock};
-    case Run::kQuitsDuringStalledPost:
-        return !s_Server->Requests().empty();
+        case Run::kPostsWhenIdle:
+            return s_Server->Served() >= 3 && FolderNames(s_BlockFolder).empty();
+        case Run::kLeavesBlockUnanswered:
+            return s_Server->Served() >= 1 && s_Handler->GetDataDispatcher().IsIdle();
+        case Run::kPostsLeftBlock:
+            return s_Server->Served() >= 3 && FolderNames(s_BlockFolder) == std::vector<std::string>{s_LiveBlock};
+        case Run::kQuitsDuringStalledPost:
+            return !s_Server->Requests().empty();
     }
     return true;
 }
@@ -244,26 +244,26 @@ int RunPlayer(Run run, const std::string& dataFolder)
     }
     switch (run)
     {
-    case Run::kPostsWhenIdle:
-        fprintf(stderr, "first post %.2f s after the change\n", s_FirstPostAfter);
-        if (bodies != kBlockPosts)
-            return Fail("the posts are not the block's events, two a request");
-        if (s_FirstPostAfter < kIdleSeconds)
-            return Fail("a post came before the block had been idle for a second");
-        break;
-    case Run::kLeavesBlockUnanswered:
-        if (FolderNames(s_BlockFolder).size() != 1)
-            return Fail("the unanswered block is not kept");
-        break;
-    case Run::kPostsLeftBlock:
-        if (bodies != kBlockPosts)
-            return Fail("the saved block was not posted, or the live one was");
-        break;
-    case Run::kQuitsDuringStalledPost:
-        fprintf(stderr, "quit %.2f s after it was asked for\n", quitSeconds);
-        if (quitSeconds > 1.0)
-            return Fail("the quit waited for the stalled post");
-        break;
+        case Run::kPostsWhenIdle:
+            fprintf(stderr, "first post %.2f s after the change\n", s_FirstPostAfter);
+            if (bodies != kBlockPosts)
+                return Fail("the posts are not the block's events, two a request");
+            if (s_FirstPostAfter < kIdleSeconds)
+                return Fail("a post came before the block had been idle for a second");
+            break;
+        case Run::kLeavesBlockUnanswered:
+            if (FolderNames(s_BlockFolder).size() != 1)
+                return Fail("the unanswered block is not kept");
+            break;
+        case Run::kPostsLeftBlock:
+            if (bodies != kBlockPosts)
+                return Fail("the saved block was not posted, or the live one was");
+            break;
+        case Run::kQuitsDuringStalledPost:
+            fprintf(stderr, "quit %.2f s after it was asked for\n", quitSeconds);
+            if (quitSeconds > 1.0)
+                return Fail("the quit waited for the stalled post");
+            break;
     }
     fprintf(stderr, "run complete\n");
     return 0;

@@ -83,11 +83,26 @@ TEST_F(GamepadTest, ExtendedAndBasicControllersMapTheirControlsToAxesAndButtons)
         bool pressed;
     };
     const Row rows[] = {
-        {e, 0, 0.5f, -1, false},  {e, 1, -0.25f, -1, false}, {e, 2, -0.75f, -1, false}, {e, 3, 1.0f, -1, false},
-        {e, 4, 1, 4, true},       {e, 6, 0, 6, false},       {e, 9, 1, 9, true},         {e, 10, 1, 10, true},
-        {e, 11, 0, 11, false},    {e, 14, 1, 14, true},      {e, 12, 0, 12, false},      {b, 0, -1, -1, false},
-        {b, 1, -1, -1, false},    {b, 2, 0, -1, false},      {b, 3, 0, -1, false},       {b, 7, 1, 7, true},
-        {b, 10, 0, 10, false},    {b, 11, 0, 11, false},     {b, 15, 1, 15, true},       {b, 14, 0, 14, false},
+        {e, 0, 0.5f, -1, false},
+        {e, 1, -0.25f, -1, false},
+        {e, 2, -0.75f, -1, false},
+        {e, 3, 1.0f, -1, false},
+        {e, 4, 1, 4, true},
+        {e, 6, 0, 6, false},
+        {e, 9, 1, 9, true},
+        {e, 10, 1, 10, true},
+        {e, 11, 0, 11, false},
+        {e, 14, 1, 14, true},
+        {e, 12, 0, 12, false},
+        {b, 0, -1, -1, false},
+        {b, 1, -1, -1, false},
+        {b, 2, 0, -1, false},
+        {b, 3, 0, -1, false},
+        {b, 7, 1, 7, true},
+        {b, 10, 0, 10, false},
+        {b, 11, 0, 11, false},
+        {b, 15, 1, 15, true},
+        {b, 14, 0, 14, false},
     };
     for (const Row& row : rows)
     {

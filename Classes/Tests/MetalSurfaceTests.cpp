@@ -35,7 +35,7 @@ RecordedSurfaceMTL* Recorded(void* surface)
 }
 
 // Releases print their name, so the order survives to the end of the process.
-template <class T>
+template<class T>
 std::shared_ptr<T> LoggedRelease(T* object, const char* name)
 {
     return std::shared_ptr<T>(object, [name](T* released) {
@@ -45,7 +45,7 @@ std::shared_ptr<T> LoggedRelease(T* object, const char* name)
 }
 
 // The same for an object the Metal layer made: its last reference goes with the log line.
-template <class T>
+template<class T>
 std::shared_ptr<T> LoggedRelease(std::shared_ptr<T> object, const char* name)
 {
     T* raw = object.get();
@@ -247,7 +247,7 @@ protected:
 struct MetalSurfaceCase
 {
     const char* name;
-    int renderWidth;  // 0: the system size
+    int renderWidth; // 0: the system size
     int renderHeight;
     int antiAliasing;
     bool linear;

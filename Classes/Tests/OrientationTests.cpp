@@ -11,7 +11,7 @@ TEST(OrientationSupport, OrientationAfterTransformTable)
     struct Row
     {
         double degrees;
-        int64_t after[5];  // for n = 0..4
+        int64_t after[5]; // for n = 0..4
     };
     const Row rows[] = {
         {0, {0, 1, 2, 3, 4}},
@@ -143,7 +143,7 @@ TEST_F(ShellTest, AutoRotationFollowsTheDeviceWithTheTransitionPath)
     EXPECT_EQ(1, controller->rootViewController()->baseTransitionCalls());
 
     // An orientation the engine does not allow leaves the base transition uncalled.
-    engine.SetEnabledOrientations(0x1);  // portrait only
+    engine.SetEnabledOrientations(0x1); // portrait only
     UIViewControllerTransitionCoordinator coordinator(RotationBetweenOrientations(1, 3));
     controller->rootViewController()->viewWillTransitionToSize({1024, 768}, &coordinator);
     EXPECT_EQ(1, controller->rootViewController()->baseTransitionCalls());

@@ -14,11 +14,7 @@ TEST(WindowKeys, SDLKeysMapToTheEngineKeyCodes)
         int sdl;
         const char* name;
     };
-    const Row rows[] = {{SDLK_a, "a"},           {SDLK_z, "z"},           {SDLK_0, "0"},         {SDLK_SPACE, "space"},
-                        {SDLK_RETURN, "return"}, {SDLK_ESCAPE, "escape"}, {SDLK_LEFT, "left"},   {SDLK_RIGHT, "right"},
-                        {SDLK_UP, "up"},         {SDLK_LCTRL, "left ctrl"}, {SDLK_RALT, "right alt"},
-                        {SDLK_LSHIFT, "left shift"}, {SDLK_KP_0, "[0]"}, {SDLK_KP_ENTER, "enter"}, {SDLK_F15, "f15"},
-                        {SDLK_PAGEDOWN, "page down"}, {SDLK_LGUI, "left cmd"}, {SDLK_DELETE, "delete"}};
+    const Row rows[] = {{SDLK_a, "a"}, {SDLK_z, "z"}, {SDLK_0, "0"}, {SDLK_SPACE, "space"}, {SDLK_RETURN, "return"}, {SDLK_ESCAPE, "escape"}, {SDLK_LEFT, "left"}, {SDLK_RIGHT, "right"}, {SDLK_UP, "up"}, {SDLK_LCTRL, "left ctrl"}, {SDLK_RALT, "right alt"}, {SDLK_LSHIFT, "left shift"}, {SDLK_KP_0, "[0]"}, {SDLK_KP_ENTER, "enter"}, {SDLK_F15, "f15"}, {SDLK_PAGEDOWN, "page down"}, {SDLK_LGUI, "left cmd"}, {SDLK_DELETE, "delete"}};
     InputManager::InitializeClass();
     for (const Row& row : rows)
     {

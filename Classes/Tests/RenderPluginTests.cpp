@@ -27,7 +27,7 @@ public:
     uint32_t lifecycleHandlers() const override
     {
         return kHandlesDidFinishLaunching | kHandlesDidBecomeActive | kHandlesWillResignActive | kHandlesDidEnterBackground |
-            kHandlesWillEnterForeground | kHandlesWillTerminate;
+               kHandlesWillEnterForeground | kHandlesWillTerminate;
     }
     void didFinishLaunching(const Notification&) override { Note("didFinishLaunching"); }
     void didBecomeActive(const Notification&) override { Note("didBecomeActive"); }

@@ -22,10 +22,14 @@ CGAffineTransform RotationForOrientation(int64_t orientation)
 {
     switch (orientation)
     {
-        case 2: return CGAffineTransformMakeRotation(M_PI);
-        case 3: return CGAffineTransformMakeRotation(M_PI / 2);
-        case 4: return CGAffineTransformMakeRotation(-M_PI / 2);
-        default: return CGAffineTransform{};
+        case 2:
+            return CGAffineTransformMakeRotation(M_PI);
+        case 3:
+            return CGAffineTransformMakeRotation(M_PI / 2);
+        case 4:
+            return CGAffineTransformMakeRotation(-M_PI / 2);
+        default:
+            return CGAffineTransform{};
     }
 }
 

@@ -64,7 +64,8 @@ std::string LaunchImageName(int32_t orientation)
     if (!IsPhone())
         return "LaunchImage" + version + OrientationSuffix(orientation) + (std::min(screen.scale(), 2.0) <= 1 ? "" : "@2x") + "~ipad";
     const double scale = std::min(screen.scale(), 3.0);
-    std::string scaleSuffix = scale <= 1 ? "" : scale <= 2 ? "@2x" : "@3x";
+    std::string scaleSuffix = scale <= 1 ? "" : scale <= 2 ? "@2x"
+                                                           : "@3x";
     std::string versionSuffix = version;
     std::string sizeSuffix;
     const CGRect bounds = screen.bounds();

@@ -11,13 +11,15 @@ const char kErrorPageAfter[] = "</font></center></html>";
 }
 
 WebViewController::WebViewController()
-    : m_WebView(std::make_shared<UIWebView>(CGRect{{0, 16}, {320, 432}})), m_CloseButton(UIButton::buttonWithType(UIButtonTypeRoundedRect))
+    : m_WebView(std::make_shared<UIWebView>(CGRect{{0, 16}, {320, 432}})),
+      m_CloseButton(UIButton::buttonWithType(UIButtonTypeRoundedRect))
 {
     m_WebView->scalesPageToFit = true;
     m_WebView->setDelegate(this);
     m_CloseButton->setFrame({{0, 448}, {320, 32}});
     m_CloseButton->setTitle("Close", UIControlStateNormal);
-    m_CloseButton->addTarget(this, [this] { action(); }, UIControlEventTouchUpInside);
+    m_CloseButton->addTarget(
+        this, [this] { action(); }, UIControlEventTouchUpInside);
 }
 
 WebViewController::~WebViewController()

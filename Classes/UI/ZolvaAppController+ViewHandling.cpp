@@ -30,11 +30,16 @@ std::shared_ptr<UIViewController> ZolvaAppController::createZolvaViewControllerF
 {
     switch (orientation)
     {
-        case 1: return std::make_shared<ZolvaPortraitOnlyViewController>();
-        case 2: return std::make_shared<ZolvaPortraitUpsideDownOnlyViewController>();
-        case 3: return std::make_shared<ZolvaLandscapeRightOnlyViewController>();
-        case 4: return std::make_shared<ZolvaLandscapeLeftOnlyViewController>();
-        default: PlatformAssertionFailure(kFile, "bad UIInterfaceOrientation provided");
+        case 1:
+            return std::make_shared<ZolvaPortraitOnlyViewController>();
+        case 2:
+            return std::make_shared<ZolvaPortraitUpsideDownOnlyViewController>();
+        case 3:
+            return std::make_shared<ZolvaLandscapeRightOnlyViewController>();
+        case 4:
+            return std::make_shared<ZolvaLandscapeLeftOnlyViewController>();
+        default:
+            PlatformAssertionFailure(kFile, "bad UIInterfaceOrientation provided");
     }
 }
 

@@ -18,7 +18,9 @@ UIView* MovieRootView()
 } // namespace
 
 MovieHolderView::MovieHolderView(std::shared_ptr<UIView> view, bool cancel)
-    : UIView(MovieRootView() ? MovieRootView()->bounds() : CGRect{}), movieView(std::move(view)), cancelOnTouch(cancel)
+    : UIView(MovieRootView() ? MovieRootView()->bounds() : CGRect{}),
+      movieView(std::move(view)),
+      cancelOnTouch(cancel)
 {
     movieView->setFrame(frame());
 }

@@ -507,9 +507,7 @@ TEST(ShellWindow, AFrameIsShownWithItsCornersInPlace)
     {
         int x, y;
         unsigned long pixel;
-    } expected[] = {{0, 0, 0xFF0000},     {99, 99, 0xFF0000},   {799, 0, 0x00FF00},   {700, 99, 0x00FF00},
-                    {0, 599, 0x0000FF},   {99, 500, 0x0000FF},  {799, 599, 0x204080}, {700, 500, 0x204080},
-                    {100, 100, 0xFFFF00}, {400, 300, 0xFFFF00}, {699, 499, 0xFFFF00}};
+    } expected[] = {{0, 0, 0xFF0000}, {99, 99, 0xFF0000}, {799, 0, 0x00FF00}, {700, 99, 0x00FF00}, {0, 599, 0x0000FF}, {99, 500, 0x0000FF}, {799, 599, 0x204080}, {700, 500, 0x204080}, {100, 100, 0xFFFF00}, {400, 300, 0xFFFF00}, {699, 499, 0xFFFF00}};
     for (const auto& point : expected)
         EXPECT_EQ(point.pixel, WindowPixel(backend.GetWindow(), point.x, point.y)) << "at " << point.x << "," << point.y;
 

@@ -9,8 +9,8 @@
 
 using namespace ScreenTest;
 using RunTest::CallOk;
-using RunTest::Str;
 using RunTest::StepFrames;
+using RunTest::Str;
 
 namespace
 {
@@ -44,7 +44,8 @@ protected:
     {
         std::string playing;
         for (ParticleSystem* system : BurstSystems())
-            playing += system == nullptr ? "?" : system->GetState().playing ? "1" : "0";
+            playing += system == nullptr ? "?" : system->GetState().playing ? "1"
+                                                                            : "0";
         return playing;
     }
 

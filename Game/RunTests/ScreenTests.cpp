@@ -11,8 +11,8 @@
 
 using namespace ScreenTest;
 using RunTest::CallOk;
-using RunTest::Str;
 using RunTest::StepFrames;
+using RunTest::Str;
 
 namespace
 {
@@ -100,19 +100,15 @@ TEST_F(GameScreensTest, TheOffersFollowTheirRules)
         const char* bars;
     };
     const Case cases[] = {
-        {"video, 600 coins and the gift", true, false, 600, 1, false, 1, {true, true},
-         "VideoBar@-500,60,0+0 UnlockBar@-500,0,0+0.3 GiftBar@-500,-60,0+0.6"},
+        {"video, 600 coins and the gift", true, false, 600, 1, false, 1, {true, true}, "VideoBar@-500,60,0+0 UnlockBar@-500,0,0+0.3 GiftBar@-500,-60,0+0.6"},
         {"nothing to offer, the draws failing", false, false, 0, 0, false, 1, {false, false}, "GiftBar@-500,60,0+0"},
         {"a watched video is not offered again", true, true, 0, 0, false, 0, {false}, "GiftBar@-500,60,0+0"},
-        {"unlock with both draws", false, false, 500, 0, false, 1, {true, true},
-         "UnlockBar@-500,60,0+0 ReviewBar@-500,0,0+0.3 ExtraBar@-500,-60,0+0.6"},
+        {"unlock with both draws", false, false, 500, 0, false, 1, {true, true}, "UnlockBar@-500,60,0+0 ReviewBar@-500,0,0+0.3 ExtraBar@-500,-60,0+0.6"},
         {"499 coins do not unlock", false, false, 499, 0, false, 1, {true, false}, "ReviewBar@-500,60,0+0"},
         {"the review draw failing", false, false, 600, 0, false, 1, {false, true}, "UnlockBar@-500,60,0+0 ExtraBar@-500,0,0+0.3"},
         {"no review once asked", false, false, 600, 0, false, 0, {true}, "UnlockBar@-500,60,0+0 ExtraBar@-500,0,0+0.3"},
-        {"an opened box brings the gift bar", false, false, 0, 0, true, 1, {false, true},
-         "GiftBar@-500,60,0+0 ExtraBar@-500,0,0+0.3"},
-        {"video and gift leave room for one draw", true, false, 0, 1, false, 0, {true},
-         "VideoBar@-500,60,0+0 GiftBar@-500,0,0+0.3 ExtraBar@-500,-60,0+0.6"},
+        {"an opened box brings the gift bar", false, false, 0, 0, true, 1, {false, true}, "GiftBar@-500,60,0+0 ExtraBar@-500,0,0+0.3"},
+        {"video and gift leave room for one draw", true, false, 0, 1, false, 0, {true}, "VideoBar@-500,60,0+0 GiftBar@-500,0,0+0.3 ExtraBar@-500,-60,0+0.6"},
     };
     for (const Case& c : cases)
     {

@@ -110,7 +110,7 @@ protected:
     void Create(bool testMode)
     {
         CallOkIn("BridgeCalls", "Destroy");
-        CallOkIn("BridgeCalls", "Create", { &testMode });
+        CallOkIn("BridgeCalls", "Create", {&testMode});
         log.Take();
         TakeScriptMessages();
     }
@@ -120,7 +120,7 @@ protected:
         auto* asset = static_cast<TextAsset*>(Object::Produce(TextAsset::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
         asset->SetScriptText(text);
         m_Owned.push_back(asset->GetInstanceID());
-        m_Resources->m_Container.insert({ path, PPtr<Object>(asset) });
+        m_Resources->m_Container.insert({path, PPtr<Object>(asset)});
     }
 
     std::string Bridge(const char* method, std::vector<void*> arguments = {})
@@ -158,17 +158,17 @@ TEST_F(BridgeTest, OnlyTheExactDefaultCodeLoadsTheDefaultTable)
         const char* language;
     };
     const Case cases[] = {
-        { "en", "2 True TAP TO PLAY" },
-        { "en-GB", "2 False TIPPEN" },
-        { "EN", "2 False TIPPEN" },
-        { "de", "2 False TIPPEN" },
-        { "", "2 False TIPPEN" },
+        {"en", "2 True TAP TO PLAY"},
+        {"en-GB", "2 False TIPPEN"},
+        {"EN", "2 False TIPPEN"},
+        {"de", "2 False TIPPEN"},
+        {"", "2 False TIPPEN"},
     };
     for (const Case& c : cases)
     {
         Create(false);
-        EXPECT_EQ("<none>", Bridge("SetLanguage", { Str(c.code) })) << c.code;
-        EXPECT_EQ(c.language, Text("Language", { Str("Play") })) << c.code;
+        EXPECT_EQ("<none>", Bridge("SetLanguage", {Str(c.code)})) << c.code;
+        EXPECT_EQ(c.language, Text("Language", {Str("Play")})) << c.code;
     }
 }
 
@@ -176,16 +176,16 @@ TEST_F(BridgeTest, TheFirstLanguageLoadedStays)
 {
     QueueScriptMessage("Script", "language", "de");
     DeliverQueuedScriptMessages(GetScriptMessageQueue());
-    ASSERT_EQ("2 False TIPPEN", Text("Language", { Str("Play") }));
+    ASSERT_EQ("2 False TIPPEN", Text("Language", {Str("Play")}));
 
     QueueScriptMessage("Script", "language", "en");
     DeliverQueuedScriptMessages(GetScriptMessageQueue());
-    EXPECT_EQ("2 False TIPPEN", Text("Language", { Str("Play") })) << "a second message";
+    EXPECT_EQ("2 False TIPPEN", Text("Language", {Str("Play")})) << "a second message";
 
     bool testMode = true;
-    Bridge("SetTestMode", { &testMode });
+    Bridge("SetTestMode", {&testMode});
     Bridge("InitLanguage");
-    EXPECT_EQ("2 False TIPPEN", Text("Language", { Str("Play") })) << "a test-mode call after a real one";
+    EXPECT_EQ("2 False TIPPEN", Text("Language", {Str("Play")})) << "a test-mode call after a real one";
 }
 
 TEST_F(BridgeTest, AMissingOrNonTextTableRaisesTheNullReferenceErrorAndLeavesTheTableEmpty)
@@ -193,19 +193,19 @@ TEST_F(BridgeTest, AMissingOrNonTextTableRaisesTheNullReferenceErrorAndLeavesThe
     GameObject* notText = CreateGameObject("NotText", nullptr);
     m_Owned.push_back(notText->GetInstanceID());
     m_Resources->m_Container.clear();
-    m_Resources->m_Container.insert({ "de", PPtr<Object>(notText) });
+    m_Resources->m_Container.insert({"de", PPtr<Object>(notText)});
     struct Case
     {
         const char* code;
         const char* language;
     };
     // The flag keeps the value it was just given.
-    for (const Case& c : { Case{ "en", "0 True <none>" }, Case{ "fr", "0 False <none>" } })
+    for (const Case& c : {Case{"en", "0 True <none>"}, Case{"fr", "0 False <none>"}})
     {
         Create(false);
         LogRecorder quiet;
-        EXPECT_EQ("System.NullReferenceException", Bridge("SetLanguage", { Str(c.code) })) << c.code;
-        EXPECT_EQ(c.language, Text("Language", { Str("Play") })) << c.code;
+        EXPECT_EQ("System.NullReferenceException", Bridge("SetLanguage", {Str(c.code)})) << c.code;
+        EXPECT_EQ(c.language, Text("Language", {Str("Play")})) << c.code;
     }
 }
 
@@ -213,20 +213,20 @@ TEST_F(BridgeTest, AMissingOrNonTextTableRaisesTheNullReferenceErrorAndLeavesThe
 TEST_F(BridgeTest, TestModeAnswersLocally)
 {
     Create(true);
-    const char* silent[] = { "Login", "Restore", "ShowRank", "Review" };
+    const char* silent[] = {"Login", "Restore", "ShowRank", "Review"};
     for (const char* method : silent)
         EXPECT_EQ("<none>", Bridge(method)) << method;
     int score = 12;
-    Bridge("SubmitScore", { &score });
-    Bridge("Share", { Str("look") });
-    Bridge("Buy", { Str("Animal_001") });
+    Bridge("SubmitScore", {&score});
+    Bridge("Share", {Str("look")});
+    Bridge("Buy", {Str("Animal_001")});
     runLoop.Turn(3);
     EXPECT_EQ(std::vector<std::string>(), log.Take());
     EXPECT_EQ(std::vector<std::string>(), TakeScriptMessages());
     EXPECT_EQ(1, Number("AskReview")) << "a test-mode review leaves the player data as it was";
 
     Bridge("InitLanguage");
-    EXPECT_EQ("2 True TAP TO PLAY", Text("Language", { Str("Play") })) << "the default language at once";
+    EXPECT_EQ("2 True TAP TO PLAY", Text("Language", {Str("Play")})) << "the default language at once";
     Bridge("GetProducts");
     EXPECT_EQ("Animal_001|$0.99|Animal_002|$0.99|RADAnimal|$1.99", Text("Items")) << "the fixed product text at once";
     EXPECT_FALSE(Flag("LoadingActive"));
@@ -243,22 +243,22 @@ TEST_F(BridgeTest, EachOperationReachesTheNativeSide)
         const char* message;
     };
     const Case cases[] = {
-        { "Login", [this] { Bridge("Login"); }, "self.leaderboardIdentifier:001", nullptr },
-        { "ShowRank", [this] { Bridge("ShowRank"); }, "showLeaderboardAndAchievements", nullptr },
-        { "Share", [this] { Bridge("Share", { Str("look at this") }); }, "share app", nullptr },
-        { "Restore", [this] { Bridge("Restore"); }, "restoreTransaction", nullptr },
-        { "Buy",
-          [this] {
-              // The store manager keeps the products it loaded for the process.
-              Bridge("GetProducts");
-              runLoop.Turn(2);
-              TakeScriptMessages();
-              log.Take();
-              Bridge("Buy", { Str("Animal_004") });
-          },
-          "Animal_004", "Shop.Transaction(Animal_004)" },
-        { "InitLanguage", [this] { Bridge("InitLanguage"); }, nullptr, "Script.language(" },
-        { "GetProducts", [this] { Bridge("GetProducts"); }, "---------Request product information------------", "Shop.Products(" },
+        {"Login", [this] { Bridge("Login"); }, "self.leaderboardIdentifier:001", nullptr},
+        {"ShowRank", [this] { Bridge("ShowRank"); }, "showLeaderboardAndAchievements", nullptr},
+        {"Share", [this] { Bridge("Share", {Str("look at this")}); }, "share app", nullptr},
+        {"Restore", [this] { Bridge("Restore"); }, "restoreTransaction", nullptr},
+        {"Buy",
+         [this] {
+             // The store manager keeps the products it loaded for the process.
+             Bridge("GetProducts");
+             runLoop.Turn(2);
+             TakeScriptMessages();
+             log.Take();
+             Bridge("Buy", {Str("Animal_004")});
+         },
+         "Animal_004", "Shop.Transaction(Animal_004)"},
+        {"InitLanguage", [this] { Bridge("InitLanguage"); }, nullptr, "Script.language("},
+        {"GetProducts", [this] { Bridge("GetProducts"); }, "---------Request product information------------", "Shop.Products("},
     };
     for (const Case& c : cases)
     {
@@ -300,13 +300,13 @@ TEST_F(BridgeTest, ReviewSavesTheAskReviewFlagBeforeOpeningThePage)
 TEST_F(BridgeTest, SubmitScoreReportsTheDecimalText)
 {
     SignIn();
-    for (int score : { 0, 1234567, -42, 2147483647 })
-        Bridge("SubmitScore", { &score });
+    for (int score : {0, 1234567, -42, 2147483647})
+        Bridge("SubmitScore", {&score});
     GameCenterService::Shared().WaitForCompletions();
     std::vector<int64_t> values;
     for (const GameCenterScoreReport& report : GameCenterService::Shared().ReportedScores())
         values.push_back(report.value);
-    EXPECT_EQ((std::vector<int64_t>{ 0, 1234567, -42, 2147483647 }), values);
+    EXPECT_EQ((std::vector<int64_t>{0, 1234567, -42, 2147483647}), values);
 }
 
 TEST_F(BridgeTest, EveryCardsIdentifierUnlocksItsOwnLockEntry)
@@ -315,7 +315,7 @@ TEST_F(BridgeTest, EveryCardsIdentifierUnlocksItsOwnLockEntry)
     {
         Create(false);
         const std::string locks = Text("Locks");
-        Bridge("ShopTransaction", { Str(ProductOfIndex(index).c_str()) });
+        Bridge("ShopTransaction", {Str(ProductOfIndex(index).c_str())});
         EXPECT_EQ(WithLock(locks, index, "0"), Text("Locks")) << ProductOfIndex(index);
         EXPECT_EQ(1, Number("AdsOn"));
     }
@@ -326,7 +326,7 @@ TEST_F(BridgeTest, TheRemovalProductTurnsAdvertisementsOffAndDestroysTheBanner)
     Bridge("AdsShowBanner");
     ASSERT_EQ(1, AdService::Shared().LiveBannerCount());
     const std::string locks = Text("Locks");
-    Bridge("ShopTransaction", { Str("RADAnimal") });
+    Bridge("ShopTransaction", {Str("RADAnimal")});
     EXPECT_EQ(0, Number("AdsOn"));
     EXPECT_EQ("- - -", Text("AdsState"));
     EXPECT_EQ(0, AdService::Shared().LiveBannerCount());
@@ -339,10 +339,10 @@ TEST_F(BridgeTest, TheRemovalProductTurnsAdvertisementsOffAndDestroysTheBanner)
 TEST_F(BridgeTest, AnUnknownIdentifierStillSavesAndHidesTheIndicator)
 {
     const std::string locks = Text("Locks");
-    Bridge("ShopBuy", { Str("Animal_019") });
+    Bridge("ShopBuy", {Str("Animal_019")});
     ASSERT_TRUE(Flag("LoadingActive"));
     LogRecorder engineLog;
-    Bridge("ShopTransaction", { Str("Animal_019") });
+    Bridge("ShopTransaction", {Str("Animal_019")});
     EXPECT_FALSE(Flag("LoadingActive"));
     EXPECT_EQ(locks, Text("Locks"));
     EXPECT_EQ(1, CountOf(engineLog.entries, "GameData: saving the player data"));
@@ -351,7 +351,7 @@ TEST_F(BridgeTest, AnUnknownIdentifierStillSavesAndHidesTheIndicator)
 
 TEST_F(BridgeTest, ThreeRestoredPurchasesApplySaveAndHideThreeTimes)
 {
-    StoreCatalogue::Shared().SetRestoredIdentifiers({ "Animal_003", "Animal_025", "RADAnimal" });
+    StoreCatalogue::Shared().SetRestoredIdentifiers({"Animal_003", "Animal_025", "RADAnimal"});
     const std::string locks = Text("Locks");
     Bridge("ShopRestore");
     EXPECT_TRUE(Flag("LoadingActive"));
@@ -369,7 +369,7 @@ TEST_F(BridgeTest, ATestModeBuyUnlocksAtOnce)
 {
     Create(true);
     const std::string locks = Text("Locks");
-    Bridge("ShopBuy", { Str("Animal_007") });
+    Bridge("ShopBuy", {Str("Animal_007")});
     EXPECT_EQ(WithLock(locks, 7, "0"), Text("Locks"));
     EXPECT_FALSE(Flag("LoadingActive"));
     runLoop.Turn(3);
@@ -384,16 +384,16 @@ TEST_F(BridgeTest, ProductTextsBecomeItems)
         const char* items;
     };
     const Case cases[] = {
-        { "Animal_001,$0.99,RADAnimal,$1.99,", "Animal_001|$0.99|RADAnimal|$1.99" },
-        { "Animal_001,,", "Animal_001|" },
-        { "", "" },
+        {"Animal_001,$0.99,RADAnimal,$1.99,", "Animal_001|$0.99|RADAnimal|$1.99"},
+        {"Animal_001,,", "Animal_001|"},
+        {"", ""},
     };
     EXPECT_EQ("<null>", Text("Items")) << "before the first product text";
     for (const Case& c : cases)
     {
         Bridge("ShopRestore");
         ASSERT_TRUE(Flag("LoadingActive"));
-        EXPECT_EQ("<none>", Bridge("ShopProducts", { Str(c.text) })) << c.text;
+        EXPECT_EQ("<none>", Bridge("ShopProducts", {Str(c.text)})) << c.text;
         EXPECT_EQ(c.items, Text("Items")) << c.text;
         EXPECT_FALSE(Flag("LoadingActive")) << c.text;
     }
@@ -414,14 +414,14 @@ TEST_F(BridgeTest, AdvertisementsFollowTheFlagTheLoadsAndTheVideoKit)
         const char* video;
     };
     const Case cases[] = {
-        { 1, "", "banner interstitial requested", true, "banner interstitial -", "banner interstitial requested", "finished;" },
-        { 0, "", "- - -", true, "- - -", "- - -", "finished;" },
-        { 1, "loads=fail show-result=1", "banner interstitial requested", true, "banner interstitial requested",
-          "banner interstitial requested", "not finished;" },
-        { 1, "show-result=0", "banner interstitial requested", true, "banner interstitial -", "banner interstitial requested",
-          "not finished;" },
-        { 1, "video=not-ready", "banner interstitial requested", true, "banner interstitial -", "banner interstitial requested", "" },
-        { 1, "video=unsupported", "banner interstitial requested", false, "banner interstitial -", "banner interstitial requested", "" },
+        {1, "", "banner interstitial requested", true, "banner interstitial -", "banner interstitial requested", "finished;"},
+        {0, "", "- - -", true, "- - -", "- - -", "finished;"},
+        {1, "loads=fail show-result=1", "banner interstitial requested", true, "banner interstitial requested",
+         "banner interstitial requested", "not finished;"},
+        {1, "show-result=0", "banner interstitial requested", true, "banner interstitial -", "banner interstitial requested",
+         "not finished;"},
+        {1, "video=not-ready", "banner interstitial requested", true, "banner interstitial -", "banner interstitial requested", ""},
+        {1, "video=unsupported", "banner interstitial requested", false, "banner interstitial -", "banner interstitial requested", ""},
     };
     for (const Case& c : cases)
     {
@@ -430,7 +430,7 @@ TEST_F(BridgeTest, AdvertisementsFollowTheFlagTheLoadsAndTheVideoKit)
         AdService& service = AdService::Shared();
         service.Reset();
         ASSERT_TRUE(AdService::ParseSettings(c.kit, service.settings()));
-        Bridge("SetAdsOn", { const_cast<int*>(&c.adsOn) });
+        Bridge("SetAdsOn", {const_cast<int*>(&c.adsOn)});
 
         Bridge("AdsInit");
         EXPECT_EQ(c.afterInit, Text("AdsState"));

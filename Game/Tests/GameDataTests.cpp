@@ -87,26 +87,26 @@ TEST_F(GameDataTest, ScoreTableRules)
         const char* expected;
     };
     const Case cases[] = {
-        { "50:40:30:0:0:0:0:0:0:0", 35, "50|50:40:35:30:0:0:0:0:0:0" },
-        { "50:40:30:0:0:0:0:0:0:0", 0, "50|50:40:30:0:0:0:0:0:0:0" },
-        { "0:0:0:0:0:0:0:0:0:0", 0, "0|0:0:0:0:0:0:0:0:0:0" },
-        { "0:0:0:0:0:0:0:0:0:0", 1, "1|1:0:0:0:0:0:0:0:0:0" },
-        { "90:80:70:60:50:40:30:20:10:5", 5, "90|90:80:70:60:50:40:30:20:10:5" },
-        { "90:80:70:60:50:40:30:20:10:5", 6, "90|90:80:70:60:50:40:30:20:10:6" },
-        { "90:80:70:60:50:40:30:20:10:5", 100, "100|100:90:80:70:60:50:40:30:20:10" },
-        { "3:9:1:0:0:0:0:0:0:0", 2, "9|9:3:2:1:0:0:0:0:0:0" },
-        { "3:9:1:0:0:0:0:0:0:0", -4, "9|9:3:1:0:0:0:0:0:0:0" },
+        {"50:40:30:0:0:0:0:0:0:0", 35, "50|50:40:35:30:0:0:0:0:0:0"},
+        {"50:40:30:0:0:0:0:0:0:0", 0, "50|50:40:30:0:0:0:0:0:0:0"},
+        {"0:0:0:0:0:0:0:0:0:0", 0, "0|0:0:0:0:0:0:0:0:0:0"},
+        {"0:0:0:0:0:0:0:0:0:0", 1, "1|1:0:0:0:0:0:0:0:0:0"},
+        {"90:80:70:60:50:40:30:20:10:5", 5, "90|90:80:70:60:50:40:30:20:10:5"},
+        {"90:80:70:60:50:40:30:20:10:5", 6, "90|90:80:70:60:50:40:30:20:10:6"},
+        {"90:80:70:60:50:40:30:20:10:5", 100, "100|100:90:80:70:60:50:40:30:20:10"},
+        {"3:9:1:0:0:0:0:0:0:0", 2, "9|9:3:2:1:0:0:0:0:0:0"},
+        {"3:9:1:0:0:0:0:0:0:0", -4, "9|9:3:1:0:0:0:0:0:0:0"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CallText("AddScore", { Str(c.table), const_cast<int*>(&c.score) }), c.expected) << c.table << " + " << c.score;
+        EXPECT_EQ(CallText("AddScore", {Str(c.table), const_cast<int*>(&c.score)}), c.expected) << c.table << " + " << c.score;
 }
 
 TEST_F(GameDataTest, APassedDueTimeMakesTheGiftReadyAndRewritesTheFile)
 {
     double passed = -3600.0;
     int notReady = 0, askReview = 0;
-    const std::string line = CallText("LineWithGiftDueIn", { &passed, &notReady, &askReview });
-    CallOk("WriteSaveLine", { Str(line.c_str()) });
+    const std::string line = CallText("LineWithGiftDueIn", {&passed, &notReady, &askReview});
+    CallOk("WriteSaveLine", {Str(line.c_str())});
     Load();
     EXPECT_EQ(CallText("Gift"), "1/zero/none");
     // The whole line is in place before the rewrite, so the fields after the due time survive it.
@@ -120,17 +120,17 @@ TEST_F(GameDataTest, ADueTimeAheadReArmsTheTimerForItsWholeSeconds)
         double secondsAhead;
         long long delay;
     };
-    const Case cases[] = { { 90.7, 90000 }, { 0.4, 0 }, { 300.0, 300000 }, { 59.999, 59000 } };
+    const Case cases[] = {{90.7, 90000}, {0.4, 0}, {300.0, 300000}, {59.999, 59000}};
     for (const Case& c : cases)
     {
         double ahead = c.secondsAhead;
-        EXPECT_EQ(Unbox<int64_t>(CallOk("GiftTimerDelay", { &ahead })), c.delay) << c.secondsAhead;
+        EXPECT_EQ(Unbox<int64_t>(CallOk("GiftTimerDelay", {&ahead})), c.delay) << c.secondsAhead;
     }
 
     double ahead = 200.0;
     int notReady = 0, askReview = 1;
-    const std::string line = CallText("LineWithGiftDueIn", { &ahead, &notReady, &askReview });
-    CallOk("WriteSaveLine", { Str(line.c_str()) });
+    const std::string line = CallText("LineWithGiftDueIn", {&ahead, &notReady, &askReview});
+    CallOk("WriteSaveLine", {Str(line.c_str())});
     Load();
     EXPECT_EQ(CallText("Gift"), "0/due/timer");
     EXPECT_EQ(CallText("SaveLine"), line) << "nothing to rewrite";
@@ -144,17 +144,17 @@ TEST_F(GameDataTest, AGiftDueBeyondItsIntervalIsBroughtForward)
 {
     const std::string start = "3,250,1,40:30:0:0:0:0:0:0:0:0,0,2,0" + Repeat(":1", 24) + ",";
     std::vector<std::string> lines;
-    for (double ahead : { 301.0, 3600.0, 60.0 * 86400.0, 3650.0 * 86400.0 })
+    for (double ahead : {301.0, 3600.0, 60.0 * 86400.0, 3650.0 * 86400.0})
     {
         int notReady = 0, askReview = 1;
-        lines.push_back(CallText("LineWithGiftDueIn", { &ahead, &notReady, &askReview }));
+        lines.push_back(CallText("LineWithGiftDueIn", {&ahead, &notReady, &askReview}));
     }
     lines.push_back(start + "3155378975999999999,0,1");
     for (const std::string& line : lines)
     {
         SCOPED_TRACE(line);
         CallOk("Reset");
-        CallOk("WriteSaveLine", { Str(line.c_str()) });
+        CallOk("WriteSaveLine", {Str(line.c_str())});
         std::string fields;
         {
             LogRecorder recorder;
@@ -183,16 +183,16 @@ TEST_F(GameDataTest, StartGiftTimerOnlyWithoutAReadyOrPendingGift)
         const char* expected;
     };
     const Case cases[] = {
-        { 1, 0.0, "same timer/same due" },
-        { 1, 120.0, "same timer/same due" },
-        { 0, 120.0, "same timer/same due" },
-        { 0, 0.0, "new timer/new due" },
+        {1, 0.0, "same timer/same due"},
+        {1, 120.0, "same timer/same due"},
+        {0, 120.0, "same timer/same due"},
+        {0, 0.0, "new timer/new due"},
     };
     for (const Case& c : cases)
     {
         int ready = c.ready;
         double dueIn = c.dueIn;
-        CallOk("SetGift", { &ready, &dueIn });
+        CallOk("SetGift", {&ready, &dueIn});
         EXPECT_EQ(CallText("StartGiftTimer"), c.expected) << c.ready << " " << c.dueIn;
     }
     const double dueIn = Unbox<double>(CallOk("GiftDueInSeconds"));
@@ -207,7 +207,7 @@ TEST_F(GameDataTest, AnExpiryChangesTheGiftOnlyAtTheNextFrame)
     // Due in 1.5 s: the timer is armed for the whole second.
     double ahead = 1.5;
     int notReady = 0, askReview = 1;
-    CallOk("WriteSaveLine", { Str(CallText("LineWithGiftDueIn", { &ahead, &notReady, &askReview }).c_str()) });
+    CallOk("WriteSaveLine", {Str(CallText("LineWithGiftDueIn", {&ahead, &notReady, &askReview}).c_str())});
     Load();
     ASSERT_EQ(CallText("Gift"), "0/due/timer");
 
@@ -229,13 +229,26 @@ TEST_F(GameDataTest, DeviceAnswersWithAndWithoutTestMode)
         const char* expected;
     };
     const GenerationCase generations[] = {
-        { 7, "tablet/-" }, { 10, "tablet/-" }, { 12, "tablet/-" }, { 15, "tablet/-" }, { 16, "tablet/-" },
-        { 19, "tablet/-" }, { 20, "tablet/-" }, { 23, "tablet/-" }, { 24, "tablet/-" },
-        { 2, "-/classic" }, { 3, "-/classic" }, { 8, "-/classic" }, { 11, "-/classic" },
-        { 0, "-/-" }, { 13, "-/-" }, { 21, "-/-" }, { 25, "-/-" },
+        {7, "tablet/-"},
+        {10, "tablet/-"},
+        {12, "tablet/-"},
+        {15, "tablet/-"},
+        {16, "tablet/-"},
+        {19, "tablet/-"},
+        {20, "tablet/-"},
+        {23, "tablet/-"},
+        {24, "tablet/-"},
+        {2, "-/classic"},
+        {3, "-/classic"},
+        {8, "-/classic"},
+        {11, "-/classic"},
+        {0, "-/-"},
+        {13, "-/-"},
+        {21, "-/-"},
+        {25, "-/-"},
     };
     for (const GenerationCase& c : generations)
-        EXPECT_EQ(CallText("Generation", { const_cast<int*>(&c.generation) }), c.expected) << c.generation;
+        EXPECT_EQ(CallText("Generation", {const_cast<int*>(&c.generation)}), c.expected) << c.generation;
 
     struct ModeCase
     {
@@ -244,26 +257,26 @@ TEST_F(GameDataTest, DeviceAnswersWithAndWithoutTestMode)
     };
     // Without test mode the answers are this machine's.
     const int device = int(GetDeviceGeneration());
-    const std::string generation = CallText("Generation", { const_cast<int*>(&device) });
+    const std::string generation = CallText("Generation", {const_cast<int*>(&device)});
     const std::string deviceAnswer = std::string(generation == "tablet/-" ? "tablet" : "-") + "/" +
                                      (generation == "-/classic" ? "classic" : "not classic");
     const ModeCase modes[] = {
-        { false, true, false, deviceAnswer },
-        { true, true, false, "tablet/classic" },
-        { true, false, true, "-/not classic" },
-        { true, false, false, "-/classic" },
+        {false, true, false, deviceAnswer},
+        {true, true, false, "tablet/classic"},
+        {true, false, true, "-/not classic"},
+        {true, false, false, "-/classic"},
     };
     for (const ModeCase& c : modes)
     {
         uint8_t mode = c.testMode, tablet = c.testTablet, phone = c.testPhone;
-        EXPECT_EQ(CallText("Devices", { &mode, &tablet, &phone }), c.expected) << c.testMode << c.testTablet << c.testPhone;
+        EXPECT_EQ(CallText("Devices", {&mode, &tablet, &phone}), c.expected) << c.testMode << c.testTablet << c.testPhone;
     }
 }
 
 TEST_F(GameDataTest, ApplySoundMutesTheTaggedSourcesAndANewProcessStartsUnmuted)
 {
-    GameObject* tagged[2] = { CreateGameObject("Music", "Transform", "AudioSource", nullptr),
-                              CreateGameObject("Jump", "Transform", "AudioSource", nullptr) };
+    GameObject* tagged[2] = {CreateGameObject("Music", "Transform", "AudioSource", nullptr),
+                             CreateGameObject("Jump", "Transform", "AudioSource", nullptr)};
     GameObject* untagged = CreateGameObject("Ambience", "Transform", "AudioSource", nullptr);
     for (GameObject* gameObject : tagged)
     {
@@ -272,17 +285,17 @@ TEST_F(GameDataTest, ApplySoundMutesTheTaggedSourcesAndANewProcessStartsUnmuted)
         gameObject->SetTag(SoundTag());
         gameObject->Activate();
     }
-    for (bool soundOff : { true, false })
+    for (bool soundOff : {true, false})
     {
         uint8_t off = soundOff;
-        CallOk("ApplySound", { &off });
+        CallOk("ApplySound", {&off});
         for (GameObject* gameObject : tagged)
             EXPECT_EQ(Muted(gameObject), soundOff) << gameObject->GetName();
         EXPECT_FALSE(Muted(untagged));
     }
 
     uint8_t off = 1;
-    CallOk("ApplySound", { &off });
+    CallOk("ApplySound", {&off});
     Load();
     {
         LogRecorder quiet;
@@ -292,7 +305,7 @@ TEST_F(GameDataTest, ApplySoundMutesTheTaggedSourcesAndANewProcessStartsUnmuted)
     Load();
     EXPECT_EQ(Unbox<uint8_t>(CallOk("SoundOff")), 0);
 
-    for (GameObject* gameObject : { tagged[0], tagged[1], untagged })
+    for (GameObject* gameObject : {tagged[0], tagged[1], untagged})
         DestroyObjectImmediately(gameObject, false);
 }
 
@@ -300,7 +313,7 @@ TEST_F(GameDataTest, ASaveStoppedBeforeTheRenameLeavesTheOldFileWhole)
 {
     Load();
     int coins = 5;
-    CallOk("SetCoins", { &coins });
+    CallOk("SetCoins", {&coins});
     {
         LogRecorder quiet;
         CallOk("Save");
@@ -309,7 +322,7 @@ TEST_F(GameDataTest, ASaveStoppedBeforeTheRenameLeavesTheOldFileWhole)
 
     CallOk("CrashBeforeReplace");
     coins = 9;
-    CallOk("SetCoins", { &coins });
+    CallOk("SetCoins", {&coins});
     ScriptingException* exception = nullptr;
     {
         LogRecorder quiet;
@@ -326,7 +339,7 @@ TEST_F(GameDataTest, ASaveStoppedBeforeTheRenameLeavesTheOldFileWhole)
 
     // The leftover is written over by the next save, which then replaces the file.
     coins = 11;
-    CallOk("SetCoins", { &coins });
+    CallOk("SetCoins", {&coins});
     {
         LogRecorder quiet;
         CallOk("Save");
@@ -347,32 +360,32 @@ TEST_F(GameDataTest, ABadLineChangesNothingAndIsNotRewritten)
     };
     const Case cases[] = {
         // Values out of their ranges.
-        { "0,-5,1," + scores + ",1,0," + locks + ",0,1,1", 2 },
-        { "0,-2147483648,1," + scores + ",1,0," + locks + ",0,1,1", 2 },
-        { "0,0,1,7,1,0," + locks + ",0,1,1", 4 },
-        { "0,0,1,0:" + scores + ",1,0," + locks + ",0,1,1", 4 },
-        { "0,0,1," + Repeat("0:", 8) + "0,1,0," + locks + ",0,1,1", 4 },
-        { "0,0,1,-1:" + Repeat("0:", 8) + "0,1,0," + locks + ",0,1,1", 4 },
-        { "0,0,1," + scores + ",1,30," + locks + ",0,1,1", 6 },
-        { "0,0,1," + scores + ",1,25," + locks + ",0,1,1", 6 },
-        { "0,0,1," + scores + ",1,-1," + locks + ",0,1,1", 6 },
-        { "0,0,1," + scores + ",1,0,0,0,1,1", 7 },
-        { "0,0,1," + scores + ",1,0,0:1,0,1,1", 7 },
-        { "0,0,1," + scores + ",1,0," + locks + ":1,0,1,1", 7 },
-        { "0,0,1," + scores + ",1,0,0" + Repeat(":1", 23) + ",0,1,1", 7 },
-        { good + ",-1,1,1", 8 },
-        { good + ",3155378976000000000,1,1", 8 },
+        {"0,-5,1," + scores + ",1,0," + locks + ",0,1,1", 2},
+        {"0,-2147483648,1," + scores + ",1,0," + locks + ",0,1,1", 2},
+        {"0,0,1,7,1,0," + locks + ",0,1,1", 4},
+        {"0,0,1,0:" + scores + ",1,0," + locks + ",0,1,1", 4},
+        {"0,0,1," + Repeat("0:", 8) + "0,1,0," + locks + ",0,1,1", 4},
+        {"0,0,1,-1:" + Repeat("0:", 8) + "0,1,0," + locks + ",0,1,1", 4},
+        {"0,0,1," + scores + ",1,30," + locks + ",0,1,1", 6},
+        {"0,0,1," + scores + ",1,25," + locks + ",0,1,1", 6},
+        {"0,0,1," + scores + ",1,-1," + locks + ",0,1,1", 6},
+        {"0,0,1," + scores + ",1,0,0,0,1,1", 7},
+        {"0,0,1," + scores + ",1,0,0:1,0,1,1", 7},
+        {"0,0,1," + scores + ",1,0," + locks + ":1,0,1,1", 7},
+        {"0,0,1," + scores + ",1,0,0" + Repeat(":1", 23) + ",0,1,1", 7},
+        {good + ",-1,1,1", 8},
+        {good + ",3155378976000000000,1,1", 8},
         // Fields missing or not numbers.
-        { "", 1 },
-        { "0,0,1", 4 },
-        { "0,x,1," + Repeat("0:", 9) + "0,1,0,0:1,0,1,1", 2 },
-        { "0,0,1,0:a:0,1,0,0:1,0,1,1", 4 },
-        { "0,0,1,0,1,0,0::1,0,1,1", 7 },
-        { good + ",12abc,1,1", 8 },
-        { good + ",99999999999999999999,1,1", 8 },
-        { good + ",0,1", 10 },
-        { good + ",0,1,", 10 },
-        { good + ",0, ,1", 9 },
+        {"", 1},
+        {"0,0,1", 4},
+        {"0,x,1," + Repeat("0:", 9) + "0,1,0,0:1,0,1,1", 2},
+        {"0,0,1,0:a:0,1,0,0:1,0,1,1", 4},
+        {"0,0,1,0,1,0,0::1,0,1,1", 7},
+        {good + ",12abc,1,1", 8},
+        {good + ",99999999999999999999,1,1", 8},
+        {good + ",0,1", 10},
+        {good + ",0,1,", 10},
+        {good + ",0, ,1", 9},
     };
     for (const Case& c : cases)
     {
@@ -384,7 +397,7 @@ TEST_F(GameDataTest, ABadLineChangesNothingAndIsNotRewritten)
             CallOk("Change");
             defaults = CallText("Fields");
         }
-        CallOk("WriteSaveLine", { Str(c.line.c_str()) });
+        CallOk("WriteSaveLine", {Str(c.line.c_str())});
         LogRecorder recorder;
         CallOk("Load");
         ASSERT_EQ(recorder.entries.size(), 1u);
@@ -399,11 +412,11 @@ TEST_F(GameDataTest, ALineLoadsTheSameWithOrWithoutItsLineBreak)
 {
     const std::string line = "4,80,0,9:8:7:0:0:0:0:0:0:0,0,1,0" + Repeat(":0", 24) + ",0,0,0";
     std::string loaded[3];
-    const std::string endings[3] = { "", "\n", "\r\n" };
+    const std::string endings[3] = {"", "\n", "\r\n"};
     for (int i = 0; i < 3; ++i)
     {
         CallOk("Reset");
-        CallOk("WriteSaveLine", { Str((line + endings[i]).c_str()) });
+        CallOk("WriteSaveLine", {Str((line + endings[i]).c_str())});
         loaded[i] = Load();
     }
     EXPECT_EQ(loaded[0], line);
@@ -417,21 +430,21 @@ TEST_F(GameDataTest, ARefusedLineIsSetAsideByTheNextSave)
 {
     const std::string missingLast = "0,1234,1,50:40:0:0:0:0:0:0:0:0,0,3,0" + Repeat(":0", 24) + ",0,1";
     const std::string badAnimal = "0,77,1," + Repeat("0:", 9) + "0,1,30,0" + Repeat(":1", 24) + ",0,1,1";
-    CallOk("WriteSaveLine", { Str(missingLast.c_str()) });
+    CallOk("WriteSaveLine", {Str(missingLast.c_str())});
     Load();
     EXPECT_EQ(Unbox<int>(CallOk("Coins")), 0) << "the defaults stay";
     EXPECT_EQ(CallText("SaveLine"), missingLast);
     int coins = 5;
-    CallOk("SetCoins", { &coins });
+    CallOk("SetCoins", {&coins});
     {
         LogRecorder quiet;
         CallOk("Save");
     }
     int first = 1, second = 2, third = 3;
-    EXPECT_EQ(CallText("DamagedLine", { &first }), missingLast);
+    EXPECT_EQ(CallText("DamagedLine", {&first}), missingLast);
     EXPECT_EQ(CallText("SaveLine").rfind("0,5,", 0), 0u);
 
-    CallOk("WriteSaveLine", { Str(badAnimal.c_str()) });
+    CallOk("WriteSaveLine", {Str(badAnimal.c_str())});
     CallOk("Restart");
     Load();
     {
@@ -439,9 +452,9 @@ TEST_F(GameDataTest, ARefusedLineIsSetAsideByTheNextSave)
         CallOk("Save");
         CallOk("Save");
     }
-    EXPECT_EQ(CallText("DamagedLine", { &first }), missingLast);
-    EXPECT_EQ(CallText("DamagedLine", { &second }), badAnimal);
-    EXPECT_EQ(CallText("DamagedLine", { &third }), "<none>") << "a taken line is replaced as usual";
+    EXPECT_EQ(CallText("DamagedLine", {&first}), missingLast);
+    EXPECT_EQ(CallText("DamagedLine", {&second}), badAnimal);
+    EXPECT_EQ(CallText("DamagedLine", {&third}), "<none>") << "a taken line is replaced as usual";
     EXPECT_EQ(CallText("TemporaryLine"), "<none>");
 }
 
@@ -501,9 +514,9 @@ TEST_F(GameDataTest, ASaveThatCannotBeWrittenIsLoggedAndTheGameGoesOn)
         bool immutable;
     };
     const Case cases[] = {
-        { "a folder in the save file's place", "", false },
-        { "a folder in the temporary file's place", ".tmp", false },
-        { "an immutable save file", nullptr, true },
+        {"a folder in the save file's place", "", false},
+        {"a folder in the temporary file's place", ".tmp", false},
+        {"an immutable save file", nullptr, true},
     };
     for (const Case& c : cases)
     {
@@ -512,7 +525,7 @@ TEST_F(GameDataTest, ASaveThatCannotBeWrittenIsLoggedAndTheGameGoesOn)
         if (c.folderSuffix == nullptr)
             Load();
         else
-            CallOk("MakeFolderAt", { Str(c.folderSuffix) });
+            CallOk("MakeFolderAt", {Str(c.folderSuffix)});
         const std::string before = CallText("SaveLine");
         std::optional<ImmutableFile> immutable;
         if (c.immutable)
@@ -525,7 +538,7 @@ TEST_F(GameDataTest, ASaveThatCannotBeWrittenIsLoggedAndTheGameGoesOn)
         {
             LogRecorder recorder;
             CallOk("Load");
-            CallOk("SetCoins", { &coins });
+            CallOk("SetCoins", {&coins});
             CallOk("Save");
             EXPECT_EQ(CountContaining(recorder.entries, refused), c.immutable ? 1u : 2u) << "the load's own write and the save";
             EXPECT_EQ(CountContaining(recorder.entries, "could not read"), 0u);

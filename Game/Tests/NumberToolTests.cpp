@@ -29,7 +29,7 @@ protected:
             AddSprite("popup/" + std::to_string(d), "p" + std::to_string(d));
         }
         float originX = 1.0f;
-        CallOkIn("NumberCalls", "Create", { &originX });
+        CallOkIn("NumberCalls", "Create", {&originX});
     }
 
     void TearDown() override
@@ -46,7 +46,7 @@ protected:
         auto* sprite = static_cast<Sprite*>(Object::Produce(kSpriteClassID, 0, kMemBaseObject, kCreateObjectDefault));
         sprite->SetName(name.c_str());
         m_Sprites.push_back(sprite);
-        m_Resources->m_Container.insert({ path, PPtr<Object>(sprite) });
+        m_Resources->m_Container.insert({path, PPtr<Object>(sprite)});
     }
 
     std::string Numbers(const char* method, std::vector<void*> arguments = {})
@@ -85,18 +85,18 @@ TEST_F(NumberToolTest, SlotsShowTheLowestDigitsPaddedWithZeros)
         const char* digits;
     };
     const Case cases[] = {
-        { 3, 7, "Digit0:d0@0.62,0.5 Digit1:d0@1,0.5 Digit2:d7@1.38,0.5" },
-        { 3, 1234, "Digit0:d2@0.62,0.5 Digit1:d3@1,0.5 Digit2:d4@1.38,0.5" },
-        { 1, 0, "Digit0:d0@1,0.5" },
+        {3, 7, "Digit0:d0@0.62,0.5 Digit1:d0@1,0.5 Digit2:d7@1.38,0.5"},
+        {3, 1234, "Digit0:d2@0.62,0.5 Digit1:d3@1,0.5 Digit2:d4@1.38,0.5"},
+        {1, 0, "Digit0:d0@1,0.5"},
     };
     for (const Case& c : cases)
     {
         CallOkIn("NumberCalls", "Destroy");
         float originX = 1.0f;
-        CallOkIn("NumberCalls", "Create", { &originX });
+        CallOkIn("NumberCalls", "Create", {&originX});
         int slots = c.slots, value = c.value;
-        Numbers("SetSlots", { &slots });
-        EXPECT_EQ("<none>", Numbers("ShowPadded", { &value }));
+        Numbers("SetSlots", {&slots});
+        EXPECT_EQ("<none>", Numbers("ShowPadded", {&value}));
         EXPECT_EQ(c.digits, Digits()) << c.slots << " slots showing " << c.value;
     }
 }
@@ -104,21 +104,21 @@ TEST_F(NumberToolTest, SlotsShowTheLowestDigitsPaddedWithZeros)
 TEST_F(NumberToolTest, ReLayingFewerSlotsMovesOnlyThoseChildren)
 {
     int four = 4, two = 2, value = 5678;
-    Numbers("SetSlots", { &four });
-    Numbers("ShowPadded", { &value });
+    Numbers("SetSlots", {&four});
+    Numbers("ShowPadded", {&value});
     ASSERT_EQ("Digit0:d5@0.43,0.5 Digit1:d6@0.81,0.5 Digit2:d7@1.19,0.5 Digit3:d8@1.57,0.5", Digits());
-    Numbers("SetSlots", { &two });
+    Numbers("SetSlots", {&two});
     EXPECT_EQ("Digit0:d0@0.81,0.5 Digit1:d0@1.19,0.5 Digit2:d7@1.19,0.5 Digit3:d8@1.57,0.5", Digits());
 }
 
 TEST_F(NumberToolTest, AlphaRecoloursTheSlots)
 {
     int three = 3;
-    Numbers("SetSlots", { &three });
+    Numbers("SetSlots", {&three});
     for (const ColorRGBA& tint : Tints())
         EXPECT_EQ(ColorRGBA(1, 1, 1, 0.3f), tint);
     float alpha = 0.8f;
-    Numbers("SetAlpha", { &alpha });
+    Numbers("SetAlpha", {&alpha});
     const std::vector<ColorRGBA> tints = Tints();
     ASSERT_EQ(3u, tints.size());
     for (const ColorRGBA& tint : tints)
@@ -129,22 +129,22 @@ TEST_F(NumberToolTest, APopupIsNamedByItsCounterAndRemovedAfterItsFade)
 {
     int value = 42;
     float x = 1.0f, y = 2.0f;
-    Numbers("ShowPopup", { &value, &x, &y });
-    EXPECT_EQ("1,2 p4@-0.1 p2@0.1", CallTextIn("NumberCalls", "Popup", { Str("NumberPopup1") }));
+    Numbers("ShowPopup", {&value, &x, &y});
+    EXPECT_EQ("1,2 p4@-0.1 p2@0.1", CallTextIn("NumberCalls", "Popup", {Str("NumberPopup1")}));
     StepFrames(5, 10);
-    EXPECT_EQ("1,2 p4@-0.1 p2@0.1", CallTextIn("NumberCalls", "Popup", { Str("NumberPopup1") })) << "still fading";
+    EXPECT_EQ("1,2 p4@-0.1 p2@0.1", CallTextIn("NumberCalls", "Popup", {Str("NumberPopup1")})) << "still fading";
     StepFrames(2, 10);
-    EXPECT_EQ("absent", CallTextIn("NumberCalls", "Popup", { Str("NumberPopup1") }));
+    EXPECT_EQ("absent", CallTextIn("NumberCalls", "Popup", {Str("NumberPopup1")}));
 
     value = 7;
-    Numbers("ShowPopup", { &value, &x, &y });
-    EXPECT_EQ("1,2 p7@0", CallTextIn("NumberCalls", "Popup", { Str("NumberPopup2") }));
+    Numbers("ShowPopup", {&value, &x, &y});
+    EXPECT_EQ("1,2 p7@0", CallTextIn("NumberCalls", "Popup", {Str("NumberPopup2")}));
 }
 
 TEST_F(NumberToolTest, ANegativeValueStopsAtTheMinusSignWithTheFormatError)
 {
     int three = 3, value = -5;
-    Numbers("SetSlots", { &three });
-    EXPECT_EQ("System.FormatException", Numbers("ShowPadded", { &value }));
+    Numbers("SetSlots", {&three});
+    EXPECT_EQ("System.FormatException", Numbers("ShowPadded", {&value}));
     EXPECT_EQ("Digit0:d0@0.62,0.5 Digit1:d0@1,0.5 Digit2:d5@1.38,0.5", Digits()) << "the digits before the sign are shown";
 }

@@ -88,7 +88,7 @@ public:
             },
             {&RegisterMono, &RegisterPlayer, &RegisterTextures, &RegisterShaders, &RegisterMeshes, &RegisterCameras,
              &RegisterNetworking, &RegisterAudio, &RegisterAnimatorStandIns, &RegisterPhysics3DStandIns});
-        s_Manager = StartManagedTestRuntime<GameTest::LogRecorder>(ZOLVA_MANAGED_DIR, { "ZolvaEngine.dll", "ThirdParty.dll", "GameScripts.dll", "GameTests.dll" });
+        s_Manager = StartManagedTestRuntime<GameTest::LogRecorder>(ZOLVA_MANAGED_DIR, {"ZolvaEngine.dll", "ThirdParty.dll", "GameScripts.dll", "GameTests.dll"});
         ASSERT_NE(s_Manager, nullptr);
         s_TestImage = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "GameTests.dll");
         ASSERT_NE(s_TestImage, nullptr);

@@ -416,4 +416,3 @@ MonoBehaviour* SceneFixture::AddScript(GameObject& gameObject, const char* class
     return behaviour;
 }
 } // namespace UITest
-

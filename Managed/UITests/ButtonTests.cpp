@@ -36,7 +36,7 @@ protected:
 // graphics their drawing order, so the raycaster finds the button under a tap.
 TEST_F(ButtonTest, ATapInABatchModeFrameClicksAButtonOnAnOverlayCanvas)
 {
-    MadeControl button = MakeButton();  // 100 x 50 at the centre of the 320 x 480 screen
+    MadeControl button = MakeButton(); // 100 x 50 at the centre of the 320 x 480 screen
     Do("AddTouchInput", {Wrap(m_EventSystem), Wrap(&m_Canvas->GetGameObject())});
     Frames(2);
     const float inside[2] = {160.0f, 240.0f}, outside[2] = {20.0f, 20.0f};

@@ -84,9 +84,12 @@ TEST(UIVertex, TheManagedRecordHasTheEngineLayout)
         const char* field;
         size_t offset;
     } fields[] = {
-        {"position", offsetof(UIVertex, position)}, {"normal", offsetof(UIVertex, normal)},
-        {"color", offsetof(UIVertex, color)},       {"uv0", offsetof(UIVertex, uv0)},
-        {"uv1", offsetof(UIVertex, uv1)},           {"tangent", offsetof(UIVertex, tangent)},
+        {"position", offsetof(UIVertex, position)},
+        {"normal", offsetof(UIVertex, normal)},
+        {"color", offsetof(UIVertex, color)},
+        {"uv0", offsetof(UIVertex, uv0)},
+        {"uv1", offsetof(UIVertex, uv1)},
+        {"tangent", offsetof(UIVertex, tangent)},
     };
     for (const auto& f : fields)
     {
@@ -122,7 +125,7 @@ TEST(CanvasRenderer, TheVertexLimitHoldsAtItsBoundaryInBothForms)
         const char* method;
         int count;
         int expected;
-        int listAfter;  // the caller's list afterwards (list form)
+        int listAfter; // the caller's list afterwards (list form)
     } cases[] = {
         {"SendVertexList", 65535, 65535, 65535},
         {"SendVertexList", 65536, 0, 0},

@@ -25,7 +25,7 @@ protected:
     struct MadeControl
     {
         MadeGraphic image;
-        ScriptingObject* control;  // the managed control
+        ScriptingObject* control; // the managed control
     };
 
     static constexpr const char* kNormal = "RGBA(1.000, 1.000, 1.000, 1.000)";

@@ -32,7 +32,6 @@ protected:
         CallOk("ExecuteEventsScenarios", "AddClickRecorder", {Wrap(holder), &enabled});
     }
 
-
     SceneFixture m_Scene;
 };
 } // namespace

@@ -171,7 +171,7 @@ TEST_F(GraphicRaycasterTest, AnOverlayCanvasHasNoCameraDistanceZeroAndItsOwnPrio
 
     EXPECT_EQ(CallText("GraphicRaycasterScenarios", "Priorities", {Wrap(holder)}), "camera=null sort=3 render=canvas");
     EXPECT_EQ(Raycast(holder, 160.0f, 240.0f), "front module=True distance=0 index=1 layer=0 order=3 depth=1 at=(0.0, 0.0, 0.0) normal=(0.0, 0.0, 0.0) | "
-              "back module=True distance=0 index=2 layer=0 order=3 depth=0 at=(0.0, 0.0, 0.0) normal=(0.0, 0.0, 0.0)");
+                                               "back module=True distance=0 index=2 layer=0 order=3 depth=0 at=(0.0, 0.0, 0.0) normal=(0.0, 0.0, 0.0)");
     EXPECT_TRUE(s_Queries3D.empty() && s_Queries2D.empty()) << "an overlay canvas is never blocked";
     EXPECT_EQ(Raycast(holder, 160.0f, 300.0f), "-") << "outside both rects";
 }
@@ -189,8 +189,11 @@ TEST_F(GraphicRaycasterTest, UndrawnGraphicsPointsOffTheScreenAndAMissingCanvasG
         float x, y;
         const char* hits;
     } points[] = {
-        {160.0f, 240.0f, "wide"}, {0.0f, 0.0f, "wide"},    {320.0f, 480.0f, "wide"},
-        {-0.5f, 240.0f, ""},      {160.0f, 480.5f, ""},
+        {160.0f, 240.0f, "wide"},
+        {0.0f, 0.0f, "wide"},
+        {320.0f, 480.0f, "wide"},
+        {-0.5f, 240.0f, ""},
+        {160.0f, 480.5f, ""},
     };
     for (const auto& p : points)
         EXPECT_EQ(Names(holder, p.x, p.y), p.hits) << p.x << "," << p.y;
@@ -214,7 +217,10 @@ TEST_F(GraphicRaycasterTest, AReversedGraphicIsSkippedUnlessAskedAndAnEdgeOnOneI
         bool ignoreReversed;
         const char* hits;
     } cases[] = {
-        {0.0f, true, "g"}, {180.0f, true, ""}, {180.0f, false, "g"}, {90.0f, true, ""},
+        {0.0f, true, "g"},
+        {180.0f, true, ""},
+        {180.0f, false, "g"},
+        {90.0f, true, ""},
     };
     for (const auto& c : cases)
     {
@@ -257,13 +263,17 @@ TEST_F(GraphicRaycasterTest, CollidersBlockOnlyFartherGraphicsAndA2DHitDecidesWi
     {
         int blocking;
         float hit3D;
-        float distance2D;  // -1: no 2D hit
+        float distance2D; // -1: no 2D hit
         const char* hits;
     } cases[] = {
-        {kBlockNone, 7.0f, 7.0f, "near far"},         {kBlock3D, 7.0f, -1.0f, "near"},
-        {kBlock3D, 3.0f, -1.0f, ""},         {kBlock3D, -1.0f, -1.0f, "near far"},
-        {kBlock2D, 7.0f, -1.0f, "near far"}, {kBlock2D, -1.0f, 7.0f, "near"},
-        {kBlockAll, 7.0f, 12.0f, "near far"}, {kBlockAll, 12.0f, 7.0f, "near"},
+        {kBlockNone, 7.0f, 7.0f, "near far"},
+        {kBlock3D, 7.0f, -1.0f, "near"},
+        {kBlock3D, 3.0f, -1.0f, ""},
+        {kBlock3D, -1.0f, -1.0f, "near far"},
+        {kBlock2D, 7.0f, -1.0f, "near far"},
+        {kBlock2D, -1.0f, 7.0f, "near"},
+        {kBlockAll, 7.0f, 12.0f, "near far"},
+        {kBlockAll, 12.0f, 7.0f, "near"},
         {kBlockAll, 7.0f, -1.0f, "near"},
     };
     for (const auto& c : cases)
@@ -313,7 +323,7 @@ TEST_F(GraphicRaycasterTest, AFilterThatDestroysAGraphicAtOnceLeavesTheOtherGrap
         MadeGraphic front = MakeGraphic("front", parent);
         GameObject* holder = Raycaster(canvas);
         Frame();
-        GameObject* destroyed = std::string(test.destroyed) == "back" ? back.gameObject
+        GameObject* destroyed = std::string(test.destroyed) == "back"    ? back.gameObject
                                 : std::string(test.destroyed) == "front" ? front.gameObject
                                                                          : middle.gameObject;
         CallOk("HostileHandlerScenarios", "SetFilterTarget", {Wrap(back.gameObject), Wrap(destroyed)});

@@ -27,7 +27,7 @@ protected:
         RectTransform* rect;
         CanvasRenderer* renderer;
         MonoBehaviour* behaviour;
-        ScriptingObject* graphic;  // the managed graphic
+        ScriptingObject* graphic; // the managed graphic
     };
 
     void SetUp() override { Frame(); }

@@ -79,14 +79,10 @@ TEST_F(GridLayoutGroupTest, EachConstraintCountsColumnsAndRowsForTheTotalsAndThe
         const char* positions;
         const char* totals;
     } cases[] = {
-        {"five in two fixed columns", {kFixedColumns, 2, 100, 100, 0, 0, 0, 0}, 200, 300, 5, "0,0 100,0 0,100 100,100 0,200",
-         "200,200,-1 x 300,300,-1"},
-        {"six in three fixed rows", {kFixedRows, 3, 100, 100, 0, 0, 0, 0}, 200, 300, 6, "0,0 100,0 0,100 100,100 0,200 100,200",
-         "200,200,-1 x 300,300,-1"},
-        {"three cells fit 330 across", {kNoConstraint, 2, 100, 100, 10, 0, 0, 0}, 330, 300, 5, "0,0 110,0 220,0 0,100 110,100",
-         "100,320,-1 x 200,200,-1"},
-        {"ten prefer four columns", {kNoConstraint, 2, 100, 100, 0, 0, 0, 0}, 400, 300, 10,
-         "0,0 100,0 200,0 300,0 0,100 100,100 200,100 300,100 0,200 100,200", "100,400,-1 x 300,300,-1"},
+        {"five in two fixed columns", {kFixedColumns, 2, 100, 100, 0, 0, 0, 0}, 200, 300, 5, "0,0 100,0 0,100 100,100 0,200", "200,200,-1 x 300,300,-1"},
+        {"six in three fixed rows", {kFixedRows, 3, 100, 100, 0, 0, 0, 0}, 200, 300, 6, "0,0 100,0 0,100 100,100 0,200 100,200", "200,200,-1 x 300,300,-1"},
+        {"three cells fit 330 across", {kNoConstraint, 2, 100, 100, 10, 0, 0, 0}, 330, 300, 5, "0,0 110,0 220,0 0,100 110,100", "100,320,-1 x 200,200,-1"},
+        {"ten prefer four columns", {kNoConstraint, 2, 100, 100, 0, 0, 0, 0}, 400, 300, 10, "0,0 100,0 200,0 300,0 0,100 100,100 200,100 300,100 0,200 100,200", "100,400,-1 x 300,300,-1"},
         {"an empty grid prefers less than a cell", {kNoConstraint, 2, 100, 100, 5, 0, 10, 10}, 300, 300, 0, "", "120,15,-1 x 0,0,-1"},
     };
     for (const auto& c : cases)
@@ -179,12 +175,9 @@ TEST_F(GridLayoutGroupTest, DegenerateCountsLayOutWithoutAnException)
         const char* placement;
         const char* totals;
     } cases[] = {
-        {"a stored column count of 0", 0, {kFixedColumns, 0, 100, 100, 0, 0, 0, 0}, "0,0 100x100 0,100 100x100 0,200 100x100",
-         "0,0,-1 x 300,300,-1"},
-        {"a row count rounding the columns to 0", 5000, {kFixedRows, 5000, 100, 100, 0, 0, 0, 0},
-         "0,0 100x100 0,100 100x100 0,200 100x100", "0,0,-1 x 500000,500000,-1"},
-        {"cells and spacing that take no width", 2, {kNoConstraint, 2, 10, 100, -10, 0, 0, 0}, "0,0 10x100 0,0 10x100 0,0 10x100",
-         "10,10,-1 x 300,300,-1"},
+        {"a stored column count of 0", 0, {kFixedColumns, 0, 100, 100, 0, 0, 0, 0}, "0,0 100x100 0,100 100x100 0,200 100x100", "0,0,-1 x 300,300,-1"},
+        {"a row count rounding the columns to 0", 5000, {kFixedRows, 5000, 100, 100, 0, 0, 0, 0}, "0,0 100x100 0,100 100x100 0,200 100x100", "0,0,-1 x 500000,500000,-1"},
+        {"cells and spacing that take no width", 2, {kNoConstraint, 2, 10, 100, -10, 0, 0, 0}, "0,0 10x100 0,0 10x100 0,0 10x100", "10,10,-1 x 300,300,-1"},
     };
     LogRecorder recorder;
     for (const auto& c : cases)

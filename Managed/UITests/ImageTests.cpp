@@ -259,8 +259,11 @@ TEST_F(ImageTest, ALoadPutsOutOfRangeOriginsBackToTheFirstAndClampsTheAmount)
         float amount;
         const char* expected;
     } cases[] = {
-        {kHorizontal, 2, 0.5f, "0 0.5"}, {kVertical, 1, 1.5f, "1 1"},   {kRadial90, 3, -1.0f, "3 0"},
-        {kRadial180, 4, 0.5f, "0 0.5"},  {kRadial360, -1, 0.5f, "0 0.5"},
+        {kHorizontal, 2, 0.5f, "0 0.5"},
+        {kVertical, 1, 1.5f, "1 1"},
+        {kRadial90, 3, -1.0f, "3 0"},
+        {kRadial180, 4, 0.5f, "0 0.5"},
+        {kRadial360, -1, 0.5f, "0 0.5"},
     };
     for (const auto& c : cases)
     {

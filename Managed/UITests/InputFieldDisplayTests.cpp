@@ -164,9 +164,9 @@ TEST_F(InputFieldTest, LocalPointsGiveTheNearestCharacterAndTheLine)
         float x, y;
         const char* expected;
     } singleRows[] = {
-        {-39.0f, 0.0f, "2 0"},   // nearer the left edge of the third character
-        {-36.0f, 0.0f, "3 0"},   // nearer its right edge
-        {200.0f, 0.0f, "6 0"},   // past the end of the line
+        {-39.0f, 0.0f, "2 0"}, // nearer the left edge of the third character
+        {-36.0f, 0.0f, "3 0"}, // nearer its right edge
+        {200.0f, 0.0f, "6 0"}, // past the end of the line
         {-200.0f, 40.0f, "0 0"}, // a single line takes every height
     };
     for (const auto& row : singleRows)
@@ -184,7 +184,7 @@ TEST_F(InputFieldTest, LocalPointsGiveTheNearestCharacterAndTheLine)
         {-49.0f, 13.0f, "0 -1"}, // above the box
         {-44.0f, 5.0f, "1 0"},
         {-44.0f, -5.0f, "4 1"},
-        {0.0f, -20.0f, "5 2"},   // below the last line
+        {0.0f, -20.0f, "5 2"}, // below the last line
     };
     for (const auto& row : multiRows)
         EXPECT_EQ(At(multi.field, row.x, row.y), row.expected) << row.x << "," << row.y;

@@ -103,32 +103,32 @@ TEST_F(InputFieldTest, TheBuiltInValidationsAcceptChangeOrRefuse)
     } rows[] = {
         {kInteger, "", 0, u'-', "-"},
         {kInteger, "5", 1, u'-', "refused"},
-        {kInteger, "-5", 0, u'1', "refused"},  // nothing goes in front of a leading minus
+        {kInteger, "-5", 0, u'1', "refused"}, // nothing goes in front of a leading minus
         {kInteger, "-5", 2, u'7', "7"},
         {kInteger, "12", 2, u'.', "refused"},
         {kInteger, "12", 1, u'x', "refused"},
         {kDecimal, "12", 2, u'.', "."},
-        {kDecimal, "1.2", 3, u'.', "refused"},  // one decimal point
+        {kDecimal, "1.2", 3, u'.', "refused"}, // one decimal point
         {kDecimal, "", 0, u'-', "-"},
         {kAlphanumeric, "", 0, u'Q', "Q"},
         {kAlphanumeric, "", 0, u'7', "7"},
         {kAlphanumeric, "", 0, u'_', "refused"},
         {kAlphanumeric, "", 0, u'\u00e9', "refused"},
-        {kName, "", 0, u'a', "A"},  // an empty text counts as a space before
+        {kName, "", 0, u'a', "A"}, // an empty text counts as a space before
         {kName, "Jo ", 3, u'a', "A"},
         {kName, "Jo", 2, u'B', "b"},
         {kName, "O'", 2, u'B', "B"},
         {kName, "Jo ", 3, u' ', "refused"},
         {kName, "Jo ", 3, u'\'', "refused"},
         {kName, "O", 1, u'\'', "'"},
-        {kName, "O'N", 3, u'\'', "refused"},  // one apostrophe per name
+        {kName, "O'N", 3, u'\'', "refused"}, // one apostrophe per name
         {kName, "Jo", 2, u' ', " "},
         {kName, "Jo", 2, u'1', "refused"},
         {kEmail, "a", 1, u'@', "@"},
         {kEmail, "a@b", 3, u'@', "refused"},
         {kEmail, "a", 1, u'+', "+"},
         {kEmail, "a", 1, u'.', "."},
-        {kEmail, "a.", 2, u'.', "refused"},  // no two points in a row at the end
+        {kEmail, "a.", 2, u'.', "refused"}, // no two points in a row at the end
         {kEmail, "", 0, u'.', "."},
         {kEmail, "a", 1, u' ', "refused"},
     };

@@ -60,8 +60,14 @@ TEST_F(InputModuleTest, CommonRootIsTheLowestSharedAncestor)
         GameObject* second;
         const char* expected;
     } const cases[] = {
-        {a1, a2, "A"},      {a2a, a1, "A"},       {a1, a1, "A1"},       {a, a2a, "A"},
-        {a2a, a, "A"},      {a2a, b, "Root"},     {a1, other, "null"},  {nullptr, a, "null"},
+        {a1, a2, "A"},
+        {a2a, a1, "A"},
+        {a1, a1, "A1"},
+        {a, a2a, "A"},
+        {a2a, a, "A"},
+        {a2a, b, "Root"},
+        {a1, other, "null"},
+        {nullptr, a, "null"},
         {a, nullptr, "null"},
     };
     for (const auto& c : cases)

@@ -129,18 +129,10 @@ TEST_F(RectTransformTest, FlipsMirrorOrTransposeChildrenFirst)
     const Vector2f childMirroredX[4] = {{0.9f, 0.4f}, {3.0f, 2.0f}, {0.5f, 0.3f}, {1.0f, 0.7f}};
     const Vector2f childTransposed[4] = {{0.4f, 0.1f}, {2.0f, -3.0f}, {0.3f, 0.0f}, {0.7f, 0.5f}};
     const Case cases[] = {
-        {"axis 0, keep, recursive", false, true, true,
-         {{0.8f, 0.3f}, parentStart[1], parentStart[2], parentStart[3]},
-         {childMirroredX[0], childMirroredX[1], childMirroredX[2], childMirroredX[3]}},
-        {"axis 0, not kept, alone", false, false, false,
-         {{0.8f, 0.3f}, {-5.0f, 7.0f}, {0.4f, 0.1f}, {0.8f, 0.9f}},
-         {childStart[0], childStart[1], childStart[2], childStart[3]}},
-        {"axes, keep, recursive", true, true, true,
-         {{0.3f, 0.2f}, parentStart[1], parentStart[2], parentStart[3]},
-         {childTransposed[0], childTransposed[1], childTransposed[2], childTransposed[3]}},
-        {"axes, not kept, alone", true, false, false,
-         {{0.3f, 0.2f}, {7.0f, 5.0f}, {0.1f, 0.2f}, {0.9f, 0.6f}},
-         {childStart[0], childStart[1], childStart[2], childStart[3]}},
+        {"axis 0, keep, recursive", false, true, true, {{0.8f, 0.3f}, parentStart[1], parentStart[2], parentStart[3]}, {childMirroredX[0], childMirroredX[1], childMirroredX[2], childMirroredX[3]}},
+        {"axis 0, not kept, alone", false, false, false, {{0.8f, 0.3f}, {-5.0f, 7.0f}, {0.4f, 0.1f}, {0.8f, 0.9f}}, {childStart[0], childStart[1], childStart[2], childStart[3]}},
+        {"axes, keep, recursive", true, true, true, {{0.3f, 0.2f}, parentStart[1], parentStart[2], parentStart[3]}, {childTransposed[0], childTransposed[1], childTransposed[2], childTransposed[3]}},
+        {"axes, not kept, alone", true, false, false, {{0.3f, 0.2f}, {7.0f, 5.0f}, {0.1f, 0.2f}, {0.9f, 0.6f}}, {childStart[0], childStart[1], childStart[2], childStart[3]}},
     };
     for (const Case& c : cases)
     {

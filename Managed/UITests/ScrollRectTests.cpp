@@ -161,7 +161,12 @@ TEST_F(ScrollRectTest, AClampedViewNeverPassesItsEdgesByWheel)
         float wheelX, wheelY;
         float x, y;
     } const turns[] = {
-        {0, -30, 0, 30}, {0, -500, 0, 200}, {0, 500, 0, 0}, {80, 0, 50, 0}, {-500, 0, -50, 0}, {20, -20, -30, 20},
+        {0, -30, 0, 30},
+        {0, -500, 0, 200},
+        {0, 500, 0, 0},
+        {80, 0, 50, 0},
+        {-500, 0, -50, 0},
+        {20, -20, -30, 20},
     };
     for (const auto& turn : turns)
     {
@@ -213,7 +218,12 @@ TEST_F(ScrollRectTest, AContentSmallerThanTheViewReadsZeroOrOneNeverAFraction)
         float x, y;
         float normalizedX, normalizedY;
     } const rows[] = {
-        {-20, -20, 1, 1}, {-5, -5, 1, 1}, {5, 5, 0, 0}, {20, 20, 0, 0}, {-30, 30, 1, 0}, {17, -13, 0, 1},
+        {-20, -20, 1, 1},
+        {-5, -5, 1, 1},
+        {5, 5, 0, 0},
+        {20, 20, 0, 0},
+        {-30, 30, 1, 0},
+        {17, -13, 0, 1},
     };
     for (const auto& row : rows)
     {
@@ -238,7 +248,10 @@ TEST_F(ScrollRectTest, AVerticalOnlyViewTurnsAMostlyHorizontalWheelIntoVerticalS
         float wheelX, wheelY;
         float y;
     } const turns[] = {
-        {-3, 1, 97}, {4, 1, 101}, {1, -2, 103}, {0, 5, 98},
+        {-3, 1, 97},
+        {4, 1, 101},
+        {1, -2, 103},
+        {0, 5, 98},
     };
     for (const auto& turn : turns)
     {

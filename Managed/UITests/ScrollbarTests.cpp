@@ -156,7 +156,7 @@ TEST_F(ScrollbarTest, PressingTheTrackPagesAtOnceThenEveryFrameOutsideTheHandle)
     Frames(1);
     Take();
 
-    Begin(200.0f);  // right of the handle at x 60..100
+    Begin(200.0f); // right of the handle at x 60..100
     EXPECT_EQ(Frames(1), "v=0.2 down v=0.4");
     EXPECT_EQ(Frames(1), "v=0.6");
     EXPECT_EQ(Frames(1), "v=0.8");
@@ -164,7 +164,7 @@ TEST_F(ScrollbarTest, PressingTheTrackPagesAtOnceThenEveryFrameOutsideTheHandle)
     End(200.0f);
     EXPECT_EQ(Frames(2), "-");
 
-    Begin(100.0f);  // left of it
+    Begin(100.0f); // left of it
     EXPECT_EQ(Frames(1), "v=0.6 down v=0.4");
     EXPECT_EQ(Frames(1), "v=0.2");
     EXPECT_EQ(Frames(1), "-");

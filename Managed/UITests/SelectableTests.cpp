@@ -55,8 +55,8 @@ TEST_F(SelectableTest, EachCombinationOfPointerAndSelectionGivesItsLook)
         {false, false, false, kNoPress, true, "Normal"},
         {true, false, false, kNoPress, true, "Highlighted"},
         {true, false, false, kThisPress, true, "Highlighted"},
-        {true, false, false, kOtherPress, true, "Normal"},  // another object holds the press
-        {false, true, false, kThisPress, true, "Highlighted"},  // its own press dragged outside
+        {true, false, false, kOtherPress, true, "Normal"}, // another object holds the press
+        {false, true, false, kThisPress, true, "Highlighted"}, // its own press dragged outside
         {false, true, false, kOtherPress, true, "Normal"},
         {false, true, false, kNoPress, true, "Normal"},
         {true, true, false, kThisPress, true, "Pressed"},
@@ -64,13 +64,14 @@ TEST_F(SelectableTest, EachCombinationOfPointerAndSelectionGivesItsLook)
         {false, false, true, kNoPress, true, "Highlighted"},
         {false, false, true, kOtherPress, true, "Highlighted"},
         {true, true, true, kThisPress, true, "Pressed"},
-        {true, false, false, kOtherPress, false, "Highlighted"},  // without pointer data inside is enough
+        {true, false, false, kOtherPress, false, "Highlighted"}, // without pointer data inside is enough
         {false, true, false, kThisPress, false, "Normal"},
         {false, false, true, kNoPress, false, "Highlighted"},
     };
     for (const auto& c : cases)
     {
-        const std::string look = std::string(c.expected) == "Normal" ? kNormal : std::string(c.expected) == "Pressed" ? kPressed : kHighlighted;
+        const std::string look = std::string(c.expected) == "Normal" ? kNormal : std::string(c.expected) == "Pressed" ? kPressed
+                                                                                                                      : kHighlighted;
         bool inside = c.inside, down = c.down, selected = c.selected, pointerData = c.pointerData;
         int press = c.press;
         EXPECT_EQ(Text("Evaluate", {control.control, &inside, &down, &selected, &press, Wrap(other), &pointerData}),

@@ -144,12 +144,12 @@ TEST_F(SliderTest, APressAwayFromTheHandleJumpsAndAPressOnItDragsRelativeToThePr
     Frames(1);
     Take();
 
-    Begin(160.0f);  // half way along; the handle is at x 50..70
+    Begin(160.0f); // half way along; the handle is at x 50..70
     EXPECT_EQ(Frames(1), "v=5 down");
     End(160.0f);
     EXPECT_EQ(Frames(2), "-");
 
-    Begin(165.0f);  // on the handle, now at x 150..170
+    Begin(165.0f); // on the handle, now at x 150..170
     EXPECT_EQ(Frames(1), "down");
     Move(185.0f);
     EXPECT_EQ(Frames(1), "v=6") << "(185 - 60 - 5) / 200 of the range";

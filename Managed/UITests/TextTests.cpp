@@ -46,9 +46,9 @@ TEST_F(TextTest, TheAlignmentPicksTheCornerPutOnWholePixels)
     MadeGraphic t = MakeText("t", TransformOf(canvas), BuiltinFont(), "abc", 100.5f, 50.25f);
     Frame();
     const char* expected[] = {
-        "0.25,-0.125", "0.25,-0.125", "-0.25,-0.125",  // upper: the top edge
-        "0.25,-0.125", "0.25,-0.125", "-0.25,-0.125",  // middle: the top edge too
-        "0.25,0.125",  "0.25,0.125",  "-0.25,0.125",   // lower: the bottom edge
+        "0.25,-0.125", "0.25,-0.125", "-0.25,-0.125", // upper: the top edge
+        "0.25,-0.125", "0.25,-0.125", "-0.25,-0.125", // middle: the top edge too
+        "0.25,0.125", "0.25,0.125", "-0.25,0.125", // lower: the bottom edge
     };
     for (int alignment = 0; alignment < 9; ++alignment)
     {

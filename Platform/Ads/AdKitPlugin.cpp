@@ -17,83 +17,84 @@ AdService& Service()
 }
 }
 
-extern "C" {
-int ZolvaAdsCreateBanner(const char* unitId, int width, int height, int position)
+extern "C"
 {
-    return Service().CreateBanner(Text(unitId), width, height, position);
-}
+    int ZolvaAdsCreateBanner(const char* unitId, int width, int height, int position)
+    {
+        return Service().CreateBanner(Text(unitId), width, height, position);
+    }
 
-void ZolvaAdsLoadBanner(int banner)
-{
-    Service().LoadBanner(banner);
-}
+    void ZolvaAdsLoadBanner(int banner)
+    {
+        Service().LoadBanner(banner);
+    }
 
-void ZolvaAdsShowBanner(int banner)
-{
-    Service().ShowBanner(banner);
-}
+    void ZolvaAdsShowBanner(int banner)
+    {
+        Service().ShowBanner(banner);
+    }
 
-void ZolvaAdsHideBanner(int banner)
-{
-    Service().HideBanner(banner);
-}
+    void ZolvaAdsHideBanner(int banner)
+    {
+        Service().HideBanner(banner);
+    }
 
-void ZolvaAdsDestroyBanner(int banner)
-{
-    Service().DestroyBanner(banner);
-}
+    void ZolvaAdsDestroyBanner(int banner)
+    {
+        Service().DestroyBanner(banner);
+    }
 
-int ZolvaAdsCreateInterstitial(const char* unitId)
-{
-    return Service().CreateInterstitial(Text(unitId));
-}
+    int ZolvaAdsCreateInterstitial(const char* unitId)
+    {
+        return Service().CreateInterstitial(Text(unitId));
+    }
 
-void ZolvaAdsLoadInterstitial(int interstitial)
-{
-    Service().LoadInterstitial(interstitial);
-}
+    void ZolvaAdsLoadInterstitial(int interstitial)
+    {
+        Service().LoadInterstitial(interstitial);
+    }
 
-int ZolvaAdsIsInterstitialLoaded(int interstitial)
-{
-    return Service().IsInterstitialLoaded(interstitial) ? 1 : 0;
-}
+    int ZolvaAdsIsInterstitialLoaded(int interstitial)
+    {
+        return Service().IsInterstitialLoaded(interstitial) ? 1 : 0;
+    }
 
-void ZolvaAdsShowInterstitial(int interstitial)
-{
-    Service().ShowInterstitial(interstitial);
-}
+    void ZolvaAdsShowInterstitial(int interstitial)
+    {
+        Service().ShowInterstitial(interstitial);
+    }
 
-void ZolvaAdsDestroyInterstitial(int interstitial)
-{
-    Service().DestroyInterstitial(interstitial);
-}
+    void ZolvaAdsDestroyInterstitial(int interstitial)
+    {
+        Service().DestroyInterstitial(interstitial);
+    }
 
-int ZolvaVideoAdsIsSupported()
-{
-    return Service().IsVideoSupported() ? 1 : 0;
-}
+    int ZolvaVideoAdsIsSupported()
+    {
+        return Service().IsVideoSupported() ? 1 : 0;
+    }
 
-void ZolvaVideoAdsInitialize(const char* gameId, int testMode)
-{
-    Service().InitializeVideo(Text(gameId), testMode != 0);
-}
+    void ZolvaVideoAdsInitialize(const char* gameId, int testMode)
+    {
+        Service().InitializeVideo(Text(gameId), testMode != 0);
+    }
 
-int ZolvaVideoAdsIsReady(const char* placement)
-{
-    return Service().IsVideoReady(Text(placement)) ? 1 : 0;
-}
+    int ZolvaVideoAdsIsReady(const char* placement)
+    {
+        return Service().IsVideoReady(Text(placement)) ? 1 : 0;
+    }
 
-void ZolvaVideoAdsShow(const char* placement)
-{
-    Service().ShowVideo(Text(placement));
-}
+    void ZolvaVideoAdsShow(const char* placement)
+    {
+        Service().ShowVideo(Text(placement));
+    }
 
-int ZolvaVideoAdsTakeShowResult(int* result)
-{
-    int taken = 0;
-    if (result == nullptr || !Service().TakeVideoResult(taken))
-        return 0;
-    *result = taken;
-    return 1;
-}
+    int ZolvaVideoAdsTakeShowResult(int* result)
+    {
+        int taken = 0;
+        if (result == nullptr || !Service().TakeVideoResult(taken))
+            return 0;
+        *result = taken;
+        return 1;
+    }
 }

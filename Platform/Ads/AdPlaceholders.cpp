@@ -38,7 +38,9 @@ void AdBannerPanel::Draw(UIOverlayCanvas& canvas) const
 }
 
 AdFullScreenPanel::AdFullScreenPanel(Kind kind, double seconds, std::function<void()> closed)
-    : m_Kind(kind), m_Seconds(seconds), m_Closed(std::move(closed))
+    : m_Kind(kind),
+      m_Seconds(seconds),
+      m_Closed(std::move(closed))
 {
 }
 

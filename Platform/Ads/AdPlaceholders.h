@@ -11,7 +11,9 @@
 class AdBannerPanel : public UIOverlayPanel
 {
 public:
-    AdBannerPanel(int width, int height, int position) : m_Width(width), m_Height(height), m_Position(position) {}
+    AdBannerPanel(int width, int height, int position) : m_Width(width),
+                                                         m_Height(height),
+                                                         m_Position(position) {}
     bool IsModal() const override { return false; }
     void Draw(UIOverlayCanvas& canvas) const override;
 
@@ -27,7 +29,11 @@ private:
 class AdFullScreenPanel : public UIOverlayPanel
 {
 public:
-    enum class Kind { Interstitial, Video };
+    enum class Kind
+    {
+        Interstitial,
+        Video
+    };
 
     AdFullScreenPanel(Kind kind, double seconds, std::function<void()> closed);
 

@@ -15,10 +15,14 @@ const char* LoadStateName(AdLoadState state)
 {
     switch (state)
     {
-        case AdLoadState::Idle: return "idle";
-        case AdLoadState::Loading: return "loading";
-        case AdLoadState::Loaded: return "loaded";
-        case AdLoadState::Failed: return "failed";
+        case AdLoadState::Idle:
+            return "idle";
+        case AdLoadState::Loading:
+            return "loading";
+        case AdLoadState::Loaded:
+            return "loaded";
+        case AdLoadState::Failed:
+            return "failed";
     }
     return "?";
 }

@@ -45,7 +45,7 @@ struct Capture
     uint64_t width = 0;
     uint64_t height = 0;
     bool flipped = false;
-    PixelBuffer* image = nullptr;  // the last frame, rows top first
+    PixelBuffer* image = nullptr; // the last frame, rows top first
     ZolvaCameraCaptureSampler sampler{};
     void* samplerState = nullptr;
 

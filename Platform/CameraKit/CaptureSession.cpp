@@ -16,7 +16,9 @@ int64_t s_AuthorizationStatus[3] = {3, 3, 3};
 } // namespace
 
 CaptureDevice::CaptureDevice(std::string name, bool frontFacing, CaptureDeviceSetup setup)
-    : m_Name(std::move(name)), m_FrontFacing(frontFacing), m_Setup(std::move(setup))
+    : m_Name(std::move(name)),
+      m_FrontFacing(frontFacing),
+      m_Setup(std::move(setup))
 {
     for (const auto& [minRate, maxRate] : m_Setup.frameRateRanges)
         m_Ranges.push_back({double(minRate), double(maxRate), {1, maxRate}, {1, minRate}});

@@ -29,8 +29,8 @@ struct CaptureFrameRateRange
 {
     double minFrameRate = 0;
     double maxFrameRate = 0;
-    CaptureTime minFrameDuration;  // 1 / maxFrameRate
-    CaptureTime maxFrameDuration;  // 1 / minFrameRate
+    CaptureTime minFrameDuration; // 1 / maxFrameRate
+    CaptureTime maxFrameDuration; // 1 / minFrameRate
 };
 
 // What a scripted device can do; the defaults describe a capable camera.

@@ -77,8 +77,12 @@ struct SimulatedVideoDevices::State
 };
 
 SimulatedVideoDevices::SimulatedVideoDevices(std::vector<Device> devices)
-    : m_Devices(std::move(devices)), m_PixelFormatSet(m_Devices.size()), m_WidthSet(m_Devices.size()),
-      m_HeightSet(m_Devices.size()), m_NumeratorSet(m_Devices.size()), m_DenominatorSet(m_Devices.size())
+    : m_Devices(std::move(devices)),
+      m_PixelFormatSet(m_Devices.size()),
+      m_WidthSet(m_Devices.size()),
+      m_HeightSet(m_Devices.size()),
+      m_NumeratorSet(m_Devices.size()),
+      m_DenominatorSet(m_Devices.size())
 {
 }
 
@@ -371,7 +375,7 @@ int SimulatedVideoDevices::fill(State& state)
     auto free = std::find_if(state.buffers.begin(), state.buffers.end(), [](const Buffer& buffer) { return buffer.queued && !buffer.filled; });
     if (free == state.buffers.end())
         return 0;
-    const std::vector<uint8_t> image = device.source ? device.source(state.pixelFormat, state.width, state.height, state.frames)
+    const std::vector<uint8_t> image = device.source                           ? device.source(state.pixelFormat, state.width, state.height, state.frames)
                                        : state.pixelFormat == kVideoFormatYuyv ? MakeColourBarsYuyv(state.width, state.height, state.frames)
                                                                                : std::vector<uint8_t>();
     const size_t size = std::min(image.size(), free->memory.size());

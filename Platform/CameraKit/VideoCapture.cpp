@@ -53,9 +53,7 @@ std::vector<CaptureFrameRateRange> ReadRates(VideoDeviceLayer& layer, int descri
         const v4l2_fract& longest = interval.stepwise.max;
         const v4l2_fract& shortest = interval.stepwise.min;
         if (longest.numerator != 0 && shortest.numerator != 0)
-            rates.push_back({double(longest.denominator) / longest.numerator, double(shortest.denominator) / shortest.numerator,
-                             {int64_t(shortest.numerator), int32_t(shortest.denominator)},
-                             {int64_t(longest.numerator), int32_t(longest.denominator)}});
+            rates.push_back({double(longest.denominator) / longest.numerator, double(shortest.denominator) / shortest.numerator, {int64_t(shortest.numerator), int32_t(shortest.denominator)}, {int64_t(longest.numerator), int32_t(longest.denominator)}});
         break;
     }
     return rates;
@@ -130,7 +128,7 @@ std::vector<VideoCaptureDeviceInfo> ListVideoCaptureDevices(VideoDeviceLayer& la
         if (layer.ioctl(descriptor, VIDIOC_QUERYCAP, &capability) == 0)
         {
             const uint32_t caps = (capability.capabilities & V4L2_CAP_DEVICE_CAPS) != 0 ? capability.device_caps
-                                                                                      : capability.capabilities;
+                                                                                        : capability.capabilities;
             if ((caps & V4L2_CAP_VIDEO_CAPTURE) != 0 && (caps & V4L2_CAP_STREAMING) != 0)
             {
                 const char* card = reinterpret_cast<const char*>(capability.card);
@@ -217,7 +215,8 @@ std::optional<VideoFormatChoice> ChooseVideoFormat(const std::vector<VideoFormat
 }
 
 VideoCaptureStream::VideoCaptureStream(VideoDeviceLayer& layer, VideoCaptureDeviceInfo device)
-    : m_Layer(layer), m_Device(std::move(device))
+    : m_Layer(layer),
+      m_Device(std::move(device))
 {
 }
 

@@ -17,8 +17,8 @@ class VideoDeviceLayer;
 // thread that hands each frame over in BGRA.
 
 // The pixel formats the kit converts (the kernel's four-character codes).
-constexpr uint32_t kVideoFormatYuyv = 0x56595559;   // "YUYV"
-constexpr uint32_t kVideoFormatMjpeg = 0x47504A4D;  // "MJPG"
+constexpr uint32_t kVideoFormatYuyv = 0x56595559; // "YUYV"
+constexpr uint32_t kVideoFormatMjpeg = 0x47504A4D; // "MJPG"
 
 struct VideoCaptureDeviceInfo
 {

@@ -60,5 +60,6 @@ std::string FoundationValue::description() const
     }
     if (const bool* boolean = std::get_if<bool>(&m_Value))
         return *boolean ? "1" : "0";
-    return dictionary() ? "<dictionary>" : array() ? "<array>" : "<data>";
+    return dictionary() ? "<dictionary>" : array() ? "<array>"
+                                                   : "<data>";
 }

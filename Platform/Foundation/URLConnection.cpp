@@ -57,11 +57,16 @@ int ErrorCodeFor(CURLcode code)
 {
     switch (code)
     {
-        case CURLE_OPERATION_TIMEDOUT: return URLErrorTimedOut;
-        case CURLE_COULDNT_RESOLVE_HOST: return URLErrorCannotFindHost;
-        case CURLE_COULDNT_CONNECT: return URLErrorCannotConnectToHost;
-        case CURLE_PEER_FAILED_VERIFICATION: return URLErrorServerCertificateUntrusted;
-        default: return URLErrorUnknown;
+        case CURLE_OPERATION_TIMEDOUT:
+            return URLErrorTimedOut;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return URLErrorCannotFindHost;
+        case CURLE_COULDNT_CONNECT:
+            return URLErrorCannotConnectToHost;
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return URLErrorServerCertificateUntrusted;
+        default:
+            return URLErrorUnknown;
     }
 }
 } // namespace
@@ -241,7 +246,8 @@ struct Attempt
     struct Chunk
     {
         Chunk(std::shared_ptr<URLConnectionTransfer> owner, const uint8_t* data, size_t length)
-            : transfer(std::move(owner)), bytes(data, data + length)
+            : transfer(std::move(owner)),
+              bytes(data, data + length)
         {
             transfer->AddUndelivered(bytes.size());
         }
@@ -466,7 +472,8 @@ void Run(const std::shared_ptr<URLConnectionTransfer>& transfer)
         }
         switch (Challenge(transfer, attempt, failures))
         {
-            case Answer::kNone: return;
+            case Answer::kNone:
+                return;
             case Answer::kCredential:
             {
                 std::lock_guard<std::mutex> lock(transfer->mutex);

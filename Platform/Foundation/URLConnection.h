@@ -114,7 +114,8 @@ public:
 
 private:
     URLConnection(const MutableURLRequest& request, std::shared_ptr<URLConnectionDelegate> delegate)
-        : m_Request(request), m_Delegate(std::move(delegate))
+        : m_Request(request),
+          m_Delegate(std::move(delegate))
     {
     }
     friend struct URLConnectionMessages;

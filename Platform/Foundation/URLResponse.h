@@ -12,7 +12,8 @@
 class URLResponse
 {
 public:
-    URLResponse(URL url, int64_t expectedContentLength) : m_Url(std::move(url)), m_ExpectedContentLength(expectedContentLength) {}
+    URLResponse(URL url, int64_t expectedContentLength) : m_Url(std::move(url)),
+                                                          m_ExpectedContentLength(expectedContentLength) {}
     virtual ~URLResponse() = default;
 
     const URL& url() const { return m_Url; }
@@ -29,7 +30,9 @@ class HTTPURLResponse : public URLResponse
 {
 public:
     HTTPURLResponse(URL url, int statusCode, HTTPHeaderFields headers, int64_t expectedContentLength)
-        : URLResponse(std::move(url), expectedContentLength), m_StatusCode(statusCode), m_Headers(std::move(headers))
+        : URLResponse(std::move(url), expectedContentLength),
+          m_StatusCode(statusCode),
+          m_Headers(std::move(headers))
     {
     }
 

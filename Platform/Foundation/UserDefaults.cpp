@@ -145,8 +145,11 @@ bool UserDefaults::Parse(const std::string& data)
                 m_Values[key] = number;
                 break;
             }
-            case 's': m_Values[key] = value; break;
-            default: return false;
+            case 's':
+                m_Values[key] = value;
+                break;
+            default:
+                return false;
         }
     }
     return true;

@@ -53,7 +53,8 @@ struct StlAllocator
 
     StlAllocator() = default;
     template<class U>
-    StlAllocator(const StlAllocator<U>&) {}
+    StlAllocator(const StlAllocator<U>&)
+    {}
 
     T* allocate(size_t count)
     {
@@ -65,11 +66,17 @@ struct StlAllocator
     void deallocate(T* pointer, size_t) { Free(pointer, __FILE__, __LINE__, "GIKit container"); }
 
     template<class U>
-    bool operator==(const StlAllocator<U>&) const { return true; }
+    bool operator==(const StlAllocator<U>&) const
+    {
+        return true;
+    }
     template<class U>
-    bool operator!=(const StlAllocator<U>&) const { return false; }
+    bool operator!=(const StlAllocator<U>&) const
+    {
+        return false;
+    }
 };
 } // namespace GIKit
 
-#define GIKIT_NEW(Type, description, ...) GIKit::New<Type>(__FILE__, __LINE__, description __VA_OPT__(,) __VA_ARGS__)
+#define GIKIT_NEW(Type, description, ...) GIKit::New<Type>(__FILE__, __LINE__, description __VA_OPT__(, ) __VA_ARGS__)
 #define GIKIT_DELETE(object, description) GIKit::Delete(object, __FILE__, __LINE__, description)

@@ -83,7 +83,9 @@ struct ProbeL1Output
 class ProbeSet : public IReleasable
 {
 public:
-    ProbeSet(const Guid& guid, int32_t probeCount, ProbeL1Output* output) : m_Guid(guid), m_ProbeCount(probeCount), m_Output(output) {}
+    ProbeSet(const Guid& guid, int32_t probeCount, ProbeL1Output* output) : m_Guid(guid),
+                                                                            m_ProbeCount(probeCount),
+                                                                            m_Output(output) {}
     ProbeSet(const ProbeSet&) = delete;
     ProbeSet& operator=(const ProbeSet&) = delete;
 

@@ -253,42 +253,42 @@ void MultithreadCpuUpdateManager::ApplyCommand(const Command& command)
 {
     switch (command.kind)
     {
-    case CommandKind::kAddSystem:
-        Adopt(m_Systems, command);
-        break;
-    case CommandKind::kRemoveSystem:
-        Drop(m_Systems, command.guid);
-        break;
-    case CommandKind::kAddProbeSet:
-        Adopt(m_ProbeSets, command);
-        break;
-    case CommandKind::kRemoveProbeSet:
-        Drop(m_ProbeSets, command.guid);
-        break;
-    case CommandKind::kSetEnvironment:
-        SetEnvironment(command.guid, int32_t(command.arguments[0]), static_cast<const float*>(command.data));
-        for (auto& entry : m_Systems)
-            MarkChanged(*entry.second);
-        break;
-    case CommandKind::kRemoveEnvironment:
-        if (m_HasEnvironment && command.guid == m_EnvironmentGuid)
-        {
-            m_HasEnvironment = false;
-            m_EnvironmentMean = Vector4();
-        }
-        for (auto& entry : m_Systems)
-            MarkChanged(*entry.second);
-        break;
-    case CommandKind::kSetParameter:
-        ApplyParameter(command);
-        break;
-    case CommandKind::kMarkAllForUpdate:
-    case CommandKind::kSetUpdateCounter:
-        for (auto& entry : m_Systems)
-            MarkChanged(*entry.second);
-        break;
-    default:
-        break;
+        case CommandKind::kAddSystem:
+            Adopt(m_Systems, command);
+            break;
+        case CommandKind::kRemoveSystem:
+            Drop(m_Systems, command.guid);
+            break;
+        case CommandKind::kAddProbeSet:
+            Adopt(m_ProbeSets, command);
+            break;
+        case CommandKind::kRemoveProbeSet:
+            Drop(m_ProbeSets, command.guid);
+            break;
+        case CommandKind::kSetEnvironment:
+            SetEnvironment(command.guid, int32_t(command.arguments[0]), static_cast<const float*>(command.data));
+            for (auto& entry : m_Systems)
+                MarkChanged(*entry.second);
+            break;
+        case CommandKind::kRemoveEnvironment:
+            if (m_HasEnvironment && command.guid == m_EnvironmentGuid)
+            {
+                m_HasEnvironment = false;
+                m_EnvironmentMean = Vector4();
+            }
+            for (auto& entry : m_Systems)
+                MarkChanged(*entry.second);
+            break;
+        case CommandKind::kSetParameter:
+            ApplyParameter(command);
+            break;
+        case CommandKind::kMarkAllForUpdate:
+        case CommandKind::kSetUpdateCounter:
+            for (auto& entry : m_Systems)
+                MarkChanged(*entry.second);
+            break;
+        default:
+            break;
     }
     m_Applied.push_back(command);
 }
@@ -321,7 +321,8 @@ void MultithreadCpuUpdateManager::SolveSystem(CpuSystem& system) const
                 if (hasInputs)
                 {
                     const size_t texel = (size_t(int64_t(y) * albedoHeight / height) * size_t(albedoWidth) +
-                                          size_t(int64_t(x) * albedoWidth / width)) * 4;
+                                          size_t(int64_t(x) * albedoWidth / width)) *
+                                         4;
                     const float light[3] = {environment.x, environment.y, environment.z};
                     for (int c = 0; c < 3; ++c)
                     {

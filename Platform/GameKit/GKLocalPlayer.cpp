@@ -80,10 +80,10 @@ void GKLocalPlayer::Authenticate()
         {
             const uint64_t generation = m_Generation;
             CallHandler(std::make_shared<SignInViewController>([this, generation] {
-                m_Authenticated = true;
-                if (generation == m_Generation)
-                    CallHandler(nullptr, nullptr);
-            }),
+                            m_Authenticated = true;
+                            if (generation == m_Generation)
+                                CallHandler(nullptr, nullptr);
+                        }),
                         nullptr);
             break;
         }

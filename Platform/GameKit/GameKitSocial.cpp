@@ -34,8 +34,14 @@ void CompleteWithSocial(Work work)
 }
 
 const char* const kClassNames[] = {
-    "GKLeaderboardViewController", "GKScore",  "GKAchievement",                "GKAchievementDescription",
-    "GKLeaderboard",               "GKPlayer", "GKAchievementViewController", "GKLocalPlayer",
+    "GKLeaderboardViewController",
+    "GKScore",
+    "GKAchievement",
+    "GKAchievementDescription",
+    "GKLeaderboard",
+    "GKPlayer",
+    "GKAchievementViewController",
+    "GKLocalPlayer",
 };
 
 bool s_FrameworkLoaded = false;

@@ -58,7 +58,7 @@ void SetStick(GCControllerDirectionPad& stick, float x, float y)
 
 bool HasExtendedProfile(SDL_GameController* handle)
 {
-    const SDL_GameControllerAxis axes[] = {SDL_CONTROLLER_AXIS_LEFTX,  SDL_CONTROLLER_AXIS_LEFTY,        SDL_CONTROLLER_AXIS_RIGHTX,
+    const SDL_GameControllerAxis axes[] = {SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY, SDL_CONTROLLER_AXIS_RIGHTX,
                                            SDL_CONTROLLER_AXIS_RIGHTY, SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT};
     return std::all_of(std::begin(axes), std::end(axes), [handle](SDL_GameControllerAxis a) { return SDL_GameControllerHasAxis(handle, a); });
 }

@@ -230,7 +230,7 @@ SampleBuffer* MediaAssetReader::CopyNext()
         }
         // Point sampling at the same size: a BGRA source is copied exactly.
         d.scaler = av.scaleGetCachedContext(d.scaler, d.frame->width, d.frame->height, AVPixelFormat(d.frame->format), d.frame->width,
-                                        d.frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+                                            d.frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
         uint8_t* planes[4] = {image->pixels, nullptr, nullptr, nullptr};
         int strides[4] = {image->BytesPerRow(), 0, 0, 0};
         const bool converted = d.scaler && av.scale(d.scaler, d.frame->data, d.frame->linesize, 0, d.frame->height, planes, strides) > 0;

@@ -61,7 +61,8 @@ MediaTime ProbeDuration(const std::string& url)
 }
 } // namespace
 
-MoviePlayerController::MoviePlayerController(std::string url) : m_Url(std::move(url)), m_View(std::make_shared<MoviePlayerView>()) {}
+MoviePlayerController::MoviePlayerController(std::string url) : m_Url(std::move(url)),
+                                                                m_View(std::make_shared<MoviePlayerView>()) {}
 
 std::shared_ptr<MoviePlayerController> MoviePlayerController::Create(const std::string& url)
 {

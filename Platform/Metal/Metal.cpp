@@ -427,7 +427,9 @@ std::shared_ptr<MTLTexture> MTLDevice::newTextureWithDescriptor(const MTLTexture
     auto state = std::make_shared<MTLLayerTextureState>();
     state->context = m_Context;
     state->format = format;
-    state->target = multisample ? GL_TEXTURE_2D_MULTISAMPLE : cube ? GL_TEXTURE_CUBE_MAP : volume ? GL_TEXTURE_3D : GL_TEXTURE_2D;
+    state->target = multisample ? GL_TEXTURE_2D_MULTISAMPLE : cube ? GL_TEXTURE_CUBE_MAP
+                                                          : volume ? GL_TEXTURE_3D
+                                                                   : GL_TEXTURE_2D;
     glGetError();
     glGenTextures(1, &state->name);
     glBindTexture(state->target, state->name);
@@ -480,10 +482,14 @@ std::shared_ptr<MTLSamplerState> MTLDevice::newSamplerStateWithDescriptor(const 
     auto address = [](uint32_t mode) -> GLint {
         switch (mode)
         {
-            case MTLSamplerAddressModeRepeat: return GL_REPEAT;
-            case MTLSamplerAddressModeMirrorRepeat: return GL_MIRRORED_REPEAT;
-            case MTLSamplerAddressModeMirrorClampToEdge: return GL_MIRROR_CLAMP_TO_EDGE_EXT;
-            default: return GL_CLAMP_TO_EDGE;
+            case MTLSamplerAddressModeRepeat:
+                return GL_REPEAT;
+            case MTLSamplerAddressModeMirrorRepeat:
+                return GL_MIRRORED_REPEAT;
+            case MTLSamplerAddressModeMirrorClampToEdge:
+                return GL_MIRROR_CLAMP_TO_EDGE_EXT;
+            default:
+                return GL_CLAMP_TO_EDGE;
         }
     };
     const bool linear = d.minFilter == MTLSamplerMinMagFilterLinear;
@@ -515,12 +521,16 @@ MTLSamplerState::~MTLSamplerState()
 // Textures -----------------------------------------------------------------------------------
 
 MTLTexture::MTLTexture(const MTLTextureDescriptor& descriptor, std::shared_ptr<MTLLayerTextureState> state)
-    : m_Descriptor(descriptor), m_State(std::move(state))
+    : m_Descriptor(descriptor),
+      m_State(std::move(state))
 {
 }
 
 MTLTexture::MTLTexture(const MTLTextureDescriptor& descriptor, std::shared_ptr<uint8_t> bytes, size_t length)
-    : m_Descriptor(descriptor), m_State(std::make_shared<MTLLayerTextureState>()), m_Bytes(std::move(bytes)), m_Length(length)
+    : m_Descriptor(descriptor),
+      m_State(std::make_shared<MTLLayerTextureState>()),
+      m_Bytes(std::move(bytes)),
+      m_Length(length)
 {
     m_State->format = MTLLayerFindFormat(descriptor.pixelFormat);
     m_State->target = GL_TEXTURE_2D;

@@ -171,7 +171,7 @@ struct MTLTextureDescriptor
 
     // A 2D description; mipmapped asks for the full chain down to 1 x 1.
     static MTLTextureDescriptor texture2DDescriptorWithPixelFormat(uint32_t format, uint32_t width, uint32_t height,
-                                                                    bool mipmapped);
+                                                                   bool mipmapped);
 };
 
 class MTLDevice;
@@ -767,7 +767,7 @@ public:
                                                      std::shared_ptr<MTLError>* error);
     // Null with the error when the functions are missing or without code, or do not link.
     std::shared_ptr<MTLRenderPipelineState> newRenderPipelineStateWithDescriptor(const MTLRenderPipelineDescriptor& descriptor,
-                                                                               std::shared_ptr<MTLError>* error);
+                                                                                 std::shared_ptr<MTLError>* error);
     std::shared_ptr<MTLDepthStencilState> newDepthStencilStateWithDescriptor(const MTLDepthStencilDescriptor& descriptor);
     bool supportsTextureSampleCount(uint32_t count) const;
 

@@ -52,15 +52,15 @@ enum class MTLLayerFormatKind : uint8_t
     Depth,
     Stencil,
     Compressed, // GL block formats (ETC2, EAC), 4 x 4 texel blocks
-    Decoded,    // PVRTC: stored as RGBA8, decoded on upload
+    Decoded, // PVRTC: stored as RGBA8, decoded on upload
 };
 
 // Formats GL stores or reads otherwise than the interface lays them out.
 enum class MTLLayerConversion : uint8_t
 {
     None,
-    ReadAs8888,  // 1-5-5-5 words: GL reads them back only as RGBA bytes
-    RedInRGBA,   // sRGB red: GL renders sRGB only with four channels
+    ReadAs8888, // 1-5-5-5 words: GL reads them back only as RGBA bytes
+    RedInRGBA, // sRGB red: GL renders sRGB only with four channels
 };
 
 struct MTLLayerFormat

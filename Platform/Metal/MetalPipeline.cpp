@@ -50,22 +50,27 @@ uint32_t FormatComponents(uint32_t format)
     {
         case MTLVertexFormatFloat:
         case MTLVertexFormatInt:
-        case MTLVertexFormatUInt: return 1;
+        case MTLVertexFormatUInt:
+            return 1;
         case MTLVertexFormatUChar2:
         case MTLVertexFormatUChar2Normalized:
         case MTLVertexFormatShort2:
         case MTLVertexFormatHalf2:
-        case MTLVertexFormatFloat2: return 2;
+        case MTLVertexFormatFloat2:
+            return 2;
         case MTLVertexFormatUChar3:
         case MTLVertexFormatUChar3Normalized:
         case MTLVertexFormatHalf3:
-        case MTLVertexFormatFloat3: return 3;
+        case MTLVertexFormatFloat3:
+            return 3;
         case MTLVertexFormatUChar4:
         case MTLVertexFormatUChar4Normalized:
         case MTLVertexFormatShort4:
         case MTLVertexFormatHalf4:
-        case MTLVertexFormatFloat4: return 4;
-        default: return 0;
+        case MTLVertexFormatFloat4:
+            return 4;
+        default:
+            return 0;
     }
 }
 } // namespace
@@ -152,7 +157,7 @@ std::shared_ptr<MTLLibrary> MTLDevice::newLibraryWithSource(const std::string& s
 }
 
 std::shared_ptr<MTLRenderPipelineState> MTLDevice::newRenderPipelineStateWithDescriptor(const MTLRenderPipelineDescriptor& d,
-                                                                                       std::shared_ptr<MTLError>* error)
+                                                                                        std::shared_ptr<MTLError>* error)
 {
     if (error)
         error->reset();
@@ -172,7 +177,7 @@ std::shared_ptr<MTLRenderPipelineState> MTLDevice::newRenderPipelineStateWithDes
     {
         const MTLVertexAttributeDescriptor* attribute =
             d.vertexDescriptor && input.location < MTLVertexDescriptor::kCount ? &d.vertexDescriptor->attributes[input.location]
-                                                                             : nullptr;
+                                                                               : nullptr;
         if (!attribute || FormatComponents(attribute->format) == 0)
         {
             Report(error, "vertex attribute " + std::to_string(input.location) + " has no format in the vertex descriptor");

@@ -21,7 +21,7 @@ GLenum StencilOperation(uint32_t operation)
 
 GLenum BlendFactor(uint32_t factor)
 {
-    static const GLenum kFactors[] = {GL_ZERO,      GL_ONE,       GL_SRC_COLOR,           GL_ONE_MINUS_SRC_COLOR,
+    static const GLenum kFactors[] = {GL_ZERO, GL_ONE, GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
                                       GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR,
                                       GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA_SATURATE};
     return factor < 11 ? kFactors[factor] : GL_ONE;
@@ -45,24 +45,59 @@ bool FindVertexFormat(uint32_t format, VertexFormat& out)
 {
     switch (format)
     {
-        case MTLVertexFormatUChar2: out = {2, GL_UNSIGNED_BYTE, GL_FALSE, 2}; return true;
-        case MTLVertexFormatUChar3: out = {3, GL_UNSIGNED_BYTE, GL_FALSE, 3}; return true;
-        case MTLVertexFormatUChar4: out = {4, GL_UNSIGNED_BYTE, GL_FALSE, 4}; return true;
-        case MTLVertexFormatUChar2Normalized: out = {2, GL_UNSIGNED_BYTE, GL_TRUE, 2}; return true;
-        case MTLVertexFormatUChar3Normalized: out = {3, GL_UNSIGNED_BYTE, GL_TRUE, 3}; return true;
-        case MTLVertexFormatUChar4Normalized: out = {4, GL_UNSIGNED_BYTE, GL_TRUE, 4}; return true;
-        case MTLVertexFormatShort2: out = {2, GL_SHORT, GL_FALSE, 4}; return true;
-        case MTLVertexFormatShort4: out = {4, GL_SHORT, GL_FALSE, 8}; return true;
-        case MTLVertexFormatHalf2: out = {2, GL_HALF_FLOAT, GL_FALSE, 4}; return true;
-        case MTLVertexFormatHalf3: out = {3, GL_HALF_FLOAT, GL_FALSE, 6}; return true;
-        case MTLVertexFormatHalf4: out = {4, GL_HALF_FLOAT, GL_FALSE, 8}; return true;
-        case MTLVertexFormatFloat: out = {1, GL_FLOAT, GL_FALSE, 4}; return true;
-        case MTLVertexFormatFloat2: out = {2, GL_FLOAT, GL_FALSE, 8}; return true;
-        case MTLVertexFormatFloat3: out = {3, GL_FLOAT, GL_FALSE, 12}; return true;
-        case MTLVertexFormatFloat4: out = {4, GL_FLOAT, GL_FALSE, 16}; return true;
-        case MTLVertexFormatInt: out = {1, GL_INT, GL_FALSE, 4}; return true;
-        case MTLVertexFormatUInt: out = {1, GL_UNSIGNED_INT, GL_FALSE, 4}; return true;
-        default: return false;
+        case MTLVertexFormatUChar2:
+            out = {2, GL_UNSIGNED_BYTE, GL_FALSE, 2};
+            return true;
+        case MTLVertexFormatUChar3:
+            out = {3, GL_UNSIGNED_BYTE, GL_FALSE, 3};
+            return true;
+        case MTLVertexFormatUChar4:
+            out = {4, GL_UNSIGNED_BYTE, GL_FALSE, 4};
+            return true;
+        case MTLVertexFormatUChar2Normalized:
+            out = {2, GL_UNSIGNED_BYTE, GL_TRUE, 2};
+            return true;
+        case MTLVertexFormatUChar3Normalized:
+            out = {3, GL_UNSIGNED_BYTE, GL_TRUE, 3};
+            return true;
+        case MTLVertexFormatUChar4Normalized:
+            out = {4, GL_UNSIGNED_BYTE, GL_TRUE, 4};
+            return true;
+        case MTLVertexFormatShort2:
+            out = {2, GL_SHORT, GL_FALSE, 4};
+            return true;
+        case MTLVertexFormatShort4:
+            out = {4, GL_SHORT, GL_FALSE, 8};
+            return true;
+        case MTLVertexFormatHalf2:
+            out = {2, GL_HALF_FLOAT, GL_FALSE, 4};
+            return true;
+        case MTLVertexFormatHalf3:
+            out = {3, GL_HALF_FLOAT, GL_FALSE, 6};
+            return true;
+        case MTLVertexFormatHalf4:
+            out = {4, GL_HALF_FLOAT, GL_FALSE, 8};
+            return true;
+        case MTLVertexFormatFloat:
+            out = {1, GL_FLOAT, GL_FALSE, 4};
+            return true;
+        case MTLVertexFormatFloat2:
+            out = {2, GL_FLOAT, GL_FALSE, 8};
+            return true;
+        case MTLVertexFormatFloat3:
+            out = {3, GL_FLOAT, GL_FALSE, 12};
+            return true;
+        case MTLVertexFormatFloat4:
+            out = {4, GL_FLOAT, GL_FALSE, 16};
+            return true;
+        case MTLVertexFormatInt:
+            out = {1, GL_INT, GL_FALSE, 4};
+            return true;
+        case MTLVertexFormatUInt:
+            out = {1, GL_UNSIGNED_INT, GL_FALSE, 4};
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -73,8 +108,12 @@ void SetConstantAttribute(GLuint location, const VertexFormat& format, const uin
     for (GLint c = 0; c < format.components; ++c)
         switch (format.type)
         {
-            case GL_FLOAT: memcpy(&value[c], bytes + c * 4, 4); break;
-            case GL_UNSIGNED_BYTE: value[c] = format.normalized ? bytes[c] / 255.0f : float(bytes[c]); break;
+            case GL_FLOAT:
+                memcpy(&value[c], bytes + c * 4, 4);
+                break;
+            case GL_UNSIGNED_BYTE:
+                value[c] = format.normalized ? bytes[c] / 255.0f : float(bytes[c]);
+                break;
             case GL_SHORT:
             {
                 int16_t v;
@@ -109,11 +148,16 @@ GLenum PrimitiveMode(uint32_t type)
 {
     switch (type)
     {
-        case MTLPrimitiveTypePoint: return GL_POINTS;
-        case MTLPrimitiveTypeLine: return GL_LINES;
-        case MTLPrimitiveTypeLineStrip: return GL_LINE_STRIP;
-        case MTLPrimitiveTypeTriangleStrip: return GL_TRIANGLE_STRIP;
-        default: return GL_TRIANGLES;
+        case MTLPrimitiveTypePoint:
+            return GL_POINTS;
+        case MTLPrimitiveTypeLine:
+            return GL_LINES;
+        case MTLPrimitiveTypeLineStrip:
+            return GL_LINE_STRIP;
+        case MTLPrimitiveTypeTriangleStrip:
+            return GL_TRIANGLE_STRIP;
+        default:
+            return GL_TRIANGLES;
     }
 }
 

@@ -30,7 +30,10 @@ class BodyWriter
 public:
     BodyWriter(const std::map<std::string, size_t>& textures, std::vector<MTLLayerTextureUse>* uses,
                const std::map<std::string, int>& samplerArguments, const std::map<std::string, MTLSamplerDescriptor>& constexprSamplers)
-        : m_Textures(textures), m_Uses(uses), m_SamplerArguments(samplerArguments), m_ConstexprSamplers(constexprSamplers)
+        : m_Textures(textures),
+          m_Uses(uses),
+          m_SamplerArguments(samplerArguments),
+          m_ConstexprSamplers(constexprSamplers)
     {
     }
 
@@ -106,8 +109,7 @@ public:
                 continue;
             }
             static const std::map<std::string, const char*> kFunctions = {
-                {"rsqrt", "inversesqrt"}, {"saturate", "_saturate"}, {"fmod", "_fmod"}, {"atan2", "atan"},
-                {"dfdx", "dFdx"},         {"dfdy", "dFdy"},           {"mix", "mix"}};
+                {"rsqrt", "inversesqrt"}, {"saturate", "_saturate"}, {"fmod", "_fmod"}, {"atan2", "atan"}, {"dfdx", "dFdx"}, {"dfdy", "dFdy"}, {"mix", "mix"}};
             if (const auto function = kFunctions.find(t.text); function != kFunctions.end() && at(1) == "(")
             {
                 out << function->second << ' ';
@@ -162,19 +164,27 @@ std::string Component(char kind, uint32_t offset)
     const uint32_t shift = (offset % 4) * 8;
     switch (kind)
     {
-        case 'f': return "uintBitsToFloat(" + word + ")";
-        case 'i': return "int(" + word + ")";
-        case 'u': return word;
-        case 'h': return "unpackHalf2x16(" + word + ")." + (offset % 4 == 0 ? "x" : "y");
-        case 's': return "(int(" + word + " << " + std::to_string(16 - shift) + "u) >> 16)";
-        case 'w': return "((" + word + " >> " + std::to_string(shift) + "u) & 65535u)";
-        default: return "(((" + word + " >> " + std::to_string(shift) + "u) & 255u) != 0u)";
+        case 'f':
+            return "uintBitsToFloat(" + word + ")";
+        case 'i':
+            return "int(" + word + ")";
+        case 'u':
+            return word;
+        case 'h':
+            return "unpackHalf2x16(" + word + ")." + (offset % 4 == 0 ? "x" : "y");
+        case 's':
+            return "(int(" + word + " << " + std::to_string(16 - shift) + "u) >> 16)";
+        case 'w':
+            return "((" + word + " >> " + std::to_string(shift) + "u) & 65535u)";
+        default:
+            return "(((" + word + " >> " + std::to_string(shift) + "u) & 255u) != 0u)";
     }
 }
 
 std::string Vector(const TypeInfo& type, uint32_t offset, int rows, const std::string& glsl)
 {
-    const uint32_t component = type.kind == 'h' || type.kind == 's' || type.kind == 'w' ? 2 : type.kind == 'b' ? 1 : 4;
+    const uint32_t component = type.kind == 'h' || type.kind == 's' || type.kind == 'w' ? 2 : type.kind == 'b' ? 1
+                                                                                                               : 4;
     if (rows == 1)
         return Component(type.kind, offset);
     std::string text = glsl + "(";
@@ -251,7 +261,11 @@ const char* kPreamble =
 struct StageWriter
 {
     StageWriter(const ParsedLibrary& parsed, const Function& entry, const MTLLayerLibrarySource& library, MTLLayerFunctionSource& out)
-        : parsed(parsed), entry(entry), library(library), out(out), vertex(entry.stage == "vertex")
+        : parsed(parsed),
+          entry(entry),
+          library(library),
+          out(out),
+          vertex(entry.stage == "vertex")
     {
     }
 
@@ -305,7 +319,8 @@ void StageWriter::WriteHead()
         if (f.declaration)
             helper << ";\n";
         else
-            helper << "\n{\n" << BodyWriter(noTextures, nullptr, noSamplers, library.constexprSamplers).Write(f.body) << "\n}\n";
+            helper << "\n{\n"
+                   << BodyWriter(noTextures, nullptr, noSamplers, library.constexprSamplers).Write(f.body) << "\n}\n";
         head << helper.str();
     }
 }
@@ -409,7 +424,8 @@ std::string StageWriter::WriteConstantBuffer(const Parameter& p)
     const std::string glslType = Identifier(s->name);
     std::string load;
     out.constantBytes = LoadStruct(parsed.structs, *s, "_u", 0, load);
-    main << "    " << glslType << " _u;\n" << load;
+    main << "    " << glslType << " _u;\n"
+         << load;
     // The binding starts on GL's offset alignment; the base word offset covers the rest.
     const uint32_t vectors = (out.constantBytes + 15) / 16 + 1;
     // Block members are program-wide names: each stage has its own.
@@ -477,7 +493,10 @@ void StageWriter::WriteResults(const std::string& returnType)
                 const char* glsl = integer ? "uvec4" : "vec4";
                 globals << "layout(location = " << m.attributeIndex << ") out " << glsl << " _o" << m.attributeIndex << ";\n";
                 main << "    _o" << m.attributeIndex << " = " << glsl << "(" << field
-                     << (type->rows == 4 ? "" : type->rows == 1 ? ", 0, 0, 1" : type->rows == 2 ? ", 0, 1" : ", 1") << ");\n";
+                     << (type->rows == 4 ? "" : type->rows == 1 ? ", 0, 0, 1"
+                                            : type->rows == 2   ? ", 0, 1"
+                                                                : ", 1")
+                     << ");\n";
                 out.outputs[uint32_t(m.attributeIndex)] = integer;
             }
             else if (m.attribute.rfind("depth", 0) == 0)
@@ -504,7 +523,8 @@ void WriteStage(const ParsedLibrary& parsed, const Function& entry, const MTLLay
 
     std::ostringstream glsl;
     glsl << writer.head.str() << writer.globals.str() << returnType << " _entry(" << writer.signature.str() << ")\n{\n"
-         << body << "\n}\nvoid main()\n{\n" << writer.main.str() << "}\n";
+         << body << "\n}\nvoid main()\n{\n"
+         << writer.main.str() << "}\n";
     out.glsl = glsl.str();
 }
 } // namespace

@@ -12,7 +12,7 @@ namespace
 std::vector<Token> Tokenize(const std::string& source)
 {
     static const char* const kOperators[] = {"<<=", ">>=", "::", "<<", ">>", "<=", ">=", "==", "!=", "&&", "||", "+=", "-=",
-                                             "*=",  "/=",  "%=", "&=", "|=", "^=", "++", "--", "->"};
+                                             "*=", "/=", "%=", "&=", "|=", "^=", "++", "--", "->"};
     std::vector<Token> tokens;
     int line = 1;
     size_t i = 0;
@@ -292,9 +292,9 @@ private:
             const std::string value = Name();
             if (group == "address" && (value == "clamp_to_edge" || value == "repeat" || value == "mirrored_repeat"))
             {
-                const uint32_t mode = value == "repeat" ? MTLSamplerAddressModeRepeat
+                const uint32_t mode = value == "repeat"            ? MTLSamplerAddressModeRepeat
                                       : value == "mirrored_repeat" ? MTLSamplerAddressModeMirrorRepeat
-                                                                    : MTLSamplerAddressModeClampToEdge;
+                                                                   : MTLSamplerAddressModeClampToEdge;
                 descriptor.sAddressMode = descriptor.tAddressMode = descriptor.rAddressMode = mode;
             }
             else if ((group == "filter" || group == "min_filter" || group == "mag_filter") && (value == "linear" || value == "nearest"))
@@ -306,7 +306,7 @@ private:
                     descriptor.magFilter = filter;
             }
             else if (group == "mip_filter" && (value == "linear" || value == "nearest" || value == "none"))
-                descriptor.mipFilter = value == "linear" ? MTLSamplerMipFilterLinear
+                descriptor.mipFilter = value == "linear"    ? MTLSamplerMipFilterLinear
                                        : value == "nearest" ? MTLSamplerMipFilterNearest
                                                             : MTLSamplerMipFilterNotMipmapped;
             else
@@ -426,9 +426,7 @@ const TypeInfo* FindType(const std::string& name)
             const char* glslScalar;
             const char* glslVector;
             char kind;
-        } kScalars[] = {{"float", "float", "vec", 'f'}, {"half", "float", "vec", 'h'},  {"int", "int", "ivec", 'i'},
-                        {"uint", "uint", "uvec", 'u'},  {"short", "int", "ivec", 's'}, {"ushort", "uint", "uvec", 'w'},
-                        {"bool", "bool", "bvec", 'b'}};
+        } kScalars[] = {{"float", "float", "vec", 'f'}, {"half", "float", "vec", 'h'}, {"int", "int", "ivec", 'i'}, {"uint", "uint", "uvec", 'u'}, {"short", "int", "ivec", 's'}, {"ushort", "uint", "uvec", 'w'}, {"bool", "bool", "bvec", 'b'}};
         static std::vector<std::string> names;
         names.reserve(256);
         for (const auto& s : kScalars)
@@ -456,7 +454,8 @@ const TypeInfo* FindType(const std::string& name)
 
 bool MetalLayout(const TypeInfo& type, uint32_t& size, uint32_t& align)
 {
-    const uint32_t component = type.kind == 'h' || type.kind == 's' || type.kind == 'w' ? 2 : type.kind == 'b' ? 1 : 4;
+    const uint32_t component = type.kind == 'h' || type.kind == 's' || type.kind == 'w' ? 2 : type.kind == 'b' ? 1
+                                                                                                               : 4;
     const uint32_t rows = uint32_t(type.rows);
     uint32_t vectorSize = component * (rows == 3 && !type.packed ? 4 : rows);
     uint32_t vectorAlign = type.packed ? component : vectorSize;
@@ -482,10 +481,10 @@ std::string Identifier(const std::string& name)
 
 const std::set<std::string>& Unsupported()
 {
-    static const std::set<std::string> kWords = {"device",    "threadgroup", "kernel",  "atomic_int", "atomic_uint",
-                                                 "as_type",   "simd_sum",    "array",   "texture2d_array", "depth2d",
-                                                 "texture3d", "imageblock",  "visible", "ray_data",   "template",
-                                                 "typedef",   "enum",        "union",   "class",      "namespace"};
+    static const std::set<std::string> kWords = {"device", "threadgroup", "kernel", "atomic_int", "atomic_uint",
+                                                 "as_type", "simd_sum", "array", "texture2d_array", "depth2d",
+                                                 "texture3d", "imageblock", "visible", "ray_data", "template",
+                                                 "typedef", "enum", "union", "class", "namespace"};
     return kWords;
 }
 

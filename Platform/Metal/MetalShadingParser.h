@@ -34,8 +34,8 @@ struct TypeInfo
 {
     const char* glsl;
     int columns; // 1 for scalars and vectors
-    int rows;    // components of a vector or column
-    char kind;   // 'f' float, 'h' half, 'i' int, 'u' uint, 's' short, 'w' ushort, 'b' bool
+    int rows; // components of a vector or column
+    char kind; // 'f' float, 'h' half, 'i' int, 'u' uint, 's' short, 'w' ushort, 'b' bool
     bool packed;
 };
 
@@ -66,7 +66,7 @@ struct Struct
 
 struct Parameter
 {
-    std::string type;     // Metal type (first token) or texture kind
+    std::string type; // Metal type (first token) or texture kind
     std::string template_; // texture element type
     bool reference = false;
     std::string addressSpace;

@@ -32,7 +32,8 @@ bool SystemAddress::SetBinaryAddress(const char* dotted)
     return true;
 }
 
-BitStream::BitStream(const uint8_t* data, size_t byteCount) : m_Data(data, data + byteCount), m_WriteBit(byteCount * 8)
+BitStream::BitStream(const uint8_t* data, size_t byteCount) : m_Data(data, data + byteCount),
+                                                              m_WriteBit(byteCount * 8)
 {
 }
 

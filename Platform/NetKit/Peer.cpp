@@ -216,54 +216,54 @@ struct Peer::Host
     {
         switch (event.type)
         {
-        case ENET_EVENT_TYPE_CONNECT:
-        {
-            auto found = connections.find(event.peer);
-            if (found == connections.end())
+            case ENET_EVENT_TYPE_CONNECT:
             {
-                Connection connection;
-                connection.address = FromENet(event.peer->address);
-                connection.incoming = true;
-                connection.deadline = GetTime() + kHelloTimeout;
-                connections.emplace(event.peer, connection);
-            }
-            else
-            {
-                BitStream hello;
-                Wire::WriteHello(hello, owner->m_Guid.g, security, found->second.password);
-                SendControl(event.peer, hello);
-            }
-            ApplyTimeout(event.peer);
-            break;
-        }
-        case ENET_EVENT_TYPE_RECEIVE:
-        {
-            auto found = connections.find(event.peer);
-            if (found != connections.end())
-            {
-                if (event.channelID == kControlChannel)
-                    HandleControl(event.peer, found->second, event.packet->data, event.packet->dataLength);
-                else if (event.packet->dataLength != 0)
-                    Deliver(found->second, event.packet->data, event.packet->dataLength);
-            }
-            enet_packet_destroy(event.packet);
-            break;
-        }
-        case ENET_EVENT_TYPE_DISCONNECT:
-        {
-            auto found = connections.find(event.peer);
-            if (found == connections.end())
+                auto found = connections.find(event.peer);
+                if (found == connections.end())
+                {
+                    Connection connection;
+                    connection.address = FromENet(event.peer->address);
+                    connection.incoming = true;
+                    connection.deadline = GetTime() + kHelloTimeout;
+                    connections.emplace(event.peer, connection);
+                }
+                else
+                {
+                    BitStream hello;
+                    Wire::WriteHello(hello, owner->m_Guid.g, security, found->second.password);
+                    SendControl(event.peer, hello);
+                }
+                ApplyTimeout(event.peer);
                 break;
-            const Connection& connection = found->second;
-            if (connection.established)
-                Push(event.data == kGracefulMarker ? kIdDisconnectionNotification : kIdConnectionLost, connection);
-            else if (!connection.incoming && !connection.refused)
-                Push(kIdConnectionAttemptFailed, connection);
-            connections.erase(found);
-            break;
-        }
-        case ENET_EVENT_TYPE_NONE:
-            break;
+            }
+            case ENET_EVENT_TYPE_RECEIVE:
+            {
+                auto found = connections.find(event.peer);
+                if (found != connections.end())
+                {
+                    if (event.channelID == kControlChannel)
+                        HandleControl(event.peer, found->second, event.packet->data, event.packet->dataLength);
+                    else if (event.packet->dataLength != 0)
+                        Deliver(found->second, event.packet->data, event.packet->dataLength);
+                }
+                enet_packet_destroy(event.packet);
+                break;
+            }
+            case ENET_EVENT_TYPE_DISCONNECT:
+            {
+                auto found = connections.find(event.peer);
+                if (found == connections.end())
+                    break;
+                const Connection& connection = found->second;
+                if (connection.established)
+                    Push(event.data == kGracefulMarker ? kIdDisconnectionNotification : kIdConnectionLost, connection);
+                else if (!connection.incoming && !connection.refused)
+                    Push(kIdConnectionAttemptFailed, connection);
+                connections.erase(found);
+                break;
+            }
+            case ENET_EVENT_TYPE_NONE:
+                break;
         }
     }
 
@@ -339,7 +339,8 @@ void Peer::Host::ServiceLocked()
     t_ServicedHost = nullptr;
 }
 
-Peer::Peer() : m_Host(std::make_unique<Host>()), m_Guid{RandomGuid()} { m_Host->owner = this; }
+Peer::Peer() : m_Host(std::make_unique<Host>()),
+               m_Guid{RandomGuid()} { m_Host->owner = this; }
 
 Peer::~Peer()
 {
@@ -493,19 +494,19 @@ bool Peer::Send(const uint8_t* data, size_t length, PacketPriority, PacketReliab
     enet_uint32 flags = 0;
     switch (reliability)
     {
-    case kUnreliableSequenced:
-        break;
-    case kReliable:
-        channel = kReliableChannel;
-        flags = ENET_PACKET_FLAG_RELIABLE;
-        break;
-    case kReliableOrdered:
-        channel = static_cast<uint8_t>(orderingChannel);
-        flags = ENET_PACKET_FLAG_RELIABLE;
-        break;
-    default:
-        LogError("unknown reliability " + std::to_string(reliability));
-        return false;
+        case kUnreliableSequenced:
+            break;
+        case kReliable:
+            channel = kReliableChannel;
+            flags = ENET_PACKET_FLAG_RELIABLE;
+            break;
+        case kReliableOrdered:
+            channel = static_cast<uint8_t>(orderingChannel);
+            flags = ENET_PACKET_FLAG_RELIABLE;
+            break;
+        default:
+            LogError("unknown reliability " + std::to_string(reliability));
+            return false;
     }
     std::lock_guard<std::mutex> guard(m_Host->lock);
     if (!IsActive())

@@ -39,24 +39,24 @@ bool ParseControl(const uint8_t* data, size_t length, ControlFrame& frame)
         return false;
     switch (kind)
     {
-    case kHello:
-    {
-        uint8_t security = 0;
-        if (!stream.ReadU64(frame.guid) || !stream.ReadU8(security) || !stream.ReadCompressedString(frame.password))
+        case kHello:
+        {
+            uint8_t security = 0;
+            if (!stream.ReadU64(frame.guid) || !stream.ReadU8(security) || !stream.ReadCompressedString(frame.password))
+                return false;
+            frame.security = security != 0;
+            break;
+        }
+        case kAccept:
+            if (!stream.ReadU64(frame.guid) || !stream.ReadSystemAddress(frame.seenAddress))
+                return false;
+            break;
+        case kRefuse:
+            if (!stream.ReadU8(frame.refusal))
+                return false;
+            break;
+        default:
             return false;
-        frame.security = security != 0;
-        break;
-    }
-    case kAccept:
-        if (!stream.ReadU64(frame.guid) || !stream.ReadSystemAddress(frame.seenAddress))
-            return false;
-        break;
-    case kRefuse:
-        if (!stream.ReadU8(frame.refusal))
-            return false;
-        break;
-    default:
-        return false;
     }
     frame.kind = static_cast<ControlKind>(kind);
     return stream.GetNumberOfUnreadBits() == 0;

@@ -26,9 +26,9 @@ struct ControlFrame
     ControlKind kind = kHello;
     uint64_t guid = 0;
     bool security = false;
-    std::string password;     // hello
+    std::string password; // hello
     SystemAddress seenAddress; // accept: the client as the server sees it
-    uint8_t refusal = 0;      // refuse: the identifier the client reports
+    uint8_t refusal = 0; // refuse: the identifier the client reports
 };
 
 void WriteHello(BitStream& stream, uint64_t guid, bool security, const std::string& password);

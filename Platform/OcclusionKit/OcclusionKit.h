@@ -51,7 +51,10 @@ enum OcclusionKitLoadStatus
 };
 
 // Query flags: collect the visible objects as well as the reached cells.
-enum { kOcclusionKitQueryObjects = 2 };
+enum
+{
+    kOcclusionKitQueryObjects = 2
+};
 
 struct OcclusionKitBox
 {

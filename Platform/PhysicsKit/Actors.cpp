@@ -141,16 +141,20 @@ bool Geometry::isValid() const
     auto positive = [](float value) { return std::isfinite(value) && value > 0.0f; };
     switch (type)
     {
-    case kGeometrySphere: return positive(radius);
-    case kGeometryCapsule: return positive(radius) && std::isfinite(halfHeight) && halfHeight >= 0.0f;
-    case kGeometryBox: return positive(halfExtents.x) && positive(halfExtents.y) && positive(halfExtents.z);
-    case kGeometryConvexMesh:
-        return convexMesh != nullptr && positive(meshScale.x) && positive(meshScale.y) && positive(meshScale.z);
-    case kGeometryTriangleMesh:
-        return triangleMesh != nullptr && positive(meshScale.x) && positive(meshScale.y) && positive(meshScale.z);
-    case kGeometryHeightField:
-        return heightField != nullptr && positive(heightScale) && positive(rowScale) && positive(columnScale);
-    default: return false;
+        case kGeometrySphere:
+            return positive(radius);
+        case kGeometryCapsule:
+            return positive(radius) && std::isfinite(halfHeight) && halfHeight >= 0.0f;
+        case kGeometryBox:
+            return positive(halfExtents.x) && positive(halfExtents.y) && positive(halfExtents.z);
+        case kGeometryConvexMesh:
+            return convexMesh != nullptr && positive(meshScale.x) && positive(meshScale.y) && positive(meshScale.z);
+        case kGeometryTriangleMesh:
+            return triangleMesh != nullptr && positive(meshScale.x) && positive(meshScale.y) && positive(meshScale.z);
+        case kGeometryHeightField:
+            return heightField != nullptr && positive(heightScale) && positive(rowScale) && positive(columnScale);
+        default:
+            return false;
     }
 }
 
@@ -158,10 +162,14 @@ SharedKitObject* SharedObjectOf(const Geometry& geometry)
 {
     switch (geometry.type)
     {
-    case kGeometryConvexMesh: return geometry.convexMesh;
-    case kGeometryTriangleMesh: return geometry.triangleMesh;
-    case kGeometryHeightField: return geometry.heightField;
-    default: return nullptr;
+        case kGeometryConvexMesh:
+            return geometry.convexMesh;
+        case kGeometryTriangleMesh:
+            return geometry.triangleMesh;
+        case kGeometryHeightField:
+            return geometry.heightField;
+        default:
+            return nullptr;
     }
 }
 
@@ -211,29 +219,34 @@ btCollisionShape* CreateBulletGeometry(const Geometry& geometry, btTransform& of
     offset.setIdentity();
     switch (geometry.type)
     {
-    case kGeometrySphere: return new btSphereShape(geometry.radius);
-    case kGeometryCapsule: return new btCapsuleShapeX(geometry.radius, 2.0f * geometry.halfHeight);
-    case kGeometryBox:
-    {
-        // The margin lies inside the box; keep it below the smallest half extent.
-        const Vec3& h = geometry.halfExtents;
-        auto* box = new btBoxShape(ToBullet(h));
-        box->setMargin(std::min(0.04f, 0.5f * std::min({h.x, h.y, h.z})));
-        box->setImplicitShapeDimensions(ToBullet(h) - btVector3(box->getMargin(), box->getMargin(), box->getMargin()));
-        // Faces for clipping against triangles: a box rests on a mesh on all its corners at once.
-        box->initializePolyhedralFeatures();
-        return box;
-    }
-    case kGeometryConvexMesh: return CreateHull(*geometry.convexMesh, geometry.meshScale);
-    case kGeometryTriangleMesh:
-    {
-        MeshObjects* objects = ShapeAccess::objects(*geometry.triangleMesh);
-        if (objects == nullptr || objects->tree == nullptr)
+        case kGeometrySphere:
+            return new btSphereShape(geometry.radius);
+        case kGeometryCapsule:
+            return new btCapsuleShapeX(geometry.radius, 2.0f * geometry.halfHeight);
+        case kGeometryBox:
+        {
+            // The margin lies inside the box; keep it below the smallest half extent.
+            const Vec3& h = geometry.halfExtents;
+            auto* box = new btBoxShape(ToBullet(h));
+            box->setMargin(std::min(0.04f, 0.5f * std::min({h.x, h.y, h.z})));
+            box->setImplicitShapeDimensions(ToBullet(h) - btVector3(box->getMargin(), box->getMargin(), box->getMargin()));
+            // Faces for clipping against triangles: a box rests on a mesh on all its corners at once.
+            box->initializePolyhedralFeatures();
+            return box;
+        }
+        case kGeometryConvexMesh:
+            return CreateHull(*geometry.convexMesh, geometry.meshScale);
+        case kGeometryTriangleMesh:
+        {
+            MeshObjects* objects = ShapeAccess::objects(*geometry.triangleMesh);
+            if (objects == nullptr || objects->tree == nullptr)
+                return nullptr;
+            return new btScaledBvhTriangleMeshShape(objects->tree, ToBullet(geometry.meshScale));
+        }
+        case kGeometryHeightField:
+            return CreateHeights(geometry, offset);
+        default:
             return nullptr;
-        return new btScaledBvhTriangleMeshShape(objects->tree, ToBullet(geometry.meshScale));
-    }
-    case kGeometryHeightField: return CreateHeights(geometry, offset);
-    default: return nullptr;
     }
 }
 
@@ -241,13 +254,16 @@ float GeometryVolume(const Geometry& geometry)
 {
     switch (geometry.type)
     {
-    case kGeometrySphere: return 4.0f / 3.0f * kPi * geometry.radius * geometry.radius * geometry.radius;
-    case kGeometryCapsule:
-        return kPi * geometry.radius * geometry.radius * (2.0f * geometry.halfHeight + 4.0f / 3.0f * geometry.radius);
-    case kGeometryBox: return 8.0f * geometry.halfExtents.x * geometry.halfExtents.y * geometry.halfExtents.z;
-    case kGeometryConvexMesh:
-        return geometry.convexMesh->getVolume() * geometry.meshScale.x * geometry.meshScale.y * geometry.meshScale.z;
-    default: return 0.0f;
+        case kGeometrySphere:
+            return 4.0f / 3.0f * kPi * geometry.radius * geometry.radius * geometry.radius;
+        case kGeometryCapsule:
+            return kPi * geometry.radius * geometry.radius * (2.0f * geometry.halfHeight + 4.0f / 3.0f * geometry.radius);
+        case kGeometryBox:
+            return 8.0f * geometry.halfExtents.x * geometry.halfExtents.y * geometry.halfExtents.z;
+        case kGeometryConvexMesh:
+            return geometry.convexMesh->getVolume() * geometry.meshScale.x * geometry.meshScale.y * geometry.meshScale.z;
+        default:
+            return 0.0f;
     }
 }
 
@@ -288,26 +304,31 @@ Bounds GeometryQuery::getWorldBounds(const Geometry& geometry, const Transform& 
     btVector3 extents(0.0f, 0.0f, 0.0f);
     switch (geometry.type)
     {
-    case kGeometrySphere: extents.setValue(geometry.radius, geometry.radius, geometry.radius); break;
-    case kGeometryCapsule:
-    {
-        const btVector3 axis = basis.getColumn(0) * geometry.halfHeight;
-        extents = axis.absolute() + btVector3(geometry.radius, geometry.radius, geometry.radius);
-        break;
-    }
-    case kGeometryBox: extents = basis.absolute() * ToBullet(geometry.halfExtents); break;
-    case kGeometryConvexMesh:
-    case kGeometryTriangleMesh:
-    case kGeometryHeightField:
-    {
-        // The box of the geometry's own points, turned into the world.
-        btVector3 low, high;
-        LocalPointBounds(geometry, low, high);
-        const btVector3 middle = transform * ((low + high) * 0.5f);
-        extents = basis.absolute() * ((high - low) * 0.5f) * inflation;
-        return {FromBullet(middle - extents), FromBullet(middle + extents)};
-    }
-    default: break;
+        case kGeometrySphere:
+            extents.setValue(geometry.radius, geometry.radius, geometry.radius);
+            break;
+        case kGeometryCapsule:
+        {
+            const btVector3 axis = basis.getColumn(0) * geometry.halfHeight;
+            extents = axis.absolute() + btVector3(geometry.radius, geometry.radius, geometry.radius);
+            break;
+        }
+        case kGeometryBox:
+            extents = basis.absolute() * ToBullet(geometry.halfExtents);
+            break;
+        case kGeometryConvexMesh:
+        case kGeometryTriangleMesh:
+        case kGeometryHeightField:
+        {
+            // The box of the geometry's own points, turned into the world.
+            btVector3 low, high;
+            LocalPointBounds(geometry, low, high);
+            const btVector3 middle = transform * ((low + high) * 0.5f);
+            extents = basis.absolute() * ((high - low) * 0.5f) * inflation;
+            return {FromBullet(middle - extents), FromBullet(middle + extents)};
+        }
+        default:
+            break;
     }
     extents *= inflation;
     const btVector3& centre = transform.getOrigin();
@@ -368,7 +389,10 @@ uint32_t GeometryQuery::raycast(const Vec3& origin, const Vec3& unitDirection, c
 // Shapes.
 
 Shape::Shape(RigidActor& actor, Material& material, uint32_t flags)
-    : m_Actor(actor), m_Objects(new ShapeObjects), m_Material(&material), m_Flags(flags)
+    : m_Actor(actor),
+      m_Objects(new ShapeObjects),
+      m_Material(&material),
+      m_Flags(flags)
 {
 }
 
@@ -479,7 +503,10 @@ Transform Shape::getGlobalPose() const
 // Actors.
 
 RigidActor::RigidActor(Physics& physics, const Transform& pose, bool dynamic)
-    : m_Physics(physics), m_Objects(new ActorObjects), m_Pose(pose), m_Dynamic(dynamic)
+    : m_Physics(physics),
+      m_Objects(new ActorObjects),
+      m_Pose(pose),
+      m_Dynamic(dynamic)
 {
     if (m_Objects == nullptr)
         return;
@@ -783,7 +810,7 @@ void RigidActor::rebuild()
     // Bullet straightens inner-edge contacts only on an object that is the mesh itself.
     const int edgeFlag = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     object.setCollisionFlags(geometry->getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE ? (object.getCollisionFlags() | edgeFlag)
-                                                                                               : (object.getCollisionFlags() & ~edgeFlag));
+                                                                                              : (object.getCollisionFlags() & ~edgeFlag));
     object.setUserPointer(first != nullptr ? &first->m_Objects->filter : &objects.noPairs);
     if (m_Dynamic)
         static_cast<RigidDynamic*>(this)->applyMassProperties();
@@ -921,11 +948,19 @@ void RigidDynamic::addForce(const Vec3& force, ForceMode mode, bool wake)
     const btVector3 value = ToBullet(force);
     switch (mode)
     {
-    case kForceModeImpulse: body->applyCentralImpulse(value); break;
-    case kForceModeVelocityChange: body->setLinearVelocity(body->getLinearVelocity() + value); break;
-    case kForceModeAcceleration: body->applyCentralForce(value * m_Mass); break;
-    case kForceModeForce:
-    default: body->applyCentralForce(value); break;
+        case kForceModeImpulse:
+            body->applyCentralImpulse(value);
+            break;
+        case kForceModeVelocityChange:
+            body->setLinearVelocity(body->getLinearVelocity() + value);
+            break;
+        case kForceModeAcceleration:
+            body->applyCentralForce(value * m_Mass);
+            break;
+        case kForceModeForce:
+        default:
+            body->applyCentralForce(value);
+            break;
     }
     if (wake)
         body->activate(true);
@@ -944,11 +979,19 @@ void RigidDynamic::addTorque(const Vec3& torque, ForceMode mode, bool wake)
     const btMatrix3x3 inertia = basis.scaled(ToBullet(m_Inertia)) * basis.transpose();
     switch (mode)
     {
-    case kForceModeImpulse: body->applyTorqueImpulse(value); break;
-    case kForceModeVelocityChange: body->setAngularVelocity(body->getAngularVelocity() + value); break;
-    case kForceModeAcceleration: body->applyTorque(inertia * value); break;
-    case kForceModeForce:
-    default: body->applyTorque(value); break;
+        case kForceModeImpulse:
+            body->applyTorqueImpulse(value);
+            break;
+        case kForceModeVelocityChange:
+            body->setAngularVelocity(body->getAngularVelocity() + value);
+            break;
+        case kForceModeAcceleration:
+            body->applyTorque(inertia * value);
+            break;
+        case kForceModeForce:
+        default:
+            body->applyTorque(value);
+            break;
     }
     if (wake)
         body->activate(true);
@@ -963,8 +1006,9 @@ void RigidDynamic::addForceAtPosition(const Vec3& force, const Vec3& position, F
     // An acceleration or velocity change at a point is the same at the centre, turned by the
     // body's inertia; the kit's callers use force and impulse.
     addForce(force, mode, wake);
-    addTorque(FromBullet(torque), mode == kForceModeAcceleration ? kForceModeForce
-                                  : mode == kForceModeVelocityChange ? kForceModeImpulse : mode, wake);
+    addTorque(FromBullet(torque), mode == kForceModeAcceleration ? kForceModeForce : mode == kForceModeVelocityChange ? kForceModeImpulse
+                                                                                                                      : mode,
+              wake);
 }
 
 void RigidDynamic::setRigidBodyFlag(RigidBodyFlag flag, bool value)

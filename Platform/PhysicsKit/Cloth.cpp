@@ -75,8 +75,7 @@ void ClothFabric::release()
 
 ClothFabric* ClothFabric::cook(const ClothMeshDesc& mesh, const Vec3& gravityDir)
 {
-    if (mesh.points == nullptr || mesh.pointCount == 0 || mesh.pointCount > 65536 || mesh.triangles == nullptr
-        || mesh.triangleCount == 0 || !IsFinite(gravityDir))
+    if (mesh.points == nullptr || mesh.pointCount == 0 || mesh.pointCount > 65536 || mesh.triangles == nullptr || mesh.triangleCount == 0 || !IsFinite(gravityDir))
     {
         ReportError(kErrorInvalidParameter, __FILE__, __LINE__, "ClothFabric::cook: the mesh description is not valid");
         return nullptr;
@@ -146,9 +145,9 @@ ClothFabric* ClothFabric::cook(const ClothMeshDesc& mesh, const Vec3& gravityDir
         const uint16_t a = uint16_t(std::min(edge.opposite0, edge.opposite1));
         const uint16_t b = uint16_t(std::max(edge.opposite0, edge.opposite1));
         const bool linked = std::binary_search(unique.begin(), unique.end(), Edge{a, b, 0, 0},
-            [](const Edge& l, const Edge& r) { return l.a != r.a ? l.a < r.a : l.b < r.b; });
+                                               [](const Edge& l, const Edge& r) { return l.a != r.a ? l.a < r.a : l.b < r.b; });
         const bool bent = std::any_of(phases[kClothPhaseBending].begin(), phases[kClothPhaseBending].end(),
-            [&](const ClothLink& link) { return link.a == a && link.b == b; });
+                                      [&](const ClothLink& link) { return link.a == a && link.b == b; });
         if (!linked && !bent)
             phases[kClothPhaseBending].push_back({a, b, float((position(b) - position(a)).length())});
     }
@@ -205,8 +204,7 @@ ClothFabric* ClothFabric::cook(const ClothMeshDesc& mesh, const Vec3& gravityDir
     }
     fabric->m_TetherCount = uint32_t(tethers.size());
     fabric->m_Tethers = CopyArray(tethers.data(), fabric->m_TetherCount);
-    if (fabric->m_Links[0] == nullptr || fabric->m_Links[1] == nullptr || fabric->m_Links[2] == nullptr
-        || fabric->m_Tethers == nullptr)
+    if (fabric->m_Links[0] == nullptr || fabric->m_Links[1] == nullptr || fabric->m_Links[2] == nullptr || fabric->m_Tethers == nullptr)
     {
         ReportError(kErrorOutOfMemory, __FILE__, __LINE__, "ClothFabric::cook: out of memory");
         fabric->release();
@@ -422,7 +420,7 @@ bool Cloth::setCollisionSpheres(const ClothSphere* spheres, uint32_t count)
     if (count > kMaxCollisionSpheres || (count > 0 && spheres == nullptr))
     {
         ReportError(kErrorInvalidParameter, __FILE__, __LINE__, "Cloth::setCollisionSpheres: %u spheres, at most %u",
-            count, kMaxCollisionSpheres);
+                    count, kMaxCollisionSpheres);
         return false;
     }
     std::copy(spheres, spheres + count, m_Spheres);
@@ -445,7 +443,7 @@ bool Cloth::addCollisionCapsule(uint32_t first, uint32_t second)
     if (first >= m_SphereCount || second >= m_SphereCount || first == second || m_CapsuleCount >= kMaxCollisionSpheres)
     {
         ReportError(kErrorInvalidParameter, __FILE__, __LINE__, "Cloth::addCollisionCapsule: spheres %u and %u are not valid",
-            first, second);
+                    first, second);
         return false;
     }
     m_Capsules[m_CapsuleCount * 2] = first;

@@ -45,7 +45,10 @@ class MoveFilter final : public QueryFilterCallback
 {
 public:
     MoveFilter(Controller& self, const ControllerManager& manager, const ControllerFilters& filters, const Vec3& direction)
-        : m_Self(self), m_Manager(manager), m_Filters(filters), m_Direction(direction)
+        : m_Self(self),
+          m_Manager(manager),
+          m_Filters(filters),
+          m_Direction(direction)
     {
     }
 
@@ -95,8 +98,15 @@ bool CapsuleControllerDesc::isValid() const
 }
 
 Controller::Controller(ControllerManager& manager, const CapsuleControllerDesc& desc)
-    : m_Manager(manager), m_Position(desc.position), m_Radius(desc.radius), m_Height(desc.height), m_StepOffset(desc.stepOffset),
-      m_ContactOffset(desc.contactOffset), m_SlopeLimit(desc.slopeLimit), m_Report(desc.reportCallback), m_UserData(desc.userData)
+    : m_Manager(manager),
+      m_Position(desc.position),
+      m_Radius(desc.radius),
+      m_Height(desc.height),
+      m_StepOffset(desc.stepOffset),
+      m_ContactOffset(desc.contactOffset),
+      m_SlopeLimit(desc.slopeLimit),
+      m_Report(desc.reportCallback),
+      m_UserData(desc.userData)
 {
 }
 

@@ -349,7 +349,8 @@ namespace
 class CellRayWalk final : public btTriangleCallback
 {
 public:
-    CellRayWalk(const CellDiagonalHeightField& field, btTriangleRaycastCallback& ray) : m_Field(field), m_Ray(ray) {}
+    CellRayWalk(const CellDiagonalHeightField& field, btTriangleRaycastCallback& ray) : m_Field(field),
+                                                                                        m_Ray(ray) {}
     void processTriangle(btVector3*, int row, int column) override
     {
         if (row == m_Row && column == m_Column)

@@ -98,7 +98,8 @@ public:
     ErrorCallback& getErrorCallback() const { return m_Errors; }
 
 private:
-    Foundation(AllocatorCallback& allocator, ErrorCallback& errors) : m_Allocator(allocator), m_Errors(errors) {}
+    Foundation(AllocatorCallback& allocator, ErrorCallback& errors) : m_Allocator(allocator),
+                                                                      m_Errors(errors) {}
     AllocatorCallback& m_Allocator;
     ErrorCallback& m_Errors;
 };

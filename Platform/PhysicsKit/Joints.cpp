@@ -107,7 +107,10 @@ class DistanceConstraint final : public btTypedConstraint
 public:
     DistanceConstraint(btRigidBody& body0, btRigidBody& body1, const btTransform& frame0, const btTransform& frame1,
                        const DistanceJoint& joint)
-        : btTypedConstraint(MAX_CONSTRAINT_TYPE, body0, body1), m_Frame0(frame0), m_Frame1(frame1), m_Joint(joint)
+        : btTypedConstraint(MAX_CONSTRAINT_TYPE, body0, body1),
+          m_Frame0(frame0),
+          m_Frame1(frame1),
+          m_Joint(joint)
     {
     }
 
@@ -357,7 +360,8 @@ struct JointRegistry
             return actor != nullptr && actor->isDynamic() &&
                    (static_cast<RigidDynamic*>(actor)->getRigidBodyFlags() & kRigidBodyKinematic) == 0;
         };
-        const int moved = movable(joint.m_Actors[1]) ? 1 : movable(joint.m_Actors[0]) ? 0 : -1;
+        const int moved = movable(joint.m_Actors[1]) ? 1 : movable(joint.m_Actors[0]) ? 0
+                                                                                      : -1;
         if (moved < 0)
             return;
         const btTransform frame0 = ToBullet(WorldFrame(joint.m_Actors[0], joint.m_LocalPoses[0]));
@@ -412,7 +416,10 @@ void ForgetActorJoints(RigidActor& actor, bool released)
 
 Joint::Joint(Physics& physics, JointType type, RigidActor* actor0, const Transform& frame0, RigidActor* actor1,
              const Transform& frame1)
-    : m_Physics(physics), m_Type(type), m_Actors{actor0, actor1}, m_LocalPoses{frame0, frame1},
+    : m_Physics(physics),
+      m_Type(type),
+      m_Actors{actor0, actor1},
+      m_LocalPoses{frame0, frame1},
       m_Feedback(new btJointFeedback)
 {
     // The world's side: a body of no mass at the origin, of this joint alone so that Bullet's
@@ -814,7 +821,6 @@ void DistanceJoint::setFrames(const btTransform& frame0, const btTransform& fram
 {
     static_cast<DistanceConstraint*>(m_Constraint)->setFrames(frame0, frame1);
 }
-
 
 float DistanceJoint::getDistance() const
 {

@@ -15,7 +15,8 @@ struct KitAllocator
     using value_type = T;
     KitAllocator() = default;
     template<class U>
-    KitAllocator(const KitAllocator<U>&) {}
+    KitAllocator(const KitAllocator<U>&)
+    {}
 
     T* allocate(size_t count)
     {
@@ -27,6 +28,9 @@ struct KitAllocator
     void deallocate(T* pointer, size_t) { btAlignedFree(pointer); }
 
     template<class U>
-    bool operator==(const KitAllocator<U>&) const { return true; }
+    bool operator==(const KitAllocator<U>&) const
+    {
+        return true;
+    }
 };
 } // namespace PhysicsKit

@@ -98,7 +98,8 @@ private:
     FilterShader m_Shader;
     // Stale entries of freed objects never match: a new object's filter has a newer stamp.
     mutable std::unordered_map<PairKey, CachedPair, PairKeyHash, std::equal_to<PairKey>,
-                               KitAllocator<std::pair<const PairKey, CachedPair>>> m_Cache;
+                               KitAllocator<std::pair<const PairKey, CachedPair>>>
+        m_Cache;
     mutable uint64_t m_Calls = 0;
 };
 

@@ -27,11 +27,15 @@ float CombineCoefficients(CombineMode mode0, float value0, CombineMode mode1, fl
 {
     switch (std::max(mode0, mode1))
     {
-    case kCombineMin: return std::min(value0, value1);
-    case kCombineMultiply: return value0 * value1;
-    case kCombineMax: return std::max(value0, value1);
-    case kCombineAverage:
-    default: return (value0 + value1) * 0.5f;
+        case kCombineMin:
+            return std::min(value0, value1);
+        case kCombineMultiply:
+            return value0 * value1;
+        case kCombineMax:
+            return std::max(value0, value1);
+        case kCombineAverage:
+        default:
+            return (value0 + value1) * 0.5f;
     }
 }
 

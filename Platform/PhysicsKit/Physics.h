@@ -56,7 +56,8 @@ public:
 
 private:
     friend class Physics;
-    Material(Physics& physics, uint32_t index) : m_Physics(physics), m_Index(index) {}
+    Material(Physics& physics, uint32_t index) : m_Physics(physics),
+                                                 m_Index(index) {}
     ~Material() = default;
     Physics& m_Physics;
     uint32_t m_Index;

@@ -62,7 +62,8 @@ enum HitFlag : uint32_t
 class RaycastBuffer
 {
 public:
-    RaycastBuffer(RaycastHit* touches, uint32_t maxTouches) : touches(touches), maxTouches(maxTouches) {}
+    RaycastBuffer(RaycastHit* touches, uint32_t maxTouches) : touches(touches),
+                                                              maxTouches(maxTouches) {}
     virtual ~RaycastBuffer() = default;
     virtual bool processTouches(const RaycastHit* hits, uint32_t count) = 0;
     RaycastHit* touches;

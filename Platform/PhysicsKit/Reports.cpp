@@ -98,7 +98,7 @@ void Scene::reportEvents()
             // A manifold's points mostly name the pair of the entry gathered last.
             bool isNew = false;
             const uint32_t at = !gathered.empty() && key == lastKey ? uint32_t(gathered.size() - 1)
-                                                                     : index.insert(key, uint32_t(gathered.size()), isNew);
+                                                                    : index.insert(key, uint32_t(gathered.size()), isNew);
             if (isNew)
             {
                 lastKey = key;

@@ -64,8 +64,10 @@ uint16_t FilterCallback::pairFlags(const btCollisionObject* object0, const btCol
 }
 
 SceneWorld::SceneWorld(FilterShader shader)
-    : configuration(SmallPools()), dispatcher(&configuration),
-      world(&dispatcher, &broadphase, &solver, &configuration), filter(shader)
+    : configuration(SmallPools()),
+      dispatcher(&configuration),
+      world(&dispatcher, &broadphase, &solver, &configuration),
+      filter(shader)
 {
     world.getPairCache()->setOverlapFilterCallback(&filter);
     // Polyhedra (boxes) clip their faces against triangles: a flat face gets its corners as
@@ -288,8 +290,10 @@ void LightCpuTask::release()
 }
 
 SceneDesc::SceneDesc(const TolerancesScale& scale)
-    : meshContactMargin(0.01f * scale.length), contactCorrelationDistance(0.025f * scale.length),
-      bounceThresholdVelocity(0.2f * scale.speed), frictionOffsetThreshold(0.04f * scale.length)
+    : meshContactMargin(0.01f * scale.length),
+      contactCorrelationDistance(0.025f * scale.length),
+      bounceThresholdVelocity(0.2f * scale.speed),
+      frictionOffsetThreshold(0.04f * scale.length)
 {
 }
 
@@ -320,8 +324,12 @@ Scene* Physics::createScene(const SceneDesc& desc)
 }
 
 Scene::Scene(Physics& physics, const SceneDesc& desc)
-    : m_Physics(physics), m_World(new SceneWorld(desc.filterShader)), m_TaskManager(*desc.cpuDispatcher),
-      m_StepTask(new StepTask(*this)), m_EventCallback(desc.simulationEventCallback), m_Flags(desc.flags),
+    : m_Physics(physics),
+      m_World(new SceneWorld(desc.filterShader)),
+      m_TaskManager(*desc.cpuDispatcher),
+      m_StepTask(new StepTask(*this)),
+      m_EventCallback(desc.simulationEventCallback),
+      m_Flags(desc.flags),
       m_WakeCounterResetValue(desc.wakeCounterResetValue)
 {
     if (m_World == nullptr)

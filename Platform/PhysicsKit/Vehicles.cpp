@@ -91,7 +91,7 @@ void VehicleNoDrive::setToRestState()
 }
 
 VehicleDrivableSurfaceToTireFrictionPairs* VehicleDrivableSurfaceToTireFrictionPairs::allocate(uint32_t tireTypes,
-                                                                                             uint32_t surfaceTypes)
+                                                                                               uint32_t surfaceTypes)
 {
     if (tireTypes == 0 || surfaceTypes == 0)
         return nullptr;

@@ -216,7 +216,9 @@ public:
 
 private:
     VehicleDrivableSurfaceToTireFrictionPairs(uint32_t tireTypes, uint32_t surfaceTypes, float* friction)
-        : m_TireTypes(tireTypes), m_SurfaceTypes(surfaceTypes), m_Friction(friction)
+        : m_TireTypes(tireTypes),
+          m_SurfaceTypes(surfaceTypes),
+          m_Friction(friction)
     {
     }
     ~VehicleDrivableSurfaceToTireFrictionPairs() = default;
@@ -250,7 +252,10 @@ public:
 
 private:
     BatchQuery(Scene& scene, RaycastQueryResult* results, uint32_t capacity, BatchQueryPreFilterShader shader)
-        : m_Scene(scene), m_Results(results), m_Capacity(capacity), m_Shader(shader)
+        : m_Scene(scene),
+          m_Results(results),
+          m_Capacity(capacity),
+          m_Shader(shader)
     {
     }
     ~BatchQuery() = default;

@@ -39,7 +39,8 @@ public:
 class Reader
 {
 public:
-    Reader(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
+    Reader(const uint8_t* data, size_t size) : m_Data(data),
+                                               m_Size(size) {}
     bool U32(uint32_t& value)
     {
         if (m_Size - m_Position < 4)

@@ -94,93 +94,93 @@ bool EvaluateOutput(const Prototype& prototype, uint32_t outputUID, const InputV
         };
         switch (node.op)
         {
-        case kNodeConstant:
-            fill([&](int, int, float* p) { std::copy(node.colour, node.colour + 4, p); });
-            break;
-        case kNodeInputValue:
-        {
-            const Input& input = *prototype.FindInputByUID(node.reference);
-            const std::array<float, 4> v = GetInputValue(input, values);
-            const int components = kComponentCounts[input.kind];
-            const float colour[4] = {v[0], components == 1 ? v[0] : (components >= 2 ? v[1] : 0.0f),
-                                     components == 1 ? v[0] : (components >= 3 ? v[2] : 0.0f), components == 4 ? v[3] : 1.0f};
-            fill([&](int, int, float* p) { std::copy(colour, colour + 4, p); });
-            break;
-        }
-        case kNodeLinearGradient:
-            fill([&](int x, int y, float* p) {
-                const float t = node.parameters[0] == 0.0f ? (float(x) + 0.5f) / float(width) : (float(y) + 0.5f) / float(height);
-                for (int c = 0; c < 4; ++c)
-                    p[c] = node.colour[c] + (node.colour2[c] - node.colour[c]) * t;
-            });
-            break;
-        case kNodeChecker:
-        {
-            const int cell = CellSize(node.parameters[0]);
-            fill([&](int x, int y, float* p) {
-                const float* colour = ((x / cell + y / cell) & 1) != 0 ? node.colour2 : node.colour;
-                std::copy(colour, colour + 4, p);
-            });
-            break;
-        }
-        case kNodeValueNoise:
-        {
-            const uint32_t seed = uint32_t(int32_t(InputComponent(prototype, "$randomseed", values, 0.0f)));
-            const int cell = CellSize(node.parameters[0]);
-            const int cellsX = std::max(1, width / cell), cellsY = std::max(1, height / cell);
-            fill([&](int x, int y, float* p) {
-                const int cx = x / cell, cy = y / cell;
-                const float fx = float(x % cell) / float(cell), fy = float(y % cell) / float(cell);
-                const float top = Lattice(seed, cx, cy, cellsX, cellsY) * (1 - fx) + Lattice(seed, cx + 1, cy, cellsX, cellsY) * fx;
-                const float bottom =
-                    Lattice(seed, cx, cy + 1, cellsX, cellsY) * (1 - fx) + Lattice(seed, cx + 1, cy + 1, cellsX, cellsY) * fx;
-                const float v = top * (1 - fy) + bottom * fy;
-                p[0] = p[1] = p[2] = v;
-                p[3] = 1.0f;
-            });
-            break;
-        }
-        case kNodeBlend:
-            for (size_t i = 0; i < out.size(); ++i)
-                out[i] = (*a)[i] + ((*b)[i] - (*a)[i]) * node.parameters[0];
-            break;
-        case kNodeMultiply:
-            for (size_t i = 0; i < out.size(); ++i)
-                out[i] = (*a)[i] * (*b)[i];
-            break;
-        case kNodeLevels:
-        {
-            const float low = node.parameters[0], high = node.parameters[1];
-            const float range = high != low ? high - low : 1.0f;
-            for (size_t i = 0; i < out.size(); ++i)
-                out[i] = std::clamp(((*a)[i] - low) / range, 0.0f, 1.0f);
-            break;
-        }
-        case kNodeChannelPick:
-            for (size_t i = 0; i < pixelCount; ++i)
+            case kNodeConstant:
+                fill([&](int, int, float* p) { std::copy(node.colour, node.colour + 4, p); });
+                break;
+            case kNodeInputValue:
             {
-                const float v = (*a)[i * 4 + node.reference];
-                out[i * 4] = out[i * 4 + 1] = out[i * 4 + 2] = v;
-                out[i * 4 + 3] = 1.0f;
+                const Input& input = *prototype.FindInputByUID(node.reference);
+                const std::array<float, 4> v = GetInputValue(input, values);
+                const int components = kComponentCounts[input.kind];
+                const float colour[4] = {v[0], components == 1 ? v[0] : (components >= 2 ? v[1] : 0.0f),
+                                         components == 1 ? v[0] : (components >= 3 ? v[2] : 0.0f), components == 4 ? v[3] : 1.0f};
+                fill([&](int, int, float* p) { std::copy(colour, colour + 4, p); });
+                break;
             }
-            break;
-        case kNodeImageInput:
-        {
-            FloatImage image;
-            if (images && images(node.reference, width, height, image) && image.width == width && image.height == height &&
-                image.rgba.size() == out.size())
-                out = image.rgba;
-            break;
-        }
-        case kNodeTimeStep:
-        {
-            const float time = InputComponent(prototype, "$time", values, 0.0f);
-            const float* colour = time < node.parameters[0] ? node.colour : node.colour2;
-            fill([&](int, int, float* p) { std::copy(colour, colour + 4, p); });
-            break;
-        }
-        default:
-            break;
+            case kNodeLinearGradient:
+                fill([&](int x, int y, float* p) {
+                    const float t = node.parameters[0] == 0.0f ? (float(x) + 0.5f) / float(width) : (float(y) + 0.5f) / float(height);
+                    for (int c = 0; c < 4; ++c)
+                        p[c] = node.colour[c] + (node.colour2[c] - node.colour[c]) * t;
+                });
+                break;
+            case kNodeChecker:
+            {
+                const int cell = CellSize(node.parameters[0]);
+                fill([&](int x, int y, float* p) {
+                    const float* colour = ((x / cell + y / cell) & 1) != 0 ? node.colour2 : node.colour;
+                    std::copy(colour, colour + 4, p);
+                });
+                break;
+            }
+            case kNodeValueNoise:
+            {
+                const uint32_t seed = uint32_t(int32_t(InputComponent(prototype, "$randomseed", values, 0.0f)));
+                const int cell = CellSize(node.parameters[0]);
+                const int cellsX = std::max(1, width / cell), cellsY = std::max(1, height / cell);
+                fill([&](int x, int y, float* p) {
+                    const int cx = x / cell, cy = y / cell;
+                    const float fx = float(x % cell) / float(cell), fy = float(y % cell) / float(cell);
+                    const float top = Lattice(seed, cx, cy, cellsX, cellsY) * (1 - fx) + Lattice(seed, cx + 1, cy, cellsX, cellsY) * fx;
+                    const float bottom =
+                        Lattice(seed, cx, cy + 1, cellsX, cellsY) * (1 - fx) + Lattice(seed, cx + 1, cy + 1, cellsX, cellsY) * fx;
+                    const float v = top * (1 - fy) + bottom * fy;
+                    p[0] = p[1] = p[2] = v;
+                    p[3] = 1.0f;
+                });
+                break;
+            }
+            case kNodeBlend:
+                for (size_t i = 0; i < out.size(); ++i)
+                    out[i] = (*a)[i] + ((*b)[i] - (*a)[i]) * node.parameters[0];
+                break;
+            case kNodeMultiply:
+                for (size_t i = 0; i < out.size(); ++i)
+                    out[i] = (*a)[i] * (*b)[i];
+                break;
+            case kNodeLevels:
+            {
+                const float low = node.parameters[0], high = node.parameters[1];
+                const float range = high != low ? high - low : 1.0f;
+                for (size_t i = 0; i < out.size(); ++i)
+                    out[i] = std::clamp(((*a)[i] - low) / range, 0.0f, 1.0f);
+                break;
+            }
+            case kNodeChannelPick:
+                for (size_t i = 0; i < pixelCount; ++i)
+                {
+                    const float v = (*a)[i * 4 + node.reference];
+                    out[i * 4] = out[i * 4 + 1] = out[i * 4 + 2] = v;
+                    out[i * 4 + 3] = 1.0f;
+                }
+                break;
+            case kNodeImageInput:
+            {
+                FloatImage image;
+                if (images && images(node.reference, width, height, image) && image.width == width && image.height == height &&
+                    image.rgba.size() == out.size())
+                    out = image.rgba;
+                break;
+            }
+            case kNodeTimeStep:
+            {
+                const float time = InputComponent(prototype, "$time", values, 0.0f);
+                const float* colour = time < node.parameters[0] ? node.colour : node.colour2;
+                fill([&](int, int, float* p) { std::copy(colour, colour + 4, p); });
+                break;
+            }
+            default:
+                break;
         }
     }
     result.width = width;

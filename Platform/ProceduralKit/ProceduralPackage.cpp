@@ -93,14 +93,14 @@ int GetNodeSourceCount(uint32_t op)
 {
     switch (op)
     {
-    case kNodeBlend:
-    case kNodeMultiply:
-        return 2;
-    case kNodeLevels:
-    case kNodeChannelPick:
-        return 1;
-    default:
-        return 0;
+        case kNodeBlend:
+        case kNodeMultiply:
+            return 2;
+        case kNodeLevels:
+        case kNodeChannelPick:
+            return 1;
+        default:
+            return 0;
     }
 }
 

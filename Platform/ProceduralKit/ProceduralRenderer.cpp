@@ -176,7 +176,9 @@ bool ReadHostImage(const uint8_t* record, int width, int height, FloatImage& ima
     memcpy(&w, record + 8, 2);
     memcpy(&h, record + 10, 2);
     const int format = record[12];
-    const int bytesPerPixel = format == 4 ? 4 : format == 3 ? 3 : format == 1 ? 1 : 0;
+    const int bytesPerPixel = format == 4 ? 4 : format == 3 ? 3
+                                            : format == 1   ? 1
+                                                            : 0;
     if (pixels == nullptr || bytesPerPixel == 0 || w != width || h != height)
         return false;
     image.width = width;
@@ -310,26 +312,26 @@ int RenderContextSetCallback(RenderContext* context, uint32_t slot, void* functi
         return kResultInvalidArgument;
     switch (slot)
     {
-    case kSlotOutputCompleted:
-        context->outputCompleted = reinterpret_cast<OutputCompletedCallback>(function);
-        return kResultOk;
-    case kSlotBudgetExceeded:
-        context->budgetExceeded = reinterpret_cast<BudgetExceededCallback>(function);
-        return kResultOk;
-    case kSlotMalloc:
-        context->allocate = reinterpret_cast<MallocCallback>(function);
-        return kResultOk;
-    case kSlotFree:
-        context->release = reinterpret_cast<FreeCallback>(function);
-        return kResultOk;
-    case kSlotInputImage:
-        context->inputImage = reinterpret_cast<InputImageCallback>(function);
-        return kResultOk;
-    case kSlotPassThrough:
-        context->passThrough = reinterpret_cast<PassThroughCallback>(function);
-        return kResultOk;
-    default:
-        return kResultInvalidArgument;
+        case kSlotOutputCompleted:
+            context->outputCompleted = reinterpret_cast<OutputCompletedCallback>(function);
+            return kResultOk;
+        case kSlotBudgetExceeded:
+            context->budgetExceeded = reinterpret_cast<BudgetExceededCallback>(function);
+            return kResultOk;
+        case kSlotMalloc:
+            context->allocate = reinterpret_cast<MallocCallback>(function);
+            return kResultOk;
+        case kSlotFree:
+            context->release = reinterpret_cast<FreeCallback>(function);
+            return kResultOk;
+        case kSlotInputImage:
+            context->inputImage = reinterpret_cast<InputImageCallback>(function);
+            return kResultOk;
+        case kSlotPassThrough:
+            context->passThrough = reinterpret_cast<PassThroughCallback>(function);
+            return kResultOk;
+        default:
+            return kResultInvalidArgument;
     }
 }
 

@@ -26,7 +26,8 @@ Result EnterDetachCall(DSP* dsp, const char* call)
 }
 } // namespace
 
-DSPUnit::DSPUnit(SystemObject& system, DSPRole role) : system(system), role(role)
+DSPUnit::DSPUnit(SystemObject& system, DSPRole role) : system(system),
+                                                       role(role)
 {
     state.instance = this;
 }

@@ -36,11 +36,16 @@ template<class T, MemoryType Type = kMemoryNormal>
 struct KitAllocator
 {
     using value_type = T;
-    template<class U> struct rebind { using other = KitAllocator<U, Type>; };
+    template<class U>
+    struct rebind
+    {
+        using other = KitAllocator<U, Type>;
+    };
 
     KitAllocator() = default;
     template<class U>
-    KitAllocator(const KitAllocator<U, Type>&) {}
+    KitAllocator(const KitAllocator<U, Type>&)
+    {}
 
     T* allocate(size_t count)
     {
@@ -52,8 +57,14 @@ struct KitAllocator
     void deallocate(T* pointer, size_t) { KitFree(pointer, Type); }
 
     template<class U>
-    bool operator==(const KitAllocator<U, Type>&) const { return true; }
+    bool operator==(const KitAllocator<U, Type>&) const
+    {
+        return true;
+    }
     template<class U>
-    bool operator!=(const KitAllocator<U, Type>&) const { return false; }
+    bool operator!=(const KitAllocator<U, Type>&) const
+    {
+        return false;
+    }
 };
 } // namespace SoundKit

@@ -35,7 +35,8 @@ off_t SeekMemory(void* handle, off_t offset, int whence)
     if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
         return -1;
     MemoryCursor& cursor = *static_cast<MemoryCursor*>(handle);
-    const off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? off_t(cursor.position) : off_t(cursor.size);
+    const off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? off_t(cursor.position)
+                                                                   : off_t(cursor.size);
     if (offset < -base || offset > off_t(cursor.size) - base)
         return -1;
     cursor.position = size_t(base + offset);

@@ -91,17 +91,17 @@ int RawBytesPerSample(SoundFormat format)
 {
     switch (format)
     {
-    case kSoundFormatPCM8:
-        return 1;
-    case kSoundFormatPCM16:
-        return 2;
-    case kSoundFormatPCM24:
-        return 3;
-    case kSoundFormatPCM32:
-    case kSoundFormatPCMFloat:
-        return 4;
-    default:
-        return 0;
+        case kSoundFormatPCM8:
+            return 1;
+        case kSoundFormatPCM16:
+            return 2;
+        case kSoundFormatPCM24:
+            return 3;
+        case kSoundFormatPCM32:
+        case kSoundFormatPCMFloat:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -146,7 +146,7 @@ Result DecodeWav(SoundObject& sound, const unsigned char* data, size_t size)
     sound.channels = wav.channels;
     sound.sampleRate = wav.sampleRate;
     sound.bits = wav.bits;
-    sound.format = wav.isFloat        ? kSoundFormatPCMFloat
+    sound.format = wav.isFloat      ? kSoundFormatPCMFloat
                    : wav.bits == 8  ? kSoundFormatPCM8
                    : wav.bits == 16 ? kSoundFormatPCM16
                    : wav.bits == 24 ? kSoundFormatPCM24
@@ -232,15 +232,15 @@ unsigned ToFrames(const SoundObject& sound, unsigned value, TimeUnit unit, bool*
     *valid = true;
     switch (unit)
     {
-    case kTimeUnitPCM:
-        return value;
-    case kTimeUnitMS:
-        return unsigned(uint64_t(value) * uint64_t(sound.sampleRate) / 1000u);
-    case kTimeUnitPCMBytes:
-        return value / unsigned(sound.channels * sound.bits / 8);
-    default:
-        *valid = false;
-        return 0;
+        case kTimeUnitPCM:
+            return value;
+        case kTimeUnitMS:
+            return unsigned(uint64_t(value) * uint64_t(sound.sampleRate) / 1000u);
+        case kTimeUnitPCMBytes:
+            return value / unsigned(sound.channels * sound.bits / 8);
+        default:
+            *valid = false;
+            return 0;
     }
 }
 
@@ -249,15 +249,15 @@ unsigned FromFrames(const SoundObject& sound, unsigned frames, TimeUnit unit, bo
     *valid = true;
     switch (unit)
     {
-    case kTimeUnitPCM:
-        return frames;
-    case kTimeUnitMS:
-        return unsigned(uint64_t(frames) * 1000u / uint64_t(sound.sampleRate));
-    case kTimeUnitPCMBytes:
-        return frames * unsigned(sound.channels * sound.bits / 8);
-    default:
-        *valid = false;
-        return 0;
+        case kTimeUnitPCM:
+            return frames;
+        case kTimeUnitMS:
+            return unsigned(uint64_t(frames) * 1000u / uint64_t(sound.sampleRate));
+        case kTimeUnitPCMBytes:
+            return frames * unsigned(sound.channels * sound.bits / 8);
+        default:
+            *valid = false;
+            return 0;
     }
 }
 } // namespace

@@ -178,7 +178,10 @@ enum DelayType : int
 };
 
 // Pass as the channel index of System::playSound to take any free channel.
-enum { kChannelFree = -1 };
+enum
+{
+    kChannelFree = -1
+};
 
 enum SystemCallbackType : int
 {

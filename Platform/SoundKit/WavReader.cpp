@@ -87,14 +87,14 @@ float DecodeWavSample(const unsigned char* bytes, int bits, bool isFloat)
     }
     switch (bits)
     {
-    case 8:
-        return (float(bytes[0]) - 128.0f) / 128.0f;
-    case 16:
-        return float(int16_t(ReadU16(bytes))) / 32768.0f;
-    case 24:
-        return float(int32_t(uint32_t(bytes[0]) << 8 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 24) >> 8) / 8388608.0f;
-    default:
-        return float(double(int32_t(ReadU32(bytes))) / 2147483648.0);
+        case 8:
+            return (float(bytes[0]) - 128.0f) / 128.0f;
+        case 16:
+            return float(int16_t(ReadU16(bytes))) / 32768.0f;
+        case 24:
+            return float(int32_t(uint32_t(bytes[0]) << 8 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 24) >> 8) / 8388608.0f;
+        default:
+            return float(double(int32_t(ReadU32(bytes))) / 2147483648.0);
     }
 }
 } // namespace SoundKit

@@ -39,7 +39,8 @@ struct SKPayment
 class SKPaymentTransaction
 {
 public:
-    SKPaymentTransaction(SKPayment payment, SKPaymentTransactionState state) : m_Payment(std::move(payment)), m_State(state) {}
+    SKPaymentTransaction(SKPayment payment, SKPaymentTransactionState state) : m_Payment(std::move(payment)),
+                                                                               m_State(state) {}
 
     SKPaymentTransactionState transactionState() const { return m_State; }
     const SKPayment& payment() const { return m_Payment; }

@@ -42,7 +42,7 @@ void GLAPIENTRY OnVertex(void* vertex, void* polygon)
 // Registering an edge-flag callback makes GLU emit separate triangles only.
 void GLAPIENTRY OnEdgeFlag(GLboolean, void*) {}
 
-void GLAPIENTRY OnCombine(GLdouble coordinates[3], void*[4], GLfloat[4], void** result, void* polygon)
+void GLAPIENTRY OnCombine(GLdouble coordinates[3], void* [4], GLfloat[4], void** result, void* polygon)
 {
     TessellationRun& run = *static_cast<TessellationRun*>(polygon);
     run.points.push_back({coordinates[0], coordinates[1], 0.0});
@@ -95,7 +95,7 @@ uint64_t EdgeKey(int from, int to)
 // a polygon, and a polygon is looked at again only after it grew.
 void MergeConvexPolygons(std::vector<Polygon>& polygons, const std::vector<TESSreal>& vertices, size_t polySize)
 {
-    std::unordered_map<uint64_t, std::pair<size_t, size_t>> edges;  // edge -> polygon, index
+    std::unordered_map<uint64_t, std::pair<size_t, size_t>> edges; // edge -> polygon, index
     auto forEachEdge = [](const Polygon& polygon, auto&& visit) {
         for (size_t i = 0; i < polygon.size(); ++i)
             visit(polygon[i], polygon[(i + 1) % polygon.size()], i);
@@ -106,7 +106,7 @@ void MergeConvexPolygons(std::vector<Polygon>& polygons, const std::vector<TESSr
     std::vector<bool> alive(polygons.size(), true);
     std::vector<size_t> work(polygons.size());
     for (size_t p = 0; p < work.size(); ++p)
-        work[p] = work.size() - 1 - p;  // popped from the back: first polygon first
+        work[p] = work.size() - 1 - p; // popped from the back: first polygon first
     while (!work.empty())
     {
         const size_t p = work.back();

@@ -80,9 +80,15 @@ void HeadlessBackend::DeliverEvents(UIApplication& app)
             continue;
         switch (e.kind)
         {
-            case ScriptedEvent::Kind::Touch: touches.push_back(e.touch); break;
-            case ScriptedEvent::Kind::LifeCycle: app.SendEvent(e.event); break;
-            case ScriptedEvent::Kind::DeviceOrientation: UIDevice::current().setOrientation(e.orientation); break;
+            case ScriptedEvent::Kind::Touch:
+                touches.push_back(e.touch);
+                break;
+            case ScriptedEvent::Kind::LifeCycle:
+                app.SendEvent(e.event);
+                break;
+            case ScriptedEvent::Kind::DeviceOrientation:
+                UIDevice::current().setOrientation(e.orientation);
+                break;
         }
     }
     if (!touches.empty())

@@ -38,7 +38,12 @@ public:
 private:
     struct ScriptedEvent
     {
-        enum class Kind { Touch, LifeCycle, DeviceOrientation } kind;
+        enum class Kind
+        {
+            Touch,
+            LifeCycle,
+            DeviceOrientation
+        } kind;
         uint64_t refresh;
         UITouchInput touch;
         UIApplicationEvent event;

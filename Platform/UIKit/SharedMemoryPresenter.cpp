@@ -75,7 +75,8 @@ bool SharedMemoryPresenter::Present(uint32_t framebuffer, uint32_t width, uint32
         return false;
     Server& server = *m_Server;
     if ((server.image == nullptr || static_cast<uint32_t>(server.image->width) != width ||
-         static_cast<uint32_t>(server.image->height) != height) && !Create(width, height))
+         static_cast<uint32_t>(server.image->height) != height) &&
+        !Create(width, height))
         return false;
     const bool readTarget = CurrentContextHasReadFramebuffer();
     const GLenum target = readTarget ? GL_READ_FRAMEBUFFER : GL_FRAMEBUFFER;

@@ -5,10 +5,10 @@
 
 UIAlertView::UIAlertView(std::string title, std::string message, std::string cancelButtonTitle,
                          std::vector<std::string> otherButtonTitles)
-    : m_Title(std::move(title))
-    , m_Message(std::move(message))
-    , m_CancelButtonTitle(std::move(cancelButtonTitle))
-    , m_OtherButtonTitles(std::move(otherButtonTitles))
+    : m_Title(std::move(title)),
+      m_Message(std::move(message)),
+      m_CancelButtonTitle(std::move(cancelButtonTitle)),
+      m_OtherButtonTitles(std::move(otherButtonTitles))
 {
 }
 

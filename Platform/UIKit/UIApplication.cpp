@@ -245,7 +245,9 @@ void UIApplication::SendEvent(UIApplicationEvent event)
             m_Delegate->applicationDidReceiveMemoryWarning(*this);
             PostApplicationNotification(UIApplicationDidReceiveMemoryWarningNotification, this);
             break;
-        case UIApplicationEvent::Terminate: Stop(); break;
+        case UIApplicationEvent::Terminate:
+            Stop();
+            break;
     }
 }
 
@@ -325,11 +327,19 @@ void UIApplication::DispatchTouches(const std::vector<UITouchInput>& inputs)
         }
         switch (phase)
         {
-            case UITouchPhaseBegan: view->touchesBegan(group, &event); break;
+            case UITouchPhaseBegan:
+                view->touchesBegan(group, &event);
+                break;
             case UITouchPhaseMoved:
-            case UITouchPhaseStationary: view->touchesMoved(group, &event); break;
-            case UITouchPhaseEnded: view->touchesEnded(group, &event); break;
-            case UITouchPhaseCancelled: view->touchesCancelled(group, &event); break;
+            case UITouchPhaseStationary:
+                view->touchesMoved(group, &event);
+                break;
+            case UITouchPhaseEnded:
+                view->touchesEnded(group, &event);
+                break;
+            case UITouchPhaseCancelled:
+                view->touchesCancelled(group, &event);
+                break;
         }
     }
     std::erase_if(m_ActiveTouches, [](const auto& entry) {

@@ -21,7 +21,10 @@ constexpr double kButtonHeight = 40;
 }
 
 UIDialogPanel::UIDialogPanel(std::string title, std::string message, std::vector<std::string> buttons, Handler handler)
-    : m_Handler(std::move(handler)), m_Title(std::move(title)), m_Message(std::move(message)), m_Buttons(std::move(buttons))
+    : m_Handler(std::move(handler)),
+      m_Title(std::move(title)),
+      m_Message(std::move(message)),
+      m_Buttons(std::move(buttons))
 {
     if (m_Buttons.empty())
         m_Buttons.push_back("");

@@ -35,9 +35,13 @@ double UIInterfaceOrientationAngle(int64_t o)
 {
     switch (o)
     {
-        case UIInterfaceOrientationPortraitUpsideDown: return M_PI;
-        case UIInterfaceOrientationLandscapeRight: return M_PI / 2;
-        case UIInterfaceOrientationLandscapeLeft: return -M_PI / 2;
-        default: return 0;
+        case UIInterfaceOrientationPortraitUpsideDown:
+            return M_PI;
+        case UIInterfaceOrientationLandscapeRight:
+            return M_PI / 2;
+        case UIInterfaceOrientationLandscapeLeft:
+            return -M_PI / 2;
+        default:
+            return 0;
     }
 }

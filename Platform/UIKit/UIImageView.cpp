@@ -50,7 +50,8 @@ std::shared_ptr<UIImage> UIImageFromBundle(const std::string& name, const std::s
 }
 
 UIImageView::UIImageView(std::shared_ptr<UIImage> image)
-    : UIView(image != nullptr ? CGRect{{0, 0}, image->size} : CGRect{}), m_Image(std::move(image))
+    : UIView(image != nullptr ? CGRect{{0, 0}, image->size} : CGRect{}),
+      m_Image(std::move(image))
 {
 }
 

@@ -68,7 +68,9 @@ std::vector<uint32_t> CodePoints(const std::string& text)
     for (size_t i = 0; i < text.size();)
     {
         const uint8_t lead = static_cast<uint8_t>(text[i]);
-        const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2
+                                         : lead >= 0xC0   ? 1
+                                                          : 0;
         uint32_t point = extra == 0 ? lead : lead & (0x3F >> extra);
         bool whole = i + extra < text.size();
         for (int k = 1; whole && k <= extra; ++k)
@@ -96,7 +98,9 @@ UIOverlayColor Mix(UIOverlayColor a, UIOverlayColor b, double t)
 }
 
 UIOverlayCanvas::UIOverlayCanvas(int width, int height)
-    : m_Width(std::max(width, 0)), m_Height(std::max(height, 0)), m_Pixels(size_t(m_Width) * m_Height * 4, 0)
+    : m_Width(std::max(width, 0)),
+      m_Height(std::max(height, 0)),
+      m_Pixels(size_t(m_Width) * m_Height * 4, 0)
 {
 }
 

@@ -20,7 +20,9 @@ class UIBarButtonItem
 {
 public:
     UIBarButtonItem(int64_t systemItem, const void* target, std::function<void()> action)
-        : m_SystemItem(systemItem), m_Target(target), m_Action(std::move(action))
+        : m_SystemItem(systemItem),
+          m_Target(target),
+          m_Action(std::move(action))
     {
     }
     explicit UIBarButtonItem(std::shared_ptr<UIView> customView) : m_CustomView(std::move(customView)) {}

@@ -6,7 +6,8 @@
 class UIWebView::Loader : public URLConnectionDelegate
 {
 public:
-    Loader(std::weak_ptr<UIView> view, URL url) : m_View(std::move(view)), m_Url(std::move(url)) {}
+    Loader(std::weak_ptr<UIView> view, URL url) : m_View(std::move(view)),
+                                                  m_Url(std::move(url)) {}
 
     void connectionDidReceiveData(URLConnection&, const uint8_t* bytes, size_t length) override
     {

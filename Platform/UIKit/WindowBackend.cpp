@@ -19,7 +19,6 @@
 #include "Platform/UIKit/SharedMemoryPresenter.h"
 #include "Platform/UIKit/UIScreen.h"
 
-
 namespace
 {
 const int kRefreshRate = 60;
@@ -30,7 +29,9 @@ WindowBackend* s_HoldingBackend = nullptr;
 class WindowContext : public GLESContext
 {
 public:
-    WindowContext(SDL_Window* window, SDL_GLContext context, int api) : m_Window(window), m_Context(context), m_API(api) {}
+    WindowContext(SDL_Window* window, SDL_GLContext context, int api) : m_Window(window),
+                                                                        m_Context(context),
+                                                                        m_API(api) {}
     ~WindowContext() override
     {
         if (s_HoldingBackend != nullptr)
@@ -190,23 +191,7 @@ struct KeyRow
 };
 
 const KeyRow kNamedKeys[] = {
-    {SDLK_BACKSPACE, 8},     {SDLK_TAB, 9},          {SDLK_CLEAR, 12},        {SDLK_RETURN, 13},
-    {SDLK_PAUSE, 19},        {SDLK_ESCAPE, 27},      {SDLK_SPACE, 32},        {SDLK_DELETE, 127},
-    {SDLK_KP_0, 256},        {SDLK_KP_1, 257},       {SDLK_KP_2, 258},        {SDLK_KP_3, 259},
-    {SDLK_KP_4, 260},        {SDLK_KP_5, 261},       {SDLK_KP_6, 262},        {SDLK_KP_7, 263},
-    {SDLK_KP_8, 264},        {SDLK_KP_9, 265},       {SDLK_KP_PERIOD, 266},   {SDLK_KP_DIVIDE, 267},
-    {SDLK_KP_MULTIPLY, 268}, {SDLK_KP_MINUS, 269},   {SDLK_KP_PLUS, 270},     {SDLK_KP_ENTER, 271},
-    {SDLK_KP_EQUALS, 272},   {SDLK_UP, 273},         {SDLK_DOWN, 274},        {SDLK_RIGHT, 275},
-    {SDLK_LEFT, 276},        {SDLK_INSERT, 277},     {SDLK_HOME, 278},        {SDLK_END, 279},
-    {SDLK_PAGEUP, 280},      {SDLK_PAGEDOWN, 281},   {SDLK_F1, 282},          {SDLK_F2, 283},
-    {SDLK_F3, 284},          {SDLK_F4, 285},         {SDLK_F5, 286},          {SDLK_F6, 287},
-    {SDLK_F7, 288},          {SDLK_F8, 289},         {SDLK_F9, 290},          {SDLK_F10, 291},
-    {SDLK_F11, 292},         {SDLK_F12, 293},        {SDLK_F13, 294},         {SDLK_F14, 295},
-    {SDLK_F15, 296},         {SDLK_NUMLOCKCLEAR, 300}, {SDLK_CAPSLOCK, 301},  {SDLK_SCROLLLOCK, 302},
-    {SDLK_RSHIFT, 303},      {SDLK_LSHIFT, 304},     {SDLK_RCTRL, 305},       {SDLK_LCTRL, 306},
-    {SDLK_RALT, 307},        {SDLK_LALT, 308},       {SDLK_RGUI, 309},        {SDLK_LGUI, 310},
-    {SDLK_MODE, 313},        {SDLK_HELP, 315},       {SDLK_PRINTSCREEN, 316}, {SDLK_SYSREQ, 317},
-    {SDLK_MENU, 319},        {SDLK_POWER, 320},      {SDLK_UNDO, 322}};
+    {SDLK_BACKSPACE, 8}, {SDLK_TAB, 9}, {SDLK_CLEAR, 12}, {SDLK_RETURN, 13}, {SDLK_PAUSE, 19}, {SDLK_ESCAPE, 27}, {SDLK_SPACE, 32}, {SDLK_DELETE, 127}, {SDLK_KP_0, 256}, {SDLK_KP_1, 257}, {SDLK_KP_2, 258}, {SDLK_KP_3, 259}, {SDLK_KP_4, 260}, {SDLK_KP_5, 261}, {SDLK_KP_6, 262}, {SDLK_KP_7, 263}, {SDLK_KP_8, 264}, {SDLK_KP_9, 265}, {SDLK_KP_PERIOD, 266}, {SDLK_KP_DIVIDE, 267}, {SDLK_KP_MULTIPLY, 268}, {SDLK_KP_MINUS, 269}, {SDLK_KP_PLUS, 270}, {SDLK_KP_ENTER, 271}, {SDLK_KP_EQUALS, 272}, {SDLK_UP, 273}, {SDLK_DOWN, 274}, {SDLK_RIGHT, 275}, {SDLK_LEFT, 276}, {SDLK_INSERT, 277}, {SDLK_HOME, 278}, {SDLK_END, 279}, {SDLK_PAGEUP, 280}, {SDLK_PAGEDOWN, 281}, {SDLK_F1, 282}, {SDLK_F2, 283}, {SDLK_F3, 284}, {SDLK_F4, 285}, {SDLK_F5, 286}, {SDLK_F6, 287}, {SDLK_F7, 288}, {SDLK_F8, 289}, {SDLK_F9, 290}, {SDLK_F10, 291}, {SDLK_F11, 292}, {SDLK_F12, 293}, {SDLK_F13, 294}, {SDLK_F14, 295}, {SDLK_F15, 296}, {SDLK_NUMLOCKCLEAR, 300}, {SDLK_CAPSLOCK, 301}, {SDLK_SCROLLLOCK, 302}, {SDLK_RSHIFT, 303}, {SDLK_LSHIFT, 304}, {SDLK_RCTRL, 305}, {SDLK_LCTRL, 306}, {SDLK_RALT, 307}, {SDLK_LALT, 308}, {SDLK_RGUI, 309}, {SDLK_LGUI, 310}, {SDLK_MODE, 313}, {SDLK_HELP, 315}, {SDLK_PRINTSCREEN, 316}, {SDLK_SYSREQ, 317}, {SDLK_MENU, 319}, {SDLK_POWER, 320}, {SDLK_UNDO, 322}};
 bool IsEditingKey(SDL_Keycode key)
 {
     return key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_BACKSPACE;
@@ -258,8 +243,7 @@ void WindowBackend::DeliverEvents(UIApplication& app)
                 if ((e.type == SDL_MOUSEBUTTONDOWN) == m_MouseDown)
                     break;
                 m_MouseDown = e.type == SDL_MOUSEBUTTONDOWN;
-                touches.push_back({0, m_MouseDown ? UITouchPhaseBegan : UITouchPhaseEnded,
-                                   {static_cast<double>(e.button.x), static_cast<double>(e.button.y)}});
+                touches.push_back({0, m_MouseDown ? UITouchPhaseBegan : UITouchPhaseEnded, {static_cast<double>(e.button.x), static_cast<double>(e.button.y)}});
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which != SDL_TOUCH_MOUSEID && m_MouseDown)
@@ -287,15 +271,28 @@ void WindowBackend::DeliverEvents(UIApplication& app)
             case SDL_WINDOWEVENT:
                 switch (e.window.event)
                 {
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: app.SendEvent(UIApplicationEvent::BecomeActive); break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: app.SendEvent(UIApplicationEvent::ResignActive); break;
-                    case SDL_WINDOWEVENT_MINIMIZED: app.SendEvent(UIApplicationEvent::EnterBackground); break;
-                    case SDL_WINDOWEVENT_RESTORED: app.SendEvent(UIApplicationEvent::EnterForeground); break;
-                    case SDL_WINDOWEVENT_CLOSE: app.SendEvent(UIApplicationEvent::Terminate); break;
-                    default: break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        app.SendEvent(UIApplicationEvent::BecomeActive);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        app.SendEvent(UIApplicationEvent::ResignActive);
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        app.SendEvent(UIApplicationEvent::EnterBackground);
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                        app.SendEvent(UIApplicationEvent::EnterForeground);
+                        break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        app.SendEvent(UIApplicationEvent::Terminate);
+                        break;
+                    default:
+                        break;
                 }
                 break;
-            case SDL_TEXTINPUT: keyboard.typeText(e.text.text); break;
+            case SDL_TEXTINPUT:
+                keyboard.typeText(e.text.text);
+                break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
             {
@@ -315,8 +312,11 @@ void WindowBackend::DeliverEvents(UIApplication& app)
                     s_KeyHandler(code, e.type == SDL_KEYDOWN);
                 break;
             }
-            case SDL_QUIT: app.SendEvent(UIApplicationEvent::Terminate); break;
-            default: break;
+            case SDL_QUIT:
+                app.SendEvent(UIApplicationEvent::Terminate);
+                break;
+            default:
+                break;
         }
     }
     if (!touches.empty())

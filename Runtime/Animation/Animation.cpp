@@ -15,7 +15,10 @@
 
 namespace
 {
-enum : uint32_t { kSettingMetaFlags = 0x800 };
+enum : uint32_t
+{
+    kSettingMetaFlags = 0x800
+};
 
 // Bits of the awake modes in which the default clip plays.
 constexpr int kPlayOnAwakeModes = 1 | 4 | 8;
@@ -57,7 +60,9 @@ void Animation::Transfer(TransferFunction& transfer)
 
 ZOLVA_DEFINE_TRANSFER_SLOTS(Animation)
 
-Animation::Animation(MemLabelId label) : Behaviour(label), m_BoundCurves(label), m_ListNode(this)
+Animation::Animation(MemLabelId label) : Behaviour(label),
+                                         m_BoundCurves(label),
+                                         m_ListNode(this)
 {
 }
 
@@ -411,7 +416,7 @@ std::pair<float, float> Animation::GetRemainingTimes(int layer) const
         if (!state->IsEnabled())
             continue;
         const float remaining = state->GetWrapMode() >= kWrapModeLoop ? std::numeric_limits<float>::infinity()
-                                                                       : float(double(state->GetClipStopTime()) - state->GetTime());
+                                                                      : float(double(state->GetClipStopTime()) - state->GetTime());
         all = std::max(all, remaining);
         if (state->GetLayer() == layer)
             inLayer = std::max(inLayer, remaining);
@@ -496,26 +501,26 @@ void Animation::RendererEventCallback(void* userData, Object* renderer, int even
     auto& animation = *static_cast<Animation*>(userData);
     switch (eventKind)
     {
-    case 0:
-        animation.SetVisible(true);
-        break;
-    case 1:
-        animation.UpdateVisibility();
-        break;
-    case 2:
-    {
-        std::vector<Renderer*>& renderers = animation.m_CullingRenderers;
-        auto at = std::find(renderers.begin(), renderers.end(), static_cast<Renderer*>(static_cast<Component*>(renderer)));
-        if (at != renderers.end())
+        case 0:
+            animation.SetVisible(true);
+            break;
+        case 1:
+            animation.UpdateVisibility();
+            break;
+        case 2:
         {
-            *at = renderers.back();
-            renderers.pop_back();
+            std::vector<Renderer*>& renderers = animation.m_CullingRenderers;
+            auto at = std::find(renderers.begin(), renderers.end(), static_cast<Renderer*>(static_cast<Component*>(renderer)));
+            if (at != renderers.end())
+            {
+                *at = renderers.back();
+                renderers.pop_back();
+            }
+            animation.UpdateVisibility();
+            break;
         }
-        animation.UpdateVisibility();
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
 }
 

@@ -40,7 +40,10 @@ struct QueuedAnimation
 class Animation final : public Behaviour
 {
 public:
-    enum { kClassID = 111 };
+    enum
+    {
+        kClassID = 111
+    };
     enum CullingType
     {
         kAlwaysAnimate = 0,
@@ -51,7 +54,10 @@ public:
         kDirtyRebind = 1,
         kDirtySort = 2
     };
-    enum { kMaxActiveStates = 32 };
+    enum
+    {
+        kMaxActiveStates = 32
+    };
     // One distinct curve of the states' clips and the value it writes (LegacyCurveBinding.h's
     // binding types); unbound records keep type 0 and no target.
     struct BoundCurve

@@ -122,41 +122,41 @@ bool SetBoundCurveFloat(const Animation::BoundCurve& bound, float value)
     const uint32_t type = bound.bindingType & 0xF;
     switch (type)
     {
-    case kBindFloat:
-        *static_cast<float*>(bound.targetAddress) = value;
-        return true;
-    case kBindBool:
-        *static_cast<uint8_t*>(bound.targetAddress) = (value > kBoolThreshold || value < -kBoolThreshold) ? 1 : 0;
-        return true;
-    case kBindBlendShape:
-        static_cast<SkinnedMeshRenderer*>(static_cast<Component*>(bound.targetObject))->SetBlendShapeWeight(int(bound.bindingType >> 4), value);
-        return true;
-    case kBindGameObjectActive:
-        static_cast<GameObject*>(bound.targetObject)->SetActive(std::fabs(value) > kBoolThreshold);
-        return true;
-    case kBindMaterialFloat:
-    case kBindMaterialColor:
-    case kBindMaterialScaleOffset:
-    {
-        auto* renderer = static_cast<Renderer*>(static_cast<Component*>(bound.targetObject));
-        const int index = int(reinterpret_cast<intptr_t>(bound.targetAddress));
-        if (index >= renderer->GetMaterialCount())
+        case kBindFloat:
+            *static_cast<float*>(bound.targetAddress) = value;
+            return true;
+        case kBindBool:
+            *static_cast<uint8_t*>(bound.targetAddress) = (value > kBoolThreshold || value < -kBoolThreshold) ? 1 : 0;
+            return true;
+        case kBindBlendShape:
+            static_cast<SkinnedMeshRenderer*>(static_cast<Component*>(bound.targetObject))->SetBlendShapeWeight(int(bound.bindingType >> 4), value);
+            return true;
+        case kBindGameObjectActive:
+            static_cast<GameObject*>(bound.targetObject)->SetActive(std::fabs(value) > kBoolThreshold);
+            return true;
+        case kBindMaterialFloat:
+        case kBindMaterialColor:
+        case kBindMaterialScaleOffset:
+        {
+            auto* renderer = static_cast<Renderer*>(static_cast<Component*>(bound.targetObject));
+            const int index = int(reinterpret_cast<intptr_t>(bound.targetAddress));
+            if (index >= renderer->GetMaterialCount())
+                return false;
+            Material* material = renderer->GetInstantiatedMaterial(index, true);
+            if (material == nullptr)
+                return false;
+            const FastPropertyName property = FastPropertyName::FromIndex(int32_t((bound.bindingType >> 4) & 0xFFFFFF));
+            const int component = int(bound.bindingType >> 28);
+            if (type == kBindMaterialFloat)
+                material->SetFloat(property, value);
+            else if (type == kBindMaterialColor)
+                material->SetColorComponent(property, component, value);
+            else
+                material->SetTextureScaleOffsetComponent(property, component, value);
+            return true;
+        }
+        default:
             return false;
-        Material* material = renderer->GetInstantiatedMaterial(index, true);
-        if (material == nullptr)
-            return false;
-        const FastPropertyName property = FastPropertyName::FromIndex(int32_t((bound.bindingType >> 4) & 0xFFFFFF));
-        const int component = int(bound.bindingType >> 28);
-        if (type == kBindMaterialFloat)
-            material->SetFloat(property, value);
-        else if (type == kBindMaterialColor)
-            material->SetColorComponent(property, component, value);
-        else
-            material->SetTextureScaleOffsetComponent(property, component, value);
-        return true;
-    }
-    default:
-        return false;
     }
 }
 
@@ -257,7 +257,8 @@ void Animation::BlendWithMasks()
             continue;
         if (mask != weighedMask)
         {
-            CalculateLayerWeights(m_ActiveStates, count, [mask](size_t k) { return (mask >> k & 1u) != 0; }, scratch);
+            CalculateLayerWeights(
+                m_ActiveStates, count, [mask](size_t k) { return (mask >> k & 1u) != 0; }, scratch);
             weighedMask = mask;
         }
         const float* weights = scratch.weights;
@@ -300,9 +301,10 @@ void Animation::BlendGeneric()
         const uint32_t type = bound.bindingType & 0xF;
         if (type == kUnbound)
             continue;
-        CalculateLayerWeights(states, count,
-                              [states, i](size_t k) { return TakesPartInBlend(*states[k], AnimationState::kBlend) && states[k]->GetCurve(i) != nullptr; },
-                              scratch);
+        CalculateLayerWeights(
+            states, count,
+            [states, i](size_t k) { return TakesPartInBlend(*states[k], AnimationState::kBlend) && states[k]->GetCurve(i) != nullptr; },
+            scratch);
         const float* weights = scratch.weights;
         auto contributes = [&](size_t k) { return states[k]->GetCurve(i) != nullptr && weights[k] > kWeightEpsilon; };
         bool contributed = false;

@@ -53,7 +53,8 @@ void ClipUserList::Clear()
         m_Head.next->Unlink();
 }
 
-AnimationClip::AnimationClip(MemLabelId label) : Motion(label), m_BlobAllocator(4096)
+AnimationClip::AnimationClip(MemLabelId label) : Motion(label),
+                                                 m_BlobAllocator(4096)
 {
 }
 

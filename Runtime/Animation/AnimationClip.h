@@ -166,7 +166,10 @@ using ClipChangedCallback = void (*)(AnimationClip* clip, ClipUserList& users);
 class AnimationClip final : public Motion
 {
 public:
-    enum { kClassID = 74 };
+    enum
+    {
+        kClassID = 74
+    };
 
     explicit AnimationClip(MemLabelId label);
     ~AnimationClip() override;

@@ -44,9 +44,7 @@ uint64_t RemainingStoredBytes(TransferFunction& transfer)
 // Clips stored before the root values were renamed call them motion values.
 void RenameRootMotionCurves(AnimationVector<FloatCurve>& curves)
 {
-    static const char* const kRenames[][2] = {{"MotionT.x", "RootT.x"}, {"MotionT.y", "RootT.y"}, {"MotionT.z", "RootT.z"},
-                                              {"MotionQ.x", "RootQ.x"}, {"MotionQ.y", "RootQ.y"}, {"MotionQ.z", "RootQ.z"},
-                                              {"MotionQ.w", "RootQ.w"}};
+    static const char* const kRenames[][2] = {{"MotionT.x", "RootT.x"}, {"MotionT.y", "RootT.y"}, {"MotionT.z", "RootT.z"}, {"MotionQ.x", "RootQ.x"}, {"MotionQ.y", "RootQ.y"}, {"MotionQ.z", "RootQ.z"}, {"MotionQ.w", "RootQ.w"}};
     for (FloatCurve& curve : curves)
     {
         if (curve.classID != kAnimatorClassID)
@@ -80,7 +78,8 @@ void AppendBindingsFromValueTable(const torvane::animation::ClipMuscleConstant* 
         {
             binding.path = value.m_ID;
             binding.classID = kTransformClassID;
-            binding.attribute = value.m_TypeID == positionX ? 1 : value.m_TypeID == quaternionX ? 2 : 3;
+            binding.attribute = value.m_TypeID == positionX ? 1 : value.m_TypeID == quaternionX ? 2
+                                                                                                : 3;
             k += value.m_TypeID == quaternionX ? 4 : 3;
         }
         else

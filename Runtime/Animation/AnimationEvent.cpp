@@ -68,7 +68,7 @@ enum ArgumentResult
 
 // Adds the argument the method's one parameter asks for.
 ArgumentResult AddEventArgument(ScriptingArguments& arguments, ScriptingMethod* method, const AnimationEvent& event,
-                      const uint8_t (&buffer)[kManagedAnimationEventSize], const CommonScriptingClasses& common)
+                                const uint8_t (&buffer)[kManagedAnimationEventSize], const CommonScriptingClasses& common)
 {
     ScriptingClass* parameter = ScriptingClassFromType(ScriptingMethodGetParamType(method, 0));
     if (parameter == common.single)
@@ -104,7 +104,8 @@ void FillManagedAnimationEvent(AnimationEvent& event, uint8_t (&buffer)[kManaged
     Put(buffer, kFloatParameterOffset, event.floatParameter);
     Put(buffer, kIntParameterOffset, event.intParameter);
     Put(buffer, kMessageOptionsOffset, event.messageOptions);
-    const int32_t source = event.stateSender != nullptr ? kSourceLegacy : event.animatorClipInfo != nullptr ? kSourceAnimator : kSourceNone;
+    const int32_t source = event.stateSender != nullptr ? kSourceLegacy : event.animatorClipInfo != nullptr ? kSourceAnimator
+                                                                                                            : kSourceNone;
     Put(buffer, kSourceOffset, source);
     Put(buffer, kStateSenderOffset, event.stateSender != nullptr ? event.stateSender->GetScriptingObject() : nullptr);
     if (event.animatorStateInfo != nullptr)

@@ -59,7 +59,10 @@ struct AnimationEvent
 };
 
 // The bytes of a managed ZolvaEngine.AnimationEvent after its object header.
-enum { kManagedAnimationEventSize = 92 };
+enum
+{
+    kManagedAnimationEventSize = 92
+};
 
 // Fills a zeroed buffer as the managed event's fields: copies of the event's values, new managed
 // strings, the wrappers of the object parameter and of the state sender, and the animator records.

@@ -7,15 +7,15 @@ void RegisterAnimation(RegistrationStage stage)
 {
     switch (stage)
     {
-    case RegistrationStage::kModules:
-        RegisterModuleCallbacks_Animation();
-        break;
-    case RegistrationStage::kClasses:
-        break;
-    case RegistrationStage::kScriptBindings:
-        RegisterAnimatorScriptingBindings();
-        break;
-    case RegistrationStage::kHooks:
-        break;
+        case RegistrationStage::kModules:
+            RegisterModuleCallbacks_Animation();
+            break;
+        case RegistrationStage::kClasses:
+            break;
+        case RegistrationStage::kScriptBindings:
+            RegisterAnimatorScriptingBindings();
+            break;
+        case RegistrationStage::kHooks:
+            break;
     }
 }

@@ -21,7 +21,8 @@ constexpr float kUnstoppedWeight = std::bit_cast<float>(std::uint32_t{0x38D1ECC8
 
 int SignOf(float value)
 {
-    return value > 0.0f ? 1 : value < 0.0f ? -1 : 0;
+    return value > 0.0f ? 1 : value < 0.0f ? -1
+                                           : 0;
 }
 
 double CurrentGlobalTime()
@@ -225,26 +226,26 @@ float AnimationState::WrapTime(float start, float stop, int wrapMode, float time
     const float length = stop - start;
     switch (wrapMode)
     {
-    case kWrapModeOnce:
-    case kWrapModeClampForever:
-        return time >= stop ? stop : start;
-    case kWrapModeLoop:
-    {
-        // An empty range has nothing to repeat: its start.
-        if (length <= 0.0f)
-            return start;
-        const float x = time - start;
-        return start + (x - length * std::floor(x / length));
-    }
-    case kWrapModePingPong:
-    {
-        if (length <= 0.0f)
-            return start;
-        const float x = time - start;
-        return start + (length - std::fabs(x - 2.0f * length * std::floor(x / (2.0f * length)) - length));
-    }
-    default:
-        return time;
+        case kWrapModeOnce:
+        case kWrapModeClampForever:
+            return time >= stop ? stop : start;
+        case kWrapModeLoop:
+        {
+            // An empty range has nothing to repeat: its start.
+            if (length <= 0.0f)
+                return start;
+            const float x = time - start;
+            return start + (x - length * std::floor(x / length));
+        }
+        case kWrapModePingPong:
+        {
+            if (length <= 0.0f)
+                return start;
+            const float x = time - start;
+            return start + (length - std::fabs(x - 2.0f * length * std::floor(x / (2.0f * length)) - length));
+        }
+        default:
+            return time;
     }
 }
 
@@ -252,7 +253,9 @@ AnimationState::SearchState AnimationState::GetSearchState() const
 {
     const bool dirty = HasFlag(kEventIndexDirty);
     const bool exhausted = HasFlag(kEventIndexExhausted);
-    return dirty && exhausted ? kHeldAtEvent : dirty ? kSearchNeeded : exhausted ? kNoEventAhead : kSearchValid;
+    return dirty && exhausted ? kHeldAtEvent : dirty   ? kSearchNeeded
+                                           : exhausted ? kNoEventAhead
+                                                       : kSearchValid;
 }
 
 void AnimationState::SetSearchState(SearchState state)
@@ -280,93 +283,93 @@ bool AnimationState::UpdateTime(Animation& owner, double now)
         const float length = stop - start;
         switch (m_WrapMode)
         {
-        case kWrapModeDefault:
-            if (events)
-                FireEvents(forward, owner, false, t, start, start);
-            break;
-        case kWrapModeOnce:
-        case kWrapModeClampForever:
-            t = float(std::min(std::max(unwrapped, double(start)), double(stop)));
-            if (events)
-                FireEvents(forward, owner, false, float(unwrapped), start, start);
-            break;
-        case kWrapModeLoop:
-            if (t >= start && t < stop)
-            {
+            case kWrapModeDefault:
                 if (events)
-                    FireEvents(forward, owner, false, t, start, unwrapped - double(t - start));
-            }
-            else if (length <= 0.0f)
-                t = start;
-            else
-            {
-                const double x = unwrapped - double(start);
-                const float wrapped = float(double(start) + (x - double(length) * std::floor(x / double(length))));
-                if (t >= stop)
+                    FireEvents(forward, owner, false, t, start, start);
+                break;
+            case kWrapModeOnce:
+            case kWrapModeClampForever:
+                t = float(std::min(std::max(unwrapped, double(start)), double(stop)));
+                if (events)
+                    FireEvents(forward, owner, false, float(unwrapped), start, start);
+                break;
+            case kWrapModeLoop:
+                if (t >= start && t < stop)
                 {
-                    const double e = unwrapped - double(wrapped - start) - double(length);
-                    if (events && FireEvents(forward, owner, false, stop, start, e))
+                    if (events)
+                        FireEvents(forward, owner, false, t, start, unwrapped - double(t - start));
+                }
+                else if (length <= 0.0f)
+                    t = start;
+                else
+                {
+                    const double x = unwrapped - double(start);
+                    const float wrapped = float(double(start) + (x - double(length) * std::floor(x / double(length))));
+                    if (t >= stop)
                     {
-                        m_EventIndex = 0;
+                        const double e = unwrapped - double(wrapped - start) - double(length);
+                        if (events && FireEvents(forward, owner, false, stop, start, e))
+                        {
+                            m_EventIndex = 0;
+                            SetSearchState(kSearchValid);
+                            FireEvents(forward, owner, false, wrapped, start, double(length) + e);
+                        }
+                    }
+                    else
+                    {
+                        const double e = unwrapped + double(stop - wrapped);
+                        if (events && FireEvents(forward, owner, false, start, start, e))
+                        {
+                            m_EventIndex = m_Clip != nullptr ? int(m_Clip->GetEvents().size()) - 1 : -1;
+                            SetSearchState(kSearchValid);
+                            FireEvents(forward, owner, false, wrapped, start, e - double(length));
+                        }
+                    }
+                    t = wrapped;
+                }
+                break;
+            case kWrapModePingPong:
+            {
+                if (length <= 0.0f)
+                {
+                    t = start;
+                    break;
+                }
+                const float x = float(unwrapped) - start;
+                t = start + (length - std::fabs(x - 2.0f * length * std::floor(x / (2.0f * length)) - length));
+                if (!events)
+                    break;
+                const int c0 = PingPongCycle(before, start, length);
+                const int c1 = PingPongCycle(unwrapped, start, length);
+                const bool dir = (m_SyncedSpeed >= 0.0f) != ((c1 & 1) != 0);
+                const int count = m_Clip != nullptr ? int(m_Clip->GetEvents().size()) : 0;
+                if (c0 == c1)
+                    FireEvents(dir, owner, false, t, start, unwrapped - double(t - start));
+                else if (dir)
+                {
+                    const double e = m_SyncedSpeed < 0.0f ? unwrapped + double(t - start) : unwrapped - double(t - start);
+                    if (FireEvents(false, owner, m_SyncedSpeed >= 0.0f, start, start, e) && count > 0)
+                    {
+                        m_EventIndex = m_Clip->GetEvents()[0].time == start ? 1 : 0;
                         SetSearchState(kSearchValid);
-                        FireEvents(forward, owner, false, wrapped, start, double(length) + e);
+                        FireEvents(true, owner, m_SyncedSpeed < 0.0f, t, stop, e);
                     }
                 }
                 else
                 {
-                    const double e = unwrapped + double(stop - wrapped);
-                    if (events && FireEvents(forward, owner, false, start, start, e))
+                    const double e = m_SyncedSpeed < 0.0f ? unwrapped + double(stop - t) : unwrapped - double(stop - t);
+                    if (FireEvents(true, owner, m_SyncedSpeed < 0.0f, stop, stop, e) && count > 0)
                     {
-                        m_EventIndex = m_Clip != nullptr ? int(m_Clip->GetEvents().size()) - 1 : -1;
+                        m_EventIndex = m_Clip->GetEvents()[size_t(count - 1)].time == stop ? count - 2 : count - 1;
                         SetSearchState(kSearchValid);
-                        FireEvents(forward, owner, false, wrapped, start, e - double(length));
+                        FireEvents(false, owner, m_SyncedSpeed >= 0.0f, t, start, e);
                     }
                 }
-                t = wrapped;
-            }
-            break;
-        case kWrapModePingPong:
-        {
-            if (length <= 0.0f)
-            {
-                t = start;
                 break;
             }
-            const float x = float(unwrapped) - start;
-            t = start + (length - std::fabs(x - 2.0f * length * std::floor(x / (2.0f * length)) - length));
-            if (!events)
+            default:
+                LogMessage("Unknown wrapMode", 0, "", 522, kLogModeError, 0);
                 break;
-            const int c0 = PingPongCycle(before, start, length);
-            const int c1 = PingPongCycle(unwrapped, start, length);
-            const bool dir = (m_SyncedSpeed >= 0.0f) != ((c1 & 1) != 0);
-            const int count = m_Clip != nullptr ? int(m_Clip->GetEvents().size()) : 0;
-            if (c0 == c1)
-                FireEvents(dir, owner, false, t, start, unwrapped - double(t - start));
-            else if (dir)
-            {
-                const double e = m_SyncedSpeed < 0.0f ? unwrapped + double(t - start) : unwrapped - double(t - start);
-                if (FireEvents(false, owner, m_SyncedSpeed >= 0.0f, start, start, e) && count > 0)
-                {
-                    m_EventIndex = m_Clip->GetEvents()[0].time == start ? 1 : 0;
-                    SetSearchState(kSearchValid);
-                    FireEvents(true, owner, m_SyncedSpeed < 0.0f, t, stop, e);
-                }
-            }
-            else
-            {
-                const double e = m_SyncedSpeed < 0.0f ? unwrapped + double(stop - t) : unwrapped - double(stop - t);
-                if (FireEvents(true, owner, m_SyncedSpeed < 0.0f, stop, stop, e) && count > 0)
-                {
-                    m_EventIndex = m_Clip->GetEvents()[size_t(count - 1)].time == stop ? count - 2 : count - 1;
-                    SetSearchState(kSearchValid);
-                    FireEvents(false, owner, m_SyncedSpeed >= 0.0f, t, start, e);
-                }
-            }
-            break;
-        }
-        default:
-            LogMessage("Unknown wrapMode", 0, "", 522, kLogModeError, 0);
-            break;
         }
         // An event method that set the time keeps its time.
         if (m_WrappedTime == old)

@@ -133,36 +133,36 @@ bool BindMaterial(const char* attribute, LegacyBinding& binding)
         type = kBindMaterialColor;
         switch (suffix[0])
         {
-        case 'a':
-        case 'w':
-            component = 3;
-            break;
-        case 'b':
-        case 'z':
-            component = 2;
-            break;
-        case 'g':
-        case 'y':
-            component = 1;
-            break;
-        case 'x':
-            component = 0;
-            break;
-        case 'r':
-            if (suffix[1] != 0)
+            case 'a':
+            case 'w':
+                component = 3;
+                break;
+            case 'b':
+            case 'z':
+                component = 2;
+                break;
+            case 'g':
+            case 'y':
+                component = 1;
+                break;
+            case 'x':
+                component = 0;
+                break;
+            case 'r':
+                if (suffix[1] != 0)
+                    return false;
+                component = 0;
+                break;
+            case 's':
+                type = kBindMaterialScaleOffset;
+                component = last == 'x' ? 0 : 1;
+                break;
+            case 'o':
+                type = kBindMaterialScaleOffset;
+                component = last == 'x' ? 2 : 3;
+                break;
+            default:
                 return false;
-            component = 0;
-            break;
-        case 's':
-            type = kBindMaterialScaleOffset;
-            component = last == 'x' ? 0 : 1;
-            break;
-        case 'o':
-            type = kBindMaterialScaleOffset;
-            component = last == 'x' ? 2 : 3;
-            break;
-        default:
-            return false;
         }
     }
     // Built-in properties and names beyond the word's room would write another property.

@@ -5,7 +5,8 @@
 #include "Runtime/ObjectModel/ClassIDs.h"
 #include "Runtime/ObjectModel/EngineMessages.h"
 
-Motion::Motion(MemLabelId label) : NamedObject(label), m_ObjectUsers(this, kMemDynamicArray)
+Motion::Motion(MemLabelId label) : NamedObject(label),
+                                   m_ObjectUsers(this, kMemDynamicArray)
 {
 }
 

@@ -4,7 +4,10 @@
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/ObjectModel/NamedObject.h"
 
-enum { kMotionClassID = 207 };
+enum
+{
+    kMotionClassID = 207
+};
 
 // What the animator's state machines can play; AnimationClip is the one concrete motion. The
 // objects that reference a motion link their lists with its users list, so that it can tell them

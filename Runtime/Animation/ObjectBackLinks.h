@@ -38,7 +38,8 @@ public:
         int32_t index;
     };
 
-    ObjectBackLinkList(Object* owner, MemLabelId label) : m_Owner(owner), m_Entries(label) {}
+    ObjectBackLinkList(Object* owner, MemLabelId label) : m_Owner(owner),
+                                                          m_Entries(label) {}
     ObjectBackLinkList(const ObjectBackLinkList&) = delete;
     ObjectBackLinkList& operator=(const ObjectBackLinkList&) = delete;
 

@@ -167,18 +167,18 @@ void AudioClip::LoadSoundFromResource()
         loadType = kAudioClipStreaming;
     switch (loadType)
     {
-    case kAudioClipStreaming:
-        mode |= kModeCreateStream;
-        flags = SoundHandle::kFlagOneSoundPerChannel;
-        break;
-    case kAudioClipCompressedInMemory:
-        mode |= kModeCreateCompressedSample;
-        break;
-    case kAudioClipDecompressOnLoad:
-        mode |= kModeCreateSample;
-        break;
-    default:
-        return;
+        case kAudioClipStreaming:
+            mode |= kModeCreateStream;
+            flags = SoundHandle::kFlagOneSoundPerChannel;
+            break;
+        case kAudioClipCompressedInMemory:
+            mode |= kModeCreateCompressedSample;
+            break;
+        case kAudioClipDecompressOnLoad:
+            mode |= kModeCreateSample;
+            break;
+        default:
+            return;
     }
     SoundResource resource{m_Resource.m_Source, m_Resource.m_Offset, m_Resource.m_Size};
     m_Sound = soundManager->GetHandle(resource, m_SubsoundIndex, mode, flags, GetInstanceID(), false);
@@ -483,9 +483,7 @@ int AudioTypeFromExtension(const std::string& extension)
         const char* extension;
         int type;
     };
-    static const Entry kTypes[] = {{"ogg", kAudioTypeOggVorbis}, {"mp2", kAudioTypeMPEG}, {"mp3", kAudioTypeMPEG},
-                                   {"wav", kAudioTypeWAV},       {"it", kAudioTypeIT},    {"xm", kAudioTypeXM},
-                                   {"s3m", kAudioTypeS3M},       {"mod", kAudioTypeMOD}};
+    static const Entry kTypes[] = {{"ogg", kAudioTypeOggVorbis}, {"mp2", kAudioTypeMPEG}, {"mp3", kAudioTypeMPEG}, {"wav", kAudioTypeWAV}, {"it", kAudioTypeIT}, {"xm", kAudioTypeXM}, {"s3m", kAudioTypeS3M}, {"mod", kAudioTypeMOD}};
     for (const Entry& entry : kTypes)
         if (extension == entry.extension)
             return entry.type;

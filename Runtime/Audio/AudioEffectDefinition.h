@@ -10,7 +10,10 @@
 struct AudioEffectState;
 struct DSPTickState;
 struct AudioEffectDSPDescription;
-namespace SoundKit { class DSP; }
+namespace SoundKit
+{
+class DSP;
+}
 
 using AudioEffectCallback = int32_t (*)(AudioEffectState* state);
 using AudioEffectProcessCallback = int32_t (*)(AudioEffectState* state, float* inBuffer, float* outBuffer, uint32_t length,

@@ -15,11 +15,15 @@
 class AudioFilter : public Behaviour
 {
 public:
-    enum { kClassID = 181 };
+    enum
+    {
+        kClassID = 181
+    };
     // A type that makes no unit.
     static constexpr int kNoDSPType = 0x10000;
 
-    AudioFilter(MemLabelId label, int dspType) : Behaviour(label), m_DSPType(dspType) {}
+    AudioFilter(MemLabelId label, int dspType) : Behaviour(label),
+                                                 m_DSPType(dspType) {}
 
     void CleanupBeforeDestroy() override;
     // Behaviour's, then Update.
@@ -56,7 +60,10 @@ bool CollectFilterDSPs(GameObject& gameObject, std::vector<SoundKit::DSP*>& dsps
 class AudioLowPassFilter : public AudioFilter
 {
 public:
-    enum { kClassID = 169 };
+    enum
+    {
+        kClassID = 169
+    };
 
     explicit AudioLowPassFilter(MemLabelId label);
 
@@ -91,7 +98,10 @@ private:
 class AudioHighPassFilter : public AudioFilter
 {
 public:
-    enum { kClassID = 165 };
+    enum
+    {
+        kClassID = 165
+    };
 
     explicit AudioHighPassFilter(MemLabelId label) : AudioFilter(label, SoundKit::kDSPTypeHighPass) {}
 
@@ -119,7 +129,10 @@ private:
 class AudioEchoFilter : public AudioFilter
 {
 public:
-    enum { kClassID = 168 };
+    enum
+    {
+        kClassID = 168
+    };
 
     explicit AudioEchoFilter(MemLabelId label) : AudioFilter(label, SoundKit::kDSPTypeEcho) {}
 
@@ -157,7 +170,10 @@ private:
 class AudioDistortionFilter : public AudioFilter
 {
 public:
-    enum { kClassID = 170 };
+    enum
+    {
+        kClassID = 170
+    };
 
     explicit AudioDistortionFilter(MemLabelId label) : AudioFilter(label, SoundKit::kDSPTypeDistortion) {}
 
@@ -183,7 +199,10 @@ private:
 class AudioChorusFilter : public AudioFilter
 {
 public:
-    enum { kClassID = 166 };
+    enum
+    {
+        kClassID = 166
+    };
 
     explicit AudioChorusFilter(MemLabelId label) : AudioFilter(label, SoundKit::kDSPTypeChorus) {}
 
@@ -216,7 +235,10 @@ private:
 class AudioReverbFilter : public AudioFilter
 {
 public:
-    enum { kClassID = 164 };
+    enum
+    {
+        kClassID = 164
+    };
 
     explicit AudioReverbFilter(MemLabelId label) : AudioFilter(label, SoundKit::kDSPTypeSFXReverb) {}
 

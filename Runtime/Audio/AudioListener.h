@@ -12,7 +12,10 @@
 class AudioListener : public AudioBehaviour
 {
 public:
-    enum { kClassID = 81 };
+    enum
+    {
+        kClassID = 81
+    };
 
     explicit AudioListener(MemLabelId label) : AudioBehaviour(label) {}
     ~AudioListener() override;

@@ -289,7 +289,8 @@ bool AudioManager::InitOutput()
 
     const AudioPlayerSettings& playerSettings = GetAudioPlayerSettings();
     AudioSessionData session;
-    session.category = playerSettings.prepareIOSForRecording ? 4 : playerSettings.overrideIPodMusic ? 2 : 1;
+    session.category = playerSettings.prepareIOSForRecording ? 4 : playerSettings.overrideIPodMusic ? 2
+                                                                                                    : 1;
     session.forceSpeakerOutput = false;
     session.forceMixWithOthers = !playerSettings.overrideIPodMusic;
 
@@ -707,7 +708,8 @@ Sound* AudioManager::CreateSoundKitSoundFromWWW(AudioDownload* download, int aud
     exinfo.userread = &WWWSoundFileRead;
     exinfo.userseek = &WWWSoundFileSeek;
     unsigned mode = kModeLoopNormal | kMode3D | kModeSoftware;
-    mode |= stream ? kModeCreateStream : compressed ? kModeCreateCompressedSample : kModeCreateSample;
+    mode |= stream ? kModeCreateStream : compressed ? kModeCreateCompressedSample
+                                                    : kModeCreateSample;
     mode |= audioType == kAudioTypeMPEG ? kModeMPEGSearch : kModeIgnoreTags;
     if (audioType == kAudioTypeRaw)
         mode |= kModeOpenRaw;

@@ -7,14 +7,14 @@ void RegisterAudio(RegistrationStage stage)
 {
     switch (stage)
     {
-    case RegistrationStage::kModules:
-        RegisterModuleCallbacks_Audio();
-        break;
-    case RegistrationStage::kScriptBindings:
-        RegisterAudioScriptingBindings();
-        break;
-    case RegistrationStage::kClasses:
-    case RegistrationStage::kHooks:
-        break;
+        case RegistrationStage::kModules:
+            RegisterModuleCallbacks_Audio();
+            break;
+        case RegistrationStage::kScriptBindings:
+            RegisterAudioScriptingBindings();
+            break;
+        case RegistrationStage::kClasses:
+        case RegistrationStage::kHooks:
+            break;
     }
 }

@@ -13,7 +13,10 @@
 class AudioReverbZone : public Behaviour
 {
 public:
-    enum { kClassID = 167 };
+    enum
+    {
+        kClassID = 167
+    };
 
     // A new zone carries preset 1's values.
     explicit AudioReverbZone(MemLabelId label);

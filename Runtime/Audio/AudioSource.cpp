@@ -524,7 +524,7 @@ bool AudioSource::PlayScriptFilter()
         return false;
     }
     const unsigned mode = kModeSoftware | kMode3D | kModeLoopNormal;
-    SOUNDKIT_CHECK(soundKitChannel->setMode (mode));
+    SOUNDKIT_CHECK(soundKitChannel->setMode(mode));
     int samplerate = 0;
     SOUNDKIT_CHECK(GetAudioManager().GetSoundKitSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL));
     SOUNDKIT_CHECK(soundKitChannel->setFrequency(samplerate));

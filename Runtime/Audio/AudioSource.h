@@ -20,7 +20,10 @@ class Transform;
 class AudioBehaviour : public Behaviour
 {
 public:
-    enum { kClassID = 180 };
+    enum
+    {
+        kClassID = 180
+    };
 
     explicit AudioBehaviour(MemLabelId label) : Behaviour(label) {}
 
@@ -48,7 +51,10 @@ SoundKit::Vector ToKitDirection(const Transform& transform, const Vector3f& loca
 class AudioSource : public AudioBehaviour, public SoundChannelOwner
 {
 public:
-    enum { kClassID = 82 };
+    enum
+    {
+        kClassID = 82
+    };
 
     explicit AudioSource(MemLabelId label);
     // Leaves the manager's lists, drops the main channel and frees the one-shot records.

@@ -11,7 +11,10 @@
 class ScriptBufferCache
 {
 public:
-    enum { kReaderLength = 4096 };
+    enum
+    {
+        kReaderLength = 4096
+    };
 
     ScriptBufferCache();
     ~ScriptBufferCache();

@@ -12,15 +12,15 @@ MemLabelId GetSoundKitMemoryLabel(MemoryType type)
 {
     switch (unsigned(type) & 0xFFFFu)
     {
-    case kMemoryStreamFile:
-    case kMemoryStreamDecode:
-        return kMemSoundKitStream;
-    case kMemorySampleData:
-        return kMemSoundKitSample;
-    case kMemoryDSPBuffer:
-        return kMemSoundKitExtraDSP;
-    default:
-        return kMemSoundKit;
+        case kMemoryStreamFile:
+        case kMemoryStreamDecode:
+            return kMemSoundKitStream;
+        case kMemorySampleData:
+            return kMemSoundKitSample;
+        case kMemoryDSPBuffer:
+            return kMemSoundKitExtraDSP;
+        default:
+            return kMemSoundKit;
     }
 }
 

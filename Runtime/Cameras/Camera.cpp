@@ -74,10 +74,10 @@ bool PlaneDistance(const Matrix4x4f& m, float sign, float& distance)
 ZOLVA_DEFINE_TRANSFER_SLOTS(Camera)
 
 Camera::Camera(MemLabelId label)
-    : Behaviour(label)
-    , m_IntermediateRenderers(std::make_unique<IntermediateRenderers>())
-    , m_RenderLoop(CreateRenderLoop(*this))
-    , m_CommandBuffers(std::make_unique<CommandBufferEventLists>(kCameraEventCount))
+    : Behaviour(label),
+      m_IntermediateRenderers(std::make_unique<IntermediateRenderers>()),
+      m_RenderLoop(CreateRenderLoop(*this)),
+      m_CommandBuffers(std::make_unique<CommandBufferEventLists>(kCameraEventCount))
 {
     m_WorldToCamera.SetIdentity();
     m_Projection.SetIdentity();

@@ -102,8 +102,17 @@ struct CameraBitField
 class Camera : public Behaviour
 {
 public:
-    enum { kClassID = kCameraClassID };
-    enum ClearFlags { kSkybox = 1, kSolidColor = 2, kDepthOnly = 3, kDontClear = 4 };
+    enum
+    {
+        kClassID = kCameraClassID
+    };
+    enum ClearFlags
+    {
+        kSkybox = 1,
+        kSolidColor = 2,
+        kDepthOnly = 3,
+        kDontClear = 4
+    };
 
     // Matrices and implicit flags saved around temporary views (GetMatrixState/SetMatrixState).
     struct MatrixState
@@ -459,7 +468,6 @@ private:
     float m_StereoSeparation = 0.022f;
     float m_StereoConvergence = 10.0f;
     bool m_StereoMirrorMode = false;
-
 };
 
 template<class TransferFunction>

@@ -80,7 +80,7 @@ void Camera::PrepareCullingParameters(const CullRequest& request, int renderingP
     const HookTable<LightingHooks>& hooks = GetLightingHookTable();
     if (hooks.IsSet(&LightingHooks::setupShadowCullData))
         hooks.Get().setupShadowCullData(*this, params, cullData.replacementShader, cullData.replacementTag,
-                                   cullData.shadowCullData);
+                                        cullData.shadowCullData);
     else
         FillShadowCullData(cullData.shadowCullData);
 

@@ -576,9 +576,15 @@ void Camera::Clear(bool colorOnly)
     int bits;
     switch (m_ClearFlags)
     {
-        case kDepthOnly: bits = 6; break;
-        case kDontClear: bits = 0; break;
-        default: bits = 7; break;
+        case kDepthOnly:
+            bits = 6;
+            break;
+        case kDontClear:
+            bits = 0;
+            break;
+        default:
+            bits = 7;
+            break;
     }
     if (colorOnly)
         bits &= 1;

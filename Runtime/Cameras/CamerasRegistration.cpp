@@ -102,19 +102,19 @@ void RegisterCameras(RegistrationStage stage)
 {
     switch (stage)
     {
-    case RegistrationStage::kClasses:
-        RegisterCamerasClassInstallers();
-        break;
-    case RegistrationStage::kModules:
-        RegisterModuleCallbacks_Umbra();
-        RegisterModuleCallbacks_VR();
-        break;
-    case RegistrationStage::kHooks:
-        RegisterCamerasPlayerHooks();
-        RegisterRendererGlobalCallbacks();
-        break;
-    case RegistrationStage::kScriptBindings:
-        RegisterCameraScriptingBindings();
-        break;
+        case RegistrationStage::kClasses:
+            RegisterCamerasClassInstallers();
+            break;
+        case RegistrationStage::kModules:
+            RegisterModuleCallbacks_Umbra();
+            RegisterModuleCallbacks_VR();
+            break;
+        case RegistrationStage::kHooks:
+            RegisterCamerasPlayerHooks();
+            RegisterRendererGlobalCallbacks();
+            break;
+        case RegistrationStage::kScriptBindings:
+            RegisterCameraScriptingBindings();
+            break;
     }
 }

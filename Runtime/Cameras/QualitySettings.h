@@ -48,7 +48,10 @@ struct QualitySetting
 
 // The built-in levels by index: 0 "Fastest", 1 "Fast", 2 "Simple", 3 "Good", 4 "Beautiful",
 // 5 "Fantastic".
-enum { kBuiltinQualityLevelCount = 6 };
+enum
+{
+    kBuiltinQualityLevelCount = 6
+};
 QualitySetting GetBuiltinQualitySetting(int index);
 const char* GetBuiltinQualityLevelName(int index);
 

@@ -48,8 +48,14 @@ enum GameKitClass
     kGameKitClassCount
 };
 const char* const kGameKitClassNames[kGameKitClassCount] = {
-    "GKLeaderboardViewController", "GKScore",  "GKAchievement",                "GKAchievementDescription",
-    "GKLeaderboard",               "GKPlayer", "GKAchievementViewController", "GKLocalPlayer",
+    "GKLeaderboardViewController",
+    "GKScore",
+    "GKAchievement",
+    "GKAchievementDescription",
+    "GKLeaderboard",
+    "GKPlayer",
+    "GKAchievementViewController",
+    "GKLocalPlayer",
 };
 const void* s_GameKitClasses[kGameKitClassCount] = {};
 bool s_GameKitLoaded = false;

@@ -6,12 +6,12 @@ void RegisterGameServices(RegistrationStage stage)
 {
     switch (stage)
     {
-    case RegistrationStage::kScriptBindings:
-        RegisterGameServicesScriptingBindings();
-        break;
-    case RegistrationStage::kClasses:
-    case RegistrationStage::kModules:
-    case RegistrationStage::kHooks:
-        break;
+        case RegistrationStage::kScriptBindings:
+            RegisterGameServicesScriptingBindings();
+            break;
+        case RegistrationStage::kClasses:
+        case RegistrationStage::kModules:
+        case RegistrationStage::kHooks:
+            break;
     }
 }

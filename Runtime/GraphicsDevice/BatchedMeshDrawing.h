@@ -12,7 +12,7 @@ class GfxDevice;
 // The draw-time buffers of a mesh for a set of channels.
 struct MeshBuffers
 {
-    IndexBuffer* indexBuffer = nullptr;  // null when the mesh has nothing to draw
+    IndexBuffer* indexBuffer = nullptr; // null when the mesh has nothing to draw
     int streamCount = 0;
     VertexStreamSource streams[4];
     VertexDeclaration* declaration = nullptr;
@@ -71,7 +71,7 @@ struct BatchInstance
     Matrix4x4f world;
     IBatchRenderer* renderer;
     int32_t subMeshIndex;
-    uint32_t transformType;  // BatchTransformBits
+    uint32_t transformType; // BatchTransformBits
 };
 
 struct MeshBatch

@@ -169,7 +169,7 @@ struct ChannelAssigns
     void Unbind(int target);
     int GetSourceForTarget(int target) const { return channelForTarget[target] == 255 ? -1 : channelForTarget[target]; }
 
-    uint32_t targetMap;  // bit t: input t is bound
-    uint32_t sourceMap;  // bit c: channel c feeds some input
-    uint8_t channelForTarget[kVertexCompCount];  // 255 none
+    uint32_t targetMap; // bit t: input t is bound
+    uint32_t sourceMap; // bit c: channel c feeds some input
+    uint8_t channelForTarget[kVertexCompCount]; // 255 none
 };

@@ -102,8 +102,8 @@ struct ComputeTextureBinding
 {
     TextureID texture = 0;
     int32_t unit = 0;
-    int32_t dimension = 2;  // TextureDimension
-    int32_t samplerKind = 4;  // 0-3 the shared samplers, other values none
+    int32_t dimension = 2; // TextureDimension
+    int32_t samplerKind = 4; // 0-3 the shared samplers, other values none
 };
 
 // A buffer the shader reads, with the binding of its counter (-1 none).

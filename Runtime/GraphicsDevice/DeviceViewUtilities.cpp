@@ -41,7 +41,8 @@ int EdgeToPixel(float value)
 int ClampedDifference(int high, int low)
 {
     const long long difference = (long long)high - (long long)low;
-    return difference > INT_MAX ? INT_MAX : difference < INT_MIN ? INT_MIN : int(difference);
+    return difference > INT_MAX ? INT_MAX : difference < INT_MIN ? INT_MIN
+                                                                 : int(difference);
 }
 
 Matrix4x4f IdentityMatrix()
@@ -149,7 +150,9 @@ void UpdateDeviceCameraClipPlanes(GfxDevice& device)
 }
 
 DeviceMatrixState::DeviceMatrixState(GfxDevice& device)
-    : m_Device(device), m_View(device.GetViewMatrix()), m_World(device.GetWorldMatrix()),
+    : m_Device(device),
+      m_View(device.GetViewMatrix()),
+      m_World(device.GetWorldMatrix()),
       m_Projection(device.GetProjectionMatrix())
 {
 }
@@ -163,7 +166,9 @@ DeviceMatrixState::~DeviceMatrixState()
 }
 
 DeviceViewProjectionState::DeviceViewProjectionState(GfxDevice& device)
-    : m_Device(device), m_View(device.GetViewMatrix()), m_Projection(device.GetProjectionMatrix())
+    : m_Device(device),
+      m_View(device.GetViewMatrix()),
+      m_Projection(device.GetProjectionMatrix())
 {
 }
 

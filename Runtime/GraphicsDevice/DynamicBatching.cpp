@@ -30,7 +30,7 @@ struct DynamicBatchState
     VertexDeclaration* vertexDeclaration = nullptr;
     uint8_t* vertexWrite = nullptr;
     uint16_t* indexWrite = nullptr;
-    uint32_t vertexCount = 0;  // of the open chunk
+    uint32_t vertexCount = 0; // of the open chunk
     uint32_t indexCount = 0;
     uint32_t meshCount = 0;
     uint64_t startTicks = 0;
@@ -121,11 +121,15 @@ uint32_t GetChannelByteSize(const ChannelInfo& channel)
 {
     switch (channel.format)
     {
-    case kChannelFormatFloat:
-    case kChannelFormatUInt32: return 4u * channel.dimension;
-    case kChannelFormatFloat16: return 2u * channel.dimension;
-    case kChannelFormatColor: return 4u;
-    default: return channel.dimension;
+        case kChannelFormatFloat:
+        case kChannelFormatUInt32:
+            return 4u * channel.dimension;
+        case kChannelFormatFloat16:
+            return 2u * channel.dimension;
+        case kChannelFormatColor:
+            return 4u;
+        default:
+            return channel.dimension;
     }
 }
 
@@ -201,7 +205,8 @@ void TransformBatchVertices(uint8_t* dst, const Matrix4x4f& matrix, uint32_t ver
         copyByteCount = 0;
     if (CanUseTransformKernel(normalOffset, tangentOffset, sourceStride, copySource, copyStride, copyByteCount, flags))
     {
-        const int group = tangentOffset >= 0 ? 2 : normalOffset >= 0 ? 1 : 0;
+        const int group = tangentOffset >= 0 ? 2 : normalOffset >= 0 ? 1
+                                                                     : 0;
         kTransformVertices[group][copyByteCount / 4](source, source + size_t(sourceStride) * vertexCount, copySource,
                                                      matrix, dst, sourceStride,
                                                      tangentOffset >= 0 ? source + tangentOffset : nullptr);
@@ -251,7 +256,7 @@ void TransformSpriteBatchVertices(uint8_t* dst, const Matrix4x4f& world, uint32_
                                   const BatchSpriteVertex* vertices, ColorRGBA32 color, bool withNormal,
                                   bool withTangent)
 {
-    const TransformPoints3Func transform = !withNormal ? &TransformPoints3
+    const TransformPoints3Func transform = !withNormal   ? &TransformPoints3
                                            : withTangent ? &TransformPoints3WithNormalTangent
                                                          : &TransformPoints3WithNormal;
     const uint8_t* begin = reinterpret_cast<const uint8_t*>(vertices);

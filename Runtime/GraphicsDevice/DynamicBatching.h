@@ -12,14 +12,14 @@
 // carries lie next to each other in the stream (in channel order) and are copied as one block.
 struct BatchVertexSource
 {
-    const uint8_t* data = nullptr;  // borrowed for the call
+    const uint8_t* data = nullptr; // borrowed for the call
     uint32_t stride = 0;
     VertexChannelsLayout layout{};
 };
 
 enum
 {
-    kBatchChannelExtraMask = 0x7C,  // colour and texture coordinates 0-3
+    kBatchChannelExtraMask = 0x7C, // colour and texture coordinates 0-3
     // The matrix scales non-uniformly: normals go through its inverse transpose.
     kBatchTransformNonUniformScale = 0x10
 };

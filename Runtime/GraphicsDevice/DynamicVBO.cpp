@@ -7,7 +7,10 @@
 namespace
 {
 // The buffer resize mode of a dynamic VBO: storage is replaced without contents.
-enum { kResizeFlags = 1 };
+enum
+{
+    kResizeFlags = 1
+};
 // The largest chunk: its buffer, rounded up to a power of two, still has an int size.
 constexpr uint64_t kMaxChunkBytes = uint64_t(1) << 30;
 
@@ -24,10 +27,22 @@ uint32_t NextPowerOfTwo(uint32_t value)
 }
 
 GenericDynamicVBO::GenericDynamicVBO(GfxDevice& device, int usage, uint32_t vertexBytes, uint32_t indexBytes)
-    : m_Device(device), m_Usage(usage), m_VertexBuffer(nullptr), m_IndexBuffer(nullptr), m_VertexBufferSize(0),
-      m_IndexBufferSize(0), m_VertexWriteOffset(0), m_ChunkVertexOffset(0), m_IndexWriteOffset(0),
-      m_ChunkIndexOffset(0), m_Stride(0), m_VertexCount(0), m_IndexCount(0), m_Topology(kPrimitiveTriangles),
-      m_Indexed(false), m_Locked(false)
+    : m_Device(device),
+      m_Usage(usage),
+      m_VertexBuffer(nullptr),
+      m_IndexBuffer(nullptr),
+      m_VertexBufferSize(0),
+      m_IndexBufferSize(0),
+      m_VertexWriteOffset(0),
+      m_ChunkVertexOffset(0),
+      m_IndexWriteOffset(0),
+      m_ChunkIndexOffset(0),
+      m_Stride(0),
+      m_VertexCount(0),
+      m_IndexCount(0),
+      m_Topology(kPrimitiveTriangles),
+      m_Indexed(false),
+      m_Locked(false)
 {
     m_IndexBuffer = device.CreateIndexBuffer();
     if (indexBytes != 0)

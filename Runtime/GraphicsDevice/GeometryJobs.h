@@ -11,8 +11,8 @@ class VertexBuffer;
 // the buffer could not be mapped) in the first word of `data`, which the job receives.
 struct GeometryJobInstruction
 {
-    uint32_t fence = 0;  // from GfxDevice::CreateGeometryJobFence
-    void* data = nullptr;  // borrowed until the job is ended; starts with a void* slot
+    uint32_t fence = 0; // from GfxDevice::CreateGeometryJobFence
+    void* data = nullptr; // borrowed until the job is ended; starts with a void* slot
     VertexBuffer* target = nullptr;
     uint32_t writeOffset = 0;
     uint32_t writeSize = 0;

@@ -41,7 +41,7 @@ enum VertexChannelFormat
 {
     kChannelFormatFloat = 0,
     kChannelFormatFloat16,
-    kChannelFormatColor,  // four normalised bytes
+    kChannelFormatColor, // four normalised bytes
     kChannelFormatByte,
     kChannelFormatUInt32
 };

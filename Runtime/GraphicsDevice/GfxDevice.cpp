@@ -48,10 +48,20 @@ int CountList(const GfxBuffer& head)
 }
 
 GfxDevice::GfxDevice()
-    : m_InsideFrame(false), m_Initialised(false), m_ActiveCubeFace(-1), m_GlobalDepthBias(0.0f),
-      m_GlobalSlopeDepthBias(0.0f), m_StencilRefBits(0), m_InvertProjectionMatrix(false), m_UserBackfaceMode(false),
-      m_ForcedCullMode(-1), m_Renderer(kGfxRendererNull), m_UsesOpenGLConventions(true), m_UsesHalfTexelOffset(false),
-      m_DeviceSetting(1), m_BackEndOption(0)
+    : m_InsideFrame(false),
+      m_Initialised(false),
+      m_ActiveCubeFace(-1),
+      m_GlobalDepthBias(0.0f),
+      m_GlobalSlopeDepthBias(0.0f),
+      m_StencilRefBits(0),
+      m_InvertProjectionMatrix(false),
+      m_UserBackfaceMode(false),
+      m_ForcedCullMode(-1),
+      m_Renderer(kGfxRendererNull),
+      m_UsesOpenGLConventions(true),
+      m_UsesHalfTexelOffset(false),
+      m_DeviceSetting(1),
+      m_BackEndOption(0)
 {
     static std::atomic<uint32_t> s_DeviceSerial{0};
     m_DeviceSerial = ++s_DeviceSerial;
@@ -132,23 +142,23 @@ GpuProgram* GfxDevice::CreateGpuProgram(const std::string& text, CreateGpuProgra
                              gles.hasES3Compatibility, gles.hasES31Compatibility, &prefixLength);
     switch (request)
     {
-    case kGpuProgramRequestGLSL:
-    case kGpuProgramRequestMetal:
-        return CreateGpuProgramOfKind(request, text.c_str() + prefixLength, output);
-    case kGpuProgramRequestErrorNote:
-        ConsolePrintf("Shader had programs with errors, disabling subshader\n");
-        return nullptr;
-    case kGpuProgramRequestUnknownKind:
-        WarningStringMsg("Failed to create a shader variant (starts with '%s'). You probably have precompiled "
-                         "shader asset from an old Zolva version.",
-                         text.substr(0, 10).c_str());
-        return nullptr;
-    case kGpuProgramRequestEmpty:
-        WarningString("GpuProgram creation error: empty shader string");
-        return nullptr;
-    case kGpuProgramRequestNone:
-    default:
-        return nullptr;
+        case kGpuProgramRequestGLSL:
+        case kGpuProgramRequestMetal:
+            return CreateGpuProgramOfKind(request, text.c_str() + prefixLength, output);
+        case kGpuProgramRequestErrorNote:
+            ConsolePrintf("Shader had programs with errors, disabling subshader\n");
+            return nullptr;
+        case kGpuProgramRequestUnknownKind:
+            WarningStringMsg("Failed to create a shader variant (starts with '%s'). You probably have precompiled "
+                             "shader asset from an old Zolva version.",
+                             text.substr(0, 10).c_str());
+            return nullptr;
+        case kGpuProgramRequestEmpty:
+            WarningString("GpuProgram creation error: empty shader string");
+            return nullptr;
+        case kGpuProgramRequestNone:
+        default:
+            return nullptr;
     }
 }
 
@@ -439,10 +449,14 @@ int GetRendererForRenderingAPI(int renderingAPI)
 {
     switch (renderingAPI)
     {
-    case 2: return kGfxRendererOpenGLES20;
-    case 3: return kGfxRendererOpenGLES3x;
-    case 4: return kGfxRendererMetal;
-    default: return kGfxRendererNull;
+        case 2:
+            return kGfxRendererOpenGLES20;
+        case 3:
+            return kGfxRendererOpenGLES3x;
+        case 4:
+            return kGfxRendererMetal;
+        default:
+            return kGfxRendererNull;
     }
 }
 
@@ -450,14 +464,14 @@ GfxDevice* CreateRealGfxDevice(int renderer)
 {
     switch (renderer)
     {
-    case kGfxRendererOpenGLES20:
-    case kGfxRendererOpenGLES3x:
-    case kGfxRendererOpenGLCore:
-        return CreateGfxDeviceGLES(kGfxLevelESLast);
-    case kGfxRendererMetal:
-        return CreateGfxDeviceMetal();
-    default:
-        return nullptr;
+        case kGfxRendererOpenGLES20:
+        case kGfxRendererOpenGLES3x:
+        case kGfxRendererOpenGLCore:
+            return CreateGfxDeviceGLES(kGfxLevelESLast);
+        case kGfxRendererMetal:
+            return CreateGfxDeviceMetal();
+        default:
+            return nullptr;
     }
 }
 

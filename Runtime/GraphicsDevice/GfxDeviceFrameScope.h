@@ -8,7 +8,8 @@
 class GfxDeviceFrameScope
 {
 public:
-    explicit GfxDeviceFrameScope(GfxDevice& device) : m_Device(device), m_Began(!device.IsInsideFrame())
+    explicit GfxDeviceFrameScope(GfxDevice& device) : m_Device(device),
+                                                      m_Began(!device.IsInsideFrame())
     {
         if (m_Began)
             m_Device.BeginFrame();

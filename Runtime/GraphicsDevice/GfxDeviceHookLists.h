@@ -8,7 +8,10 @@
 struct GfxDeviceHookLists
 {
     using Hook = void (*)();
-    enum { kEntryCount = 24 };
+    enum
+    {
+        kEntryCount = 24
+    };
 
     Hook first[kEntryCount];
     Hook second[kEntryCount];

@@ -14,8 +14,17 @@ double NowSeconds()
 }
 
 GfxDeviceStats::GfxDeviceStats()
-    : screenWidth(0), screenHeight(0), frontBufferBytes(4), backBufferBytes(4), depthBufferBytes(4), samples(0),
-      screenBytes(0), frameStartTime(0.0), frameTime(0.0f), renderThreadTime(0.0f), insideFrameStats(false)
+    : screenWidth(0),
+      screenHeight(0),
+      frontBufferBytes(4),
+      backBufferBytes(4),
+      depthBufferBytes(4),
+      samples(0),
+      screenBytes(0),
+      frameStartTime(0.0),
+      frameTime(0.0f),
+      renderThreadTime(0.0f),
+      insideFrameStats(false)
 {
     ResetFrameStats();
     SetScreenParams(64, 64, -1, -1, -1, -1);

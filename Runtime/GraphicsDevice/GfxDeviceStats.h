@@ -50,10 +50,10 @@ public:
     BatchStats staticBatch;
     int32_t setPassCalls;
     uint64_t reportedCounterA;
-    uint64_t dynamicBatchingTime;  // ticks
+    uint64_t dynamicBatchingTime; // ticks
     int32_t shadowCasters;
     uint64_t reportedCounterB;
-    uint64_t clearTime;  // ticks
+    uint64_t clearTime; // ticks
 
     uint32_t screenWidth;
     uint32_t screenHeight;
@@ -64,8 +64,8 @@ public:
     uint32_t screenBytes;
     CounterRecord counters[4];
 
-    double frameStartTime;  // seconds
-    float frameTime;  // seconds, accumulated
-    float renderThreadTime;  // seconds, accumulated
+    double frameStartTime; // seconds
+    float frameTime; // seconds, accumulated
+    float renderThreadTime; // seconds, accumulated
     bool insideFrameStats;
 };

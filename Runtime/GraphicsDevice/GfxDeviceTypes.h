@@ -7,7 +7,7 @@
 
 enum GfxDeviceRenderer
 {
-    kGfxRendererNull = 4,  // no device; programs are never rejected
+    kGfxRendererNull = 4, // no device; programs are never rejected
     kGfxRendererOpenGLES20 = 8,
     kGfxRendererOpenGLES3x = 11,
     kGfxRendererMetal = 16,
@@ -16,7 +16,7 @@ enum GfxDeviceRenderer
 
 enum CompareFunction
 {
-    kFuncDisabled = 0,  // always passes
+    kFuncDisabled = 0, // always passes
     kFuncNever,
     kFuncLess,
     kFuncEqual,
@@ -65,8 +65,8 @@ enum BlendOp
     kBlendOpMax,
     kBlendOpLogicalFirst = 5,
     kBlendOpLogicalLast = 20,
-    kBlendOpAdvancedFirst = 21,  // Multiply
-    kBlendOpAdvancedLast = 35  // HSLLuminosity
+    kBlendOpAdvancedFirst = 21, // Multiply
+    kBlendOpAdvancedLast = 35 // HSLLuminosity
 };
 
 enum CullMode
@@ -159,7 +159,7 @@ static_assert(sizeof(GfxStencilState) == 12);
 struct GfxRasterState
 {
     int32_t cullMode = kCullBack;
-    int32_t depthBias = 0;  // whole units; back ends add the global bias when applying
+    int32_t depthBias = 0; // whole units; back ends add the global bias when applying
     float slopeScaledDepthBias = 0.0f;
 };
 static_assert(sizeof(GfxRasterState) == 12);
@@ -202,26 +202,33 @@ inline int GetPrimitiveCount(int count, int topology)
 {
     switch (topology)
     {
-    case kPrimitiveTriangles: return count / 3;
-    case kPrimitiveTriangleStrip: return count > 2 ? count - 2 : 0;
-    case kPrimitiveQuads: return count / 4;
-    case kPrimitiveLines: return count / 2;
-    case kPrimitiveLineStrip: return count > 1 ? count - 1 : 0;
-    case kPrimitivePoints: return count;
-    default: return 0;
+        case kPrimitiveTriangles:
+            return count / 3;
+        case kPrimitiveTriangleStrip:
+            return count > 2 ? count - 2 : 0;
+        case kPrimitiveQuads:
+            return count / 4;
+        case kPrimitiveLines:
+            return count / 2;
+        case kPrimitiveLineStrip:
+            return count > 1 ? count - 1 : 0;
+        case kPrimitivePoints:
+            return count;
+        default:
+            return 0;
     }
 }
 
 // One vertex light as the lighting code hands it to GfxDevice::SetLight.
 struct GfxVertexLight
 {
-    float position[4];  // direction for directional lights (w 0)
+    float position[4]; // direction for directional lights (w 0)
     float spotDirection[4];
     float color[4];
     float range;
-    float quadAtten;  // 25 / range squared
-    float spotAngle;  // degrees; -1 for lights that are not spots
-    int32_t type;  // 0 spot, 1 directional, 2 point
+    float quadAtten; // 25 / range squared
+    float spotAngle; // degrees; -1 for lights that are not spots
+    int32_t type; // 0 spot, 1 directional, 2 point
 };
 
 enum GfxVertexLightType
@@ -234,7 +241,7 @@ enum GfxVertexLightType
 // Fog as the render loops apply it.
 struct GfxFogParams
 {
-    int32_t mode = -1;  // -1 unknown, 0 off, 1 linear, 2 exp, 3 exp2
+    int32_t mode = -1; // -1 unknown, 0 off, 1 linear, 2 exp, 3 exp2
     float color[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
     float start = -1.0f;
     float end = -1.0f;

@@ -12,8 +12,8 @@ enum GfxPropertySource
     kGfxPropertySourceMaterial = 0,
     kGfxPropertySourceGlobal = 1,
     kGfxPropertySourceBuiltin = 2,
-    kGfxPropertySourceUnset = 3,  // the name was -1
-    kGfxPropertySourceNotFound = 4  // nowhere: the default value was returned
+    kGfxPropertySourceUnset = 3, // the name was -1
+    kGfxPropertySourceNotFound = 4 // nowhere: the default value was returned
 };
 
 // A material's property values as the device reads them: the material's sheet, then the global
@@ -41,14 +41,14 @@ public:
 struct GfxFloatProperty
 {
     float value = 0.0f;
-    int32_t nameIndex = -1;  // -1: the literal
+    int32_t nameIndex = -1; // -1: the literal
 };
 
 // A colour of a shader pass: one vector property, or four float properties (or literals).
 struct GfxColorProperty
 {
     GfxFloatProperty components[4];
-    int32_t vectorName = -1;  // -1: the components
+    int32_t vectorName = -1; // -1: the components
 };
 
 // The current value of a pass float or colour.

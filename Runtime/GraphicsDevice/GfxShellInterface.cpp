@@ -24,10 +24,10 @@ RenderSurfaceBase* NoSurface() { return nullptr; }
 void NoFrameStart() {}
 void NoScreen(int* width, int* height) { *width = *height = 0; }
 
-const GfxShellInterface kDefaultShell = {NoRenderingAPI, UseCurrentContext, AlwaysValid,    UsableWithoutReload,
-                                         AcquireNothing, ReleaseNothing,    PresentNothing, NothingHeldBack,
-                                         NoBlitShader,   NoMetalDevice,     NoCommandQueue, NoSurface,
-                                         NoSurface,      NoFrameStart,      NoScreen};
+const GfxShellInterface kDefaultShell = {NoRenderingAPI, UseCurrentContext, AlwaysValid, UsableWithoutReload,
+                                         AcquireNothing, ReleaseNothing, PresentNothing, NothingHeldBack,
+                                         NoBlitShader, NoMetalDevice, NoCommandQueue, NoSurface,
+                                         NoSurface, NoFrameStart, NoScreen};
 GfxShellInterface s_Shell = kDefaultShell;
 }
 

@@ -142,7 +142,7 @@ std::string ExtractDefineBlock(const std::string& name, const std::string& sourc
 
     std::string result;
     size_t position = 0;
-    size_t copyFrom = 0;  // where the remainder resumes
+    size_t copyFrom = 0; // where the remainder resumes
     bool extracted = false;
     for (;;)
     {
@@ -205,7 +205,8 @@ bool IsArrayParamName(const char* name, unsigned length, int arraySize, bool* en
     return indexed || arraySize > 1;
 }
 
-GpuProgramParameters::GpuProgramParameters() : m_ValuesSize(0), m_Status(kStatusEmpty)
+GpuProgramParameters::GpuProgramParameters() : m_ValuesSize(0),
+                                               m_Status(kStatusEmpty)
 {
 }
 
@@ -233,8 +234,7 @@ void GpuProgramParameters::AddVectorParam(int index, int type, int columnCount, 
                                           GpuProgramNameSet* names)
 {
     const int32_t nameIndex = InternShaderPropertyName(name);
-    ParamsOfBuffer(bufferIndex).push_back(
-        ValueParameter{nameIndex, index, 1, type, 1, uint8_t(columnCount), false});
+    ParamsOfBuffer(bufferIndex).push_back(ValueParameter{nameIndex, index, 1, type, 1, uint8_t(columnCount), false});
     m_ValuesSize += 16;
     m_Status = kStatusChanged;
     AddToNameSet(names, nameIndex, 16);
@@ -257,8 +257,7 @@ void GpuProgramParameters::AddMatrixParam(int index, int type, const char* name,
         return;
     }
     const int32_t nameIndex = InternShaderPropertyName(name);
-    ParamsOfBuffer(bufferIndex).push_back(
-        ValueParameter{nameIndex, index, 1, type, uint8_t(rowCount), uint8_t(columnCount), true});
+    ParamsOfBuffer(bufferIndex).push_back(ValueParameter{nameIndex, index, 1, type, uint8_t(rowCount), uint8_t(columnCount), true});
     m_ValuesSize += 68;
     m_Status = kStatusChanged;
     AddToNameSet(names, nameIndex, 68);

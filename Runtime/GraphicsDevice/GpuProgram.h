@@ -10,13 +10,16 @@
 
 // Program slots of a pass, by shader stage: 0 unused, 1 vertex, 2 fragment, 3 geometry,
 // 4 hull, 5 domain.
-enum { kGpuProgramSlotCount = 6 };
+enum
+{
+    kGpuProgramSlotCount = 6
+};
 
 // Kind of a GPU program, as set by the class that implements it.
 enum GpuProgramKind
 {
     kGpuProgramKindNone = -1,
-    kGpuProgramKindMetalVertex = 1,  // Metal programs: their stage
+    kGpuProgramKindMetalVertex = 1, // Metal programs: their stage
     kGpuProgramKindMetalFragment = 2,
     kGpuProgramKindGLSL = 6
 };
@@ -25,10 +28,10 @@ inline bool IsMetalProgramKind(int kind) { return kind == kGpuProgramKindMetalVe
 // What program class creation asks a back end for; derived from the text's kind prefix.
 enum GpuProgramRequest
 {
-    kGpuProgramRequestNone,  // skipped without a message
-    kGpuProgramRequestGLSL,  // the OpenGL ES program from the text after the prefix
-    kGpuProgramRequestMetal,  // the Metal program from the whole text
-    kGpuProgramRequestErrorNote,  // exactly "!!error"
+    kGpuProgramRequestNone, // skipped without a message
+    kGpuProgramRequestGLSL, // the OpenGL ES program from the text after the prefix
+    kGpuProgramRequestMetal, // the Metal program from the whole text
+    kGpuProgramRequestErrorNote, // exactly "!!error"
     kGpuProgramRequestUnknownKind,
     kGpuProgramRequestEmpty
 };
@@ -38,9 +41,9 @@ class GpuProgramParameters;
 // One texture of a values buffer.
 struct GpuTextureValue
 {
-    uint64_t texture;  // TextureID
+    uint64_t texture; // TextureID
     float mipBias;
-    uint8_t flags;  // low four bits: TextureDimension; the high four belong to whoever wrote them
+    uint8_t flags; // low four bits: TextureDimension; the high four belong to whoever wrote them
     uint8_t padding[3];
 };
 static_assert(sizeof(GpuTextureValue) == 16);
@@ -53,7 +56,7 @@ struct GfxPatchInfo
     struct ValuePatch
     {
         int32_t nameIndex;
-        const void* source;  // null when the property was not found
+        const void* source; // null when the property was not found
         uint32_t offset;
     };
     struct TexturePatch
@@ -99,7 +102,7 @@ struct BuiltinMatrixBinding
     int32_t index = -1;
     int16_t rowCount = 0;
     int16_t columnCount = 0;
-    int32_t bufferInfo = 0;  // bind index in the low 16 bits, buffer size in the high 16; 0 outside buffers
+    int32_t bufferInfo = 0; // bind index in the low 16 bits, buffer size in the high 16; 0 outside buffers
 };
 
 // A set of ordinary property names a shader's programs use, with the bytes their values take.
@@ -117,9 +120,9 @@ public:
     struct ValueParameter
     {
         int32_t nameIndex;
-        int32_t index;  // uniform location or buffer offset
+        int32_t index; // uniform location or buffer offset
         int32_t arraySize;
-        int32_t type;  // passed through from the program's reflection
+        int32_t type; // passed through from the program's reflection
         uint8_t rowCount;
         uint8_t columnCount;
         bool isMatrix;
@@ -127,9 +130,9 @@ public:
     struct TextureParameter
     {
         int32_t nameIndex;
-        int32_t index;  // texture unit
+        int32_t index; // texture unit
         int32_t samplerIndex;
-        int32_t dimension;  // TextureDimension
+        int32_t dimension; // TextureDimension
     };
     struct BufferParameter
     {
@@ -147,11 +150,19 @@ public:
     struct NameLookupEntry
     {
         int32_t nameIndex;
-        uint16_t bufferIndex;  // kOutsideBuffers for valueParams
+        uint16_t bufferIndex; // kOutsideBuffers for valueParams
         uint16_t paramIndex;
     };
-    enum : uint16_t { kOutsideBuffers = 0xFFFF };
-    enum Status { kStatusEmpty = 0, kStatusChanged = 1, kStatusReady = 2 };
+    enum : uint16_t
+    {
+        kOutsideBuffers = 0xFFFF
+    };
+    enum Status
+    {
+        kStatusEmpty = 0,
+        kStatusChanged = 1,
+        kStatusReady = 2
+    };
 
     GpuProgramParameters();
 

@@ -15,22 +15,69 @@ void InitGraphicsCapsGLES(GraphicsCapsGLES& caps)
 }
 
 GraphicsCaps::GraphicsCaps()
-    : shaderLevel(20), alwaysAvailableVertexChannels(4), videoMemoryMB(16.0f), maxLights(8), maxAnisotropy(1),
-      maxTextureImageUnits(8), maxTextureCoords(1), maxTextureStages(1), maxTextureSize(256), maxCubeMapSize(64),
-      maxRenderBufferSize(128), maxColorAttachments(1), npotSupport(0), npotRenderTextureSupport(0), glApiLevel(0),
-      needsSRGBBlitToggle(0), hasMixedBitDepthMRT(false), hasAnisoFilter(false), hasMipLevelBias(false),
-      hasMipMaxLevel(false), hasMultiSample(false), hasMultiSampleAutoResolve(false), hasBlendSquare(false),
-      hasSeparateAlphaBlend(false), hasBlendSubtract(false), hasBlendMinMax(false), hasAdvancedBlend(false),
-      hasAdvancedBlendCoherent(false), hasS3TC(false), hasTimerQuery(false), hasMipMappedRenderTextures(false),
-      isES(false), has3DTextures(false), hasSRGBWriteControl(false), hasCompute(false), hasInstancing(false),
-      hasRenderToTexture(false), hasRenderToCubemap(false), hasRenderTo3D(false), hasStencil(false),
-      hasNativeShadowMap(false), hasStencilInDepthTexture(false), hasNativeDepthTexture(false),
-      hasDepthCubemap(false), hasShadowComparison(false), hasShadowCascades(false), isMobileGPU(false),
-      isPowerVRRenderer(false), hasTwoSidedStencil(false), isDesktopGL(false), hasTransformFeedback(false),
-      hasHalfVertexFormat(false), isES2(false), hasNativeQuads(false), compressedNeedsPOT(false),
-      hasSRGBReadWrite(false), hasHalfFloatFilter(false), hasRenderTextureDepthTexture(false),
-      buggyRenderTextureDepthTexture(false), buggyMipMappedCubeRenderTextures(false),
-      buggyMipMappedVolumeRenderTextures(false), clearHonorsViewport(true), supportsDeferredLighting(false),
+    : shaderLevel(20),
+      alwaysAvailableVertexChannels(4),
+      videoMemoryMB(16.0f),
+      maxLights(8),
+      maxAnisotropy(1),
+      maxTextureImageUnits(8),
+      maxTextureCoords(1),
+      maxTextureStages(1),
+      maxTextureSize(256),
+      maxCubeMapSize(64),
+      maxRenderBufferSize(128),
+      maxColorAttachments(1),
+      npotSupport(0),
+      npotRenderTextureSupport(0),
+      glApiLevel(0),
+      needsSRGBBlitToggle(0),
+      hasMixedBitDepthMRT(false),
+      hasAnisoFilter(false),
+      hasMipLevelBias(false),
+      hasMipMaxLevel(false),
+      hasMultiSample(false),
+      hasMultiSampleAutoResolve(false),
+      hasBlendSquare(false),
+      hasSeparateAlphaBlend(false),
+      hasBlendSubtract(false),
+      hasBlendMinMax(false),
+      hasAdvancedBlend(false),
+      hasAdvancedBlendCoherent(false),
+      hasS3TC(false),
+      hasTimerQuery(false),
+      hasMipMappedRenderTextures(false),
+      isES(false),
+      has3DTextures(false),
+      hasSRGBWriteControl(false),
+      hasCompute(false),
+      hasInstancing(false),
+      hasRenderToTexture(false),
+      hasRenderToCubemap(false),
+      hasRenderTo3D(false),
+      hasStencil(false),
+      hasNativeShadowMap(false),
+      hasStencilInDepthTexture(false),
+      hasNativeDepthTexture(false),
+      hasDepthCubemap(false),
+      hasShadowComparison(false),
+      hasShadowCascades(false),
+      isMobileGPU(false),
+      isPowerVRRenderer(false),
+      hasTwoSidedStencil(false),
+      isDesktopGL(false),
+      hasTransformFeedback(false),
+      hasHalfVertexFormat(false),
+      isES2(false),
+      hasNativeQuads(false),
+      compressedNeedsPOT(false),
+      hasSRGBReadWrite(false),
+      hasHalfFloatFilter(false),
+      hasRenderTextureDepthTexture(false),
+      buggyRenderTextureDepthTexture(false),
+      buggyMipMappedCubeRenderTextures(false),
+      buggyMipMappedVolumeRenderTextures(false),
+      clearHonorsViewport(true),
+      supportsDeferredLighting(false),
       supportsDeferredShading(false)
 {
     for (int i = 0; i < kTextureFormatCount; ++i)
@@ -48,7 +95,11 @@ GraphicsCaps::GraphicsCaps()
 
 void GraphicsCaps::InitDerivedCaps(int systemMemoryMB)
 {
-    enum { kRenderTextureFormatDepth = 1, kMinimumDeferredMemoryMB = 450 };
+    enum
+    {
+        kRenderTextureFormatDepth = 1,
+        kMinimumDeferredMemoryMB = 450
+    };
     // The deferred path needs a depth texture it can also stencil-mask light volumes with.
     supportsDeferredLighting = shaderLevel >= 30 && hasRenderToTexture &&
                                supportsRenderTextureFormat[kRenderTextureFormatDepth] && hasNativeDepthTexture &&
@@ -90,24 +141,24 @@ std::string GetGraphicsAPIRequirementMessage(const GraphicsCaps& caps, int rende
     {
         switch (caps.glApiLevel)
         {
-        case 1:
-            if (version > 19)
+            case 1:
+                if (version > 19)
+                    return std::string();
+                return Format("OpenGL ES 2.0 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i", caps);
+            case 2:
+                if (version == 0)
+                    return Format("Your GPU (%s) or driver doesn't support OpenGL ES 3", caps);
+                if (version > 29)
+                    return std::string();
+                return Format("OpenGL ES 3.0 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i", caps);
+            case 3:
+            case 4:
+            case 5:
+                if (version > 30)
+                    return std::string();
+                return Format("OpenGL ES 3.1 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i", caps);
+            default:
                 return std::string();
-            return Format("OpenGL ES 2.0 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i", caps);
-        case 2:
-            if (version == 0)
-                return Format("Your GPU (%s) or driver doesn't support OpenGL ES 3", caps);
-            if (version > 29)
-                return std::string();
-            return Format("OpenGL ES 3.0 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i", caps);
-        case 3:
-        case 4:
-        case 5:
-            if (version > 30)
-                return std::string();
-            return Format("OpenGL ES 3.1 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i", caps);
-        default:
-            return std::string();
         }
     }
     if (renderer == kGfxRendererOpenGLCore)

@@ -11,7 +11,10 @@ enum
     kRenderTextureFormatCount = 22
 };
 
-enum { kDepthFormatCount = 3 };
+enum
+{
+    kDepthFormatCount = 3
+};
 
 // The process-wide capability record. A back end fills it once when its device
 // starts; every subsystem reads it afterwards. The defaults are conservative so

@@ -11,8 +11,15 @@
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 
 ImmediateModeData::ImmediateModeData(GfxDevice& device, bool useDynamicVBO)
-    : m_Device(device), m_VertexBuffer(nullptr), m_QuadIndexBuffer(nullptr), m_WritePointer(nullptr), m_Current{},
-      m_SavedStripVertex{}, m_PrimitiveType(kPrimitiveTriangles), m_VertexCount(0), m_UseDynamicVBO(useDynamicVBO)
+    : m_Device(device),
+      m_VertexBuffer(nullptr),
+      m_QuadIndexBuffer(nullptr),
+      m_WritePointer(nullptr),
+      m_Current{},
+      m_SavedStripVertex{},
+      m_PrimitiveType(kPrimitiveTriangles),
+      m_VertexCount(0),
+      m_UseDynamicVBO(useDynamicVBO)
 {
     m_DefaultChannels.Bind(kShaderChannelVertex, kVertexCompVertex);
     m_DefaultChannels.Bind(kShaderChannelNormal, kVertexCompNormal);
@@ -224,9 +231,7 @@ void GfxDevice::ImmediateShape(int shape, float x, float y, float z, float size)
     {
         // Corners of each face, wound clockwise seen from outside: the device's front faces.
         static const int8_t kFaces[6][4][3] = {
-            {{1, -1, -1}, {1, -1, 1}, {1, 1, 1}, {1, 1, -1}},      {{-1, -1, 1}, {-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}},
-            {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},      {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
-            {{1, -1, 1}, {-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}},      {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}}};
+            {{1, -1, -1}, {1, -1, 1}, {1, 1, 1}, {1, 1, -1}}, {{-1, -1, 1}, {-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}}, {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}}, {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}}, {{1, -1, 1}, {-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}}, {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}}};
         ImmediateBegin(kPrimitiveQuads, nullptr);
         ImmediateNormal(0, 0, 0);
         for (const auto& face : kFaces)

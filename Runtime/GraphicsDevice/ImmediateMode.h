@@ -29,7 +29,7 @@ public:
     enum
     {
         kMaxVertices = 768,
-        kQuadIndexCount = 1152  // 192 quads
+        kQuadIndexCount = 1152 // 192 quads
     };
 
     ImmediateModeData(GfxDevice& device, bool useDynamicVBO);

@@ -15,14 +15,22 @@ enum RenderSurfaceFlags : uint32_t
 };
 
 // Load and store actions a surface carries until the next target switch consumes them.
-enum RenderSurfaceLoadAction : uint8_t { kSurfaceLoadKeep = 0, kSurfaceLoadClear = 2 };
-enum RenderSurfaceStoreAction : uint8_t { kSurfaceStoreKeep = 0, kSurfaceStoreDiscard = 1 };
+enum RenderSurfaceLoadAction : uint8_t
+{
+    kSurfaceLoadKeep = 0,
+    kSurfaceLoadClear = 2
+};
+enum RenderSurfaceStoreAction : uint8_t
+{
+    kSurfaceStoreKeep = 0,
+    kSurfaceStoreDiscard = 1
+};
 
 // A colour or depth surface handed out by the device. Engine code and the shell only store
 // pointers to it and pass them back; each back end extends the record with its storage.
 struct RenderSurfaceBase
 {
-    uint64_t textureID;  // engine texture ID whose native texture is the storage; 0 for none
+    uint64_t textureID; // engine texture ID whose native texture is the storage; 0 for none
     int32_t width;
     int32_t height;
     int32_t depth;
@@ -41,7 +49,7 @@ struct RenderTargetSetup
     RenderSurfaceBase* depth;
     int32_t colorCount;
     int32_t mipLevel;
-    int32_t cubeFace;  // -1 none
+    int32_t cubeFace; // -1 none
     uint32_t flags;
     uint8_t colorLoadAction[8];
     uint8_t colorStoreAction[8];

@@ -8,13 +8,13 @@
 // ID in the first word). 16 bytes, so that a block copies into a command stream as raw bytes.
 struct ShaderPropertyBlockEntry
 {
-    int32_t name;  // property name index
-    uint8_t rows;  // 1 floats, vectors and textures; 4 matrices
-    uint8_t cols;  // 1 floats and textures; 4 vectors and matrices
-    uint8_t textureDimension;  // 0 for values; a texture binding otherwise
+    int32_t name; // property name index
+    uint8_t rows; // 1 floats, vectors and textures; 4 matrices
+    uint8_t cols; // 1 floats and textures; 4 vectors and matrices
+    uint8_t textureDimension; // 0 for values; a texture binding otherwise
     uint8_t padding;
-    int32_t arraySize;  // 1, or 2 for a texture
-    int32_t offset;  // first word in the value array
+    int32_t arraySize; // 1, or 2 for a texture
+    int32_t offset; // first word in the value array
 };
 
 static_assert(sizeof(ShaderPropertyBlockEntry) == 16, "property block entries are copied as raw 16-byte records");

@@ -12,21 +12,21 @@ using TextureID = uint32_t;
 // shader system keeps one per texture property of a sheet and binds textures through it.
 struct TexEnv
 {
-    int32_t textureDimension = 0;  // TextureDimension of the bound texture (0 none)
-    int32_t requiredDimension = 5;  // what the property declared (5 any)
-    TextureID texture = 0;  // the texture explicitly assigned, 0 none
-    TextureID resolvedTexture = 0;  // what draws bind: the assigned texture, else the default one
-    const void* owner = nullptr;  // the texture object behind `texture`, borrowed
-    int32_t userIndex = -1;  // this slot's place in the owner's list of users, -1 when detached
-    Vector4f* scaleOffsetTarget = nullptr;  // a sheet's "_ST" vector kept in step, borrowed
-    float texelSizeFactorX = 1.0f;  // the texture's UV scale
+    int32_t textureDimension = 0; // TextureDimension of the bound texture (0 none)
+    int32_t requiredDimension = 5; // what the property declared (5 any)
+    TextureID texture = 0; // the texture explicitly assigned, 0 none
+    TextureID resolvedTexture = 0; // what draws bind: the assigned texture, else the default one
+    const void* owner = nullptr; // the texture object behind `texture`, borrowed
+    int32_t userIndex = -1; // this slot's place in the owner's list of users, -1 when detached
+    Vector4f* scaleOffsetTarget = nullptr; // a sheet's "_ST" vector kept in step, borrowed
+    float texelSizeFactorX = 1.0f; // the texture's UV scale
     float texelSizeFactorY = 1.0f;
     float mipBias = 0.0f;
     float scaleX = 1.0f;
     float scaleY = 1.0f;
     float offsetX = 0.0f;
     float offsetY = 0.0f;
-    int32_t defaultName = -1;  // interned name of the default texture, -1 none
+    int32_t defaultName = -1; // interned name of the default texture, -1 none
 
     // Called by the texture when its texel size changes, and by texture-ID bindings.
     void SetUVScale(float x, float y)

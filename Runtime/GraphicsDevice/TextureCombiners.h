@@ -8,11 +8,11 @@
 // One fixed-function texture stage as a shader pass describes it (13 words).
 struct TextureStageDescription
 {
-    int32_t textureName = -1;  // texture property of the stage
-    uint32_t colorCombiner = 0x01010000;  // the shader system's combiner encoding
+    int32_t textureName = -1; // texture property of the stage
+    uint32_t colorCombiner = 0x01010000; // the shader system's combiner encoding
     uint32_t alphaCombiner = 0x01010000;
     GfxColorProperty constantColor;
-    uint32_t flags = 0;  // second byte: the stage samples a lightmap
+    uint32_t flags = 0; // second byte: the stage samples a lightmap
 
     bool IsLightmapStage() const { return ((flags >> 8) & 0xFF) != 0; }
 };
@@ -61,6 +61,6 @@ public:
 struct TextureCombinerBinding
 {
     TextureID texture = 0;
-    int32_t dimension = 0;  // TextureDimension
+    int32_t dimension = 0; // TextureDimension
     float mipBias = 0.0f;
 };

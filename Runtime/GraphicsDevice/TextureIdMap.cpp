@@ -12,8 +12,13 @@ bool AtLeastHalf(size_t count, size_t buckets)
 }
 
 TextureIdMap::TextureIdMap()
-    : m_DeletedCount(0), m_Buckets(nullptr), m_BucketCount(0), m_ElementCount(0), m_ShrinkThreshold(0),
-      m_EnlargeThreshold(0), m_ConsiderShrink(false)
+    : m_DeletedCount(0),
+      m_Buckets(nullptr),
+      m_BucketCount(0),
+      m_ElementCount(0),
+      m_ShrinkThreshold(0),
+      m_EnlargeThreshold(0),
+      m_ConsiderShrink(false)
 {
     AllocateBuckets(kMinimumBuckets);
 }

@@ -42,7 +42,6 @@ Behaviour* ResolveBehaviour(InstanceID id)
 }
 } // namespace
 
-
 GUIDispatcher::GUIDispatcher() : m_CallbackPool(false, "mempoolalloc", kCallbackBlockSize, kCallbackBubbleSize)
 {
     m_Behaviours.MakeEmptyHead();

@@ -284,8 +284,11 @@ GUIContentPlacement PlaceGUIContent(const GUIStyle& style, const Rectf& contentR
             else
                 size = scaled;
             break;
-        case kTextOnly: size = textSize; break;
-        default: return placement;
+        case kTextOnly:
+            size = textSize;
+            break;
+        default:
+            return placement;
     }
 
     const int alignment = style.m_Alignment;
@@ -410,11 +413,20 @@ Vector2f CalcGUIStyleSize(const GUIStyle& style, const GUIContent& content)
     Vector2f size(0.0f, 0.0f);
     switch (style.m_ImagePosition)
     {
-        case kImageLeft: size = Vector2f(text.x + image.x, std::max(text.y, image.y)); break;
-        case kImageAbove: size = Vector2f(std::max(text.x, image.x), text.y + image.y); break;
-        case kImageOnly: size = image; break;
-        case kTextOnly: size = text; break;
-        default: break;
+        case kImageLeft:
+            size = Vector2f(text.x + image.x, std::max(text.y, image.y));
+            break;
+        case kImageAbove:
+            size = Vector2f(std::max(text.x, image.x), text.y + image.y);
+            break;
+        case kImageOnly:
+            size = image;
+            break;
+        case kTextOnly:
+            size = text;
+            break;
+        default:
+            break;
     }
     const bool hasImage = ResolveTexture(content.image) != nullptr;
     if (style.m_ImagePosition != kImageOnly && !hasImage && content.text.length == 0)
@@ -434,11 +446,20 @@ float CalcGUIStyleHeight(const GUIStyle& style, const GUIContent& content, float
     float height = 0.0f;
     switch (style.m_ImagePosition)
     {
-        case kImageLeft: height = std::max(textHeight, imageHeight); break;
-        case kImageAbove: height = imageHeight + textHeight; break;
-        case kImageOnly: height = imageHeight; break;
-        case kTextOnly: height = textHeight; break;
-        default: break;
+        case kImageLeft:
+            height = std::max(textHeight, imageHeight);
+            break;
+        case kImageAbove:
+            height = imageHeight + textHeight;
+            break;
+        case kImageOnly:
+            height = imageHeight;
+            break;
+        case kTextOnly:
+            height = textHeight;
+            break;
+        default:
+            break;
     }
     return height + PaddingHeight(style);
 }

@@ -31,15 +31,15 @@ void RegisterImmediateGUI(RegistrationStage stage)
 {
     switch (stage)
     {
-    case RegistrationStage::kHooks:
-        RegisterImmediateGUIPlayerHooks();
-        RegisterScriptGUI();
-        break;
-    case RegistrationStage::kScriptBindings:
-        RegisterImmediateGUIScriptingBindings();
-        break;
-    case RegistrationStage::kClasses:
-    case RegistrationStage::kModules:
-        break;
+        case RegistrationStage::kHooks:
+            RegisterImmediateGUIPlayerHooks();
+            RegisterScriptGUI();
+            break;
+        case RegistrationStage::kScriptBindings:
+            RegisterImmediateGUIScriptingBindings();
+            break;
+        case RegistrationStage::kClasses:
+        case RegistrationStage::kModules:
+            break;
     }
 }

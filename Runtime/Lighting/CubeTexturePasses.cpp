@@ -15,7 +15,13 @@
 
 namespace
 {
-enum CubeMaterial { kBlurMaterial, kCopyMaterial, kBlendMaterial, kCubeMaterialCount };
+enum CubeMaterial
+{
+    kBlurMaterial,
+    kCopyMaterial,
+    kBlendMaterial,
+    kCubeMaterialCount
+};
 
 // The built-in resource of each pass's shader, whose text names it "Hidden/CubeBlur" and so on.
 const char* const kShaderFiles[kCubeMaterialCount] = {"Internal-CubeBlur.shader", "Internal-CubeCopy.shader",
@@ -28,9 +34,7 @@ const float kFirstDepth = 1.0f - kDepthStep;
 
 // The corners (0, 0), (1, 0), (1, 1), (0, 1) of each face's quad as cube directions.
 const float kFaceDirections[6][4][3] = {
-    {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1}},     {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}},
-    {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},     {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
-    {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}},     {{1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}}};
+    {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1}}, {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}}, {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}}, {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}}, {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}}, {{1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}}};
 
 // Made once, hidden; null while the shader is missing (the pass is then skipped).
 Material* GetCubeMaterial(CubeMaterial which)

@@ -17,7 +17,11 @@ class Texture;
 // of the source into mip `mip` of the destination.
 struct CubeFacePass
 {
-    enum Kind { kBlur, kCopy };
+    enum Kind
+    {
+        kBlur,
+        kCopy
+    };
     Kind kind;
     bool readsA;
     bool writesA;

@@ -15,7 +15,10 @@
 namespace
 {
 // The light passes and, for deferred shading, the composition.
-enum { kDeferredLightPasses = 2 };
+enum
+{
+    kDeferredLightPasses = 2
+};
 
 Texture* FindCookie(const Light& light)
 {

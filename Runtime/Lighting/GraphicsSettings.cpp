@@ -53,7 +53,7 @@ void GraphicsSettings::WarmUpPreloadedShaders()
     for (const PPtr<ShaderVariantCollection>& reference : m_PreloadedShaders)
     {
         if (auto* collection = InstanceIDToObjectOfClass<ShaderVariantCollection>(reference.GetInstanceID(),
-                                                                                   ShaderVariantCollection::kClassID))
+                                                                                  ShaderVariantCollection::kClassID))
             collection->WarmUp();
     }
 }

@@ -67,7 +67,8 @@ float GetLightQuadraticAttenuation(float range)
 }
 
 Light::Light(MemLabelId label)
-    : Behaviour(label), m_CommandBuffers(std::make_unique<CommandBufferEventLists>(kLightEventCount))
+    : Behaviour(label),
+      m_CommandBuffers(std::make_unique<CommandBufferEventLists>(kLightEventCount))
 {
     m_WorldToLocal.SetIdentity();
 }
@@ -384,42 +385,42 @@ void Light::SetupCookie()
     Texture* cookie = ResolveTexture(m_Cookie);
     switch (m_Type)
     {
-    case kPoint:
-        if (cookie != nullptr)
+        case kPoint:
+            if (cookie != nullptr)
+            {
+                m_LightTexture = cookie->GetInstanceID();
+                m_LightKeyword = kKeywordPointCookie;
+            }
+            else
+            {
+                const Texture* attenuation = GetAttenuationTexture();
+                m_LightTexture = attenuation != nullptr ? attenuation->GetInstanceID() : 0;
+                m_LightKeyword = kKeywordPoint;
+            }
+            m_TextureMode = kTextureModePoint;
+            break;
+        case kDirectional:
+            m_LightTexture = cookie != nullptr ? cookie->GetInstanceID() : 0;
+            m_TextureMode = cookie != nullptr ? kTextureModeDirectionalCookie : kTextureModeNone;
+            m_LightKeyword = cookie != nullptr ? kKeywordDirectionalCookie : kKeywordDirectional;
+            break;
+        case kSpot:
         {
-            m_LightTexture = cookie->GetInstanceID();
-            m_LightKeyword = kKeywordPointCookie;
+            InstanceID texture = cookie != nullptr ? cookie->GetInstanceID() : 0;
+            // The scene's default cookie only for a light that is drawn.
+            if (cookie == nullptr && IsEnabledAndActive())
+            {
+                const RenderSettings* settings = GetRenderSettingsPtr();
+                const Texture* defaultCookie = settings != nullptr ? settings->GetSpotCookie() : nullptr;
+                texture = defaultCookie != nullptr ? defaultCookie->GetInstanceID() : 0;
+            }
+            m_LightTexture = texture;
+            m_TextureMode = kTextureModeSpot;
+            m_LightKeyword = kKeywordSpot;
+            break;
         }
-        else
-        {
-            const Texture* attenuation = GetAttenuationTexture();
-            m_LightTexture = attenuation != nullptr ? attenuation->GetInstanceID() : 0;
-            m_LightKeyword = kKeywordPoint;
-        }
-        m_TextureMode = kTextureModePoint;
-        break;
-    case kDirectional:
-        m_LightTexture = cookie != nullptr ? cookie->GetInstanceID() : 0;
-        m_TextureMode = cookie != nullptr ? kTextureModeDirectionalCookie : kTextureModeNone;
-        m_LightKeyword = cookie != nullptr ? kKeywordDirectionalCookie : kKeywordDirectional;
-        break;
-    case kSpot:
-    {
-        InstanceID texture = cookie != nullptr ? cookie->GetInstanceID() : 0;
-        // The scene's default cookie only for a light that is drawn.
-        if (cookie == nullptr && IsEnabledAndActive())
-        {
-            const RenderSettings* settings = GetRenderSettingsPtr();
-            const Texture* defaultCookie = settings != nullptr ? settings->GetSpotCookie() : nullptr;
-            texture = defaultCookie != nullptr ? defaultCookie->GetInstanceID() : 0;
-        }
-        m_LightTexture = texture;
-        m_TextureMode = kTextureModeSpot;
-        m_LightKeyword = kKeywordSpot;
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
 }
 
@@ -473,36 +474,36 @@ void Light::ComputeLightMatrix(const Matrix4x4f& worldToLocal) const
     Matrix4x4f result;
     switch (m_TextureMode)
     {
-    case kTextureModeDirectionalCookie:
-    {
-        const float inverseSize = 1.0f / m_CookieSize;
-        Matrix4x4f scale;
-        scale.SetScale(Vector3f(inverseSize, inverseSize, 0.0f));
-        result.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
-        result *= scale;
-        result *= worldToLocal;
-        break;
-    }
-    case kTextureModePoint:
-    case kTextureModeSpot:
-    {
-        const float inverseRange = 1.0f / m_Range;
-        result.SetScale(Vector3f(inverseRange, inverseRange, inverseRange));
-        result *= worldToLocal;
-        if (m_TextureMode == kTextureModeSpot)
+        case kTextureModeDirectionalCookie:
         {
-            // The cone's projection: w = 2 tan(half angle) z, so the cookie spans the cone.
-            Matrix4x4f projection;
-            projection.SetIdentity();
-            projection.Get(3, 2) = 2.0f / m_CotanHalfSpotAngle;
-            projection.Get(3, 3) = 0.0f;
-            projection *= result;
-            result = projection;
+            const float inverseSize = 1.0f / m_CookieSize;
+            Matrix4x4f scale;
+            scale.SetScale(Vector3f(inverseSize, inverseSize, 0.0f));
+            result.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
+            result *= scale;
+            result *= worldToLocal;
+            break;
         }
-        break;
-    }
-    default:
-        return;
+        case kTextureModePoint:
+        case kTextureModeSpot:
+        {
+            const float inverseRange = 1.0f / m_Range;
+            result.SetScale(Vector3f(inverseRange, inverseRange, inverseRange));
+            result *= worldToLocal;
+            if (m_TextureMode == kTextureModeSpot)
+            {
+                // The cone's projection: w = 2 tan(half angle) z, so the cookie spans the cone.
+                Matrix4x4f projection;
+                projection.SetIdentity();
+                projection.Get(3, 2) = 2.0f / m_CotanHalfSpotAngle;
+                projection.Get(3, 3) = 0.0f;
+                projection *= result;
+                result = projection;
+            }
+            break;
+        }
+        default:
+            return;
     }
     static const int s_LightMatrix = BuiltinMatrixIndex("_LightMatrix0");
     GetGfxDevice().GetBuiltinParamValues().SetMatrix(s_LightMatrix, result);
@@ -514,43 +515,43 @@ void Light::GetVertexLightData(GfxVertexLight& record) const
     const Vector3f forward = GetWorldForward();
     switch (m_Type)
     {
-    case kSpot:
-        record.position[0] = m_WorldPosition.x;
-        record.position[1] = m_WorldPosition.y;
-        record.position[2] = m_WorldPosition.z;
-        record.position[3] = 1.0f;
-        record.spotDirection[0] = forward.x;
-        record.spotDirection[1] = forward.y;
-        record.spotDirection[2] = forward.z;
-        record.spotDirection[3] = 0.0f;
-        record.spotAngle = m_SpotAngle;
-        record.quadAtten = GetLightQuadraticAttenuation(m_Range);
-        break;
-    case kDirectional:
-        record.position[0] = forward.x;
-        record.position[1] = forward.y;
-        record.position[2] = forward.z;
-        record.position[3] = 0.0f;
-        record.spotDirection[0] = 1.0f;
-        record.spotDirection[1] = record.spotDirection[2] = record.spotDirection[3] = 0.0f;
-        record.quadAtten = 0.0f;
-        record.spotAngle = -1.0f;
-        break;
-    case kPoint:
-        record.position[0] = m_WorldPosition.x;
-        record.position[1] = m_WorldPosition.y;
-        record.position[2] = m_WorldPosition.z;
-        record.position[3] = 1.0f;
-        record.spotAngle = -1.0f;
-        record.quadAtten = GetLightQuadraticAttenuation(m_Range);
-        record.spotDirection[0] = 1.0f;
-        record.spotDirection[1] = record.spotDirection[2] = record.spotDirection[3] = 0.0f;
-        break;
-    case kArea:
-        break;
-    default:
-        ErrorStringObject("Unsupported light type", GetInstanceID());
-        break;
+        case kSpot:
+            record.position[0] = m_WorldPosition.x;
+            record.position[1] = m_WorldPosition.y;
+            record.position[2] = m_WorldPosition.z;
+            record.position[3] = 1.0f;
+            record.spotDirection[0] = forward.x;
+            record.spotDirection[1] = forward.y;
+            record.spotDirection[2] = forward.z;
+            record.spotDirection[3] = 0.0f;
+            record.spotAngle = m_SpotAngle;
+            record.quadAtten = GetLightQuadraticAttenuation(m_Range);
+            break;
+        case kDirectional:
+            record.position[0] = forward.x;
+            record.position[1] = forward.y;
+            record.position[2] = forward.z;
+            record.position[3] = 0.0f;
+            record.spotDirection[0] = 1.0f;
+            record.spotDirection[1] = record.spotDirection[2] = record.spotDirection[3] = 0.0f;
+            record.quadAtten = 0.0f;
+            record.spotAngle = -1.0f;
+            break;
+        case kPoint:
+            record.position[0] = m_WorldPosition.x;
+            record.position[1] = m_WorldPosition.y;
+            record.position[2] = m_WorldPosition.z;
+            record.position[3] = 1.0f;
+            record.spotAngle = -1.0f;
+            record.quadAtten = GetLightQuadraticAttenuation(m_Range);
+            record.spotDirection[0] = 1.0f;
+            record.spotDirection[1] = record.spotDirection[2] = record.spotDirection[3] = 0.0f;
+            break;
+        case kArea:
+            break;
+        default:
+            ErrorStringObject("Unsupported light type", GetInstanceID());
+            break;
     }
     record.color[0] = m_FinalColor.r;
     record.color[1] = m_FinalColor.g;

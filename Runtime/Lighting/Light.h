@@ -22,7 +22,12 @@ struct ShaderKeywordSet;
 // A light's shadow settings as stored: five 32-bit fields.
 struct ShadowSettings
 {
-    enum { kNoShadows = 0, kHardShadows = 1, kSoftShadows = 2 };
+    enum
+    {
+        kNoShadows = 0,
+        kHardShadows = 1,
+        kSoftShadows = 2
+    };
 
     int32_t m_Type = kNoShadows;
     // 0..3, or -1 for the quality level's "shadowResolution".
@@ -66,12 +71,37 @@ struct LightListNode : LightListLink
 class Light : public Behaviour
 {
 public:
-    enum { kClassID = kLightClassID, kVersion = 6 };
-    enum LightType { kSpot = 0, kDirectional = 1, kPoint = 2, kArea = 3 };
-    enum TextureMode { kTextureModeSpot = 0, kTextureModePoint = 1, kTextureModeDirectionalCookie = 2, kTextureModeNone = 3 };
-    enum RenderMode { kRenderAuto = 0, kRenderImportant = 1, kRenderNotImportant = 2 };
+    enum
+    {
+        kClassID = kLightClassID,
+        kVersion = 6
+    };
+    enum LightType
+    {
+        kSpot = 0,
+        kDirectional = 1,
+        kPoint = 2,
+        kArea = 3
+    };
+    enum TextureMode
+    {
+        kTextureModeSpot = 0,
+        kTextureModePoint = 1,
+        kTextureModeDirectionalCookie = 2,
+        kTextureModeNone = 3
+    };
+    enum RenderMode
+    {
+        kRenderAuto = 0,
+        kRenderImportant = 1,
+        kRenderNotImportant = 2
+    };
     // 1: lightmapped and still drawn in real time; 2 and 4 are kept for the bakers.
-    enum { kLightmappingRealtimeAndBaked = 1, kLightmappingDefault = 4 };
+    enum
+    {
+        kLightmappingRealtimeAndBaked = 1,
+        kLightmappingDefault = 4
+    };
 
     explicit Light(MemLabelId label);
     ~Light() override;

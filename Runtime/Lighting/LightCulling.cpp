@@ -35,7 +35,11 @@
 
 namespace
 {
-enum { kMinLightsPerJob = 16, kMaxLightJobs = 16 };
+enum
+{
+    kMinLightsPerJob = 16,
+    kMaxLightJobs = 16
+};
 
 const float kInfinity = std::numeric_limits<float>::infinity();
 

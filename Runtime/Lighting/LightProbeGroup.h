@@ -8,7 +8,10 @@
 
 class LightProbeGroup;
 
-enum { kLightProbeGroupClassID = 220 };
+enum
+{
+    kLightProbeGroupClassID = 220
+};
 
 struct LightProbeGroupLink : IntrusiveListLink<LightProbeGroupLink>
 {
@@ -30,7 +33,10 @@ struct LightProbeGroupNode : LightProbeGroupLink
 class LightProbeGroup : public Behaviour
 {
 public:
-    enum { kClassID = kLightProbeGroupClassID };
+    enum
+    {
+        kClassID = kLightProbeGroupClassID
+    };
 
     explicit LightProbeGroup(MemLabelId label);
     ~LightProbeGroup() override;

@@ -11,7 +11,10 @@
 
 namespace
 {
-enum { kRealtimeFloatsPerProbe = 12 };
+enum
+{
+    kRealtimeFloatsPerProbe = 12
+};
 
 // Row r, column c of a cell's matrix, as it is kept column by column.
 float Element(const Matrix3x4f& matrix, int row, int column)

@@ -20,7 +20,11 @@ struct SphericalHarmonicsL2;
 class LightProbes : public NamedObject
 {
 public:
-    enum { kClassID = 258, kVersion = 1 };
+    enum
+    {
+        kClassID = 258,
+        kVersion = 1
+    };
 
     explicit LightProbes(MemLabelId label);
     ~LightProbes() override;

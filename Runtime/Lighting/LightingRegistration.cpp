@@ -40,19 +40,19 @@ void RegisterLighting(RegistrationStage stage)
 {
     switch (stage)
     {
-    case RegistrationStage::kClasses:
-        RegisterLightingClassInstallers();
-        break;
-    case RegistrationStage::kHooks:
-        SetPlayerSubsystemHooks(WithHook(GetPlayerSubsystemHooks(), &PlayerSubsystemHooks::warmUpPreloadedShaders,
-                                         &WarmUpPreloadedShaders));
-        RegisterLightingPlayerHooks();
-        RegisterGIPlayerHooks();
-        break;
-    case RegistrationStage::kScriptBindings:
-        RegisterLightScriptingBindings();
-        break;
-    case RegistrationStage::kModules:
-        break;
+        case RegistrationStage::kClasses:
+            RegisterLightingClassInstallers();
+            break;
+        case RegistrationStage::kHooks:
+            SetPlayerSubsystemHooks(WithHook(GetPlayerSubsystemHooks(), &PlayerSubsystemHooks::warmUpPreloadedShaders,
+                                             &WarmUpPreloadedShaders));
+            RegisterLightingPlayerHooks();
+            RegisterGIPlayerHooks();
+            break;
+        case RegistrationStage::kScriptBindings:
+            RegisterLightScriptingBindings();
+            break;
+        case RegistrationStage::kModules:
+            break;
     }
 }

@@ -20,9 +20,16 @@
 namespace
 {
 // The scene-load modes that keep the open scene.
-enum { kLoadAdditive = 1, kLoadAdditiveAlike = 5 };
+enum
+{
+    kLoadAdditive = 1,
+    kLoadAdditiveAlike = 5
+};
 // Lightmap indices that mean "none" and are never offset.
-enum { kFirstReservedLightmapIndex = 0xFFFE };
+enum
+{
+    kFirstReservedLightmapIndex = 0xFFFE
+};
 
 Texture* TextureOrBlack(const PPtr<Texture2D>& reference)
 {

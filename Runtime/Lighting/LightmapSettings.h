@@ -33,7 +33,10 @@ struct LightmapData
 // The realtime-GI parameters a scene stores; the lightmap settings only keep and hand them on.
 struct GISettings
 {
-    enum { kVersion = 2 };
+    enum
+    {
+        kVersion = 2
+    };
 
     float m_BounceScale = 1.0f;
     float m_IndirectOutputScale = 1.0f;
@@ -74,7 +77,13 @@ struct GISettings
 class LightmapSettings : public LevelGameManager
 {
 public:
-    enum { kClassID = 157, kVersion = 5, kMaxLightmaps = 254, kGIUpdateModeOff = 2 };
+    enum
+    {
+        kClassID = 157,
+        kVersion = 5,
+        kMaxLightmaps = 254,
+        kGIUpdateModeOff = 2
+    };
 
     explicit LightmapSettings(MemLabelId label);
     ~LightmapSettings() override;

@@ -11,7 +11,10 @@
 
 class Material;
 
-enum { kProjectorClassID = 119 };
+enum
+{
+    kProjectorClassID = 119
+};
 
 // The matrices a projector hands its shader, each from world space: into its texture space
 // ("_Projector"), its distance along the view over the far plane ("_ProjectorDistance") and its
@@ -31,9 +34,16 @@ struct ProjectorMatrices
 class Projector : public Behaviour, public Renderable
 {
 public:
-    enum { kClassID = kProjectorClassID };
+    enum
+    {
+        kClassID = kProjectorClassID
+    };
     // The opaque queue moves after the opaque objects, so the projection lands on what they drew.
-    enum { kOpaqueQueue = 2000, kDefaultQueue = 2501 };
+    enum
+    {
+        kOpaqueQueue = 2000,
+        kDefaultQueue = 2501
+    };
 
     explicit Projector(MemLabelId label);
     ~Projector() override;

@@ -123,8 +123,10 @@ InstanceID ReflectionProbe::GetTexture() const
 {
     switch (m_Mode)
     {
-        case kModeBaked: return m_BakedTexture.GetInstanceID();
-        case kModeCustom: return m_CustomBakedTexture.GetInstanceID();
+        case kModeBaked:
+            return m_BakedTexture.GetInstanceID();
+        case kModeCustom:
+            return m_CustomBakedTexture.GetInstanceID();
         case kModeRealtime:
         {
             if (m_RealtimeTextureValid && m_RealtimeTexture.Resolve() != nullptr)
@@ -132,7 +134,9 @@ InstanceID ReflectionProbe::GetTexture() const
             const Cubemap* black = GetBlackCubeTexture();
             return black != nullptr ? black->GetInstanceID() : 0;
         }
-        default: ErrorStringMsg("Unknown probe mode: %d", m_Mode); return 0;
+        default:
+            ErrorStringMsg("Unknown probe mode: %d", m_Mode);
+            return 0;
     }
 }
 

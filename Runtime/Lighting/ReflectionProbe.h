@@ -25,11 +25,34 @@ enum
 class ReflectionProbe : public Behaviour
 {
 public:
-    enum { kClassID = kReflectionProbeClassID, kVersion = 2 };
-    enum Type { kTypeCube = 0, kTypeCard = 1 };
-    enum Mode { kModeBaked = 0, kModeRealtime = 1, kModeCustom = 2 };
-    enum RefreshMode { kRefreshOnAwake = 0, kRefreshEveryFrame = 1, kRefreshViaScripting = 2 };
-    enum TimeSlicingMode { kAllFacesAtOnce = 0, kIndividualFaces = 1, kNoTimeSlicing = 2 };
+    enum
+    {
+        kClassID = kReflectionProbeClassID,
+        kVersion = 2
+    };
+    enum Type
+    {
+        kTypeCube = 0,
+        kTypeCard = 1
+    };
+    enum Mode
+    {
+        kModeBaked = 0,
+        kModeRealtime = 1,
+        kModeCustom = 2
+    };
+    enum RefreshMode
+    {
+        kRefreshOnAwake = 0,
+        kRefreshEveryFrame = 1,
+        kRefreshViaScripting = 2
+    };
+    enum TimeSlicingMode
+    {
+        kAllFacesAtOnce = 0,
+        kIndividualFaces = 1,
+        kNoTimeSlicing = 2
+    };
 
     explicit ReflectionProbe(MemLabelId label);
     ~ReflectionProbe() override;

@@ -217,7 +217,9 @@ void ReflectionProbes::RunStep(const QueuedProbeStep& step)
     const bool mipMaps = a != nullptr && a->HasMipMap();
     switch (step.step)
     {
-        case kProbeStepRenderFaces: RenderFaces(probe, step.faceMask, bounces); break;
+        case kProbeStepRenderFaces:
+            RenderFaces(probe, step.faceMask, bounces);
+            break;
         case kProbeStepBlurFirstMip:
             if (mipMaps)
                 ConvolveCube(a, b, true, 63, 1, 1, false);
@@ -234,7 +236,8 @@ void ReflectionProbes::RunStep(const QueuedProbeStep& step)
                     RunStep(QueuedProbeStep{part, &probe, 63});
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

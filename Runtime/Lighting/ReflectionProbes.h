@@ -32,10 +32,10 @@ struct ProbeRenderPair
 // The steps a realtime render is cut into.
 enum ProbeRenderStep
 {
-    kProbeStepRenderFaces = 0,  // the masked faces into texture a
+    kProbeStepRenderFaces = 0, // the masked faces into texture a
     kProbeStepBlurFirstMip = 1,
     kProbeStepBlurAndFinish = 2,
-    kProbeStepFullRender = 3  // the three above with all faces, once per reflection bounce
+    kProbeStepFullRender = 3 // the three above with all faces, once per reflection bounce
 };
 struct QueuedProbeStep
 {

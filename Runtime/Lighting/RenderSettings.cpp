@@ -64,7 +64,6 @@ Vector4f Splat(float value)
     return Vector4f(value, value, value, value);
 }
 
-
 // The built-in textures exist only once graphics started; without them nothing is bound.
 void SetGlobalTexture(const char* name, Texture* texture)
 {
@@ -369,5 +368,5 @@ RenderSettings* GetRenderSettingsPtr()
 {
     Object* manager = GetGameManagerAt(kGameManagerSlotRenderSettings);
     return manager != nullptr && manager->IsDerivedFrom(kRenderSettingsClassID) ? static_cast<RenderSettings*>(manager)
-                                                                                 : nullptr;
+                                                                                : nullptr;
 }

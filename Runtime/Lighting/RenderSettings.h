@@ -33,10 +33,26 @@ struct FogParams
 class RenderSettings : public LevelGameManager
 {
 public:
-    enum AmbientMode { kAmbientSkybox = 0, kAmbientTrilight = 1, kAmbientGradient = 2, kAmbientFlat = 3, kAmbientCustom = 4 };
-    enum FogMode { kFogNone = 0, kFogLinear = 1, kFogExp = 2, kFogExp2 = 3 };
+    enum AmbientMode
+    {
+        kAmbientSkybox = 0,
+        kAmbientTrilight = 1,
+        kAmbientGradient = 2,
+        kAmbientFlat = 3,
+        kAmbientCustom = 4
+    };
+    enum FogMode
+    {
+        kFogNone = 0,
+        kFogLinear = 1,
+        kFogExp = 2,
+        kFogExp2 = 3
+    };
     // Awake-mode flag: the lights keep their cookie, halo and flare set-up.
-    enum { kAwakeSkipLightUpdate = 1 };
+    enum
+    {
+        kAwakeSkipLightUpdate = 1
+    };
 
     explicit RenderSettings(MemLabelId label);
     ~RenderSettings() override;

@@ -18,7 +18,10 @@ class Matrix4x4f;
 class Skybox : public Behaviour
 {
 public:
-    enum { kClassID = kSkyboxClassID };
+    enum
+    {
+        kClassID = kSkyboxClassID
+    };
 
     explicit Skybox(MemLabelId label);
     ~Skybox() override;

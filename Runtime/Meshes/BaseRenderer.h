@@ -149,7 +149,8 @@ protected:
     // null shares the defaults until one is set. Immediate draws never set them, and a pair of
     // their own would take half a cache line of every one of them.
     BaseRenderer(RendererKind kind, Vector4f* lightmapSTStorage)
-        : m_LightmapST(lightmapSTStorage != nullptr ? lightmapSTStorage : s_DefaultLightmapST), m_RendererKind(kind)
+        : m_LightmapST(lightmapSTStorage != nullptr ? lightmapSTStorage : s_DefaultLightmapST),
+          m_RendererKind(kind)
     {
         // Inline, so that a kind that sets its transform at once lets the compiler drop these stores.
         for (int i = 0; i < 16; ++i)

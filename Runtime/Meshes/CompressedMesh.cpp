@@ -194,7 +194,7 @@ bool UnpackSkin(const PackedBitVector& weights, const PackedBitVector& bones, ui
     }
     return true;
 }
-}  // namespace
+} // namespace
 
 CompressionBitSizes GetCompressionBitSizes(int level)
 {

@@ -11,7 +11,7 @@ class Mesh;
 struct CompressionBitSizes
 {
     int positions;
-    int normals;  // and tangents
+    int normals; // and tangents
     int uvs;
     int colors;
 };

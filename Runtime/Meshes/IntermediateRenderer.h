@@ -18,7 +18,8 @@ class Mesh;
 class IntermediateRenderer : public BaseRenderer
 {
 public:
-    IntermediateRenderer() : BaseRenderer(kRendererIntermediate), m_MeshNode(this, &IntermediateRenderer::MeshListCallback) {}
+    IntermediateRenderer() : BaseRenderer(kRendererIntermediate),
+                             m_MeshNode(this, &IntermediateRenderer::MeshListCallback) {}
     ~IntermediateRenderer() override
     {
         m_VisibleInScene = false;

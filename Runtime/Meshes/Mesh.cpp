@@ -77,7 +77,8 @@ void CollisionMeshCache::Release()
     convexMesh = nullptr;
 }
 
-Mesh::Mesh(MemLabelId label) : NamedObject(label), m_SharedData(ZOLVA_NEW(SharedMeshData, kMemVertexData)(label))
+Mesh::Mesh(MemLabelId label) : NamedObject(label),
+                               m_SharedData(ZOLVA_NEW(SharedMeshData, kMemVertexData)(label))
 {
     m_ObjectUsers.MakeEmptyHead();
     m_SubMeshes.push_back(PlaceholderSubMesh());

@@ -200,7 +200,10 @@ struct StridedChannel
 class Mesh : public NamedObject, public IBatchMesh
 {
 public:
-    enum { kClassID = 43 };
+    enum
+    {
+        kClassID = 43
+    };
     // SetIndices flags.
     enum
     {
@@ -415,7 +418,7 @@ private:
     uint32_t m_RootBoneNameHash = 0;
     AABB m_LocalAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
     CollisionMeshCache m_CollisionCache;
-    MeshUserNode m_ObjectUsers;  // list head
+    MeshUserNode m_ObjectUsers; // list head
     RendererList m_IntermediateRenderers;
     IndexBuffer* m_IndexBufferGpu = nullptr;
     // Influences for 4, 2 and 1 bones per vertex on the device.

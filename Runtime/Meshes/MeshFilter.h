@@ -50,7 +50,10 @@ public:
     static void InstallClassCallbacks();
 
 private:
-    enum : uint32_t { kMeshMetaFlags = 0x800 };
+    enum : uint32_t
+    {
+        kMeshMetaFlags = 0x800
+    };
 
     PPtr<Mesh> m_Mesh;
 };

@@ -25,13 +25,20 @@ int PrimitiveCount(int topology, uint32_t n)
 {
     switch (topology)
     {
-    case kPrimitiveTriangles: return int(n / 3);
-    case kPrimitiveTriangleStrip: return n >= 2 ? int(n - 2) : 0;
-    case kPrimitiveQuads: return int(n / 4 * 2);
-    case kPrimitiveLines: return int(n / 2);
-    case kPrimitiveLineStrip: return n >= 1 ? int(n - 1) : 0;
-    case kPrimitivePoints: return int(n);
-    default: return 0;
+        case kPrimitiveTriangles:
+            return int(n / 3);
+        case kPrimitiveTriangleStrip:
+            return n >= 2 ? int(n - 2) : 0;
+        case kPrimitiveQuads:
+            return int(n / 4 * 2);
+        case kPrimitiveLines:
+            return int(n / 2);
+        case kPrimitiveLineStrip:
+            return n >= 1 ? int(n - 1) : 0;
+        case kPrimitivePoints:
+            return int(n);
+        default:
+            return 0;
     }
 }
 

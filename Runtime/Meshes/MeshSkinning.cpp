@@ -17,12 +17,14 @@ constexpr size_t kCornerStackBytes = 1999;
 
 int SkinBufferSlot(int bonesPerVertex)
 {
-    return bonesPerVertex == 4 ? 0 : bonesPerVertex == 2 ? 1 : 2;
+    return bonesPerVertex == 4 ? 0 : bonesPerVertex == 2 ? 1
+                                                         : 2;
 }
 
 int SkinBytesPerVertex(int bonesPerVertex)
 {
-    return bonesPerVertex == 4 ? 32 : bonesPerVertex == 2 ? 16 : 4;
+    return bonesPerVertex == 4 ? 32 : bonesPerVertex == 2 ? 16
+                                                          : 4;
 }
 
 Vector3f ReadPosition(const uint8_t* positions, uint32_t stride, uint32_t vertex)

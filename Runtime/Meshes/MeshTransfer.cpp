@@ -80,7 +80,7 @@ void CopyOldArray(Mesh& mesh, int channel, const std::vector<Value>& values, int
     for (uint32_t v = 0; v < count; ++v)
         memcpy(&out.At(v), &values[v], size_t(dimension) * sizeof(float));
 }
-}  // namespace
+} // namespace
 
 template<class TransferFunction>
 void Mesh::Transfer(TransferFunction& transfer)
@@ -204,9 +204,7 @@ void Mesh::TransferOldVertexArrays(TransferFunction& transfer)
 
     const uint32_t count = uint32_t(positions.size());
     uint32_t mask = 0;
-    const std::pair<int, bool> present[] = {{kShaderChannelVertex, !positions.empty()}, {kShaderChannelNormal, !normals.empty()},
-                                            {kShaderChannelColor, !colors.empty()},     {kShaderChannelTexCoord0, !uv0.empty()},
-                                            {kShaderChannelTexCoord1, !uv1.empty()},    {kShaderChannelTangent, !tangents.empty()}};
+    const std::pair<int, bool> present[] = {{kShaderChannelVertex, !positions.empty()}, {kShaderChannelNormal, !normals.empty()}, {kShaderChannelColor, !colors.empty()}, {kShaderChannelTexCoord0, !uv0.empty()}, {kShaderChannelTexCoord1, !uv1.empty()}, {kShaderChannelTangent, !tangents.empty()}};
     for (const auto& [channel, stored] : present)
         mask |= stored ? 1u << channel : 0u;
     if (GetVertexCount() != count || GetChannelMask() != mask)

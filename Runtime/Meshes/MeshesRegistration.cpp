@@ -48,16 +48,16 @@ void RegisterMeshes(RegistrationStage stage)
 {
     switch (stage)
     {
-    case RegistrationStage::kClasses:
-        RegisterMeshesClassInstallers();
-        break;
-    case RegistrationStage::kHooks:
-        SetSceneLoadHooks(WithHook(GetSceneLoadHooks(), &SceneLoadHooks::updatePendingRenderers, &Renderer::ProcessPendingUpdates));
-        break;
-    case RegistrationStage::kScriptBindings:
-        RegisterRendererScriptingBindings();
-        break;
-    case RegistrationStage::kModules:
-        break;
+        case RegistrationStage::kClasses:
+            RegisterMeshesClassInstallers();
+            break;
+        case RegistrationStage::kHooks:
+            SetSceneLoadHooks(WithHook(GetSceneLoadHooks(), &SceneLoadHooks::updatePendingRenderers, &Renderer::ProcessPendingUpdates));
+            break;
+        case RegistrationStage::kScriptBindings:
+            RegisterRendererScriptingBindings();
+            break;
+        case RegistrationStage::kModules:
+            break;
     }
 }

@@ -53,7 +53,9 @@ private:
 class BitReader
 {
 public:
-    BitReader(const uint8_t* data, uint64_t startBit) : m_Data(data), m_Byte(size_t(startBit / 8)), m_Bit(uint32_t(startBit % 8)) {}
+    BitReader(const uint8_t* data, uint64_t startBit) : m_Data(data),
+                                                        m_Byte(size_t(startBit / 8)),
+                                                        m_Bit(uint32_t(startBit % 8)) {}
     uint32_t Read(uint32_t bits)
     {
         uint32_t value = 0;
@@ -117,19 +119,23 @@ void UnpackIntegers(const PackedBitVector& vector, T* out)
 
 float& ComponentAt(Quaternionf& q, int i)
 {
-    return i == 0 ? q.x : i == 1 ? q.y : i == 2 ? q.z : q.w;
+    return i == 0 ? q.x : i == 1 ? q.y
+                      : i == 2   ? q.z
+                                 : q.w;
 }
 
 float ComponentAt(const Quaternionf& q, int i)
 {
-    return i == 0 ? q.x : i == 1 ? q.y : i == 2 ? q.z : q.w;
+    return i == 0 ? q.x : i == 1 ? q.y
+                      : i == 2   ? q.z
+                                 : q.w;
 }
 
 uint32_t QuaternionComponentBits(int component, int dropped)
 {
     return component == (dropped + 1) % 4 ? 9u : 10u;
 }
-}  // namespace
+} // namespace
 
 bool PackedBitVectorHoldsItems(uint32_t items, uint32_t bits, size_t dataBytes)
 {

@@ -9,7 +9,8 @@ class BaseRenderer;
 struct SceneNode
 {
     SceneNode() = default;
-    SceneNode(BaseRenderer* renderer_, int32_t layer_) : renderer(renderer_), layer(layer_) {}
+    SceneNode(BaseRenderer* renderer_, int32_t layer_) : renderer(renderer_),
+                                                         layer(layer_) {}
 
     // Null in a placeholder node of the renderer scene's static range.
     BaseRenderer* renderer = nullptr;

@@ -86,8 +86,8 @@ void FillCommonScriptingClasses(CommonScriptingClasses& c, MonoManager& manager)
     c.engineImage = c.engineObject != nullptr ? ScriptingClassGetImage(c.engineObject) : nullptr;
     // The attribute lives in the engine assembly's serialization namespace.
     c.formerlySerializedAsAttribute = c.engineImage != nullptr
-        ? ScriptingClassFromName(c.engineImage, "ZolvaEngine.Serialization", "FormerlySerializedAsAttribute")
-        : nullptr;
+                                          ? ScriptingClassFromName(c.engineImage, "ZolvaEngine.Serialization", "FormerlySerializedAsAttribute")
+                                          : nullptr;
 
     c.serializationCallbackReceiver = Required("ISerializationCallbackReceiver");
     c.onBeforeSerialize = RequiredMethod("ISerializationCallbackReceiver", "OnBeforeSerialize");

@@ -83,7 +83,8 @@ struct ComponentQuery
 class ComponentCollector
 {
 public:
-    ComponentCollector(const ComponentSearchRequest& request, const ComponentQuery& query) : m_Request(request), m_Query(query) {}
+    ComponentCollector(const ComponentSearchRequest& request, const ComponentQuery& query) : m_Request(request),
+                                                                                             m_Query(query) {}
 
     // False once a first-only search has its match.
     bool Visit(GameObject& gameObject)

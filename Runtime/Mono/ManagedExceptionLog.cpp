@@ -27,7 +27,7 @@ void TellProjectFolderOnce(const CommonScriptingClasses& common)
     if (s_Told || common.setProjectFolder == nullptr)
         return;
     s_Told = true;
-    void* arguments[] = { ScriptingStringNew(kProjectFolderPlaceholder) };
+    void* arguments[] = {ScriptingStringNew(kProjectFolderPlaceholder)};
     ScriptingException* exception = nullptr;
     ScriptingMethodInvoke(common.setProjectFolder, nullptr, arguments, &exception);
     if (exception != nullptr)
@@ -43,7 +43,7 @@ ManagedExceptionRecord ExtractExceptionText(ScriptingException* exception)
     {
         ScriptingString* message = nullptr;
         ScriptingString* stackTrace = nullptr;
-        void* arguments[] = { exception, &message, &stackTrace };
+        void* arguments[] = {exception, &message, &stackTrace};
         ScriptingException* thrown = nullptr;
         ScriptingMethodInvoke(common->extractStringFromExceptionInternal, nullptr, arguments, &thrown);
         if (thrown != nullptr)
@@ -83,7 +83,7 @@ std::string PostprocessStackTrace(const std::string& stackTrace)
     if (common->postprocessStacktrace == nullptr)
         return std::string();
     bool strip = true;
-    void* arguments[] = { ScriptingStringNewLength(stackTrace.data(), int(stackTrace.size())), &strip };
+    void* arguments[] = {ScriptingStringNewLength(stackTrace.data(), int(stackTrace.size())), &strip};
     ScriptingException* thrown = nullptr;
     ScriptingObject* result = ScriptingMethodInvoke(common->postprocessStacktrace, nullptr, arguments, &thrown);
     if (thrown != nullptr)

@@ -57,10 +57,16 @@ struct SupportedMessageBit
 };
 
 const SupportedMessageBit kSupportedMessageBits[] = {
-    { "OnCollisionStay", 0x1 },     { "OnCollisionEnter", 0x2 },   { "OnCollisionExit", 0x2 },
-    { "OnWillRenderObject", 0x10 }, { "OnAnimatorMove", 0x40 },    { "OnAnimatorIK", 0x80 },
-    { "OnCollisionEnter2D", 0x100 }, { "OnCollisionExit2D", 0x100 }, { "OnCollisionStay2D", 0x100 },
-    { "OnTriggerStay", 0x200 },
+    {"OnCollisionStay", 0x1},
+    {"OnCollisionEnter", 0x2},
+    {"OnCollisionExit", 0x2},
+    {"OnWillRenderObject", 0x10},
+    {"OnAnimatorMove", 0x40},
+    {"OnAnimatorIK", 0x80},
+    {"OnCollisionEnter2D", 0x100},
+    {"OnCollisionExit2D", 0x100},
+    {"OnCollisionStay2D", 0x100},
+    {"OnTriggerStay", 0x200},
 };
 }
 
@@ -476,7 +482,7 @@ void MonoBehaviour::CallStartIfNeeded()
     if (IsStarted())
         return;
     m_DidStart = 1;
-    for (int index : { int(kScriptMessageCoroutineMain), int(kScriptMessageCoroutineStart) })
+    for (int index : {int(kScriptMessageCoroutineMain), int(kScriptMessageCoroutineStart)})
     {
         ScriptingMethod* method = GetCachedMethod(index);
         if (method == nullptr)
@@ -549,7 +555,7 @@ void MonoBehaviour::WillBeDestroyed()
         return;
     if (GetScriptType() == kScriptTypeScriptableObject)
     {
-        for (int index : { int(kScriptMessageDisable), int(kScriptMessageDisableInternal) })
+        for (int index : {int(kScriptMessageDisable), int(kScriptMessageDisableInternal)})
         {
             ScriptingMethod* method = GetCachedMethod(index);
             if (method != nullptr && !IsInstanceDestroyed())

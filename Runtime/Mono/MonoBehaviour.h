@@ -14,7 +14,10 @@ class AudioCustomFilter;
 struct GUIBehaviourState;
 class MonoScript;
 class MonoScriptCache;
-namespace SoundKit { class DSP; }
+namespace SoundKit
+{
+class DSP;
+}
 
 // The script component: an engine behaviour whose work is done by a managed instance of the class
 // its script asset names. The object model's events (activation, enabling, the per-frame ticks,
@@ -23,7 +26,10 @@ namespace SoundKit { class DSP; }
 class MonoBehaviour : public Behaviour
 {
 public:
-    enum { kClassID = 114 };
+    enum
+    {
+        kClassID = 114
+    };
 
     explicit MonoBehaviour(MemLabelId label);
     ~MonoBehaviour() override;

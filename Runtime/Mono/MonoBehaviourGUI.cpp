@@ -90,7 +90,7 @@ bool MonoBehaviour::DoGUI(int layoutMode, int secondMode)
     const InstanceID id = GetInstanceID();
     hooks.beginClipPass(*state);
     hooks.enterBehaviour(*state, *behaviourState);
-    CallPassMethod(&CommonScriptingClasses::beginGUI, { secondMode, id, layoutMode }, id);
+    CallPassMethod(&CommonScriptingClasses::beginGUI, {secondMode, id, layoutMode}, id);
 
     // The managed side sees the exception before anything is logged: it may be how the pass ends.
     ScriptingInvocationNoArgs call(onGUI);
@@ -111,7 +111,7 @@ bool MonoBehaviour::DoGUI(int layoutMode, int secondMode)
     }
     else
     {
-        CallPassMethod(&CommonScriptingClasses::endGUI, { layoutMode }, id);
+        CallPassMethod(&CommonScriptingClasses::endGUI, {layoutMode}, id);
         hooks.leaveBehaviour(*state);
         hooks.endClipPass(*state);
     }

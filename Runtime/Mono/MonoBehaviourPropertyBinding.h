@@ -7,7 +7,10 @@
 class MonoBehaviourPropertyBinding : public IAnimationBinding
 {
 public:
-    enum { kBindingType = 24 };
+    enum
+    {
+        kBindingType = 24
+    };
 
     float GetFloatValue(const BoundCurve& bound) const override;
     void SetFloatValue(const BoundCurve& bound, float value) const override;

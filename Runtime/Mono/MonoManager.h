@@ -86,7 +86,10 @@ private:
 class MonoManager : public ScriptingManager
 {
 public:
-    enum { kClassID = 116 };
+    enum
+    {
+        kClassID = 116
+    };
 
     explicit MonoManager(MemLabelId label) : ScriptingManager(label) {}
     ~MonoManager() override;

@@ -27,23 +27,23 @@ void RegisterMono(RegistrationStage stage)
 {
     switch (stage)
     {
-    case RegistrationStage::kClasses:
-        RegisterScriptingClasses();
-        break;
-    case RegistrationStage::kHooks:
-    {
-        PreloadThreadHooks preload;
-        preload.getRootDomain = [] { return static_cast<void*>(ScriptingGetRootDomain()); };
-        preload.attachThread = &AttachPreloadThread;
-        preload.detachThread = &DetachPreloadThread;
-        SetPreloadThreadHooks(preload);
-        break;
-    }
-    case RegistrationStage::kScriptBindings:
-        RegisterScriptingBindings();
-        UseInvariantCultureForScripts();
-        break;
-    case RegistrationStage::kModules:
-        break;
+        case RegistrationStage::kClasses:
+            RegisterScriptingClasses();
+            break;
+        case RegistrationStage::kHooks:
+        {
+            PreloadThreadHooks preload;
+            preload.getRootDomain = [] { return static_cast<void*>(ScriptingGetRootDomain()); };
+            preload.attachThread = &AttachPreloadThread;
+            preload.detachThread = &DetachPreloadThread;
+            SetPreloadThreadHooks(preload);
+            break;
+        }
+        case RegistrationStage::kScriptBindings:
+            RegisterScriptingBindings();
+            UseInvariantCultureForScripts();
+            break;
+        case RegistrationStage::kModules:
+            break;
     }
 }

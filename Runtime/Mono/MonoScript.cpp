@@ -16,7 +16,10 @@ enum : uint32_t
 };
 
 // The loading thread already finished the object.
-enum { kAwakeDidLoadThreaded = 0x2 };
+enum
+{
+    kAwakeDidLoadThreaded = 0x2
+};
 
 // Older layouts named the assembly by an identifier instead of its file name.
 void ConvertAssemblyIdentifier(const std::string& identifier, std::string& assemblyName, std::string& nameSpace)

@@ -15,7 +15,10 @@ class MonoScriptCache;
 class MonoScript : public TextAsset
 {
 public:
-    enum { kClassID = 115 };
+    enum
+    {
+        kClassID = 115
+    };
 
     explicit MonoScript(MemLabelId label);
     ~MonoScript() override;

@@ -105,34 +105,34 @@ struct ScriptMessageEntry
 };
 
 const ScriptMessageEntry kScriptMessages[kScriptMessageCount] = {
-    { "Update", kRulePlain },
-    { "LateUpdate", kRulePlain },
-    { "FixedUpdate", kRulePlain },
-    { "Awake", kRulePlain },
-    { "Start", kRulePlainNoCoroutineSilently },
-    { "Main", kRulePlainNoCoroutineSilently },
-    { "OnRenderObject", kRulePlain },
-    { "OnEnable", kRulePlain },
-    { "OnDisable", kRulePlain },
-    { "OnDisableINTERNAL", kRulePlain },
-    { "Start", kRulePlainCoroutineAllowed },
-    { "Main", kRulePlainCoroutineAllowed },
-    { "OnRenderImage", kRuleSignature },
-    { "OnDrawGizmos", kRulePlain },
-    { "OnGUI", kRulePlain },
-    { "OnValidate", kRulePlain },
-    { "OnSerializeNetworkView", kRuleSignature },
-    { "OnNetworkInstantiate", kRuleSignature },
-    { "OnDestroy", kRulePlain },
-    { "OnAudioFilterRead", kRuleSignature },
-    { "OnDidApplyAnimationProperties", kRulePlain },
-    { "OnStateEnter", kRuleStateCallback },
-    { "OnStateExit", kRuleStateCallback },
-    { "OnStateUpdate", kRuleStateCallback },
-    { "OnStateMove", kRuleStateCallback },
-    { "OnStateIK", kRuleStateCallback },
-    { "OnStateMachineEnter", kRuleStateCallback },
-    { "OnStateMachineExit", kRuleStateCallback },
+    {"Update", kRulePlain},
+    {"LateUpdate", kRulePlain},
+    {"FixedUpdate", kRulePlain},
+    {"Awake", kRulePlain},
+    {"Start", kRulePlainNoCoroutineSilently},
+    {"Main", kRulePlainNoCoroutineSilently},
+    {"OnRenderObject", kRulePlain},
+    {"OnEnable", kRulePlain},
+    {"OnDisable", kRulePlain},
+    {"OnDisableINTERNAL", kRulePlain},
+    {"Start", kRulePlainCoroutineAllowed},
+    {"Main", kRulePlainCoroutineAllowed},
+    {"OnRenderImage", kRuleSignature},
+    {"OnDrawGizmos", kRulePlain},
+    {"OnGUI", kRulePlain},
+    {"OnValidate", kRulePlain},
+    {"OnSerializeNetworkView", kRuleSignature},
+    {"OnNetworkInstantiate", kRuleSignature},
+    {"OnDestroy", kRulePlain},
+    {"OnAudioFilterRead", kRuleSignature},
+    {"OnDidApplyAnimationProperties", kRulePlain},
+    {"OnStateEnter", kRuleStateCallback},
+    {"OnStateExit", kRuleStateCallback},
+    {"OnStateUpdate", kRuleStateCallback},
+    {"OnStateMove", kRuleStateCallback},
+    {"OnStateIK", kRuleStateCallback},
+    {"OnStateMachineEnter", kRuleStateCallback},
+    {"OnStateMachineExit", kRuleStateCallback},
 };
 
 // Whether a one-parameter script method of class parameter may receive the engine message.
@@ -194,12 +194,22 @@ std::string GetScriptTypeErrorMessage(int scriptType, const char* className)
     const char* format = nullptr;
     switch (scriptType)
     {
-        case kScriptTypeNotInitialized: format = "The class named '%s' is not yet initialized!"; break;
-        case kScriptTypeClassNotDerived: format = "The class named '%s' is not derived from MonoBehaviour or ScriptableObject!"; break;
-        case kScriptTypeClassIsAbstract: format = "The class named '%s' is abstract. The script class can't be abstract!"; break;
-        case kScriptTypeClassIsGeneric: format = "The class named '%s' is generic. Generic MonoBehaviours are not supported!"; break;
-        case kScriptTypeClassMissing: return "The referenced script on this Behaviour is missing!";
-        default: return "";
+        case kScriptTypeNotInitialized:
+            format = "The class named '%s' is not yet initialized!";
+            break;
+        case kScriptTypeClassNotDerived:
+            format = "The class named '%s' is not derived from MonoBehaviour or ScriptableObject!";
+            break;
+        case kScriptTypeClassIsAbstract:
+            format = "The class named '%s' is abstract. The script class can't be abstract!";
+            break;
+        case kScriptTypeClassIsGeneric:
+            format = "The class named '%s' is generic. Generic MonoBehaviours are not supported!";
+            break;
+        case kScriptTypeClassMissing:
+            return "The referenced script on this Behaviour is missing!";
+        default:
+            return "";
     }
     char text[1024];
     snprintf(text, sizeof(text), format, name);
@@ -207,8 +217,12 @@ std::string GetScriptTypeErrorMessage(int scriptType, const char* className)
 }
 
 MonoScriptCache::MonoScriptCache(ScriptingClass* klass, uint32_t keyHash)
-    : m_RefCount(1), m_Class(klass), m_ScriptType(kScriptTypeNotInitialized), m_KeyHash(keyHash),
-      m_IsStateMachineBehaviour(false), m_IsSharedBetweenAnimators(false)
+    : m_RefCount(1),
+      m_Class(klass),
+      m_ScriptType(kScriptTypeNotInitialized),
+      m_KeyHash(keyHash),
+      m_IsStateMachineBehaviour(false),
+      m_IsSharedBetweenAnimators(false)
 {
 }
 
@@ -331,23 +345,23 @@ void MonoScriptCache::FillMethods(const Object* context)
                 bool passes = false;
                 if (index == kScriptMessageRenderImage)
                 {
-                    const ExpectedParameter expected[] = { { common.renderTexture, "RenderTexture" }, { common.renderTexture, "RenderTexture" } };
+                    const ExpectedParameter expected[] = {{common.renderTexture, "RenderTexture"}, {common.renderTexture, "RenderTexture"}};
                     passes = CheckMessageSignature(method, m_Class, expected, 2, context, common.systemObject);
                 }
                 else if (index == kScriptMessageSerializeNetworkView)
                 {
-                    const ExpectedParameter expected[] = { { common.bitStream, "BitStream" }, { common.networkMessageInfo, "NetworkMessageInfo" } };
+                    const ExpectedParameter expected[] = {{common.bitStream, "BitStream"}, {common.networkMessageInfo, "NetworkMessageInfo"}};
                     const int count = ScriptingMethodGetParamCount(method) == 1 ? 1 : 2;
                     passes = CheckMessageSignature(method, m_Class, expected, count, context, common.systemObject);
                 }
                 else if (index == kScriptMessageNetworkInstantiate)
                 {
-                    const ExpectedParameter expected[] = { { common.networkMessageInfo, "NetworkMessageInfo" } };
+                    const ExpectedParameter expected[] = {{common.networkMessageInfo, "NetworkMessageInfo"}};
                     passes = CheckMessageSignature(method, m_Class, expected, 1, context, common.systemObject);
                 }
                 else
                 {
-                    const ExpectedParameter expected[] = { { common.floatArray, "Single[]" }, { common.int32, "Int32" } };
+                    const ExpectedParameter expected[] = {{common.floatArray, "Single[]"}, {common.int32, "Int32"}};
                     passes = CheckMessageSignature(method, m_Class, expected, 2, context, common.systemObject);
                 }
                 if (!passes)
@@ -362,12 +376,12 @@ void MonoScriptCache::FillMethods(const Object* context)
                 bool passes;
                 if (index >= kScriptMessageStateMachineEnter)
                 {
-                    const ExpectedParameter expected[] = { { common.animator, "Animator" }, { common.int32, "Int32" } };
+                    const ExpectedParameter expected[] = {{common.animator, "Animator"}, {common.int32, "Int32"}};
                     passes = CheckMessageSignature(method, m_Class, expected, 2, context, common.systemObject);
                 }
                 else
                 {
-                    const ExpectedParameter expected[] = { { common.animator, "Animator" }, { common.animatorStateInfo, "AnimatorStateInfo" }, { common.int32, "Int32" } };
+                    const ExpectedParameter expected[] = {{common.animator, "Animator"}, {common.animatorStateInfo, "AnimatorStateInfo"}, {common.int32, "Int32"}};
                     passes = CheckMessageSignature(method, m_Class, expected, 3, context, common.systemObject);
                 }
                 if (!passes)

@@ -12,7 +12,10 @@
 class RuntimeInitializeOnLoadManager : public GlobalGameManager
 {
 public:
-    enum { kClassID = 300 };
+    enum
+    {
+        kClassID = 300
+    };
 
     // A class that owns load-time methods, located by assembly, namespace and name.
     struct ClassInfo

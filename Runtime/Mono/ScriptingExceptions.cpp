@@ -70,7 +70,7 @@ ScriptingImage* EngineImage()
 }
 }
 
-#define FORMAT_EXCEPTION_MESSAGE(message) \
+#define FORMAT_EXCEPTION_MESSAGE(message)         \
     char message[kScriptingExceptionMessageSize]; \
     va_list args;                                 \
     va_start(args, format);                       \

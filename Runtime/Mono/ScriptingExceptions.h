@@ -14,9 +14,13 @@
 // crosses managed frames. A raise therefore only works inside a function registered through
 // ScriptingInternalCallShim, and holds no lock and no raw allocation at that point.
 
-enum { kScriptingExceptionMessageSize = 5120 };
+enum
+{
+    kScriptingExceptionMessageSize = 5120
+};
 
-struct ScriptingExceptionMarker {};
+struct ScriptingExceptionMarker
+{};
 
 // Any class of the core library, given by namespace and name.
 [[noreturn]] void RaiseExceptionByName(const char* nameSpace, const char* name, const char* format, ...) ZOLVA_PRINTF_FORMAT(3, 4);

@@ -23,7 +23,10 @@ class Object;
 class ScriptingArguments
 {
 public:
-    enum { kMaxArguments = 10 };
+    enum
+    {
+        kMaxArguments = 10
+    };
 
     ScriptingArguments() { Clear(); }
     ScriptingArguments(const ScriptingArguments&) = delete;

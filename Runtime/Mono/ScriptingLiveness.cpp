@@ -106,7 +106,8 @@ struct ScriptingLivenessState
     // Offsets of the reference slots of an instance (from the object's start) or of a value (from the
     // value's start), embedded structs flattened.
     std::unordered_map<ScriptingClass*, OffsetList, std::hash<ScriptingClass*>, std::equal_to<ScriptingClass*>,
-        stl_allocator<std::pair<ScriptingClass* const, OffsetList>, kMemMonoId>> slotCache;
+                       stl_allocator<std::pair<ScriptingClass* const, OffsetList>, kMemMonoId>>
+        slotCache;
 
     const OffsetList& ReferenceSlots(ScriptingClass* klass)
     {

@@ -286,7 +286,7 @@ ScriptingClass* ScriptingArrayClassOf(ScriptingClass* elementClass, int rank)
 bool IsGenericListClass(ScriptingClass* klass)
 {
     return klass != nullptr && strcmp(mono_class_get_name(klass), "List`1") == 0 &&
-        mono_class_get_image(klass) == mono_get_corlib();
+           mono_class_get_image(klass) == mono_get_corlib();
 }
 
 ScriptingField* GetListItemsField(ScriptingClass* klass)

@@ -1,6 +1,5 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 
-
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/UTF8.h"
 #include "Runtime/Mono/MonoApi.h"
@@ -71,7 +70,7 @@ ScriptingObject* ScriptingObjectNew(ScriptingClass* klass)
 void ScriptingObjectInvokeCtor(ScriptingObject* object, ScriptingException** exception)
 {
     ScriptingMethod* ctor = ScriptingClassFindMethodFiltered(mono_object_get_class(object), ".ctor", 0,
-        kScriptingMethodInstanceOnly | kScriptingMethodIgnoreBases);
+                                                             kScriptingMethodInstanceOnly | kScriptingMethodIgnoreBases);
     if (ctor == nullptr)
     {
         if (exception != nullptr)

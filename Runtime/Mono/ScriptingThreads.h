@@ -10,7 +10,10 @@ ScriptingThread* ScriptingThreadCurrent();
 ScriptingThread* ScriptingThreadAttach();
 void ScriptingThreadDetach(ScriptingThread* thread);
 
-enum { kMaxAttachedThreads = 4 };
+enum
+{
+    kMaxAttachedThreads = 4
+};
 
 // Counted attachment through a table of kMaxAttachedThreads slots, for threads that call into managed
 // code now and then (completion callbacks of platform services). Attaching again from a thread that holds

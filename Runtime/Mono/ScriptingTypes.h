@@ -15,9 +15,12 @@ struct ScriptingDomain;
 struct ScriptingThread;
 
 // Managed objects. Strings and arrays are objects, so their handles convert to ScriptingObject*.
-struct ScriptingObject {};
-struct ScriptingString : ScriptingObject {};
-struct ScriptingArray : ScriptingObject {};
+struct ScriptingObject
+{};
+struct ScriptingString : ScriptingObject
+{};
+struct ScriptingArray : ScriptingObject
+{};
 
 // A managed exception object.
 using ScriptingException = ScriptingObject;

@@ -8,7 +8,10 @@
 class TextAsset : public NamedObject
 {
 public:
-    enum { kClassID = 49 };
+    enum
+    {
+        kClassID = 49
+    };
 
     explicit TextAsset(MemLabelId label) : NamedObject(label) {}
     ~TextAsset() override;

@@ -72,7 +72,6 @@ bool AllFinite(const float* v)
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
-
 class NearestPolyCollector : public QueryCallback
 {
 public:
@@ -113,10 +112,30 @@ const float* NavDetailVertex(const MeshTile& tile, const NavMeshPoly& poly, cons
 }
 
 NavMesh::NavMesh()
-    : m_LookupSize(0), m_LookupMask(0), m_Lookup(nullptr), m_TileFree(-1), m_TileCapacity(0), m_Tiles(nullptr), m_TileCount(0), m_PolyCount(0),
-      m_LinkCapacity(0), m_Links(nullptr), m_FreeLinkCount(0), m_FreeLinks(nullptr), m_ConnectionFree(-1), m_ConnectionCapacity(0), m_Connections(nullptr),
-      m_FirstConnection(-1), m_ConnectionStamp(1), m_BorderLineCapacity(0), m_BorderLines(nullptr), m_MinTileX(2147483647), m_MinTileY(2147483647), m_MaxTileX(-2147483647 - 1),
-      m_MaxTileY(-2147483647 - 1), m_Params()
+    : m_LookupSize(0),
+      m_LookupMask(0),
+      m_Lookup(nullptr),
+      m_TileFree(-1),
+      m_TileCapacity(0),
+      m_Tiles(nullptr),
+      m_TileCount(0),
+      m_PolyCount(0),
+      m_LinkCapacity(0),
+      m_Links(nullptr),
+      m_FreeLinkCount(0),
+      m_FreeLinks(nullptr),
+      m_ConnectionFree(-1),
+      m_ConnectionCapacity(0),
+      m_Connections(nullptr),
+      m_FirstConnection(-1),
+      m_ConnectionStamp(1),
+      m_BorderLineCapacity(0),
+      m_BorderLines(nullptr),
+      m_MinTileX(2147483647),
+      m_MinTileY(2147483647),
+      m_MaxTileX(-2147483647 - 1),
+      m_MaxTileY(-2147483647 - 1),
+      m_Params()
 {
 }
 

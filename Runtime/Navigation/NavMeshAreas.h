@@ -6,7 +6,10 @@
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/TransferSlots.h"
 
-enum { kNavMeshAreasClassID = 126 };
+enum
+{
+    kNavMeshAreasClassID = 126
+};
 
 struct NavMeshAreaData
 {
@@ -27,7 +30,11 @@ struct NavMeshAreaData
 class NavMeshAreas : public GlobalGameManager
 {
 public:
-    enum { kAreaCount = kNavMeshMaxAreas, kAreasMetaFlags = 0x800 };
+    enum
+    {
+        kAreaCount = kNavMeshMaxAreas,
+        kAreasMetaFlags = 0x800
+    };
 
     explicit NavMeshAreas(MemLabelId label) : GlobalGameManager(label) {}
     ~NavMeshAreas() override;

@@ -28,13 +28,15 @@ int OppositeSide(int side)
 // none (-1) for the diagonals.
 int BorderAxis(int side)
 {
-    return (side == 0 || side == 4) ? 2 : (side == 2 || side == 6) ? 0 : -1;
+    return (side == 0 || side == 4) ? 2 : (side == 2 || side == 6) ? 0
+                                                                   : -1;
 }
 
 // The coordinate across the border: x for sides 0 and 4, z for 2 and 6.
 int SlabAxis(int side)
 {
-    return (side == 0 || side == 4) ? 0 : (side == 2 || side == 6) ? 2 : -1;
+    return (side == 0 || side == 4) ? 0 : (side == 2 || side == 6) ? 2
+                                                                   : -1;
 }
 
 // A polyline point along an edge: its parameter and position.
@@ -292,7 +294,8 @@ void NavMesh::linkTilePair(int32_t tileIndex, int32_t neighbourIndex, int side)
     // into it are taken when both are made, as it moves when it grows.
     const int opposite = OppositeSide(side);
     int count = tile.border != nullptr ? 0 : collectBorderLines(tile, side, 0);
-    int neighbourCount = count < 0 ? -1 : neighbour.border != nullptr ? 0 : collectBorderLines(neighbour, opposite, count);
+    int neighbourCount = count < 0 ? -1 : neighbour.border != nullptr ? 0
+                                                                      : collectBorderLines(neighbour, opposite, count);
     if (neighbourCount < 0)
         return;
     const NavBorderLine* neighbourLines = borderLinesOf(neighbour, opposite, count, neighbourCount);

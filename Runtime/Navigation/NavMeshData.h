@@ -11,7 +11,10 @@
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/ObjectModel/TransferSlots.h"
 
-enum { kNavMeshDataClassID = 238 };
+enum
+{
+    kNavMeshDataClassID = 238
+};
 
 // One baked tile: a whole tile blob, or nothing. The bytes stay 16-byte aligned, since the mesh
 // reads them in place.

@@ -25,7 +25,8 @@ int NextPowerOfTwo(int value)
 class FilteredNearestCollector : public QueryCallback
 {
 public:
-    FilteredNearestCollector(const NavMeshQuery& query, const QueryFilter& filter, const float* center) : m_Query(query), m_Filter(filter)
+    FilteredNearestCollector(const NavMeshQuery& query, const QueryFilter& filter, const float* center) : m_Query(query),
+                                                                                                          m_Filter(filter)
     {
         navVcopy(m_Center, center);
     }

@@ -301,7 +301,8 @@ NavMeshStatus NavMeshQuery::castRay(NavMeshPolyRef startRef, const float* startP
             if (NavIsConnectionRef(link->ref) || link->edge != segMax)
                 continue;
             bool through = link->side == kNavLinkInternalSide || (link->portalMin == 0 && link->portalMax == 255);
-            const int axis = (link->side == 0 || link->side == 4) ? 2 : (link->side == 2 || link->side == 6) ? 0 : -1;
+            const int axis = (link->side == 0 || link->side == 4) ? 2 : (link->side == 2 || link->side == 6) ? 0
+                                                                                                             : -1;
             if (!through && axis >= 0)
             {
                 const float lo = va[axis] + (vb[axis] - va[axis]) * (link->portalMin / 255.0f);

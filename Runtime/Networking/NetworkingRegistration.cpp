@@ -50,20 +50,20 @@ void RegisterNetworking(RegistrationStage stage)
 {
     switch (stage)
     {
-    case RegistrationStage::kClasses:
-        RegisterNetworkingClassInstallers();
-        break;
-    case RegistrationStage::kHooks:
-        RegisterDownloadCoroutineHooks();
-        RegisterHardwareStatisticsHooks();
-        RegisterWebStreamHooks();
-        RegisterLegacyNetworkHooks();
-        break;
-    case RegistrationStage::kScriptBindings:
-        RegisterWWWScriptingBindings();
-        RegisterNetworkScriptingBindings();
-        break;
-    case RegistrationStage::kModules:
-        break;
+        case RegistrationStage::kClasses:
+            RegisterNetworkingClassInstallers();
+            break;
+        case RegistrationStage::kHooks:
+            RegisterDownloadCoroutineHooks();
+            RegisterHardwareStatisticsHooks();
+            RegisterWebStreamHooks();
+            RegisterLegacyNetworkHooks();
+            break;
+        case RegistrationStage::kScriptBindings:
+            RegisterWWWScriptingBindings();
+            RegisterNetworkScriptingBindings();
+            break;
+        case RegistrationStage::kModules:
+            break;
     }
 }

@@ -62,8 +62,9 @@ void StopWaitingForDownload(MonoBehaviour* behaviour, void* coroutine)
     DelayedCallManager* calls = GetDelayedCallManager();
     if (calls == nullptr || behaviour == nullptr)
         return;
-    calls->CancelCallDelayed(behaviour->GetInstanceID(), &CheckDone,
-                             [](void* record, void* data) { return static_cast<CallWhenDoneRecord*>(record)->userData == data; }, coroutine);
+    calls->CancelCallDelayed(
+        behaviour->GetInstanceID(), &CheckDone,
+        [](void* record, void* data) { return static_cast<CallWhenDoneRecord*>(record)->userData == data; }, coroutine);
 }
 } // namespace
 

@@ -5,7 +5,9 @@
 
 iPhoneWWW::iPhoneWWW(const WWWConnectionFunctions& functions, const char* url, const void* postData, int postLength,
                      const WWWHeaders& headers)
-    : m_Functions(functions), m_Url(url), m_StartTime(GetRealTimeSeconds())
+    : m_Functions(functions),
+      m_Url(url),
+      m_StartTime(GetRealTimeSeconds())
 {
     if (postData != nullptr && postLength > 0)
         m_Connection = m_Functions.startPost(this, headers, url, postData, uint32_t(postLength));

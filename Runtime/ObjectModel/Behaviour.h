@@ -54,7 +54,10 @@ void WalkBehaviourListSafely(BehaviourListLink& head, Call call)
 class Behaviour : public Component
 {
 public:
-    enum { kEnabledMetaFlags = 0x101 };
+    enum
+    {
+        kEnabledMetaFlags = 0x101
+    };
 
     explicit Behaviour(MemLabelId label) : Component(label) {}
     ~Behaviour() override;

@@ -19,4 +19,7 @@ enum CoreClassID : int
 };
 
 // Class IDs from 0 up to this count are covered by the derived-from matrix.
-enum { kDerivedFromTableClassCount = 303 };
+enum
+{
+    kDerivedFromTableClassCount = 303
+};

@@ -5,7 +5,10 @@
 
 #include "Runtime/CoreServices/Memory/STLAllocator.h"
 
-enum { kCommonStringBlobSize = 1043 };
+enum
+{
+    kCommonStringBlobSize = 1043
+};
 
 // The built-in blob of the most common type and field names: 100 NUL-terminated entries.
 extern const char kCommonStringBlob[kCommonStringBlobSize];
@@ -17,7 +20,10 @@ inline constexpr MemLabelId kCommonStringPoolLabel = kMemStaticString;
 class CommonStringPool
 {
 public:
-    enum { kBucketCount = 19 };
+    enum
+    {
+        kBucketCount = 19
+    };
 
     CommonStringPool();
 

@@ -54,7 +54,10 @@ public:
     static void InstallClassCallbacks();
 
 private:
-    enum : uint32_t { kOwnerLinkMetaFlags = 0x10041 };
+    enum : uint32_t
+    {
+        kOwnerLinkMetaFlags = 0x10041
+    };
 
     GameObject* m_GameObject = nullptr;
 };

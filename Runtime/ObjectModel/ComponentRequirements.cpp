@@ -115,12 +115,30 @@ const ClassPair kConflicts[] = {
 };
 
 const int kAllowMultiple[] = {
-    kSpringJoint2DClassID, kDistanceJoint2DClassID, kHingeJoint2DClassID, kSliderJoint2DClassID,
-    kWheelJoint2DClassID, kConstantForce2DClassID, kHingeJointClassID, kFixedJointClassID,
-    kCharacterJointClassID, kConfigurableJointClassID, kSpringJointClassID, kAudioSourceClassID,
-    kOffMeshLinkClassID, kSkyboxClassID, kMonoBehaviourClassID, kNetworkViewClassID,
-    kBoxColliderClassID, kSphereColliderClassID, kCapsuleColliderClassID, kMeshColliderClassID,
-    kCircleCollider2DClassID, kBoxCollider2DClassID, kEdgeCollider2DClassID, kPolygonCollider2DClassID,
+    kSpringJoint2DClassID,
+    kDistanceJoint2DClassID,
+    kHingeJoint2DClassID,
+    kSliderJoint2DClassID,
+    kWheelJoint2DClassID,
+    kConstantForce2DClassID,
+    kHingeJointClassID,
+    kFixedJointClassID,
+    kCharacterJointClassID,
+    kConfigurableJointClassID,
+    kSpringJointClassID,
+    kAudioSourceClassID,
+    kOffMeshLinkClassID,
+    kSkyboxClassID,
+    kMonoBehaviourClassID,
+    kNetworkViewClassID,
+    kBoxColliderClassID,
+    kSphereColliderClassID,
+    kCapsuleColliderClassID,
+    kMeshColliderClassID,
+    kCircleCollider2DClassID,
+    kBoxCollider2DClassID,
+    kEdgeCollider2DClassID,
+    kPolygonCollider2DClassID,
 };
 
 RequirementTables& GetBuiltTables()

@@ -23,7 +23,10 @@ public:
     bool IsHeapCopy() const;
 
     // The reference count at which a heap copy stops counting and lives for good.
-    enum { kSaturatedRefCount = 0xFFFF };
+    enum
+    {
+        kSaturatedRefCount = 0xFFFF
+    };
 
 private:
     static const char* Empty();

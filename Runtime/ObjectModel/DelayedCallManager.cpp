@@ -30,7 +30,8 @@ void DestroyDelayedCallback(Object* object, void*)
 }
 } // namespace
 
-DelayedCallManager::DelayedCallManager(MemLabelId label) : GlobalGameManager(label), m_NextIterator(m_CallQueue.end())
+DelayedCallManager::DelayedCallManager(MemLabelId label) : GlobalGameManager(label),
+                                                           m_NextIterator(m_CallQueue.end())
 {
 }
 

@@ -5,19 +5,22 @@
 #include "Runtime/CoreServices/Memory/STLAllocator.h"
 #include "Runtime/ObjectModel/GameManager.h"
 
-enum { kDelayedCallManagerClassID = 98 };
+enum
+{
+    kDelayedCallManagerClassID = 98
+};
 
 // When a delayed call may run. The player loop runs the manager with one of the run bits as
 // mask; a call runs in the first run whose mask shares a bit with its mode and at which it is due.
 enum DelayedCallMode
 {
-    kRunFixedFrameRate = 0x01,     // fixed-step runs; due time on the fixed clock
-    kRunDynamicFrameRate = 0x02,   // runs after Update and LateUpdate; due time on the frame clock
-    kRunStartupFrame = 0x04,       // the frame-start run
-    kWaitForNextFrame = 0x08,      // never in the frame it was queued (or re-queued) in
+    kRunFixedFrameRate = 0x01, // fixed-step runs; due time on the fixed clock
+    kRunDynamicFrameRate = 0x02, // runs after Update and LateUpdate; due time on the frame clock
+    kRunStartupFrame = 0x04, // the frame-start run
+    kWaitForNextFrame = 0x08, // never in the frame it was queued (or re-queued) in
     kAfterLoadingCompleted = 0x10, // the run after a level load
-    kEndOfFrame = 0x20,            // the end-of-frame run
-    kCallOnClearAll = 0x40         // the callback still runs for a live object when the queue is cleared
+    kEndOfFrame = 0x20, // the end-of-frame run
+    kCallOnClearAll = 0x40 // the callback still runs for a live object when the queue is cleared
 };
 
 // Runs callbacks bound to an object at a later time or frame. A call names its object by

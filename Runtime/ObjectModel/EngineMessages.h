@@ -20,7 +20,11 @@ struct MessageIdentifier
     };
 
     constexpr MessageIdentifier(const char* name, int type, int opts, const char* scriptParameter = nullptr)
-        : messageName(name), scriptParameterName(scriptParameter), messageID(-1), parameterType(type), options(opts)
+        : messageName(name),
+          scriptParameterName(scriptParameter),
+          messageID(-1),
+          parameterType(type),
+          options(opts)
     {
     }
 

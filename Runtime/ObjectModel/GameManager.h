@@ -34,7 +34,8 @@ public:
     // Field list of the serialization passes; the base has no field.
     static const char* GetTypeString() { return "GlobalGameManager"; }
     template<class TransferFunction>
-    void Transfer(TransferFunction&) {}
+    void Transfer(TransferFunction&)
+    {}
 
     static void RegisterClass();
     static void InstallClassCallbacks();
@@ -52,7 +53,8 @@ public:
 
     static const char* GetTypeString() { return "LevelGameManager"; }
     template<class TransferFunction>
-    void Transfer(TransferFunction&) {}
+    void Transfer(TransferFunction&)
+    {}
 
     static void RegisterClass();
     static void InstallClassCallbacks();

@@ -49,14 +49,14 @@ void GameObject::CleanupClass()
 }
 
 GameObject::GameObject(MemLabelId label)
-    : EditorExtension(label)
-    , m_Layer(0)
-    , m_Tag(0)
-    , m_IsActive(false)
-    , m_IsActiveCached(kActiveCacheDirty)
-    , m_IsDestroying(false)
-    , m_IsActivating(false)
-    , m_SupportedMessages(0)
+    : EditorExtension(label),
+      m_Layer(0),
+      m_Tag(0),
+      m_IsActive(false),
+      m_IsActiveCached(kActiveCacheDirty),
+      m_IsDestroying(false),
+      m_IsActivating(false),
+      m_SupportedMessages(0)
 {
     m_ActiveGONode.owner = this;
 }

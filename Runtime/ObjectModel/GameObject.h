@@ -137,8 +137,14 @@ public:
     static void InstallClassCallbacks();
 
 private:
-    enum : uint8_t { kActiveCacheDirty = 255 };
-    enum : uint32_t { kReferenceListMetaFlags = 0x10041 };
+    enum : uint8_t
+    {
+        kActiveCacheDirty = 255
+    };
+    enum : uint32_t
+    {
+        kReferenceListMetaFlags = 0x10041
+    };
 
     void ActivateAwakeRecursivelyInternal(int mode, AwakeQueue& queue);
     void RemoveComponentPairAt(int index);

@@ -128,7 +128,7 @@ bool CheckScriptRequirements(GameObject& gameObject, ScriptingClass* scriptClass
     }
 
     ScriptingClass* disallowing = scriptClass != nullptr ? s_ScriptHooks.Get().getParentTypeDisallowingMultipleInclusion(scriptClass)
-                                      : nullptr;
+                                                         : nullptr;
     if (disallowing != nullptr)
     {
         for (int i = 0; i < gameObject.GetComponentCount(); ++i)

@@ -33,7 +33,6 @@ GameObject* ParentGameObject(GameObject& gameObject)
     return parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
 }
 
-
 // Collects objects for deletion in batches of at most 256.
 class DeletionBatch
 {
@@ -289,7 +288,7 @@ bool CanRemoveComponent(Component& component, std::string* error)
         if (isScript)
         {
             ScriptingClass* otherClass = CastToMonoBehaviour(&other) != nullptr ? hooks.getComponentScriptClass(&other)
-                                             : nullptr;
+                                                                                : nullptr;
             sameKind += scriptClass != nullptr && otherClass == scriptClass ? 1 : 0;
         }
         else

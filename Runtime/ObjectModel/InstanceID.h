@@ -6,7 +6,10 @@
 // objects that belong to serialized files positive ones.
 using InstanceID = int32_t;
 
-enum : InstanceID { kInstanceIDNone = 0 };
+enum : InstanceID
+{
+    kInstanceIDNone = 0
+};
 
 // Where a persistent object lives: the file as the file being read or written refers to it,
 // and the object's path ID inside that file.

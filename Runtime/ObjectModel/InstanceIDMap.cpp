@@ -51,11 +51,15 @@ struct BucketAllocator
     using difference_type = ptrdiff_t;
 
     template<class U>
-    struct rebind { using other = BucketAllocator<U>; };
+    struct rebind
+    {
+        using other = BucketAllocator<U>;
+    };
 
     BucketAllocator() = default;
     template<class U>
-    BucketAllocator(const BucketAllocator<U>&) {}
+    BucketAllocator(const BucketAllocator<U>&)
+    {}
 
     pointer allocate(size_type count) { return static_cast<pointer>(ZOLVA_MALLOC_ALIGNED(kMemSTL, count * sizeof(T), 16)); }
     void deallocate(pointer memory, size_type) { ZOLVA_FREE(kMemSTL, memory); }

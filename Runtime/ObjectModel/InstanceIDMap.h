@@ -14,7 +14,10 @@ class Object;
 class InstanceIDMap
 {
 public:
-    enum { kInitialBucketCount = 0x20000 };
+    enum
+    {
+        kInitialBucketCount = 0x20000
+    };
 
     // Sets to 0 every ID of the array that names a live object (caller holds the object lock).
     static void ClearUnknownIDs(InstanceID* ids, size_t count);

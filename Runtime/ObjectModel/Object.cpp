@@ -26,7 +26,7 @@ void CreateEventPool(void*)
 {
     if (s_EventPool == nullptr)
         s_EventPool = ZOLVA_NEW(MemoryPool, kMemPoolAlloc)(false, "EventManager", int(sizeof(ObjectEventEntry)), 4096,
-                                                         kMemPoolAlloc, 16);
+                                                           kMemPoolAlloc, 16);
 }
 
 void DestroyEventPool(void*)
@@ -61,10 +61,10 @@ const MemoryPool* GetObjectEventPool()
 }
 
 Object::Object(MemLabelId label)
-    : m_InstanceID(0)
-    , m_EventList(nullptr)
-    , m_ScriptingObjectHandle(0)
-    , m_ScriptingObject(nullptr)
+    : m_InstanceID(0),
+      m_EventList(nullptr),
+      m_ScriptingObjectHandle(0),
+      m_ScriptingObject(nullptr)
 {
     // The class-ID bits are left as they are: the class ID is stamped once the object gets its
     // instance ID, and fresh factory memory is zero-filled.

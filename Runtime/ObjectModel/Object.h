@@ -36,9 +36,9 @@ enum AwakeFromLoadMode : int
 // How Object::Produce enters a new object into the instance-ID table.
 enum ObjectCreationMode
 {
-    kCreateObjectDefault = 0,          // enter it under the object lock
+    kCreateObjectDefault = 0, // enter it under the object lock
     kCreateObjectFromNonMainThread = 1, // the caller (the persistent manager) enters it later
-    kCreateObjectDefaultNoLock = 2      // the caller already holds the object lock
+    kCreateObjectDefaultNoLock = 2 // the caller already holds the object lock
 };
 
 enum ObjectEventKind

@@ -7,12 +7,12 @@ void RegisterObjectModel(RegistrationStage stage)
 {
     switch (stage)
     {
-    case RegistrationStage::kClasses:
-        SetClassInstaller(kBehaviourClassID, &Behaviour::InstallClassCallbacks);
-        break;
-    case RegistrationStage::kModules:
-    case RegistrationStage::kHooks:
-    case RegistrationStage::kScriptBindings:
-        break;
+        case RegistrationStage::kClasses:
+            SetClassInstaller(kBehaviourClassID, &Behaviour::InstallClassCallbacks);
+            break;
+        case RegistrationStage::kModules:
+        case RegistrationStage::kHooks:
+        case RegistrationStage::kScriptBindings:
+            break;
     }
 }

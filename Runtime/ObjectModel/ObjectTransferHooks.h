@@ -58,27 +58,27 @@ void ResolveTransferredPointer(TransferFunction& transfer, T*& pointer, Instance
 
 // Declares a class's six pass slots, dispatched through ObjectTransferHooks<Class>.
 #define ZOLVA_OBJECT_TRANSFER_SLOTS(Class)                                                            \
-    void TransferWrite(NativeStreamWriter& transfer) override                                        \
-    {                                                                                                \
+    void TransferWrite(NativeStreamWriter& transfer) override                                         \
+    {                                                                                                 \
         ObjectTransferHooks<Class>::Call(ObjectTransferHooks<Class>::s_Write, *this, transfer);       \
-    }                                                                                                \
-    void TransferRead(NativeStreamReader& transfer) override                                         \
-    {                                                                                                \
+    }                                                                                                 \
+    void TransferRead(NativeStreamReader& transfer) override                                          \
+    {                                                                                                 \
         ObjectTransferHooks<Class>::Call(ObjectTransferHooks<Class>::s_Read, *this, transfer);        \
-    }                                                                                                \
-    void TransferRemap(PPtrRemapper& transfer) override                                              \
-    {                                                                                                \
+    }                                                                                                 \
+    void TransferRemap(PPtrRemapper& transfer) override                                               \
+    {                                                                                                 \
         ObjectTransferHooks<Class>::Call(ObjectTransferHooks<Class>::s_Remap, *this, transfer);       \
-    }                                                                                                \
-    void TransferTypeTree(TypeTreeBuilder& transfer) override                                        \
-    {                                                                                                \
+    }                                                                                                 \
+    void TransferTypeTree(TypeTreeBuilder& transfer) override                                         \
+    {                                                                                                 \
         ObjectTransferHooks<Class>::Call(ObjectTransferHooks<Class>::s_TypeTree, *this, transfer);    \
-    }                                                                                                \
-    void TransferReadSwapped(SwappedStreamReader& transfer) override                                 \
-    {                                                                                                \
+    }                                                                                                 \
+    void TransferReadSwapped(SwappedStreamReader& transfer) override                                  \
+    {                                                                                                 \
         ObjectTransferHooks<Class>::Call(ObjectTransferHooks<Class>::s_ReadSwapped, *this, transfer); \
-    }                                                                                                \
-    void TransferChecked(CheckedReader& transfer) override                                           \
-    {                                                                                                \
+    }                                                                                                 \
+    void TransferChecked(CheckedReader& transfer) override                                            \
+    {                                                                                                 \
         ObjectTransferHooks<Class>::Call(ObjectTransferHooks<Class>::s_Checked, *this, transfer);     \
     }

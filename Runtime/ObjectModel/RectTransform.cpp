@@ -30,14 +30,14 @@ void SendDimensionsChange(Transform& transform)
 } // namespace
 
 RectTransform::RectTransform(MemLabelId label)
-    : Transform(label)
-    , m_CachedRect(0.0f, 0.0f, 0.0f, 0.0f)
-    , m_AnchorMin(kDefaultAnchor)
-    , m_AnchorMax(kDefaultAnchor)
-    , m_AnchoredPosition(0.0f, 0.0f)
-    , m_SizeDelta(kDefaultSizeDelta)
-    , m_Pivot(kDefaultAnchor)
-    , m_PositionPending(0)
+    : Transform(label),
+      m_CachedRect(0.0f, 0.0f, 0.0f, 0.0f),
+      m_AnchorMin(kDefaultAnchor),
+      m_AnchorMax(kDefaultAnchor),
+      m_AnchoredPosition(0.0f, 0.0f),
+      m_SizeDelta(kDefaultSizeDelta),
+      m_Pivot(kDefaultAnchor),
+      m_PositionPending(0)
 {
     // A rect transform follows its own pose changes whatever the game object's listeners.
     SetHasChangeListener(1);
@@ -158,8 +158,8 @@ void RectTransform::RestoreAfterReparent(const Vector3f& worldPosition, const Re
     const Transform& space = GetParent() != nullptr ? *GetParent() : *this;
     const Matrix4x4f worldToLocal = space.GetWorldToLocalMatrix();
     m_AnchoredPosition = m_AnchoredPosition +
-        Vector2f(worldToLocal.Get(0, 0) * offset.x + worldToLocal.Get(0, 1) * offset.y + worldToLocal.Get(0, 2) * offset.z,
-                 worldToLocal.Get(1, 0) * offset.x + worldToLocal.Get(1, 1) * offset.y + worldToLocal.Get(1, 2) * offset.z);
+                         Vector2f(worldToLocal.Get(0, 0) * offset.x + worldToLocal.Get(0, 1) * offset.y + worldToLocal.Get(0, 2) * offset.z,
+                                  worldToLocal.Get(1, 0) * offset.x + worldToLocal.Get(1, 1) * offset.y + worldToLocal.Get(1, 2) * offset.z);
     UpdateIfDirty();
 }
 

@@ -57,8 +57,8 @@ MessageString::MessageString(const MessageString& other) : MessageString(other.m
 }
 
 MessageString::MessageString(MessageString&& other) noexcept
-    : m_Length(std::exchange(other.m_Length, 0u))
-    , m_Data(std::exchange(other.m_Data, nullptr))
+    : m_Length(std::exchange(other.m_Length, 0u)),
+      m_Data(std::exchange(other.m_Data, nullptr))
 {
 }
 
@@ -87,23 +87,23 @@ ScriptingObject* SendMessageArgument::ToScriptingObject() const
 
     switch (type)
     {
-    case kInteger:
-        return s_Hooks.Get().newInteger(intValue);
-    case kFloat:
-        return s_Hooks.Get().newFloat(floatValue);
-    case kString:
-        return s_Hooks.Get().newString(stringValue.c_str(), stringValue.GetLength());
-    case kArray:
-    {
-        if (!s_Hooks.IsSet(&ScriptMessageHooks::newObjectArray))
+        case kInteger:
+            return s_Hooks.Get().newInteger(intValue);
+        case kFloat:
+            return s_Hooks.Get().newFloat(floatValue);
+        case kString:
+            return s_Hooks.Get().newString(stringValue.c_str(), stringValue.GetLength());
+        case kArray:
+        {
+            if (!s_Hooks.IsSet(&ScriptMessageHooks::newObjectArray))
+                return nullptr;
+            ScriptingObject* array = s_Hooks.Get().newObjectArray(int32_t(arrayValue.size()));
+            for (size_t k = 0; k < arrayValue.size() && s_Hooks.IsSet(&ScriptMessageHooks::setArrayElement); ++k)
+                s_Hooks.Get().setArrayElement(array, int32_t(k), arrayValue[k].ToScriptingObject());
+            return array;
+        }
+        default:
             return nullptr;
-        ScriptingObject* array = s_Hooks.Get().newObjectArray(int32_t(arrayValue.size()));
-        for (size_t k = 0; k < arrayValue.size() && s_Hooks.IsSet(&ScriptMessageHooks::setArrayElement); ++k)
-            s_Hooks.Get().setArrayElement(array, int32_t(k), arrayValue[k].ToScriptingObject());
-        return array;
-    }
-    default:
-        return nullptr;
     }
 }
 

@@ -15,8 +15,7 @@ struct BuiltinName
 };
 
 // Registration order matters for the duplicate messages; tag 4 is unassigned.
-const BuiltinName kBuiltinTags[] = {{0, "Untagged"}, {1, "Respawn"}, {2, "Finish"}, {3, "EditorOnly"},
-                                    {5, "MainCamera"}, {7, "GameController"}, {6, "Player"}};
+const BuiltinName kBuiltinTags[] = {{0, "Untagged"}, {1, "Respawn"}, {2, "Finish"}, {3, "EditorOnly"}, {5, "MainCamera"}, {7, "GameController"}, {6, "Player"}};
 const BuiltinName kBuiltinLayers[] = {{0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"}, {4, "Water"}, {5, "UI"}};
 } // namespace
 

@@ -35,7 +35,10 @@ public:
         kFirstProjectTag = 20000,
         kLastStoredProjectTag = 30000
     };
-    enum { kHideInEditorMetaFlag = 0x800 };
+    enum
+    {
+        kHideInEditorMetaFlag = 0x800
+    };
 
     explicit TagManager(MemLabelId label);
     ~TagManager() override;

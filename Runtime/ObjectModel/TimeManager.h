@@ -2,7 +2,10 @@
 
 #include "Runtime/ObjectModel/GameManager.h"
 
-enum { kTimeManagerClassID = 5 };
+enum
+{
+    kTimeManagerClassID = 5
+};
 
 // One clock's state.
 struct TimeHolder
@@ -24,7 +27,10 @@ struct TimeHolder
 class TimeManager : public GlobalGameManager
 {
 public:
-    enum { kHideInEditorMetaFlag = 0x800 };
+    enum
+    {
+        kHideInEditorMetaFlag = 0x800
+    };
 
     // Seconds of a monotonic clock; injectable so that tests control time.
     using RealtimeClock = double (*)();

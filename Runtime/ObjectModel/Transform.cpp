@@ -83,10 +83,10 @@ void SendToGameObject(Transform& transform, const MessageIdentifier& message)
 } // namespace
 
 Transform::Transform(MemLabelId label)
-    : Component(label)
-    , m_LocalScale(kUnitScale)
-    , m_LocalRotation(Quaternionf::identity())
-    , m_LocalPosition(0.0f, 0.0f, 0.0f)
+    : Component(label),
+      m_LocalScale(kUnitScale),
+      m_LocalRotation(Quaternionf::identity()),
+      m_LocalPosition(0.0f, 0.0f, 0.0f)
 {
 }
 

@@ -224,10 +224,22 @@ protected:
 
 private:
     // Bit of the supported-messages mask for "OnTransformChanged" listeners.
-    enum { kSupportsTransformChanged = 8 };
-    enum { kChildrenMetaFlags = 0x10041, kFatherMetaFlags = 0x10001, kPoseMetaFlags = 0x800 };
+    enum
+    {
+        kSupportsTransformChanged = 8
+    };
+    enum
+    {
+        kChildrenMetaFlags = 0x10041,
+        kFatherMetaFlags = 0x10001,
+        kPoseMetaFlags = 0x800
+    };
     // The cached matrix state's bit for a valid matrix; the transform kinds fit below it.
-    enum { kCachedMatrixValid = 0x80, kCachedKindBits = 0x7f };
+    enum
+    {
+        kCachedMatrixValid = 0x80,
+        kCachedKindBits = 0x7f
+    };
 
     void ComputeLocalMatrix(Matrix4x4f& matrix) const;
     // Whether a transform below this one listens for changes or has a new parent pending; then

@@ -152,7 +152,7 @@ bool CollisionModule::FindWorldHits(IRaycast& raycast, ParticleSystem& system, c
     found.resize(segments.size());
     const int hitCount = segments.empty() ? 0
                                           : raycast.BatchIntersect(segments.data(), segments.size(), found.data(),
-                                                                    int(collidesWith.m_Bits), cached);
+                                                                   int(collidesWith.m_Bits), cached);
     for (int h = 0; h < hitCount; ++h)
     {
         const SegmentHit& result = found[size_t(h)];

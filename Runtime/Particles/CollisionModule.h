@@ -38,7 +38,12 @@ struct ParticleLayerMask
 class CollisionModule : public ParticleSystemModule
 {
 public:
-    enum { kTypePlanes = 0, kTypeWorld = 1, kMaxPlanes = 6 };
+    enum
+    {
+        kTypePlanes = 0,
+        kTypeWorld = 1,
+        kMaxPlanes = 6
+    };
 
     CollisionModule();
 

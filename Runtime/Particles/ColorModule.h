@@ -43,7 +43,8 @@ public:
 class ColorBySpeedModule : public ParticleSystemModule
 {
 public:
-    ColorBySpeedModule() : ParticleSystemModule(false), range(0.0f, 1.0f) {}
+    ColorBySpeedModule() : ParticleSystemModule(false),
+                           range(0.0f, 1.0f) {}
 
     void Update(const ParticleSystemParticles& particles, ColorRGBA32* colors, size_t from, size_t to) const;
     // Keeps range.x at least 0.001 below range.y.

@@ -5,7 +5,9 @@
 
 #include "Runtime/Particles/ParticleSystemState.h"
 
-EmissionModule::EmissionModule() : ParticleSystemModule(true), m_Type(kEmissionTypeTime), m_BurstCount(0)
+EmissionModule::EmissionModule() : ParticleSystemModule(true),
+                                   m_Type(kEmissionTypeTime),
+                                   m_BurstCount(0)
 {
     for (int i = 0; i < kMaxNumBursts; ++i)
     {

@@ -19,7 +19,10 @@ public:
         kEmissionTypeTime = 0,
         kEmissionTypeDistance = 1
     };
-    enum { kMaxNumBursts = 4 };
+    enum
+    {
+        kMaxNumBursts = 4
+    };
 
     struct Counts
     {

@@ -37,7 +37,8 @@ ParticleWindZoneQuery GetParticleWindZoneQuery();
 class ExternalForcesModule : public ParticleSystemModule
 {
 public:
-    ExternalForcesModule() : ParticleSystemModule(false), multiplier(1.0f) {}
+    ExternalForcesModule() : ParticleSystemModule(false),
+                             multiplier(1.0f) {}
 
     // Samples the wind zones into the state for this frame. Main thread, before the update runs.
     void PrepareWindZones(const ParticleSystemSettings& settings, ParticleSystemState& state) const;

@@ -15,7 +15,10 @@ namespace
 std::atomic<bool> g_DefaultGravityWarned{false};
 }
 
-InitialModule::InitialModule() : ParticleSystemModule(true), gravityModifier(0.0f), inheritVelocity(0.0f), maxNumParticles(1000)
+InitialModule::InitialModule() : ParticleSystemModule(true),
+                                 gravityModifier(0.0f),
+                                 inheritVelocity(0.0f),
+                                 maxNumParticles(1000)
 {
 }
 

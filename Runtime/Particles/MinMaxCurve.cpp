@@ -26,7 +26,9 @@ void Merge(std::pair<float, float>& into, const std::pair<float, float>& range)
 }
 } // namespace
 
-MinMaxCurve::MinMaxCurve() : scalar(1.0f), minMaxState(kMinMaxCurveScalar), isOptimized(false)
+MinMaxCurve::MinMaxCurve() : scalar(1.0f),
+                             minMaxState(kMinMaxCurveScalar),
+                             isOptimized(false)
 {
     SetTwoKeys(maxCurve, 1.0f);
     SetTwoKeys(minCurve, 0.0f);
@@ -140,12 +142,14 @@ bool MinMaxCurve::FindMinMaxOfIntegral(std::pair<float, float>& range, Range ofI
 
 bool MinMaxCurve::FindMinMaxIntegrated(std::pair<float, float>& range) const
 {
-    return FindMinMaxOfIntegral(range, [](const auto& curve) { return curve.FindMinMaxIntegrated(); }, false);
+    return FindMinMaxOfIntegral(
+        range, [](const auto& curve) { return curve.FindMinMaxIntegrated(); }, false);
 }
 
 bool MinMaxCurve::FindMinMaxDoubleIntegrated(std::pair<float, float>& range) const
 {
-    return FindMinMaxOfIntegral(range, [](const auto& curve) { return curve.FindMinMaxDoubleIntegrated(); }, true);
+    return FindMinMaxOfIntegral(
+        range, [](const auto& curve) { return curve.FindMinMaxDoubleIntegrated(); }, true);
 }
 
 Vector3f CalculateInverseLerpOffsetScale(const std::pair<float, float>& range)

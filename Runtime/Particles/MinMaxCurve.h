@@ -94,7 +94,13 @@ public:
 
 private:
     // kBlend: the polynomial forms' values; the others as MinMaxCurve::Evaluate combines them.
-    enum Form { kConstant, kTwoScalars, kBlend, kTwoCurves };
+    enum Form
+    {
+        kConstant,
+        kTwoScalars,
+        kBlend,
+        kTwoCurves
+    };
     Form m_Form;
     float m_Min = 0.0f;
     float m_Max = 0.0f;

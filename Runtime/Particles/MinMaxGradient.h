@@ -23,7 +23,9 @@ struct MinMaxGradient
     ColorRGBA32 maxColor;
     int16_t minMaxState;
 
-    MinMaxGradient() : minColor(255, 255, 255, 255), maxColor(255, 255, 255, 255), minMaxState(kMinMaxGradientColor) {}
+    MinMaxGradient() : minColor(255, 255, 255, 255),
+                       maxColor(255, 255, 255, 255),
+                       minMaxState(kMinMaxGradientColor) {}
 
     // Normalised time as 16 bits: 0 up to 0, 65535 above 1.
     static uint32_t NormalizedTimeToFixed(float t);

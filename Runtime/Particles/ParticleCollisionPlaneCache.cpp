@@ -45,7 +45,8 @@ struct ParticleCollisionPlaneCache::Map : google::dense_hash_map<uint64_t, Parti
     }
 };
 
-ParticleCollisionPlaneCache::ParticleCollisionPlaneCache() : m_Map(std::make_unique<Map>()), m_HasReserved{false, false}
+ParticleCollisionPlaneCache::ParticleCollisionPlaneCache() : m_Map(std::make_unique<Map>()),
+                                                             m_HasReserved{false, false}
 {
 }
 

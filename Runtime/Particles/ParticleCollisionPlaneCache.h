@@ -42,7 +42,8 @@ public:
 
 private:
     // The entry slot for a reserved key, else null.
-    int ReservedSlot(uint64_t key) const { return key == kEmptyKey ? 0 : key == kDeletedKey ? 1 : -1; }
+    int ReservedSlot(uint64_t key) const { return key == kEmptyKey ? 0 : key == kDeletedKey ? 1
+                                                                                            : -1; }
 
     // The hash map, kept out of this header.
     struct Map;

@@ -387,8 +387,7 @@ MeshParticleLayout BuildMeshLayout(const MeshParticleSource* sources, int count,
 {
     MeshParticleLayout layout = {};
     VertexChannelFormatAndDimension formats[kShaderChannelCount] = {
-        {kChannelFormatFloat, 3}, {kChannelFormatFloat, 3}, {kChannelFormatColor, 4}, {kChannelFormatFloat, 2},
-        {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 4}};
+        {kChannelFormatFloat, 3}, {kChannelFormatFloat, 3}, {kChannelFormatColor, 4}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 4}};
     for (int set = 0; set < 4; ++set)
     {
         for (int m = 0; m < count; ++m)

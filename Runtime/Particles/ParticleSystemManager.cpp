@@ -33,7 +33,10 @@ bool ParticleUpdateShare::Claim(bool fromBack, uint32_t& entry)
 }
 
 ParticleUpdateList::ParticleUpdateList()
-    : systems(kMemParticles), ordered(kMemParticles), m_ShareOf(kMemParticles), m_Prepared(kMemParticles)
+    : systems(kMemParticles),
+      ordered(kMemParticles),
+      m_ShareOf(kMemParticles),
+      m_Prepared(kMemParticles)
 {
     systems.reserve(32);
     ordered.reserve(32);
@@ -139,7 +142,8 @@ int GetParticleUpdateThread()
     return t_Thread;
 }
 
-ParticleSystemManager::ParticleSystemManager() : activeSystems(kMemDynamicArray), jobsInFlight(false)
+ParticleSystemManager::ParticleSystemManager() : activeSystems(kMemDynamicArray),
+                                                 jobsInFlight(false)
 {
     activeSystems.reserve(32);
 }

@@ -31,7 +31,10 @@ struct alignas(64) ParticleUpdateShare
 struct ParticleUpdateList
 {
     // At most this many shares (the workers and the main thread).
-    enum { kMaxShares = 16 };
+    enum
+    {
+        kMaxShares = 16
+    };
 
     // In list order, as the schedule step builds it.
     dynamic_array<ParticleSystem*> systems;

@@ -104,7 +104,10 @@ void TakeView(dynamic_array<T>& array, uint32_t*& block, size_t count)
 } // namespace
 
 ParticleSystemParticles::ParticleSystemParticles()
-    : currentCollisionEvents(0), usesAxisOfRotation(false), usesRotationalSpeed(false), usesCollisionEvents(false),
+    : currentCollisionEvents(0),
+      usesAxisOfRotation(false),
+      usesRotationalSpeed(false),
+      usesCollisionEvents(false),
       numEmitAccumulators(0)
 {
 }

@@ -29,7 +29,10 @@ struct ParticleCollisionEvent
 class ParticleSystemParticles
 {
 public:
-    enum { kMaxEmitAccumulators = 2 };
+    enum
+    {
+        kMaxEmitAccumulators = 2
+    };
 
     ParticleSystemParticles();
 

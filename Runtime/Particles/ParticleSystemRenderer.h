@@ -40,10 +40,16 @@ enum ParticleSortMode : int32_t
 class ParticleSystemRenderer : public Renderer, public IBatchRenderer
 {
 public:
-    enum { kMaxMeshes = 4 };
+    enum
+    {
+        kMaxMeshes = 4
+    };
     // Quads in one chunk of the dynamic buffer: 4 vertices and 6 indices each stay below 32000
     // indices.
-    enum { kMaxParticlesPerChunk = 5333 };
+    enum
+    {
+        kMaxParticlesPerChunk = 5333
+    };
 
     explicit ParticleSystemRenderer(MemLabelId label);
     ~ParticleSystemRenderer() override;

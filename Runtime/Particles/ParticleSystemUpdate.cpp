@@ -374,8 +374,7 @@ void ParticleSystem::EmitWith(ParticleSystemParticles& buffer, const ParticleEmi
     for (size_t i = first; i < buffer.array_size();)
     {
         const size_t number = i - first;
-        const float f = number >= rateCount ? 0.0f : std::clamp((float(number) + spacing.toEmitAccumulator) * spacing.interval,
-                                                                 0.0f, 1.0f);
+        const float f = number >= rateCount ? 0.0f : std::clamp((float(number) + spacing.toEmitAccumulator) * spacing.interval, 0.0f, 1.0f);
         const float age = f * dt;
         if (gravityOnly)
             ApplyGravityStep(buffer, i, frameGravity * age);

@@ -8,15 +8,15 @@ void RegisterParticles(RegistrationStage stage)
 {
     switch (stage)
     {
-    case RegistrationStage::kModules:
-        RegisterModuleCallbacks_ParticleSystem();
-        RegisterModuleCallbacks_ParticlesLegacy();
-        break;
-    case RegistrationStage::kScriptBindings:
-        RegisterParticleSystemScriptingBindings();
-        break;
-    case RegistrationStage::kClasses:
-    case RegistrationStage::kHooks:
-        break;
+        case RegistrationStage::kModules:
+            RegisterModuleCallbacks_ParticleSystem();
+            RegisterModuleCallbacks_ParticlesLegacy();
+            break;
+        case RegistrationStage::kScriptBindings:
+            RegisterParticleSystemScriptingBindings();
+            break;
+        case RegistrationStage::kClasses:
+        case RegistrationStage::kHooks:
+            break;
     }
 }

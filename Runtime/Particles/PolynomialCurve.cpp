@@ -180,7 +180,8 @@ std::pair<float, float> AnimationCurveMinMax(const AnimationCurve& curve)
     return {range.lowest, range.highest};
 }
 
-PolynomialCurve::PolynomialCurve() : timeValue(1.0f), integralTimeValue(0.0f)
+PolynomialCurve::PolynomialCurve() : timeValue(1.0f),
+                                     integralTimeValue(0.0f)
 {
     std::memset(segments, 0, sizeof(segments));
 }

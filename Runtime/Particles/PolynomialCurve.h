@@ -45,7 +45,10 @@ struct PolynomialCurve
 // the time minus its start; the last segment ends at 1.01 so that 1 falls inside it.
 struct SegmentedPolynomialCurve
 {
-    enum { kMaxSegments = 8 };
+    enum
+    {
+        kMaxSegments = 8
+    };
 
     float segments[kMaxSegments][4];
     float integrationCache[kMaxSegments];

@@ -37,7 +37,8 @@ public:
 class RotationBySpeedModule : public ParticleSystemModule
 {
 public:
-    RotationBySpeedModule() : ParticleSystemModule(false), range(0.0f, 1.0f) {}
+    RotationBySpeedModule() : ParticleSystemModule(false),
+                              range(0.0f, 1.0f) {}
 
     void Update(ParticleSystemParticles& particles, size_t from, size_t to);
     // Keeps range.y at least 0.001 above range.x.

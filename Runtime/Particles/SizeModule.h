@@ -66,7 +66,8 @@ public:
 class SizeBySpeedModule : public ParticleSystemModule
 {
 public:
-    SizeBySpeedModule() : ParticleSystemModule(false), range(0.0f, 1.0f) {}
+    SizeBySpeedModule() : ParticleSystemModule(false),
+                          range(0.0f, 1.0f) {}
 
     void Update(const ParticleSystemParticles& particles, float* sizes, size_t from, size_t to);
     // Keeps range.x at least 0.001 below range.y.

@@ -7,8 +7,8 @@
 
 const PPtr<ParticleSystem>& SubModule::Slot(int index) const
 {
-    const PPtr<ParticleSystem>* const slots[kMaxSubEmitters] = {&subEmitterBirth,     &subEmitterBirth1, &subEmitterCollision,
-                                                                &subEmitterCollision1, &subEmitterDeath,  &subEmitterDeath1};
+    const PPtr<ParticleSystem>* const slots[kMaxSubEmitters] = {&subEmitterBirth, &subEmitterBirth1, &subEmitterCollision,
+                                                                &subEmitterCollision1, &subEmitterDeath, &subEmitterDeath1};
     return *slots[index];
 }
 

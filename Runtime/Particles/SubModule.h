@@ -24,7 +24,11 @@ enum SubEmitterKind
 class SubModule : public ParticleSystemModule
 {
 public:
-    enum { kMaxPerKind = 2, kMaxSubEmitters = 6 };
+    enum
+    {
+        kMaxPerKind = 2,
+        kMaxSubEmitters = 6
+    };
 
     SubModule() : ParticleSystemModule(false) {}
 

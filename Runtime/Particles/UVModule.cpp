@@ -18,7 +18,13 @@ float Fraction(float x)
 } // namespace
 
 UVModule::UVModule()
-    : ParticleSystemModule(false), tilesX(1), tilesY(1), animationType(kWholeSheet), rowIndex(0), cycles(1.0f), randomRow(true)
+    : ParticleSystemModule(false),
+      tilesX(1),
+      tilesY(1),
+      animationType(kWholeSheet),
+      rowIndex(0),
+      cycles(1.0f),
+      randomRow(true)
 {
 }
 

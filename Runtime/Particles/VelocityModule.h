@@ -23,7 +23,8 @@ struct ParticleSystemState;
 class VelocityModule : public ParticleSystemModule
 {
 public:
-    VelocityModule() : ParticleSystemModule(false), inWorldSpace(false) {}
+    VelocityModule() : ParticleSystemModule(false),
+                       inWorldSpace(false) {}
 
     void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles,
                 size_t from, size_t to);
@@ -56,7 +57,9 @@ public:
 class ForceModule : public ParticleSystemModule
 {
 public:
-    ForceModule() : ParticleSystemModule(false), inWorldSpace(false), randomizePerFrame(false) {}
+    ForceModule() : ParticleSystemModule(false),
+                    inWorldSpace(false),
+                    randomizePerFrame(false) {}
 
     void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles,
                 size_t from, size_t to, float dt);
@@ -92,7 +95,10 @@ public:
 class ClampVelocityModule : public ParticleSystemModule
 {
 public:
-    ClampVelocityModule() : ParticleSystemModule(false), inWorldSpace(false), separateAxis(false), dampen(1.0f) {}
+    ClampVelocityModule() : ParticleSystemModule(false),
+                            inWorldSpace(false),
+                            separateAxis(false),
+                            dampen(1.0f) {}
 
     void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles,
                 size_t from, size_t to);

@@ -7,7 +7,11 @@
 class AreaEffector2D : public Effector2D
 {
 public:
-    enum ForceTarget : uint8_t { kTargetCentreOfMass = 0, kTargetColliderCentre = 1 };
+    enum ForceTarget : uint8_t
+    {
+        kTargetCentreOfMass = 0,
+        kTargetColliderCentre = 1
+    };
 
     explicit AreaEffector2D(MemLabelId label) : Effector2D(label) { SetDefaults(); }
 

@@ -29,12 +29,12 @@ const MessageIdentifier& MessageFor(int state, bool trigger)
 {
     switch (state)
     {
-    case kContactEnter:
-        return trigger ? kTriggerEnter2D : kCollisionEnter2D;
-    case kContactExit:
-        return trigger ? kTriggerExit2D : kCollisionExit2D;
-    default:
-        return trigger ? kTriggerStay2D : kCollisionStay2D;
+        case kContactEnter:
+            return trigger ? kTriggerEnter2D : kCollisionEnter2D;
+        case kContactExit:
+            return trigger ? kTriggerExit2D : kCollisionExit2D;
+        default:
+            return trigger ? kTriggerStay2D : kCollisionStay2D;
     }
 }
 
@@ -263,7 +263,7 @@ void CollisionListener2D::EraseRecord(size_t index)
     m_FirstVisits.pop_back();
 }
 
-template <typename Predicate>
+template<typename Predicate>
 void CollisionListener2D::EraseRecordsIf(Predicate predicate)
 {
     for (size_t i = 0; i < m_Records.size();)
@@ -461,29 +461,29 @@ void CollisionListener2D::ReportContacts()
         Collision2DRecord& record = m_Records[i];
         switch (record.state)
         {
-        case kContactNone:
-            EraseRecord(i);
-            continue;
-        case kContactExit:
-            m_ReportList.push_back(record);
-            EraseRecord(i);
-            continue;
-        case kContactRebuilt:
-            record.state = kContactExit;
-            m_ReportList.push_back(record);
-            EraseRecord(i);
-            continue;
-        case kContactEnter:
-            record.reported = true;
-            m_ReportList.push_back(record);
-            record.state = kContactStay;
-            break;
-        case kContactStay:
-            record.reported = true;
-            if (!(record.rigidbodyA != nullptr && record.rigidbodyB != nullptr && record.rigidbodyA->IsSleeping() &&
-                  record.rigidbodyB->IsSleeping()))
+            case kContactNone:
+                EraseRecord(i);
+                continue;
+            case kContactExit:
                 m_ReportList.push_back(record);
-            break;
+                EraseRecord(i);
+                continue;
+            case kContactRebuilt:
+                record.state = kContactExit;
+                m_ReportList.push_back(record);
+                EraseRecord(i);
+                continue;
+            case kContactEnter:
+                record.reported = true;
+                m_ReportList.push_back(record);
+                record.state = kContactStay;
+                break;
+            case kContactStay:
+                record.reported = true;
+                if (!(record.rigidbodyA != nullptr && record.rigidbodyB != nullptr && record.rigidbodyA->IsSleeping() &&
+                      record.rigidbodyB->IsSleeping()))
+                    m_ReportList.push_back(record);
+                break;
         }
         ++i;
     }

@@ -138,7 +138,7 @@ private:
     void OrderRecordsByVisits();
     // Removes the record at the index; the last record takes its place.
     void EraseRecord(size_t index);
-    template <typename Predicate>
+    template<typename Predicate>
     void EraseRecordsIf(Predicate predicate);
     // collisionsToScriptsAlone: a target whose game object's scripts take no collision message
     // is left out.

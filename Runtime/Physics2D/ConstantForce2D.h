@@ -10,7 +10,8 @@
 class PhysicsUpdateBehaviour2D : public Behaviour
 {
 public:
-    explicit PhysicsUpdateBehaviour2D(MemLabelId label) : Behaviour(label), m_FixedUpdateNode(this) {}
+    explicit PhysicsUpdateBehaviour2D(MemLabelId label) : Behaviour(label),
+                                                          m_FixedUpdateNode(this) {}
 
     int GetClassIDVirtual() const override { return kPhysicsUpdateBehaviour2DClassID; }
     void AddToManager() override;

@@ -29,9 +29,9 @@ int ChildIndex(b2Contact* contact, bool sideA)
 
 EffectorContact2D MakeRecord(b2Fixture* fixture, b2Fixture* other, b2Contact* contact, bool effectorIsA)
 {
-    return EffectorContact2D{fixture->GetBody(),        GetFixtureCollider(fixture), fixture, ChildIndex(contact, effectorIsA),
-                             other->GetBody(),          GetFixtureCollider(other),   other,   ChildIndex(contact, !effectorIsA),
-                             contact,                   effectorIsA};
+    return EffectorContact2D{fixture->GetBody(), GetFixtureCollider(fixture), fixture, ChildIndex(contact, effectorIsA),
+                             other->GetBody(), GetFixtureCollider(other), other, ChildIndex(contact, !effectorIsA),
+                             contact, effectorIsA};
 }
 
 bool IsRecordOf(const EffectorContact2D& record, b2Fixture* fixtureA, b2Fixture* fixtureB, b2Contact* contact)
@@ -42,7 +42,8 @@ bool IsRecordOf(const EffectorContact2D& record, b2Fixture* fixtureA, b2Fixture*
 }
 } // namespace
 
-Effector2D::Effector2D(MemLabelId label) : Behaviour(label), m_EffectorNode(this)
+Effector2D::Effector2D(MemLabelId label) : Behaviour(label),
+                                           m_EffectorNode(this)
 {
     s_LiveEffectors.fetch_add(1, std::memory_order_relaxed);
 }

@@ -9,8 +9,10 @@
 #include "Runtime/ObjectModel/TransferSlots.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
-
-enum { kAnchoredJoint2DClassID = 229 };
+enum
+{
+    kAnchoredJoint2DClassID = 229
+};
 
 // Base of the 2D joint components: owns at most one Box2D joint between the body of its game
 // object's Rigidbody2D and either the connected Rigidbody2D's body or the world's ground body.

@@ -79,21 +79,21 @@ void WriteInterpolatedBodyPose(Rigidbody2D& body, float elapsed, float weight)
     Quaternionf rotation;
     switch (body.GetInterpolation())
     {
-    case Rigidbody2D::kExtrapolate:
-    {
-        const b2Vec2& velocity = box2DBody->GetLinearVelocity();
-        position = record.currentPosition + Vector3f(velocity.x, velocity.y, 0.0f) * elapsed;
-        const float spin = box2DBody->GetAngularVelocity();
-        rotation = std::fabs(spin) > kExtrapolatedSpinThreshold ? ZRotation(spin * elapsed * 0.5f) * record.currentRotation
-                                                                 : record.currentRotation;
-        break;
-    }
-    case Rigidbody2D::kInterpolate:
-        position = record.currentPosition * weight + record.previousPosition * (1.0f - weight);
-        rotation = Slerp(record.previousRotation, record.currentRotation, weight);
-        break;
-    default:
-        return;
+        case Rigidbody2D::kExtrapolate:
+        {
+            const b2Vec2& velocity = box2DBody->GetLinearVelocity();
+            position = record.currentPosition + Vector3f(velocity.x, velocity.y, 0.0f) * elapsed;
+            const float spin = box2DBody->GetAngularVelocity();
+            rotation = std::fabs(spin) > kExtrapolatedSpinThreshold ? ZRotation(spin * elapsed * 0.5f) * record.currentRotation
+                                                                    : record.currentRotation;
+            break;
+        }
+        case Rigidbody2D::kInterpolate:
+            position = record.currentPosition * weight + record.previousPosition * (1.0f - weight);
+            rotation = Slerp(record.previousRotation, record.currentRotation, weight);
+            break;
+        default:
+            return;
     }
 
     Transform& transform = *gameObject->GetTransform();

@@ -18,7 +18,10 @@ class Rigidbody2D;
 class Physics2DManager : public IPhysics2D
 {
 public:
-    enum { kDepthListCount = 64 };
+    enum
+    {
+        kDepthListCount = 64
+    };
 
     Physics2DManager();
     ~Physics2DManager() override;

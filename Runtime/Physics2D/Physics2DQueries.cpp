@@ -68,7 +68,12 @@ void NormalizeDepthRange(float& minDepth, float& maxDepth)
 
 Raycast2DQuery::Raycast2DQuery(int layerMask, float minDepth, float maxDepth, const Vector2f& start, const Vector2f& end,
                                std::vector<RaycastHit2D>& hits)
-    : m_LayerMask(layerMask), m_MinDepth(minDepth), m_MaxDepth(maxDepth), m_Start(start), m_End(end), m_Hits(hits)
+    : m_LayerMask(layerMask),
+      m_MinDepth(minDepth),
+      m_MaxDepth(maxDepth),
+      m_Start(start),
+      m_End(end),
+      m_Hits(hits)
 {
 }
 
@@ -113,7 +118,11 @@ int Raycast2DQuery::Run()
 
 OverlapPointQuery2D::OverlapPointQuery2D(const Vector2f& point, int layerMask, float minDepth, float maxDepth,
                                          std::vector<Collider2D*>& results)
-    : m_Point(point), m_LayerMask(layerMask), m_MinDepth(minDepth), m_MaxDepth(maxDepth), m_Results(results)
+    : m_Point(point),
+      m_LayerMask(layerMask),
+      m_MinDepth(minDepth),
+      m_MaxDepth(maxDepth),
+      m_Results(results)
 {
 }
 

@@ -7,14 +7,14 @@ void RegisterPhysics2D(RegistrationStage stage)
 {
     switch (stage)
     {
-    case RegistrationStage::kModules:
-        RegisterModuleCallbacks_Physics2D();
-        break;
-    case RegistrationStage::kScriptBindings:
-        RegisterPhysics2DBindings();
-        break;
-    case RegistrationStage::kClasses:
-    case RegistrationStage::kHooks:
-        break;
+        case RegistrationStage::kModules:
+            RegisterModuleCallbacks_Physics2D();
+            break;
+        case RegistrationStage::kScriptBindings:
+            RegisterPhysics2DBindings();
+            break;
+        case RegistrationStage::kClasses:
+        case RegistrationStage::kHooks:
+            break;
     }
 }

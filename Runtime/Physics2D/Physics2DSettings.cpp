@@ -133,5 +133,5 @@ Physics2DSettings* GetPhysics2DSettings()
 {
     Object* manager = GetGameManagerAt(kGameManagerSlotPhysics2DSettings);
     return manager != nullptr && manager->IsDerivedFrom(kPhysics2DSettingsClassID) ? static_cast<Physics2DSettings*>(manager)
-                                                                                    : nullptr;
+                                                                                   : nullptr;
 }

@@ -9,7 +9,10 @@
 #include "Runtime/ObjectModel/TransferSlots.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 
-enum { kPhysics2DSettingsClassID = 19 };
+enum
+{
+    kPhysics2DSettingsClassID = 19
+};
 
 // The project-wide 2D physics settings, loaded from the managers file into game-manager slot 16:
 // gravity, default material, iteration counts, solver tuning, query and callback options and the
@@ -17,7 +20,10 @@ enum { kPhysics2DSettingsClassID = 19 };
 class Physics2DSettings : public GlobalGameManager
 {
 public:
-    enum { kLayerCount = 32 };
+    enum
+    {
+        kLayerCount = 32
+    };
 
     explicit Physics2DSettings(MemLabelId label);
     ~Physics2DSettings() override;

@@ -3,13 +3,19 @@
 #include "Runtime/ObjectModel/NamedObject.h"
 #include "Runtime/ObjectModel/TransferSlots.h"
 
-enum { kPhysicsMaterial2DClassID = 62 };
+enum
+{
+    kPhysicsMaterial2DClassID = 62
+};
 
 // The asset that gives 2D colliders their friction and bounciness.
 class PhysicsMaterial2D : public NamedObject
 {
 public:
-    enum { kValueMetaFlags = 0x800 };
+    enum
+    {
+        kValueMetaFlags = 0x800
+    };
 
     explicit PhysicsMaterial2D(MemLabelId label) : NamedObject(label) {}
     ~PhysicsMaterial2D() override;

@@ -59,7 +59,7 @@ void PointEffector2D::FixedUpdateEffector(float timeStep)
         }
         b2Body& body = *record.otherBody;
         const b2Vec2 target = m_ForceTarget == kTargetColliderCentre ? BoundsCentre(*record.otherFixture, record.otherChildIndex)
-                                                                      : body.GetWorldCenter();
+                                                                     : body.GetWorldCenter();
         const b2Vec2 offset = target - source;
         float distance = offset.Length();
         b2Vec2 direction = offset;
@@ -71,15 +71,15 @@ void PointEffector2D::FixedUpdateEffector(float timeStep)
         b2Vec2 force = direction;
         switch (m_ForceMode)
         {
-        case kModeConstant:
-            force = magnitude * direction;
-            break;
-        case kModeInverseLinear:
-            force = (magnitude / scaled) * direction;
-            break;
-        case kModeInverseSquared:
-            force = (magnitude / (scaled * scaled)) * direction;
-            break;
+            case kModeConstant:
+                force = magnitude * direction;
+                break;
+            case kModeInverseLinear:
+                force = (magnitude / scaled) * direction;
+                break;
+            case kModeInverseSquared:
+                force = (magnitude / (scaled * scaled)) * direction;
+                break;
         }
         ApplyForce(body, force, target);
         ApplyDrag(body, m_Drag, m_AngularDrag, timeStep);

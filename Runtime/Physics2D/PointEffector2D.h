@@ -8,9 +8,22 @@
 class PointEffector2D : public Effector2D
 {
 public:
-    enum ForceSource : uint8_t { kSourceBodyPosition = 0, kSourceColliderCentre = 1 };
-    enum ForceTarget : uint8_t { kTargetCentreOfMass = 0, kTargetColliderCentre = 1 };
-    enum ForceMode : uint8_t { kModeConstant = 0, kModeInverseLinear = 1, kModeInverseSquared = 2 };
+    enum ForceSource : uint8_t
+    {
+        kSourceBodyPosition = 0,
+        kSourceColliderCentre = 1
+    };
+    enum ForceTarget : uint8_t
+    {
+        kTargetCentreOfMass = 0,
+        kTargetColliderCentre = 1
+    };
+    enum ForceMode : uint8_t
+    {
+        kModeConstant = 0,
+        kModeInverseLinear = 1,
+        kModeInverseSquared = 2
+    };
 
     explicit PointEffector2D(MemLabelId label) : Effector2D(label) { SetDefaults(); }
 

@@ -27,7 +27,9 @@ constexpr float kTeleportTolerance = 0.0001f;
 constexpr float kFreezeJointDampingRatio = 0.7f;
 } // namespace
 
-Rigidbody2D::Rigidbody2D(MemLabelId label) : Component(label), m_DepthNode(this), m_InterpolationNode(this)
+Rigidbody2D::Rigidbody2D(MemLabelId label) : Component(label),
+                                             m_DepthNode(this),
+                                             m_InterpolationNode(this)
 {
     SetDefaults();
 }

@@ -23,11 +23,33 @@ struct RootMotionData;
 class Rigidbody2D : public Component
 {
 public:
-    enum Interpolation : uint8_t { kNoInterpolation = 0, kInterpolate = 1, kExtrapolate = 2 };
-    enum SleepingMode : uint8_t { kNeverSleep = 0, kStartAwake = 1, kStartAsleep = 2 };
-    enum Constraints : int32_t { kFreezePositionX = 1, kFreezePositionY = 2, kFreezeRotation = 4 };
-    enum ForceMode { kForce = 0, kImpulse = 1 };
-    enum { kConstraintsMetaFlags = 0x400001 };
+    enum Interpolation : uint8_t
+    {
+        kNoInterpolation = 0,
+        kInterpolate = 1,
+        kExtrapolate = 2
+    };
+    enum SleepingMode : uint8_t
+    {
+        kNeverSleep = 0,
+        kStartAwake = 1,
+        kStartAsleep = 2
+    };
+    enum Constraints : int32_t
+    {
+        kFreezePositionX = 1,
+        kFreezePositionY = 2,
+        kFreezeRotation = 4
+    };
+    enum ForceMode
+    {
+        kForce = 0,
+        kImpulse = 1
+    };
+    enum
+    {
+        kConstraintsMetaFlags = 0x400001
+    };
 
     explicit Rigidbody2D(MemLabelId label);
     ~Rigidbody2D() override;

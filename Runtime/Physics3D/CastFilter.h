@@ -8,7 +8,9 @@ class CastFilter final : public PhysicsKit::QueryFilterCallback
 {
 public:
     CastFilter(PhysicsKit::QueryHitType result, uint32_t layerMask, bool hitTriggers)
-        : m_Result(result), m_LayerMask(layerMask), m_HitTriggers(hitTriggers)
+        : m_Result(result),
+          m_LayerMask(layerMask),
+          m_HitTriggers(hitTriggers)
     {
     }
 

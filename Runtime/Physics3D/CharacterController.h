@@ -7,7 +7,10 @@
 
 struct RootMotionData;
 
-enum { kCharacterControllerClassID = 143 };
+enum
+{
+    kCharacterControllerClassID = 143
+};
 
 // One hit of a controller's move, as "OnControllerColliderHit" reports it.
 struct ControllerHitRecord

@@ -56,9 +56,16 @@ ClothRandomGenerator& GetClothRandomGenerator()
 }
 
 Cloth::Cloth(MemLabelId label)
-    : Behaviour(label), m_Coefficients(label), m_CapsuleColliders(label), 
-      m_VertexToParticle(label), m_Triangles(label), m_ParticlePositions(label), m_ParticleNormals(label),
-      m_SphereColliderIDs(label), m_CollisionSpheres(label), m_LateUpdateNode(this)
+    : Behaviour(label),
+      m_Coefficients(label),
+      m_CapsuleColliders(label),
+      m_VertexToParticle(label),
+      m_Triangles(label),
+      m_ParticlePositions(label),
+      m_ParticleNormals(label),
+      m_SphereColliderIDs(label),
+      m_CollisionSpheres(label),
+      m_LateUpdateNode(this)
 {
     SetDefaults();
 }

@@ -206,7 +206,11 @@ private:
 template<class TransferFunction>
 void Cloth::Transfer(TransferFunction& transfer)
 {
-    enum : uint32_t { kVectorMetaFlags = 0x200000, kArrayMetaFlags = 0x1 };
+    enum : uint32_t
+    {
+        kVectorMetaFlags = 0x200000,
+        kArrayMetaFlags = 0x1
+    };
     Behaviour::Transfer(transfer);
     transfer.Transfer(m_StretchingStiffness, "m_StretchingStiffness");
     transfer.Transfer(m_BendingStiffness, "m_BendingStiffness");

@@ -36,7 +36,8 @@ Rigidbody* UsableBody(GameObject* gameObject, Rigidbody* ignored)
 
 uint32_t DetectionBits(int mode)
 {
-    return mode == 1 ? 4u : mode == 2 ? 12u : 0u;
+    return mode == 1 ? 4u : mode == 2 ? 12u
+                                      : 0u;
 }
 
 PhysicsKit::FilterData AddressWords(const Collider* collider, uint32_t word0, uint32_t word2)

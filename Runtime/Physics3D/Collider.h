@@ -26,7 +26,11 @@ class Transform;
 class Collider : public Component
 {
 public:
-    enum { kScalarMetaFlags = 0x800, kEnabledMetaFlags = 0x101 };
+    enum
+    {
+        kScalarMetaFlags = 0x800,
+        kEnabledMetaFlags = 0x101
+    };
     // The colliders add this to a change mask when their centre offset changed.
     static constexpr int kCenterChanged = int(0x80000000u);
 

@@ -8,7 +8,11 @@
 // A drive: mode bit 0 uses the spring (position drive), bit 1 the damper (velocity drive).
 struct JointDrive
 {
-    enum { kPositionMode = 1, kVelocityMode = 2 };
+    enum
+    {
+        kPositionMode = 1,
+        kVelocityMode = 2
+    };
 
     int32_t mode = 0;
     float positionSpring = 0.0f;

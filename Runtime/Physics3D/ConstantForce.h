@@ -11,7 +11,8 @@
 class ConstantForce : public Behaviour
 {
 public:
-    explicit ConstantForce(MemLabelId label) : Behaviour(label), m_FixedUpdateNode(this) {}
+    explicit ConstantForce(MemLabelId label) : Behaviour(label),
+                                               m_FixedUpdateNode(this) {}
 
     void SetDefaults() override;
     int GetClassIDVirtual() const override { return kConstantForceClassID; }

@@ -20,8 +20,16 @@ class Joint : public Component
 {
 public:
     // Which parts of the two local frames a refresh computes.
-    enum FrameFlags { kFrameRotation = 1, kFramePosition = 2, kFrameBoth = 3 };
-    enum { kAnchorMetaFlags = 0x800 };
+    enum FrameFlags
+    {
+        kFrameRotation = 1,
+        kFramePosition = 2,
+        kFrameBoth = 3
+    };
+    enum
+    {
+        kAnchorMetaFlags = 0x800
+    };
 
     explicit Joint(MemLabelId label) : Component(label) {}
 

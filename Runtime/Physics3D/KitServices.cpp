@@ -48,15 +48,15 @@ void KitErrorStream::reportError(PhysicsKit::ErrorCode code, const char* message
 {
     switch (code)
     {
-    case PhysicsKit::kErrorDebugWarning:
-    case PhysicsKit::kErrorPerfWarning:
-        return;
-    case PhysicsKit::kErrorDebugInfo:
-        LogMessage(message, 0, "", 0, kLogModeLog, 0);
-        return;
-    default:
-        LogMessage(message, 0, file, line, kLogModeError, 0);
-        return;
+        case PhysicsKit::kErrorDebugWarning:
+        case PhysicsKit::kErrorPerfWarning:
+            return;
+        case PhysicsKit::kErrorDebugInfo:
+            LogMessage(message, 0, "", 0, kLogModeLog, 0);
+            return;
+        default:
+            LogMessage(message, 0, file, line, kLogModeError, 0);
+            return;
     }
 }
 

@@ -29,7 +29,8 @@ constexpr int kNonUniformScaleBit = 0x2;
 constexpr float kSkewLimit = 0.01f;
 } // namespace
 
-MeshCollider::MeshCollider(MemLabelId label) : Collider(label), m_MeshUser(this)
+MeshCollider::MeshCollider(MemLabelId label) : Collider(label),
+                                               m_MeshUser(this)
 {
     m_Report.collider = this;
 }
@@ -120,7 +121,8 @@ void MeshCollider::Create(Rigidbody* ignored)
     if (!m_Convex)
     {
         Rigidbody* body = FindAttachedRigidbody(ignored);
-        const char* report = body != nullptr && !body->IsKinematic() ? kNonKinematicReport : m_IsTrigger ? kTriggerReport : nullptr;
+        const char* report = body != nullptr && !body->IsKinematic() ? kNonKinematicReport : m_IsTrigger ? kTriggerReport
+                                                                                                         : nullptr;
         if (report != nullptr)
         {
             QueueReport(report);

@@ -26,13 +26,20 @@ const char* TopologyName(int topology)
 {
     switch (topology)
     {
-    case kQuads: return "Quads";
-    case kLines: return "Lines";
-    case kLineStrip: return "LineStrip";
-    case kPoints: return "Points";
-    case kTriangles: return "Triangles";
-    case kTriangleStrip: return "TriangleStrip";
-    default: return "Unknown type";
+        case kQuads:
+            return "Quads";
+        case kLines:
+            return "Lines";
+        case kLineStrip:
+            return "LineStrip";
+        case kPoints:
+            return "Points";
+        case kTriangles:
+            return "Triangles";
+        case kTriangleStrip:
+            return "TriangleStrip";
+        default:
+            return "Unknown type";
     }
 }
 
@@ -94,7 +101,8 @@ bool ExtractCollisionData(const Mesh& mesh, CollisionMeshData& data)
                                      : "";
         LogMeshError(mesh, Format("Failed to extract collision data: Submesh %u uses unsupported primitive type \"%s\". "
                                   "Please use either \"%s\" or \"%s\".",
-                                  subMesh, TopologyName(record.topology), "TriangleStrip", "Triangles") + hint);
+                                  subMesh, TopologyName(record.topology), "TriangleStrip", "Triangles") +
+                               hint);
         return false;
     }
     MergeDuplicateVertexPositions(data.vertices, data.indices, data.remap);

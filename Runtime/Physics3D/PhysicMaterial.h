@@ -9,14 +9,20 @@ namespace PhysicsKit
 class Material;
 }
 
-enum { kPhysicMaterialClassID = 134 };
+enum
+{
+    kPhysicMaterialClassID = 134
+};
 
 // The asset that gives colliders their friction and bounce. It owns one kit material, shared by
 // every collider that uses it; null until the first AwakeAfterLoad, and while the kit is down.
 class PhysicMaterial : public NamedObject
 {
 public:
-    enum { kValueMetaFlags = 0x800 };
+    enum
+    {
+        kValueMetaFlags = 0x800
+    };
 
     explicit PhysicMaterial(MemLabelId label) : NamedObject(label) {}
     ~PhysicMaterial() override;

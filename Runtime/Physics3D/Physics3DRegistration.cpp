@@ -7,14 +7,14 @@ void RegisterPhysics3D(RegistrationStage stage)
 {
     switch (stage)
     {
-    case RegistrationStage::kModules:
-        RegisterModuleCallbacks_Physics();
-        break;
-    case RegistrationStage::kScriptBindings:
-        RegisterPhysics3DBindings();
-        break;
-    case RegistrationStage::kClasses:
-    case RegistrationStage::kHooks:
-        break;
+        case RegistrationStage::kModules:
+            RegisterModuleCallbacks_Physics();
+            break;
+        case RegistrationStage::kScriptBindings:
+            RegisterPhysics3DBindings();
+            break;
+        case RegistrationStage::kClasses:
+        case RegistrationStage::kHooks:
+            break;
     }
 }

@@ -26,7 +26,10 @@ namespace PhysicsKit
 class ClothScene;
 }
 
-enum { kPhysicsManagerClassID = 55 };
+enum
+{
+    kPhysicsManagerClassID = 55
+};
 
 // A trigger pair between steps, keyed by (trigger shape, other shape).
 struct TriggerPair
@@ -73,7 +76,13 @@ struct MeshReportNode : IntrusiveListLink<MeshReportNode>
 class PhysicsManager : public GlobalGameManager, public PhysicsKit::SimulationEventCallback
 {
 public:
-    enum { kLayerCount = 32, kScalarMetaFlags = 0x800, kMatrixMetaFlags = 0x1, kDepthBucketCount = 64 };
+    enum
+    {
+        kLayerCount = 32,
+        kScalarMetaFlags = 0x800,
+        kMatrixMetaFlags = 0x1,
+        kDepthBucketCount = 64
+    };
 
     explicit PhysicsManager(MemLabelId label);
     ~PhysicsManager() override;

@@ -243,7 +243,8 @@ void PhysicsManager::ProcessRecordedEvents()
         else if (event.status == PhysicsKit::kEventTouchFound)
         {
             const bool wantsStay = ((event.trigger->GetGameObject().GetSupportedMessages() |
-                                     event.other->GetGameObject().GetSupportedMessages()) & 0x200) != 0;
+                                     event.other->GetGameObject().GetSupportedMessages()) &
+                                    0x200) != 0;
             (wantsStay ? m_TriggerStayPairs : m_QuietTriggerPairs)[key] = TriggerPair{0, event.trigger, event.other};
             message = &kTriggerEnter;
         }

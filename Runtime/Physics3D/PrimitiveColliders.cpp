@@ -220,9 +220,12 @@ Quaternionf CapsuleCollider::AxisRotation(int direction)
 {
     switch (direction)
     {
-    case 1: return Quaternionf(0.0f, 0.0f, -kHalfSqrt2, kHalfSqrt2);
-    case 2: return Quaternionf(0.0f, kHalfSqrt2, 0.0f, kHalfSqrt2);
-    default: return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+        case 1:
+            return Quaternionf(0.0f, 0.0f, -kHalfSqrt2, kHalfSqrt2);
+        case 2:
+            return Quaternionf(0.0f, kHalfSqrt2, 0.0f, kHalfSqrt2);
+        default:
+            return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
     }
 }
 

@@ -57,7 +57,8 @@ void BroadcastForceRecreateCollider(Rigidbody& body)
 }
 } // namespace
 
-Rigidbody::Rigidbody(MemLabelId label) : Component(label), m_OrderingNode(this)
+Rigidbody::Rigidbody(MemLabelId label) : Component(label),
+                                         m_OrderingNode(this)
 {
     m_Mass = 1.0f;
     m_Drag = 0.0f;

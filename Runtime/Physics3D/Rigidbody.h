@@ -58,8 +58,18 @@ public:
         kFreezePosition = 0x0E,
         kFreezeRotation = 0x70
     };
-    enum ForceMode { kForce = 0, kImpulse = 1, kVelocityChange = 2, kAcceleration = 5 };
-    enum { kScalarMetaFlags = 0x800, kConstraintsMetaFlags = 0x400001 };
+    enum ForceMode
+    {
+        kForce = 0,
+        kImpulse = 1,
+        kVelocityChange = 2,
+        kAcceleration = 5
+    };
+    enum
+    {
+        kScalarMetaFlags = 0x800,
+        kConstraintsMetaFlags = 0x400001
+    };
 
     explicit Rigidbody(MemLabelId label);
     ~Rigidbody() override;

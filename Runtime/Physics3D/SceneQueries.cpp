@@ -5,7 +5,6 @@
 #include "Runtime/Physics3D/KitMath.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 
-
 bool PhysicsManager::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask) const
 {
     PhysicsKit::Scene* scene = GetDynamicsScene();
@@ -26,7 +25,8 @@ namespace
 class RaycastCallback final : public PhysicsKit::RaycastBuffer
 {
 public:
-    explicit RaycastCallback(std::vector<RaycastHit>& hits) : RaycastBuffer(m_Touches, kTouchCount), m_Hits(hits) {}
+    explicit RaycastCallback(std::vector<RaycastHit>& hits) : RaycastBuffer(m_Touches, kTouchCount),
+                                                              m_Hits(hits) {}
 
     bool processTouches(const PhysicsKit::RaycastHit* touches, uint32_t count) override
     {

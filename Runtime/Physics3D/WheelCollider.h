@@ -6,7 +6,10 @@
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/HingeJoint.h"
 
-enum { kWheelColliderClassID = 146 };
+enum
+{
+    kWheelColliderClassID = 146
+};
 
 // A tire's force against its slip: rising to the extremum, easing to the asymptote, then flat;
 // the stiffness scales it.
@@ -40,7 +43,10 @@ struct WheelFrictionCurve
 class WheelCollider : public Collider
 {
 public:
-    enum { kMaxWheels = 20 };
+    enum
+    {
+        kMaxWheels = 20
+    };
 
     explicit WheelCollider(MemLabelId label);
 

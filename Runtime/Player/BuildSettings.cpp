@@ -27,8 +27,8 @@ std::string ShortSceneName(const std::string& path)
 template<class TransferFunction>
 void StoredHash128::Transfer(TransferFunction& transfer)
 {
-    static const char* const kNames[16] = {"bytes[0]", "bytes[1]", "bytes[2]",  "bytes[3]",  "bytes[4]",  "bytes[5]",
-                                           "bytes[6]", "bytes[7]", "bytes[8]",  "bytes[9]",  "bytes[10]", "bytes[11]",
+    static const char* const kNames[16] = {"bytes[0]", "bytes[1]", "bytes[2]", "bytes[3]", "bytes[4]", "bytes[5]",
+                                           "bytes[6]", "bytes[7]", "bytes[8]", "bytes[9]", "bytes[10]", "bytes[11]",
                                            "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
     for (int i = 0; i < 16; ++i)
         transfer.Transfer(bytes[i], kNames[i]);
@@ -44,7 +44,8 @@ bool StoredHash128::operator==(const StoredHash128& other) const
     return memcmp(bytes, other.bytes, sizeof(bytes)) == 0;
 }
 
-BuildSettings::BuildSettings(MemLabelId label) : GlobalGameManager(label), m_Version(kDefaultProjectVersion)
+BuildSettings::BuildSettings(MemLabelId label) : GlobalGameManager(label),
+                                                 m_Version(kDefaultProjectVersion)
 {
     versionNumber = VersionStringToNumber(m_Version.c_str());
 }
@@ -153,7 +154,9 @@ int GetRenderingAPIsFromBuildSettings(const std::vector<int>& apis, int max, int
     for (size_t i = 0; i < walked; ++i)
     {
         const int api = apis[i];
-        const int code = api == 16 ? 4 : api == 11 ? 3 : api == 8 ? 2 : 0;
+        const int code = api == 16 ? 4 : api == 11 ? 3
+                                     : api == 8    ? 2
+                                                   : 0;
         if (code != 0)
             codes[written++] = code;
     }

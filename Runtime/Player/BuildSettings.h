@@ -7,7 +7,10 @@
 #include "Runtime/ObjectModel/GameManager.h"
 #include "Runtime/ObjectModel/TransferSlots.h"
 
-enum { kBuildSettingsClassID = 141 };
+enum
+{
+    kBuildSettingsClassID = 141
+};
 
 // A 128-bit hash as the build settings store it: sixteen bytes, never byte-swapped.
 struct StoredHash128

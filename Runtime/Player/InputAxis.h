@@ -24,7 +24,8 @@ class InputAxis
 {
 public:
     InputAxis() = default;
-    explicit InputAxis(const std::string& name) : m_Name(name), nameHash(HashString(name.c_str())) {}
+    explicit InputAxis(const std::string& name) : m_Name(name),
+                                                  nameHash(HashString(name.c_str())) {}
     virtual ~InputAxis() = default;
     InputAxis(const InputAxis&) = default;
     InputAxis& operator=(const InputAxis&) = default;

@@ -25,9 +25,16 @@ void FreeCommandName(char*& name)
 } // namespace
 
 InputEvent::InputEvent(const InputEvent& other)
-    : type(other.type), mousePosition(other.mousePosition), delta(other.delta), button(other.button),
-      modifiers(other.modifiers), pressure(other.pressure), clickCount(other.clickCount),
-      character(other.character), keyCode(other.keyCode), m_CommandName(DuplicateCommandName(other.m_CommandName))
+    : type(other.type),
+      mousePosition(other.mousePosition),
+      delta(other.delta),
+      button(other.button),
+      modifiers(other.modifiers),
+      pressure(other.pressure),
+      clickCount(other.clickCount),
+      character(other.character),
+      keyCode(other.keyCode),
+      m_CommandName(DuplicateCommandName(other.m_CommandName))
 {
 }
 

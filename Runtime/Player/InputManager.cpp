@@ -42,17 +42,17 @@ void FillKeyNames()
         AddKeyName(160 + i, "world " + std::to_string(i));
     for (int i = 0; i < 10; ++i)
         AddKeyName(256 + i, "[" + std::to_string(i) + "]");
-    static const char* const kNamed266[] = {"[.]",    "[/]",  "[*]",  "[-]",   "[+]",  "enter",  "equals", "up",
-                                            "down",   "right", "left", "insert", "home", "end",    "page up", "page down"};
+    static const char* const kNamed266[] = {"[.]", "[/]", "[*]", "[-]", "[+]", "enter", "equals", "up",
+                                            "down", "right", "left", "insert", "home", "end", "page up", "page down"};
     for (int i = 0; i < 16; ++i)
         AddKeyName(266 + i, kNamed266[i]);
     for (int i = 0; i < 15; ++i)
         AddKeyName(282 + i, "f" + std::to_string(i + 1));
-    static const char* const kNamed300[] = {"numlock",   "caps lock",   "scroll lock", "right shift", "left shift",
-                                            "right ctrl", "left ctrl",  "right alt",   "left alt",    "right cmd",
-                                            "left cmd",  "left super",  "right super", "alt gr",      "compose",
-                                            "help",      "print screen", "sys req",    "break",       "menu",
-                                            "power",     "euro",        "undo"};
+    static const char* const kNamed300[] = {"numlock", "caps lock", "scroll lock", "right shift", "left shift",
+                                            "right ctrl", "left ctrl", "right alt", "left alt", "right cmd",
+                                            "left cmd", "left super", "right super", "alt gr", "compose",
+                                            "help", "print screen", "sys req", "break", "menu",
+                                            "power", "euro", "undo"};
     for (int i = 0; i < 23; ++i)
         AddKeyName(300 + i, kNamed300[i]);
     for (int i = 0; i < kMouseButtonCount; ++i)

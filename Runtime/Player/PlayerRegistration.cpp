@@ -65,18 +65,18 @@ void RegisterPlayer(RegistrationStage stage)
 {
     switch (stage)
     {
-    case RegistrationStage::kClasses:
-        SetClassInstaller(kInputManagerClassID, &InputManager::InstallClassCallbacks);
-        SetClassInstaller(kPlayerSettingsClassID, &PlayerSettings::InstallClassCallbacks);
-        SetClassInstaller(kBuildSettingsClassID, &BuildSettings::InstallClassCallbacks);
-        break;
-    case RegistrationStage::kHooks:
-        RegisterPlayerHooks();
-        break;
-    case RegistrationStage::kScriptBindings:
-        RegisterPlayerScriptingBindings();
-        break;
-    case RegistrationStage::kModules:
-        break;
+        case RegistrationStage::kClasses:
+            SetClassInstaller(kInputManagerClassID, &InputManager::InstallClassCallbacks);
+            SetClassInstaller(kPlayerSettingsClassID, &PlayerSettings::InstallClassCallbacks);
+            SetClassInstaller(kBuildSettingsClassID, &BuildSettings::InstallClassCallbacks);
+            break;
+        case RegistrationStage::kHooks:
+            RegisterPlayerHooks();
+            break;
+        case RegistrationStage::kScriptBindings:
+            RegisterPlayerScriptingBindings();
+            break;
+        case RegistrationStage::kModules:
+            break;
     }
 }

@@ -186,10 +186,14 @@ bool PlayerSettings::GetAllowedAutorotation(int index) const
 {
     switch (index)
     {
-        case 0: return allowedAutorotateToPortrait;
-        case 1: return allowedAutorotateToPortraitUpsideDown;
-        case 2: return allowedAutorotateToLandscapeRight;
-        case 3: return allowedAutorotateToLandscapeLeft;
+        case 0:
+            return allowedAutorotateToPortrait;
+        case 1:
+            return allowedAutorotateToPortraitUpsideDown;
+        case 2:
+            return allowedAutorotateToLandscapeRight;
+        case 3:
+            return allowedAutorotateToLandscapeLeft;
         default:
             ErrorString("orientation out of range");
             return false;

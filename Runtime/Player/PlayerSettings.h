@@ -8,7 +8,10 @@
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/ObjectModel/TransferSlots.h"
 
-enum { kPlayerSettingsClassID = 129 };
+enum
+{
+    kPlayerSettingsClassID = 129
+};
 
 // The aspect ratios a desktop build may offer; carried through loading unchanged.
 struct AspectRatios

@@ -179,7 +179,6 @@ void CleanupEngine()
     s_EngineInitialized = false;
 }
 
-
 bool ProjectGetsFocusMessages()
 {
     static const bool gets = [] {

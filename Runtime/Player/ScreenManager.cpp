@@ -94,11 +94,20 @@ void ScreenManager::RequestOrientationFromPlayerSettings(int32_t value)
 {
     switch (value)
     {
-        case 0: RequestOrientation(kPortrait); break;
-        case 1: RequestOrientation(kPortraitUpsideDown); break;
-        case 2: RequestOrientation(kLandscapeRight); break;
-        case 3: RequestOrientation(kLandscapeLeft); break;
-        default: break;
+        case 0:
+            RequestOrientation(kPortrait);
+            break;
+        case 1:
+            RequestOrientation(kPortraitUpsideDown);
+            break;
+        case 2:
+            RequestOrientation(kLandscapeRight);
+            break;
+        case 3:
+            RequestOrientation(kLandscapeLeft);
+            break;
+        default:
+            break;
     }
 }
 

@@ -31,7 +31,8 @@ void SetWebStreamFirstFileFunction(WebStreamFirstFileFunction function)
     s_WebStreamFirstFile = function;
 }
 
-AssetBundle::AssetBundle(MemLabelId label) : NamedObject(label), m_PreloadTable(label)
+AssetBundle::AssetBundle(MemLabelId label) : NamedObject(label),
+                                             m_PreloadTable(label)
 {
     SetHideFlags(kHideAndDontSave);
 }

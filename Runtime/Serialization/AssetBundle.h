@@ -46,7 +46,11 @@ struct AssetInfo
 class AssetBundle : public NamedObject
 {
 public:
-    enum { kClassID = 142, kVersion = 3 };
+    enum
+    {
+        kClassID = 142,
+        kVersion = 3
+    };
     // Keys ordered byte-wise; entries under one key keep their insertion (file) order.
     using Container = std::multimap<std::string, AssetInfo>;
     using Range = std::pair<Container::const_iterator, Container::const_iterator>;

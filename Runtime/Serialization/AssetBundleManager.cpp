@@ -149,6 +149,6 @@ void AssetBundleManager::CollectPreloadObjects(const Names& dependencies, std::v
 }
 
 template void AssetBundleManager::CollectPreloadObjects<std::vector<std::string>>(const std::vector<std::string>&,
-                                                                                std::vector<InstanceID>&, bool) const;
+                                                                                  std::vector<InstanceID>&, bool) const;
 template void AssetBundleManager::CollectPreloadObjects<std::vector<ConstantString>>(const std::vector<ConstantString>&,
-                                                                                   std::vector<InstanceID>&, bool) const;
+                                                                                     std::vector<InstanceID>&, bool) const;

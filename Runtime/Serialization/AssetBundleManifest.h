@@ -15,7 +15,9 @@ struct StoredOrderSet : std::vector<T>
 {
 };
 
-template<class T> struct IsSerializedAssociative<StoredOrderSet<T>> : std::true_type {};
+template<class T>
+struct IsSerializedAssociative<StoredOrderSet<T>> : std::true_type
+{};
 
 // Per bundle of a manifest: its content hash and the indices of the bundles it depends on.
 struct AssetBundleInfo
@@ -37,7 +39,10 @@ struct AssetBundleInfo
 class AssetBundleManifest : public NamedObject
 {
 public:
-    enum { kClassID = 290 };
+    enum
+    {
+        kClassID = 290
+    };
 
     explicit AssetBundleManifest(MemLabelId label);
     int GetClassIDVirtual() const override { return kClassID; }

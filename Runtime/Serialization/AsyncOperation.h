@@ -53,7 +53,12 @@ private:
 class PreloadManagerOperation : public AsyncOperation
 {
 public:
-    enum Status { kQueued = 0, kPerformed = 1, kDone = 2 };
+    enum Status
+    {
+        kQueued = 0,
+        kPerformed = 1,
+        kDone = 2
+    };
 
     bool IsDone() const override { return m_Status.load() == kDone; }
     float GetProgress() const override { return m_Progress; }

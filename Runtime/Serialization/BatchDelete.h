@@ -10,7 +10,10 @@ class Object;
 // then the object pointers (null ones are skipped); a count of 0 stops the thread.
 struct BatchDelete
 {
-    enum { kMaxBatchSize = 256 };
+    enum
+    {
+        kMaxBatchSize = 256
+    };
 
     Object** objects = nullptr;
     int capacity = 0;

@@ -18,7 +18,9 @@ uint64_t RoundUp(uint64_t value, uint64_t alignment)
 } // namespace
 
 BlobWrite::BlobWrite(dynamic_array<uint8_t>& output, uint32_t flags, int32_t targetPlatform)
-    : m_Output(output), m_TargetPlatform(targetPlatform), m_Is64Bit(IsSixtyFourBitTarget(targetPlatform)),
+    : m_Output(output),
+      m_TargetPlatform(targetPlatform),
+      m_Is64Bit(IsSixtyFourBitTarget(targetPlatform)),
       m_Swap((flags & TransferFlags::SwapEndian) != 0)
 {
 }

@@ -19,8 +19,14 @@ class BlobWrite
 {
 public:
     // The running player's own layout; its offset pointers take 16 bytes.
-    enum : int32_t { kRunningPlayerTarget = -2 };
-    enum : uint64_t { kNullReservation = 0xfffff };
+    enum : int32_t
+    {
+        kRunningPlayerTarget = -2
+    };
+    enum : uint64_t
+    {
+        kNullReservation = 0xfffff
+    };
 
     struct Reservation
     {

@@ -10,7 +10,10 @@
 class BlockMemoryCacheWriter : public CacheWriterBase
 {
 public:
-    enum { kBlockSize = 256 };
+    enum
+    {
+        kBlockSize = 256
+    };
 
     explicit BlockMemoryCacheWriter(MemLabelId label);
     ~BlockMemoryCacheWriter() override;

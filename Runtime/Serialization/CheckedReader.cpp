@@ -47,7 +47,11 @@ size_t AlignPosition(size_t position)
 
 CheckedReader::CheckedReader(const TypeTreeIterator& storedRoot, size_t dataStart, size_t dataSize, uint32_t flags,
                              MemLabelId label)
-    : TransferBase(flags), m_MemLabel(label), m_DataStart(dataStart), m_DataSize(dataSize), m_Root(storedRoot)
+    : TransferBase(flags),
+      m_MemLabel(label),
+      m_DataStart(dataStart),
+      m_DataSize(dataSize),
+      m_Root(storedRoot)
 {
 }
 

@@ -38,7 +38,8 @@ DownloadCacheManager* CreateSharedCacheManager()
 } // namespace
 
 CacheEntryLock::CacheEntryLock(const std::string& folder, const std::vector<std::string>& fileNames)
-    : m_Folder(folder), m_FileNames(fileNames)
+    : m_Folder(folder),
+      m_FileNames(fileNames)
 {
     OpenCacheFile(m_LockFile, AppendPathName(m_Folder, "__lock"), kFilePermissionWrite);
 }

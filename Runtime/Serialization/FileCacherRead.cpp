@@ -16,7 +16,8 @@ const uint8_t kNoBytes = 0;
 }
 
 FileCacherRead::FileCacherRead(const char* path, size_t blockSize)
-    : m_BlockSize(blockSize), m_Path(IsFileSystemCreated() ? ToAbsoluteFilePath(path) : std::string(path))
+    : m_BlockSize(blockSize),
+      m_Path(IsFileSystemCreated() ? ToAbsoluteFilePath(path) : std::string(path))
 {
     FileEntry entry(m_Path.c_str());
     if (!entry.IsDirectory())

@@ -30,7 +30,10 @@ public:
     size_t GetFileLength() const override { return m_FileLength; }
 
 private:
-    enum { kSlotCount = 2 };
+    enum
+    {
+        kSlotCount = 2
+    };
     struct Slot
     {
         uint8_t* buffer = nullptr;

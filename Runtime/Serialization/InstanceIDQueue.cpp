@@ -5,7 +5,8 @@
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 
-InstanceIDQueue::InstanceIDQueue(MemLabelId label, int32_t limit) : m_Label(label), m_Limit(limit)
+InstanceIDQueue::InstanceIDQueue(MemLabelId label, int32_t limit) : m_Label(label),
+                                                                    m_Limit(limit)
 {
     m_WriteChunk = CreateChunk(kInitialChunkSize);
     m_ReadChunk = m_WriteChunk;

@@ -14,7 +14,10 @@
 class InstanceIDQueue
 {
 public:
-    enum { kInitialChunkSize = 4096 };
+    enum
+    {
+        kInitialChunkSize = 4096
+    };
 
     // A limit of -1 means none.
     explicit InstanceIDQueue(MemLabelId label, int32_t limit = -1);

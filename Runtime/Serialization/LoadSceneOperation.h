@@ -16,7 +16,14 @@
 class LoadSceneOperation : public LoadOperation
 {
 public:
-    enum LoadMode { kSingle = 0, kAdditive = 1, kFirstScene = 2, kUnloadAssetsOnly = 3, kAdditiveAlike = 5 };
+    enum LoadMode
+    {
+        kSingle = 0,
+        kAdditive = 1,
+        kFirstScene = 2,
+        kUnloadAssetsOnly = 3,
+        kAdditiveAlike = 5
+    };
 
     LoadSceneOperation(const std::string& scenePath, const std::string& assetPath, int buildIndex, int loadMode,
                        bool mustCompleteNextFrame);

@@ -13,7 +13,12 @@
 class LoadedObjectQueue : public AwakeQueue
 {
 public:
-    enum { kBucketCount = 9, kManagersBucket = 0, kScriptBucket = 8 };
+    enum
+    {
+        kBucketCount = 9,
+        kManagersBucket = 0,
+        kScriptBucket = 8
+    };
 
     struct Entry
     {
@@ -60,7 +65,10 @@ private:
 };
 
 // The awake mode of objects loaded from a file.
-enum { kDidLoadFromDiskAwakeFromLoad = 3 };
+enum
+{
+    kDidLoadFromDiskAwakeFromLoad = 3
+};
 
 // The execution order of a script component's script, 0 when it has none. Installed by the
 // scripting layer; until then every script component sorts as order 0.

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 MemoryCacherReadBlocks::MemoryCacherReadBlocks(uint8_t* const* blocks, size_t length, size_t blockSize)
-    : m_Blocks(blocks), m_Length(length), m_BlockSize(blockSize)
+    : m_Blocks(blocks),
+      m_Length(length),
+      m_BlockSize(blockSize)
 {
 }
 

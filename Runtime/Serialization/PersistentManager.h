@@ -75,9 +75,15 @@ void SetScriptComponentBinder(ScriptComponentBinder binder);
 class PersistentManager
 {
 public:
-    enum { kCacheBlockSize = 7168 };
+    enum
+    {
+        kCacheBlockSize = 7168
+    };
     // Flags of LoadFileCompletelyThreaded.
-    enum { kLoadAsSceneObjects = 1 };
+    enum
+    {
+        kLoadAsSceneObjects = 1
+    };
 
     PersistentManager();
     virtual ~PersistentManager();

@@ -11,7 +11,10 @@
 class PreloadData : public NamedObject
 {
 public:
-    enum { kClassID = 150 };
+    enum
+    {
+        kClassID = 150
+    };
 
     explicit PreloadData(MemLabelId label) : NamedObject(label) {}
     int GetClassIDVirtual() const override { return kClassID; }

@@ -28,10 +28,18 @@ void SetPreloadThreadHooks(const PreloadThreadHooks& hooks);
 class PreloadManager
 {
 public:
-    enum IntegrateFlags { kStopping = 1, kFinishAll = 2 };
+    enum IntegrateFlags
+    {
+        kStopping = 1,
+        kFinishAll = 2
+    };
     // Deep object graphs transfer recursively: the stack is sized for them. Loading fills large
     // scratch arrays on the thread's temporary allocator, which gets more than a worker's.
-    enum { kThreadStackSize = 1024 * 1024, kThreadTempAllocatorSize = 256 * 1024 };
+    enum
+    {
+        kThreadStackSize = 1024 * 1024,
+        kThreadTempAllocatorSize = 256 * 1024
+    };
 
     PreloadManager();
     ~PreloadManager();
@@ -41,7 +49,13 @@ public:
     // Retains the operation for the queues.
     void AddToQueue(PreloadManagerOperation* operation);
     // What one integration pass left of the head operation.
-    enum class HeadProgress { kNone, kWorking, kHeldForActivation, kCompleted };
+    enum class HeadProgress
+    {
+        kNone,
+        kWorking,
+        kHeldForActivation,
+        kCompleted
+    };
 
     // Once per frame on the main thread.
     void Update();

@@ -11,15 +11,30 @@ class CheckedReader;
 
 // The stored type names of the objects the render settings refer to; the classes themselves
 // belong to other subsystems.
-struct MaterialTypeName { static const char* GetTypeString() { return "Material"; } };
-struct Texture2DTypeName { static const char* GetTypeString() { return "Texture2D"; } };
-struct CubemapTypeName { static const char* GetTypeString() { return "Cubemap"; } };
-struct LightTypeName { static const char* GetTypeString() { return "Light"; } };
+struct MaterialTypeName
+{
+    static const char* GetTypeString() { return "Material"; }
+};
+struct Texture2DTypeName
+{
+    static const char* GetTypeString() { return "Texture2D"; }
+};
+struct CubemapTypeName
+{
+    static const char* GetTypeString() { return "Cubemap"; }
+};
+struct LightTypeName
+{
+    static const char* GetTypeString() { return "Light"; }
+};
 
 // 27 coefficients stored as "sh[ 0]" ... "sh[26]".
 struct SerializedSphericalHarmonicsL2
 {
-    enum { kCoefficientCount = 27 };
+    enum
+    {
+        kCoefficientCount = 27
+    };
     float sh[kCoefficientCount] = {};
 
     static const char* GetTypeString() { return "SphericalHarmonicsL2"; }
@@ -38,7 +53,11 @@ struct SerializedSphericalHarmonicsL2
 // read.
 struct RenderSettingsData
 {
-    enum { kVersion = 6, kFogMetaFlag = 0x800 };
+    enum
+    {
+        kVersion = 6,
+        kFogMetaFlag = 0x800
+    };
 
     bool m_Fog = false;
     ColorRGBA m_FogColor{0, 0, 0, 0};

@@ -29,7 +29,10 @@ struct ResourceManagerDependency
 class ResourceManager : public GlobalGameManager
 {
 public:
-    enum { kClassID = 147 };
+    enum
+    {
+        kClassID = 147
+    };
     using Container = std::multimap<std::string, PPtr<Object>>;
     using Range = std::pair<Container::const_iterator, Container::const_iterator>;
 

@@ -10,15 +10,15 @@ void RegisterSerialization(RegistrationStage stage)
 {
     switch (stage)
     {
-    case RegistrationStage::kClasses:
-        SetClassInstaller(PreloadData::kClassID, &PreloadData::InstallClassCallbacks);
-        SetClassInstaller(ResourceManager::kClassID, &RegisterResourceManagerClass);
-        SetClassInstaller(AssetBundle::kClassID, &AssetBundle::InstallClassCallbacks);
-        SetClassInstaller(AssetBundleManifest::kClassID, &AssetBundleManifest::InstallClassCallbacks);
-        break;
-    case RegistrationStage::kModules:
-    case RegistrationStage::kHooks:
-    case RegistrationStage::kScriptBindings:
-        break;
+        case RegistrationStage::kClasses:
+            SetClassInstaller(PreloadData::kClassID, &PreloadData::InstallClassCallbacks);
+            SetClassInstaller(ResourceManager::kClassID, &RegisterResourceManagerClass);
+            SetClassInstaller(AssetBundle::kClassID, &AssetBundle::InstallClassCallbacks);
+            SetClassInstaller(AssetBundleManifest::kClassID, &AssetBundleManifest::InstallClassCallbacks);
+            break;
+        case RegistrationStage::kModules:
+        case RegistrationStage::kHooks:
+        case RegistrationStage::kScriptBindings:
+            break;
     }
 }

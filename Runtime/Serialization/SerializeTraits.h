@@ -23,37 +23,83 @@
 #include "Runtime/ObjectModel/PPtr.h"
 #include "Runtime/Serialization/TransferBase.h"
 
-template<class T> struct IsSerializedString : std::false_type {};
-template<class Traits, class Alloc> struct IsSerializedString<std::basic_string<char, Traits, Alloc>> : std::true_type {};
+template<class T>
+struct IsSerializedString : std::false_type
+{};
+template<class Traits, class Alloc>
+struct IsSerializedString<std::basic_string<char, Traits, Alloc>> : std::true_type
+{};
 
-template<class T> struct IsSerializedVector : std::false_type {};
-template<class T, class Alloc> struct IsSerializedVector<std::vector<T, Alloc>> : std::true_type {};
-template<class Alloc> struct IsSerializedVector<std::vector<bool, Alloc>> : std::false_type {};
+template<class T>
+struct IsSerializedVector : std::false_type
+{};
+template<class T, class Alloc>
+struct IsSerializedVector<std::vector<T, Alloc>> : std::true_type
+{};
+template<class Alloc>
+struct IsSerializedVector<std::vector<bool, Alloc>> : std::false_type
+{};
 
 // The engine's dynamic_array: stored as a "vector", like a standard vector; read by the rules of
 // the engine array (the reading pass's memory label, resource-image views).
-template<class T> struct IsSerializedDynamicArray : std::false_type {};
-template<class T, size_t Alignment> struct IsSerializedDynamicArray<dynamic_array<T, Alignment>> : std::true_type {};
+template<class T>
+struct IsSerializedDynamicArray : std::false_type
+{};
+template<class T, size_t Alignment>
+struct IsSerializedDynamicArray<dynamic_array<T, Alignment>> : std::true_type
+{};
 
-template<class T> struct IsSerializedAssociative : std::false_type {};
-template<class K, class V, class C, class A> struct IsSerializedAssociative<std::map<K, V, C, A>> : std::true_type {};
-template<class K, class V, class C, class A> struct IsSerializedAssociative<std::multimap<K, V, C, A>> : std::true_type {};
-template<class K, class C, class A> struct IsSerializedAssociative<std::set<K, C, A>> : std::true_type {};
-template<class K, class C, class A> struct IsSerializedAssociative<std::multiset<K, C, A>> : std::true_type {};
+template<class T>
+struct IsSerializedAssociative : std::false_type
+{};
+template<class K, class V, class C, class A>
+struct IsSerializedAssociative<std::map<K, V, C, A>> : std::true_type
+{};
+template<class K, class V, class C, class A>
+struct IsSerializedAssociative<std::multimap<K, V, C, A>> : std::true_type
+{};
+template<class K, class C, class A>
+struct IsSerializedAssociative<std::set<K, C, A>> : std::true_type
+{};
+template<class K, class C, class A>
+struct IsSerializedAssociative<std::multiset<K, C, A>> : std::true_type
+{};
 
-template<class T> struct IsSerializedMap : std::false_type {};
-template<class K, class V, class C, class A> struct IsSerializedMap<std::map<K, V, C, A>> : std::true_type {};
-template<class K, class V, class C, class A> struct IsSerializedMap<std::multimap<K, V, C, A>> : std::true_type {};
+template<class T>
+struct IsSerializedMap : std::false_type
+{};
+template<class K, class V, class C, class A>
+struct IsSerializedMap<std::map<K, V, C, A>> : std::true_type
+{};
+template<class K, class V, class C, class A>
+struct IsSerializedMap<std::multimap<K, V, C, A>> : std::true_type
+{};
 
-template<class T> struct IsSerializedPPtr : std::false_type {};
-template<class T> struct IsSerializedPPtr<PPtr<T>> : std::true_type {};
+template<class T>
+struct IsSerializedPPtr : std::false_type
+{};
+template<class T>
+struct IsSerializedPPtr<PPtr<T>> : std::true_type
+{};
 
-template<class T> struct IsSerializedPair : std::false_type {};
-template<class A, class B> struct IsSerializedPair<std::pair<A, B>> : std::true_type {};
+template<class T>
+struct IsSerializedPair : std::false_type
+{};
+template<class A, class B>
+struct IsSerializedPair<std::pair<A, B>> : std::true_type
+{};
 
 // Element type a map element is read into: the key without const.
-template<class T> struct MutableElement { using Type = T; };
-template<class A, class B> struct MutableElement<std::pair<const A, B>> { using Type = std::pair<A, B>; };
+template<class T>
+struct MutableElement
+{
+    using Type = T;
+};
+template<class A, class B>
+struct MutableElement<std::pair<const A, B>>
+{
+    using Type = std::pair<A, B>;
+};
 
 // Whether an array of T is one bulk copy of its bytes in native order.
 template<class T>
@@ -121,11 +167,24 @@ template<class T>
 inline constexpr bool kIsCompositeSerializedType = !std::is_arithmetic_v<T> && !IsSerializedString<T>::value;
 
 // The name a class is stored under; the engine's root class has no static name of its own.
-template<class T> struct SerializedClassName { static const char* Get() { return T::GetTypeString(); } };
-template<> struct SerializedClassName<Object> { static const char* Get() { return "Object"; } };
+template<class T>
+struct SerializedClassName
+{
+    static const char* Get() { return T::GetTypeString(); }
+};
+template<>
+struct SerializedClassName<Object>
+{
+    static const char* Get() { return "Object"; }
+};
 
-template<class T> struct PPtrTarget;
-template<class T> struct PPtrTarget<PPtr<T>> { using Type = T; };
+template<class T>
+struct PPtrTarget;
+template<class T>
+struct PPtrTarget<PPtr<T>>
+{
+    using Type = T;
+};
 
 // "PPtr<" class name ">", built once per reference type.
 template<class T>

@@ -40,11 +40,16 @@ int ReplaceRetiredClassID(int classID)
 {
     switch (classID)
     {
-        case 241: return 240;
-        case 243: return 273;
-        case 245: return 272;
-        case 1012: return 1011;
-        default: return classID;
+        case 241:
+            return 240;
+        case 243:
+            return 273;
+        case 245:
+            return 272;
+        case 1012:
+            return 1011;
+        default:
+            return classID;
     }
 }
 } // namespace
@@ -281,7 +286,8 @@ bool SerializedFile::ReadMetadata(MetadataCursor& cursor)
     }
 
     int32_t externalCount;
-    size_t externalRecordSize = m_FormatVersion < 5 ? 1 : m_FormatVersion == 5 ? 21 : 22;
+    size_t externalRecordSize = m_FormatVersion < 5 ? 1 : m_FormatVersion == 5 ? 21
+                                                                               : 22;
     if (!cursor.Read(externalCount) || !cursor.Fits(externalCount, externalRecordSize))
         return false;
     m_Externals.resize(size_t(externalCount));
@@ -347,7 +353,8 @@ bool SerializedFile::ReadTypeTable(MetadataCursor& cursor)
 bool SerializedFile::ReadObjectTable(MetadataCursor& cursor)
 {
     int32_t count;
-    size_t entrySize = m_FormatVersion >= 15 ? 25 : m_FormatVersion >= 14 ? 24 : 20;
+    size_t entrySize = m_FormatVersion >= 15 ? 25 : m_FormatVersion >= 14 ? 24
+                                                                          : 20;
     if (!cursor.Read(count) || !cursor.Fits(count, entrySize))
         return false;
     m_Objects.reserve(size_t(count));

@@ -12,5 +12,9 @@ struct StoredOrderMap : std::vector<std::pair<Key, Value>>
 {
 };
 
-template<class Key, class Value> struct IsSerializedAssociative<StoredOrderMap<Key, Value>> : std::true_type {};
-template<class Key, class Value> struct IsSerializedMap<StoredOrderMap<Key, Value>> : std::true_type {};
+template<class Key, class Value>
+struct IsSerializedAssociative<StoredOrderMap<Key, Value>> : std::true_type
+{};
+template<class Key, class Value>
+struct IsSerializedMap<StoredOrderMap<Key, Value>> : std::true_type
+{};

@@ -22,7 +22,8 @@ template<class Derived, bool kSwap>
 class StreamReaderBase : public TransferBase
 {
 public:
-    StreamReaderBase(uint32_t flags, MemLabelId label) : TransferBase(flags), m_MemLabel(label) {}
+    StreamReaderBase(uint32_t flags, MemLabelId label) : TransferBase(flags),
+                                                         m_MemLabel(label) {}
 
     static constexpr bool IsReading() { return true; }
     static constexpr bool IsWriting() { return false; }
@@ -166,7 +167,6 @@ public:
     }
 
 private:
-
     // An array kept in a resource image: strings and vectors cannot borrow it, so only its count
     // and offset are consumed and the contents stay.
     bool ConsumeResourceImageArray()

@@ -9,7 +9,7 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
 // Defines the six slots ZOLVA_TRANSFER_SLOTS declares, each running the class's Transfer template.
-#define ZOLVA_DEFINE_TRANSFER_SLOTS(Class)                                                \
+#define ZOLVA_DEFINE_TRANSFER_SLOTS(Class)                                                 \
     void Class::TransferWrite(NativeStreamWriter& transfer) { Transfer(transfer); }        \
     void Class::TransferRead(NativeStreamReader& transfer) { Transfer(transfer); }         \
     void Class::TransferRemap(PPtrRemapper& transfer) { Transfer(transfer); }              \

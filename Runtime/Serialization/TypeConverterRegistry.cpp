@@ -46,8 +46,16 @@ struct BoolByte
     uint8_t value;
 };
 
-template<class T> struct StoredRepresentation { using Type = T; };
-template<> struct StoredRepresentation<BoolByte> { using Type = uint8_t; };
+template<class T>
+struct StoredRepresentation
+{
+    using Type = T;
+};
+template<>
+struct StoredRepresentation<BoolByte>
+{
+    using Type = uint8_t;
+};
 
 // Round to the nearest float; beyond the largest float by half a unit or more gives infinity, as
 // the hardware conversion does, without the undefined out-of-range cast.

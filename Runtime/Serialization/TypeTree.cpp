@@ -431,7 +431,9 @@ bool TypeTree::ReadNode(size_t nodeIndex, const uint8_t*& cursor, const uint8_t*
     if (!ReadValue(cursor, end, swap, childCount))
         return false;
     // The smallest node: two empty names, byte size, the format's fields and a child count.
-    size_t minimumNodeBytes = 2 + 4 + (formatVersion == 3 ? 8 : formatVersion == 2 ? 20 : 16) + 4;
+    size_t minimumNodeBytes = 2 + 4 + (formatVersion == 3 ? 8 : formatVersion == 2 ? 20
+                                                                                   : 16) +
+                              4;
     if (depth >= kMaxRecursiveDepth || childCount < 0 || childCount > kMaxChildCount ||
         uint64_t(childCount) * minimumNodeBytes > uint64_t(end - cursor))
     {

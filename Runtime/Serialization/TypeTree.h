@@ -29,7 +29,8 @@ class TypeTreeIterator
 {
 public:
     TypeTreeIterator() = default;
-    TypeTreeIterator(const TypeTree* tree, size_t index) : m_Tree(tree), m_Index(index) {}
+    TypeTreeIterator(const TypeTree* tree, size_t index) : m_Tree(tree),
+                                                           m_Index(index) {}
 
     bool IsNull() const { return m_Tree == nullptr; }
     size_t GetNodeIndex() const { return m_Index; }

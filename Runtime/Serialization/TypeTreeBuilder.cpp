@@ -3,7 +3,10 @@
 #include "Runtime/ObjectModel/Object.h"
 
 TypeTreeBuilder::TypeTreeBuilder(uint32_t flags, TypeTree& tree, const void* objectAddress, size_t objectSize)
-    : TransferBase(flags), m_Tree(tree), m_ObjectAddress(static_cast<const uint8_t*>(objectAddress)), m_ObjectSize(objectSize)
+    : TransferBase(flags),
+      m_Tree(tree),
+      m_ObjectAddress(static_cast<const uint8_t*>(objectAddress)),
+      m_ObjectSize(objectSize)
 {
 }
 

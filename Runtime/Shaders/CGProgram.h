@@ -9,7 +9,10 @@
 class CGProgram : public TextAsset
 {
 public:
-    enum { kClassID = 109 };
+    enum
+    {
+        kClassID = 109
+    };
 
     explicit CGProgram(MemLabelId label) : TextAsset(label) {}
     ~CGProgram() override;

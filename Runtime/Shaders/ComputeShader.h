@@ -10,7 +10,10 @@
 #include "Runtime/ObjectModel/TransferSlots.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
-enum { kComputeShaderClassID = 72 };
+enum
+{
+    kComputeShaderClassID = 72
+};
 
 // A property name stored as its text ("name") and interned when read.
 struct InternedPropertyName : FastPropertyName
@@ -148,7 +151,10 @@ struct ComputeShaderVariant
 // What the asset made on the device for one kernel, with its binding tables.
 struct ComputeShaderKernelRuntime
 {
-    enum { kSlots = 16 };
+    enum
+    {
+        kSlots = 16
+    };
 
     ComputeProgram* program = nullptr;
     int32_t cbBindPoints[kSlots];
@@ -176,7 +182,10 @@ struct ComputeShaderKernelRuntime
 class ComputeShader : public NamedObject
 {
 public:
-    enum { kMaxConstantBuffers = 16 };
+    enum
+    {
+        kMaxConstantBuffers = 16
+    };
 
     explicit ComputeShader(MemLabelId label);
     ~ComputeShader() override;

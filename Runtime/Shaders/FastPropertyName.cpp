@@ -30,7 +30,10 @@ struct PendingRequest
 // Static objects ask for names before the memory manager exists, so the queue is a
 // constant-initialised array; the rare overflow grows with the C heap rather than
 // stopping the program or writing past the array.
-enum { kStartupQueueSize = 500 };
+enum
+{
+    kStartupQueueSize = 500
+};
 PendingRequest s_Queue[kStartupQueueSize];
 int32_t s_QueueCount = 0;
 PendingRequest* s_Overflow = nullptr;

@@ -42,7 +42,8 @@ class MaterialKeywordScope
 {
 public:
     MaterialKeywordScope(ShaderGlobalState& globalState, const ShaderKeywordSet& keywords)
-        : m_GlobalState(globalState), m_Saved(globalState.keywords)
+        : m_GlobalState(globalState),
+          m_Saved(globalState.keywords)
     {
         const int words = globalState.keywordWordCount < 2 ? 1 : 2;
         for (int i = 0; i < words; ++i)
@@ -75,15 +76,15 @@ void FeedCRC(uint32_t& crc, const T& value)
 }
 
 Material::Material(MemLabelId label)
-    : NamedObject(label)
-    , m_Properties(nullptr)
-    , m_CustomRenderQueue(-1)
-    , m_OwnerRendererID(0)
-    , m_ShadowCasterHash(0)
-    , m_StateKey(0)
-    , m_LightmapFlags(5)
-    , m_StateKeyDirty(false)
-    , m_ChangeCount(0)
+    : NamedObject(label),
+      m_Properties(nullptr),
+      m_CustomRenderQueue(-1),
+      m_OwnerRendererID(0),
+      m_ShadowCasterHash(0),
+      m_StateKey(0),
+      m_LightmapFlags(5),
+      m_StateKeyDirty(false),
+      m_ChangeCount(0)
 {
 }
 

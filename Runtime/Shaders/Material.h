@@ -38,7 +38,10 @@ class PropertySheet;
 class Material : public NamedObject
 {
 public:
-    enum { kClassID = 21 };
+    enum
+    {
+        kClassID = 21
+    };
 
     explicit Material(MemLabelId label);
     ~Material() override;
@@ -177,7 +180,6 @@ public:
     static void CleanupClass();
 
 private:
-
     // The referenced shader when it resolves to a shader, without the default standing in.
     Shader* ResolveShader() const;
     // Saves the defaults of the referenced shader's properties the saved maps lack.

@@ -19,11 +19,11 @@ struct ShaderGlobalState;
 // Where a property lookup found its value.
 enum PropertySource
 {
-    kPropertySourceLocal = 0,  // the material's sheet
-    kPropertySourceGlobal = 1,  // the global sheet
-    kPropertySourceBuiltin = 2,  // the device's built-in values
-    kPropertySourceUnset = 3,  // the name was -1
-    kPropertySourceNotFound = 4  // nowhere: a default value was returned
+    kPropertySourceLocal = 0, // the material's sheet
+    kPropertySourceGlobal = 1, // the global sheet
+    kPropertySourceBuiltin = 2, // the device's built-in values
+    kPropertySourceUnset = 3, // the name was -1
+    kPropertySourceNotFound = 4 // nowhere: a default value was returned
 };
 
 // Nothing in the engine fills buffer properties; they are kept, copied and looked up.
@@ -38,9 +38,9 @@ namespace Quorvel
 struct TextureProperty
 {
     TexEnv* texEnv = nullptr;
-    Vector4f* scaleOffset = nullptr;  // name + "_ST": (scale x uvScale, offset)
-    Vector4f* texelSize = nullptr;  // name + "_TexelSize": (texel width, texel height, width, height)
-    Vector4f* hdrDecode = nullptr;  // name + "_HDR": the texture's decode values
+    Vector4f* scaleOffset = nullptr; // name + "_ST": (scale x uvScale, offset)
+    Vector4f* texelSize = nullptr; // name + "_TexelSize": (texel width, texel height, width, height)
+    Vector4f* hdrDecode = nullptr; // name + "_HDR": the texture's decode values
 };
 
 // Current values of named shader properties. Reference counted: the last Release destroys it

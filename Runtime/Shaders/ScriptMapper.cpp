@@ -139,7 +139,8 @@ void NameToObjectMap::Transfer(TransferFunction& transfer)
     transfer.Transfer(objectToName, "m_ObjectToName");
 }
 
-ScriptMapper::ScriptMapper(MemLabelId label) : GlobalGameManager(label), m_PreloadShaders(false) {}
+ScriptMapper::ScriptMapper(MemLabelId label) : GlobalGameManager(label),
+                                               m_PreloadShaders(false) {}
 
 ScriptMapper::~ScriptMapper() = default;
 

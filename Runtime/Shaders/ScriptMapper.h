@@ -10,7 +10,10 @@
 #include "Runtime/Shaders/Shader.h"
 
 // Transfer flag under which the shader map is left out unless the project preloads shaders.
-enum : uint32_t { kTransferSkipShaderMap = 0x02000000 };
+enum : uint32_t
+{
+    kTransferSkipShaderMap = 0x02000000
+};
 
 // Orders references by instance ID.
 struct PPtrShaderLess
@@ -40,7 +43,10 @@ struct NameToObjectMap
 class ScriptMapper : public GlobalGameManager
 {
 public:
-    enum { kClassID = 94 };
+    enum
+    {
+        kClassID = 94
+    };
 
     explicit ScriptMapper(MemLabelId label);
     ~ScriptMapper() override;

@@ -31,7 +31,8 @@ PPtr<Shader> s_ClearShader;
 bool s_ClearShaderLooked = false;
 dynamic_array<InstanceID> s_RecheckQueue(kMemShader);
 dynamic_array<InstanceID> s_ReplaceQueue(kMemShader);
-RuntimeInitCallbacks::Registration s_Registration(nullptr, [](void*) { Shader::CleanupDeferredChecks(); }, 0);
+RuntimeInitCallbacks::Registration s_Registration(
+    nullptr, [](void*) { Shader::CleanupDeferredChecks(); }, 0);
 
 Shader* FindLiveShader(InstanceID instanceID)
 {
@@ -59,12 +60,12 @@ Shader* LoadBuiltinShader(const char* name)
 } // namespace
 
 Shader::Shader(MemLabelId label, ObjectCreationMode mode)
-    : TextAsset(label)
-    , m_RuntimeShader(nullptr)
-    , m_ShadowCasterPass(nullptr)
-    , m_ShadowCasterPassIndex(0)
-    , m_ShaderIsBaked(false)
-    , m_NeedsParse(false)
+    : TextAsset(label),
+      m_RuntimeShader(nullptr),
+      m_ShadowCasterPass(nullptr),
+      m_ShadowCasterPassIndex(0),
+      m_ShaderIsBaked(false),
+      m_NeedsParse(false)
 {
     if (!s_ErrorRuntimeShader)
         InitDefaultTexEnvs();

@@ -25,7 +25,10 @@ class RuntimeShader;
 class Shader : public TextAsset
 {
 public:
-    enum { kClassID = 48 };
+    enum
+    {
+        kClassID = 48
+    };
 
     // mode: kCreateObjectFromNonMainThread defers the post-load step to AwakeAfterLoad.
     Shader(MemLabelId label, ObjectCreationMode mode);

@@ -9,7 +9,10 @@
 // and is main-thread only.
 using ShaderKeyword = int32_t;
 
-enum { kMaxShaderKeywords = 128 };
+enum
+{
+    kMaxShaderKeywords = 128
+};
 
 // The first 31 indices are fixed; code outside the registry sets these bits by number.
 enum BuiltinShaderKeyword

@@ -24,8 +24,7 @@ struct ColorSpaceConstants
 const ColorSpaceConstants kGammaConstants = {
     0.5f, 2.0f, {0.22f, 0.707f, 0.071f, 0.0f}, {0.5793732f, 0.021774162f, 97.00587f, 0.6002479f}, 0.22092226f};
 const ColorSpaceConstants kLinearConstants = {
-    0.21404114f, 4.594794f, {0.039681915f, 0.4580218f, 0.0060965396f, 1.0f}, {0.7853982f, 0.15915494f, 8.0f, 0.7978845f},
-    0.04000205f};
+    0.21404114f, 4.594794f, {0.039681915f, 0.4580218f, 0.0060965396f, 1.0f}, {0.7853982f, 0.15915494f, 8.0f, 0.7978845f}, 0.04000205f};
 
 float ClampDelta(float delta)
 {
@@ -37,7 +36,8 @@ void SetupGlobalShaderTimeParams(float time)
 {
     // Without a time manager (nothing loaded yet) the clock reads 0 and the deltas their minimum.
     const TimeManager* timeManager = GetTimeManager();
-    const float t = time >= 0.0f ? time : timeManager != nullptr ? float(timeManager->GetCurTime()) : 0.0f;
+    const float t = time >= 0.0f ? time : timeManager != nullptr ? float(timeManager->GetCurTime())
+                                                                 : 0.0f;
     const float dt = ClampDelta(timeManager != nullptr ? timeManager->GetDeltaTime() : 0.0f);
     const float sdt = ClampDelta(timeManager != nullptr ? timeManager->GetSmoothDeltaTime() : 0.0f);
     const float pi = 3.1415927f;
@@ -55,5 +55,5 @@ void SetupGlobalShaderTimeParams(float time)
     vectors[kShaderVecColorSpaceLuminance] = c.luminance;
     vectors[kShaderVecLightGammaCorrectionConsts] = c.lightGammaCorrection;
     vectors[kShaderVecColorSpaceDielectricSpec] = Vector4f(c.dielectricSpecular, c.dielectricSpecular, c.dielectricSpecular,
-                                                     1.0f - c.dielectricSpecular);
+                                                           1.0f - c.dielectricSpecular);
 }

@@ -33,7 +33,8 @@ void SetWarmUpVertexDeclarationFunction(WarmUpVertexDeclarationFunction function
     s_VertexDeclarationFunction = function;
 }
 
-ShaderVariantCollection::ShaderVariantCollection(MemLabelId label) : NamedObject(label), m_WarmedUp(false)
+ShaderVariantCollection::ShaderVariantCollection(MemLabelId label) : NamedObject(label),
+                                                                     m_WarmedUp(false)
 {
 }
 

@@ -23,7 +23,7 @@ struct ChannelAssigns;
 struct VariantInfo
 {
     ShaderKeywordSet keywords;
-    int32_t passType = 0;  // light mode 0-11; other values are kept but never drawn
+    int32_t passType = 0; // light mode 0-11; other values are kept but never drawn
 
     static const char* GetTypeString() { return "VariantInfo"; }
     template<class TransferFunction>
@@ -53,7 +53,9 @@ struct VariantList
     }
 };
 
-template<> struct IsSerializedAssociative<VariantList> : std::true_type {};
+template<>
+struct IsSerializedAssociative<VariantList> : std::true_type
+{};
 
 struct ShaderInfo
 {
@@ -86,7 +88,10 @@ void SetWarmUpVertexDeclarationFunction(WarmUpVertexDeclarationFunction function
 class ShaderVariantCollection : public NamedObject
 {
 public:
-    enum { kClassID = 200 };
+    enum
+    {
+        kClassID = 200
+    };
     using ShaderMap = std::map<PPtr<Shader>, ShaderInfo, ShaderReferenceLess>;
 
     explicit ShaderVariantCollection(MemLabelId label);

@@ -99,16 +99,16 @@ void RegisterShaders(RegistrationStage stage)
 {
     switch (stage)
     {
-    case RegistrationStage::kClasses:
-        RegisterShadersClassInstallers();
-        break;
-    case RegistrationStage::kHooks:
-        RegisterShadersPlayerHooks();
-        break;
-    case RegistrationStage::kScriptBindings:
-        RegisterMaterialScriptingBindings();
-        break;
-    case RegistrationStage::kModules:
-        break;
+        case RegistrationStage::kClasses:
+            RegisterShadersClassInstallers();
+            break;
+        case RegistrationStage::kHooks:
+            RegisterShadersPlayerHooks();
+            break;
+        case RegistrationStage::kScriptBindings:
+            RegisterMaterialScriptingBindings();
+            break;
+        case RegistrationStage::kModules:
+            break;
     }
 }

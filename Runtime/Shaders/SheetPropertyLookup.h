@@ -9,7 +9,8 @@ class SheetPropertyLookup : public GfxPropertyLookup
 {
 public:
     SheetPropertyLookup(const Quorvel::PropertySheet* local, const ShaderGlobalState& global)
-        : m_Local(local), m_Global(global)
+        : m_Local(local),
+          m_Global(global)
     {
     }
 

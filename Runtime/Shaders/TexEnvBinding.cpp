@@ -13,7 +13,10 @@
 
 namespace
 {
-enum { kDimensionCount = 6 };
+enum
+{
+    kDimensionCount = 6
+};
 
 constexpr TexEnv MakeDefaultTexEnv(int dimension)
 {

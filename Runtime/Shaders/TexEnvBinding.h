@@ -53,7 +53,7 @@ struct TexEnvDeviceBinding
 {
     TextureID texture = 0;
     float mipBias = 0.0f;
-    uint8_t flags = 0;  // low four bits: the dimension; the upper four belong to the caller
+    uint8_t flags = 0; // low four bits: the dimension; the upper four belong to the caller
 };
 
 // An environment with nothing resolved takes the device's default texture of its declared

@@ -77,8 +77,12 @@ struct SavedPropertyList
     }
 };
 
-template<class T> struct IsSerializedAssociative<SavedPropertyList<T>> : std::true_type {};
-template<class T> struct IsSerializedMap<SavedPropertyList<T>> : std::true_type {};
+template<class T>
+struct IsSerializedAssociative<SavedPropertyList<T>> : std::true_type
+{};
+template<class T>
+struct IsSerializedMap<SavedPropertyList<T>> : std::true_type
+{};
 
 // A material's authored values, kept apart from any shader so that they survive shader
 // changes: texture slots, floats and colours (vectors too), keyed by property name. Colours

@@ -105,9 +105,14 @@ class DetailDatabase
 {
 public:
     // A patch mesh holds at most this many vertices.
-    enum { kMaxPatchVertices = 50000, kMaxAtlasSize = 2048 };
+    enum
+    {
+        kMaxPatchVertices = 50000,
+        kMaxAtlasSize = 2048
+    };
 
-    DetailDatabase(TerrainData* owner, TreeDatabase* trees) : m_Owner(owner), m_TreeDatabase(trees) {}
+    DetailDatabase(TerrainData* owner, TreeDatabase* trees) : m_Owner(owner),
+                                                              m_TreeDatabase(trees) {}
     ~DetailDatabase();
     DetailDatabase(const DetailDatabase&) = delete;
     DetailDatabase& operator=(const DetailDatabase&) = delete;

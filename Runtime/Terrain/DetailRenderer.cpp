@@ -27,8 +27,8 @@
 namespace
 {
 const char* const kDetailShaderNames[kDetailRenderModeCount] = {"Hidden/TerrainEngine/Details/BillboardWavingDoublePass",
-                                                                 "Hidden/TerrainEngine/Details/Vertexlit",
-                                                                 "Hidden/TerrainEngine/Details/WavingDoublePass"};
+                                                                "Hidden/TerrainEngine/Details/Vertexlit",
+                                                                "Hidden/TerrainEngine/Details/WavingDoublePass"};
 
 // The properties the detail shaders read, interned on first use.
 struct DetailProperties
@@ -64,7 +64,8 @@ void DestroyPatchMesh(DetailRenderer::Patch& patch)
 } // namespace
 
 DetailRenderer::DetailRenderer(InstanceID terrainData, const Vector3f& terrainPosition)
-    : m_TerrainData(terrainData), m_TerrainPosition(terrainPosition)
+    : m_TerrainData(terrainData),
+      m_TerrainPosition(terrainPosition)
 {
     bool fellBack = false;
     for (int mode = 0; mode < kDetailRenderModeCount; ++mode)

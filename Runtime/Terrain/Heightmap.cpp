@@ -255,7 +255,10 @@ void HeightmapColliderLink::Unlink()
 }
 
 Heightmap::Heightmap(TerrainData* owner)
-    : m_Owner(owner), m_Heights(kMemTerrain), m_PrecomputedError(kMemTerrain), m_MinMaxPatchHeights(kMemTerrain)
+    : m_Owner(owner),
+      m_Heights(kMemTerrain),
+      m_PrecomputedError(kMemTerrain),
+      m_MinMaxPatchHeights(kMemTerrain)
 {
 }
 

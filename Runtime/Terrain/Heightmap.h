@@ -43,7 +43,11 @@ protected:
 class Heightmap
 {
 public:
-    enum { kPatchSize = 16, kPatchVertexCount = 17 * 17 };
+    enum
+    {
+        kPatchSize = 16,
+        kPatchVertexCount = 17 * 17
+    };
     static constexpr float kMaxSampleValue = 32766.0f;
 
     explicit Heightmap(TerrainData* owner);

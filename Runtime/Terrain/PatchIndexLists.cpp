@@ -80,26 +80,26 @@ void WriteStitchedEdge(ListWriter& list, uint32_t bit)
     {
         switch (bit)
         {
-        case 1:
-            list.Triangle(1, t, 0, t, 1, t + 1);
-            list.Triangle(0, t, 0, t + 2, 1, t + 1);
-            list.Triangle(0, t + 2, 1, t + 2, 1, t + 1);
-            break;
-        case 2:
-            list.Triangle(15, t, 15, t + 1, 16, t);
-            list.Triangle(16, t, 15, t + 1, 16, t + 2);
-            list.Triangle(16, t + 2, 15, t + 1, 15, t + 2);
-            break;
-        case 4:
-            list.Triangle(t, 16, t + 1, 15, t, 15);
-            list.Triangle(t + 1, 15, t, 16, t + 2, 16);
-            list.Triangle(t + 2, 16, t + 2, 15, t + 1, 15);
-            break;
-        default:
-            list.Triangle(t, 0, t, 1, t + 1, 1);
-            list.Triangle(t + 1, 1, t + 2, 0, t, 0);
-            list.Triangle(t + 2, 0, t + 1, 1, t + 2, 1);
-            break;
+            case 1:
+                list.Triangle(1, t, 0, t, 1, t + 1);
+                list.Triangle(0, t, 0, t + 2, 1, t + 1);
+                list.Triangle(0, t + 2, 1, t + 2, 1, t + 1);
+                break;
+            case 2:
+                list.Triangle(15, t, 15, t + 1, 16, t);
+                list.Triangle(16, t, 15, t + 1, 16, t + 2);
+                list.Triangle(16, t + 2, 15, t + 1, 15, t + 2);
+                break;
+            case 4:
+                list.Triangle(t, 16, t + 1, 15, t, 15);
+                list.Triangle(t + 1, 15, t, 16, t + 2, 16);
+                list.Triangle(t + 2, 16, t + 2, 15, t + 1, 15);
+                break;
+            default:
+                list.Triangle(t, 0, t, 1, t + 1, 1);
+                list.Triangle(t + 1, 1, t + 2, 0, t, 0);
+                list.Triangle(t + 2, 0, t + 1, 1, t + 2, 1);
+                break;
         }
     }
 }

@@ -44,7 +44,10 @@ class SplatDatabase
 {
 public:
     // The largest side a texture may have.
-    enum { kLargestTextureSize = 16384 };
+    enum
+    {
+        kLargestTextureSize = 16384
+    };
 
     explicit SplatDatabase(TerrainData* owner) : m_Owner(owner) {}
     ~SplatDatabase();

@@ -69,8 +69,13 @@ const TerrainShaderNames& GetTerrainShaderNames(int materialType)
 
 SplatMaterials::SplatMaterials(InstanceID terrainData, InstanceID templateMaterial, const TerrainShaderNames* names,
                                const ColorRGBA32& legacySpecular, float legacyShininess)
-    : m_TerrainData(terrainData), m_Template(templateMaterial), m_ShaderNames(names), m_LegacySpecular(legacySpecular),
-      m_LegacyShininess(legacyShininess), m_SplatCountTag(GetShaderTagID("SplatCount")), m_FourLayersTag(GetShaderTagID("4"))
+    : m_TerrainData(terrainData),
+      m_Template(templateMaterial),
+      m_ShaderNames(names),
+      m_LegacySpecular(legacySpecular),
+      m_LegacyShininess(legacyShininess),
+      m_SplatCountTag(GetShaderTagID("SplatCount")),
+      m_FourLayersTag(GetShaderTagID("4"))
 {
     FindShaders();
     UpdateMaterials();

@@ -35,7 +35,10 @@ const TerrainShaderNames& GetTerrainShaderNames(int materialType);
 class SplatMaterials
 {
 public:
-    enum { kMaxSplatMaterials = 8 };
+    enum
+    {
+        kMaxSplatMaterials = 8
+    };
 
     // templateMaterial is a Material's instance ID or 0; names must stay valid (a table row).
     SplatMaterials(InstanceID terrainData, InstanceID templateMaterial, const TerrainShaderNames* names,

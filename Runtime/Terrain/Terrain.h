@@ -20,7 +20,10 @@
 class Camera;
 class Mesh;
 
-enum { kTerrainClassID = 218 };
+enum
+{
+    kTerrainClassID = 218
+};
 
 // The renderers of one terrain for one camera. The camera is held by reference so that a
 // destroyed camera reads as null.
@@ -40,8 +43,16 @@ struct TerrainCameraRenderers
 class Terrain : public Behaviour
 {
 public:
-    enum { kRenderHeightmap = 1, kRenderTrees = 2, kRenderDetails = 4 };
-    enum { kLightmapValueMetaFlags = 0x800001 };
+    enum
+    {
+        kRenderHeightmap = 1,
+        kRenderTrees = 2,
+        kRenderDetails = 4
+    };
+    enum
+    {
+        kLightmapValueMetaFlags = 0x800001
+    };
     static constexpr uint16_t kNoLightmap = 0xFFFF;
     static constexpr int kUnusedFramesKept = 100;
 

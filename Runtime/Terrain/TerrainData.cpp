@@ -21,8 +21,12 @@ void NothingToDo() {}
 } // namespace
 
 TerrainData::TerrainData(MemLabelId label)
-    : NamedObject(label), m_SplatDatabase(this), m_TreeDatabase(this), m_DetailDatabase(this, &m_TreeDatabase),
-      m_Heightmap(this), m_Users(kMemTerrain)
+    : NamedObject(label),
+      m_SplatDatabase(this),
+      m_TreeDatabase(this),
+      m_DetailDatabase(this, &m_TreeDatabase),
+      m_Heightmap(this),
+      m_Users(kMemTerrain)
 {
 }
 

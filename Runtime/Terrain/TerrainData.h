@@ -12,7 +12,10 @@
 
 class GameObject;
 
-enum { kTerrainDataClassID = 156 };
+enum
+{
+    kTerrainDataClassID = 156
+};
 
 // The change flags a TerrainData sends its users with "OnTerrainChanged".
 enum TerrainChangedFlags

@@ -346,7 +346,7 @@ GameObject* TerrainManager::CreateTerrainGameObject(Object* terrainData)
     if (object == nullptr)
         return nullptr;
     TerrainData* data = terrainData != nullptr && terrainData->IsDerivedFrom(kTerrainDataClassID) ? static_cast<TerrainData*>(terrainData)
-                                                                                                    : nullptr;
+                                                                                                  : nullptr;
     if (Terrain* terrain = static_cast<Terrain*>(object->QueryComponentByType(kTerrainClassID)))
         terrain->SetTerrainData(PPtr<TerrainData>(data));
     if (ITerrainPhysics* physics = GetITerrainPhysics())

@@ -14,7 +14,11 @@
 namespace
 {
 // The load modes that integrate a scene on top of the current one.
-enum { kLoadAdditive = 1, kLoadAdditiveAlike = 5 };
+enum
+{
+    kLoadAdditive = 1,
+    kLoadAdditiveAlike = 5
+};
 
 // The lightmap count an additive load puts before the loaded scene's lightmaps, taken before the
 // lighting's own after-load hook merges the loaded settings into the current ones and destroys

@@ -40,16 +40,16 @@ void RegisterTerrain(RegistrationStage stage)
 {
     switch (stage)
     {
-    case RegistrationStage::kModules:
-        RegisterModuleCallbacks_Terrain();
-        break;
-    case RegistrationStage::kClasses:
-        RegisterTerrainClassInstallers();
-        break;
-    case RegistrationStage::kHooks:
-        SetParticleWindZoneQuery(&ListParticleWindZones);
-        break;
-    case RegistrationStage::kScriptBindings:
-        break;
+        case RegistrationStage::kModules:
+            RegisterModuleCallbacks_Terrain();
+            break;
+        case RegistrationStage::kClasses:
+            RegisterTerrainClassInstallers();
+            break;
+        case RegistrationStage::kHooks:
+            SetParticleWindZoneQuery(&ListParticleWindZones);
+            break;
+        case RegistrationStage::kScriptBindings:
+            break;
     }
 }

@@ -28,7 +28,7 @@ constexpr int kDirectionX[4] = {-1, 1, 0, 0};
 constexpr int kDirectionZ[4] = {0, 0, 1, -1};
 // The neighbour renderer a step in each direction leads onto.
 constexpr TerrainRenderer::Neighbor kNeighborOfDirection[4] = {TerrainRenderer::kNeighborLeft, TerrainRenderer::kNeighborRight,
-                                                              TerrainRenderer::kNeighborTop, TerrainRenderer::kNeighborBottom};
+                                                               TerrainRenderer::kNeighborTop, TerrainRenderer::kNeighborBottom};
 
 // The directions in which a node's neighbour is its sibling: a split node's children are all
 // drawn or split, so those edges are full without looking. The root has no siblings.
@@ -53,7 +53,8 @@ float SquaredDistanceToBox(const Vector3f& point, const AABB& box)
 }
 
 TerrainRenderer::TerrainRenderer(InstanceID terrainData, const Vector3f& terrainPosition)
-    : m_TerrainPosition(terrainPosition), m_TerrainData(terrainData)
+    : m_TerrainPosition(terrainPosition),
+      m_TerrainData(terrainData)
 {
     TerrainData* data = GetTerrainData();
     m_Levels = data != nullptr ? data->GetHeightmap().GetLevels() : 0;

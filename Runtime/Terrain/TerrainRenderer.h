@@ -81,7 +81,11 @@ public:
         kNeighborBottom,
         kNeighborLeft
     };
-    enum { kPatchVertexCount = 289, kVertexStride = 32 };
+    enum
+    {
+        kPatchVertexCount = 289,
+        kVertexStride = 32
+    };
 
     TerrainRenderer(InstanceID terrainData, const Vector3f& terrainPosition);
     ~TerrainRenderer();

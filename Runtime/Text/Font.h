@@ -69,10 +69,21 @@ enum FontRenderingMode : int32_t
 class Font : public NamedObject
 {
 public:
-    enum { kClassID = 128 };
+    enum
+    {
+        kClassID = 128
+    };
     // m_ConvertCase values that change behaviour.
-    enum { kDynamicFont = -2, kUpperCase = 1, kLowerCase = 2 };
-    enum { kAsciiTableSize = 256 };
+    enum
+    {
+        kDynamicFont = -2,
+        kUpperCase = 1,
+        kLowerCase = 2
+    };
+    enum
+    {
+        kAsciiTableSize = 256
+    };
     // {left, right} character pairs and the pixels added between them; kept in stored order.
     using KerningValues = StoredOrderMap<std::pair<uint16_t, uint16_t>, float>;
 

@@ -25,7 +25,8 @@ struct FontRef
     int32_t style = 0;
 
     FontRef() = default;
-    FontRef(std::string inFamily, int32_t inStyle) : family(std::move(inFamily)), style(inStyle) {}
+    FontRef(std::string inFamily, int32_t inStyle) : family(std::move(inFamily)),
+                                                     style(inStyle) {}
     bool operator<(const FontRef& other) const
     {
         const int order = family.compare(other.family);

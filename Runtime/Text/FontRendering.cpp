@@ -24,13 +24,16 @@ FT_Int32 LoadFlagsForRenderingMode(int32_t mode)
 {
     switch (mode)
     {
-    case kFontRenderingModeSmooth:
-    case kFontRenderingModeOSDefault: return FT_LOAD_NO_HINTING;
-    case kFontRenderingModeHintedSmooth: return FT_LOAD_DEFAULT;
-    case kFontRenderingModeHintedRaster: return FT_LOAD_TARGET_MONO;
-    default:
-        ErrorString("Unknown font rendering mode.");
-        return FT_LOAD_NO_HINTING;
+        case kFontRenderingModeSmooth:
+        case kFontRenderingModeOSDefault:
+            return FT_LOAD_NO_HINTING;
+        case kFontRenderingModeHintedSmooth:
+            return FT_LOAD_DEFAULT;
+        case kFontRenderingModeHintedRaster:
+            return FT_LOAD_TARGET_MONO;
+        default:
+            ErrorString("Unknown font rendering mode.");
+            return FT_LOAD_NO_HINTING;
     }
 }
 

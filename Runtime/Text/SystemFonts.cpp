@@ -32,11 +32,16 @@ const char* CanonicalStyleName(int32_t style)
 {
     switch (style)
     {
-    case kStyleDefault: return "Regular";
-    case kStyleBold: return "Bold";
-    case kStyleItalic: return "Italic";
-    case kStyleBoldAndItalic: return "Bold Italic";
-    default: return nullptr;
+        case kStyleDefault:
+            return "Regular";
+        case kStyleBold:
+            return "Bold";
+        case kStyleItalic:
+            return "Italic";
+        case kStyleBoldAndItalic:
+            return "Bold Italic";
+        default:
+            return nullptr;
     }
 }
 } // namespace

@@ -24,17 +24,28 @@ struct NamedColor
 };
 
 const NamedColor kNamedColors[] = {
-    {"red", ColorRGBA32(255, 0, 0, 255)},         {"cyan", ColorRGBA32(0, 255, 255, 255)},
-    {"blue", ColorRGBA32(0, 0, 255, 255)},        {"darkblue", ColorRGBA32(0, 0, 160, 255)},
-    {"lightblue", ColorRGBA32(173, 216, 230, 255)}, {"purple", ColorRGBA32(128, 0, 128, 255)},
-    {"yellow", ColorRGBA32(255, 255, 0, 255)},    {"lime", ColorRGBA32(0, 255, 0, 255)},
-    {"fuchsia", ColorRGBA32(255, 0, 255, 255)},   {"white", ColorRGBA32(255, 255, 255, 255)},
-    {"silver", ColorRGBA32(192, 192, 192, 255)},  {"grey", ColorRGBA32(128, 128, 128, 255)},
-    {"black", ColorRGBA32(0, 0, 0, 255)},         {"orange", ColorRGBA32(255, 165, 0, 255)},
-    {"brown", ColorRGBA32(165, 42, 42, 255)},     {"maroon", ColorRGBA32(128, 0, 0, 255)},
-    {"green", ColorRGBA32(0, 128, 0, 255)},       {"olive", ColorRGBA32(128, 128, 0, 255)},
-    {"navy", ColorRGBA32(0, 0, 128, 255)},        {"teal", ColorRGBA32(0, 128, 128, 255)},
-    {"aqua", ColorRGBA32(0, 255, 255, 255)},      {"magenta", ColorRGBA32(255, 0, 255, 255)},
+    {"red", ColorRGBA32(255, 0, 0, 255)},
+    {"cyan", ColorRGBA32(0, 255, 255, 255)},
+    {"blue", ColorRGBA32(0, 0, 255, 255)},
+    {"darkblue", ColorRGBA32(0, 0, 160, 255)},
+    {"lightblue", ColorRGBA32(173, 216, 230, 255)},
+    {"purple", ColorRGBA32(128, 0, 128, 255)},
+    {"yellow", ColorRGBA32(255, 255, 0, 255)},
+    {"lime", ColorRGBA32(0, 255, 0, 255)},
+    {"fuchsia", ColorRGBA32(255, 0, 255, 255)},
+    {"white", ColorRGBA32(255, 255, 255, 255)},
+    {"silver", ColorRGBA32(192, 192, 192, 255)},
+    {"grey", ColorRGBA32(128, 128, 128, 255)},
+    {"black", ColorRGBA32(0, 0, 0, 255)},
+    {"orange", ColorRGBA32(255, 165, 0, 255)},
+    {"brown", ColorRGBA32(165, 42, 42, 255)},
+    {"maroon", ColorRGBA32(128, 0, 0, 255)},
+    {"green", ColorRGBA32(0, 128, 0, 255)},
+    {"olive", ColorRGBA32(128, 128, 0, 255)},
+    {"navy", ColorRGBA32(0, 0, 128, 255)},
+    {"teal", ColorRGBA32(0, 128, 128, 255)},
+    {"aqua", ColorRGBA32(0, 255, 255, 255)},
+    {"magenta", ColorRGBA32(255, 0, 255, 255)},
 };
 
 const ColorRGBA32 kOpaqueWhite(255, 255, 255, 255);
@@ -251,10 +262,18 @@ void ParseQuadAttributes(const uint16_t* text, int32_t length, int32_t& position
                 change.flags |= kFormatMaterial;
                 change.material = ParseDecimal(ParseAttributeValue(text, length, position, true));
                 continue;
-            case 6: field = &change.x; break;
-            case 7: field = &change.y; break;
-            case 8: field = &change.width; break;
-            case 9: field = &change.height; break;
+            case 6:
+                field = &change.x;
+                break;
+            case 7:
+                field = &change.y;
+                break;
+            case 8:
+                field = &change.width;
+                break;
+            case 9:
+                field = &change.height;
+                break;
             default:
                 // b, i and quad mean nothing here; the scan moves on from their '='.
                 ++position;

@@ -139,7 +139,12 @@ private:
 } // namespace
 
 TextLayoutBuffers::TextLayoutBuffers(MemLabelId label)
-    : characterLineHeights(label), carets(label), lineStarts(label), lineHeights(label), advances(label), glyphs(label)
+    : characterLineHeights(label),
+      carets(label),
+      lineStarts(label),
+      lineHeights(label),
+      advances(label),
+      glyphs(label)
 {
     for (TextLayoutArray<uint16_t>& indices : subMeshIndices)
         indices.set_memory_label(label);
@@ -147,8 +152,12 @@ TextLayoutBuffers::TextLayoutBuffers(MemLabelId label)
 
 TextLayout::TextLayout(const UTF16String& text, Font& font, const TextLayoutSettings& settings, dynamic_array<UIVertex>& vertices,
                        TextLayoutBuffers* buffers)
-    : m_Buffers(buffers != nullptr ? *buffers : m_OwnBuffers.emplace(kMemTempAlloc)), m_Vertices(vertices), m_Font(font),
-      m_Text(text.text), m_TextLength(text.length), m_Settings(settings)
+    : m_Buffers(buffers != nullptr ? *buffers : m_OwnBuffers.emplace(kMemTempAlloc)),
+      m_Vertices(vertices),
+      m_Font(font),
+      m_Text(text.text),
+      m_TextLength(text.length),
+      m_Settings(settings)
 {
     const int32_t size = settings.fontSize != 0 ? settings.fontSize : font.GetFontSize();
     m_PixelSize = TruncateTextSize(float(size) * settings.scale + 0.5f);
@@ -342,10 +351,8 @@ void TextLayout::ApplyFormatChanges()
             UIVertex* quad = m_Vertices.data() + (m_VertexWrite - 4);
             const float x = m_Pen.x;
             const float y = m_Pen.y;
-            const Vector2f positions[4] = {{x, y + ascent - quadHeight}, {x + quadWidth, y + ascent - quadHeight},
-                                           {x + quadWidth, y + ascent}, {x, y + ascent}};
-            const Vector2f uvs[4] = {{change.x, change.y + change.height}, {change.x + change.width, change.y + change.height},
-                                     {change.x + change.width, change.y}, {change.x, change.y}};
+            const Vector2f positions[4] = {{x, y + ascent - quadHeight}, {x + quadWidth, y + ascent - quadHeight}, {x + quadWidth, y + ascent}, {x, y + ascent}};
+            const Vector2f uvs[4] = {{change.x, change.y + change.height}, {change.x + change.width, change.y + change.height}, {change.x + change.width, change.y}, {change.x, change.y}};
             for (int v = 0; v < 4; ++v)
             {
                 quad[v].position = Vector3f(positions[v].x, positions[v].y, m_Pen.z);

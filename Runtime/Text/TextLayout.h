@@ -28,7 +28,10 @@ using TextLayoutArray = dynamic_array<T>;
 // set must not be lent to two live layouts at once.
 struct TextLayoutBuffers
 {
-    enum { kMaxMaterials = 8 };
+    enum
+    {
+        kMaxMaterials = 8
+    };
 
     explicit TextLayoutBuffers(MemLabelId label);
 
@@ -84,7 +87,11 @@ struct TextLayoutSettings
 class TextLayout
 {
 public:
-    enum { kMaxMaterials = TextLayoutBuffers::kMaxMaterials, kMaxCharacters = 16382 };
+    enum
+    {
+        kMaxMaterials = TextLayoutBuffers::kMaxMaterials,
+        kMaxCharacters = 16382
+    };
 
     TextLayout(const UTF16String& text, Font& font, const TextLayoutSettings& settings, dynamic_array<UIVertex>& vertices,
                TextLayoutBuffers* buffers = nullptr);

@@ -332,15 +332,25 @@ Vector2f GetAnchorPointInRect(const Rectf& rect, int anchor, float textHeight, b
     Vector2f point(rect.x, rect.y);
     switch (anchor % 3)
     {
-        case 1: point.x = anchor == 7 ? (rect.x + (rect.x + rect.width)) / 2.0f : rect.x + rect.width / 2.0f; break;
-        case 2: point.x = rect.x + rect.width; break;
-        default: break;
+        case 1:
+            point.x = anchor == 7 ? (rect.x + (rect.x + rect.width)) / 2.0f : rect.x + rect.width / 2.0f;
+            break;
+        case 2:
+            point.x = rect.x + rect.width;
+            break;
+        default:
+            break;
     }
     switch (anchor / 3)
     {
-        case 1: point.y = (2.0f * rect.y + rect.height - textHeight) / 2.0f; break;
-        case 2: point.y = rect.y + rect.height - textHeight; break;
-        default: break;
+        case 1:
+            point.y = (2.0f * rect.y + rect.height - textHeight) / 2.0f;
+            break;
+        case 2:
+            point.y = rect.y + rect.height - textHeight;
+            break;
+        default:
+            break;
     }
     if (pixelCorrect)
         point = Vector2f(PixelRound(point.x), PixelRound(point.y));

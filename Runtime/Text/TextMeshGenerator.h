@@ -50,7 +50,11 @@ struct TextMeshGenerator
     // Destroys the mesh.
     ~TextMeshGenerator();
 
-    enum { kAnyAnchor = 9, kAlignmentFromAnchor = 3 };
+    enum
+    {
+        kAnyAnchor = 9,
+        kAlignmentFromAnchor = 3
+    };
 
     // The cached record of these settings, generated and appended on a miss; never null. A null
     // font means the built-in "Arial.ttf" (a record without a font and without triangles when it

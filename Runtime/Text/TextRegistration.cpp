@@ -7,17 +7,17 @@ void RegisterText(RegistrationStage stage)
 {
     switch (stage)
     {
-    case RegistrationStage::kClasses:
-        RegisterTextClassInstallers();
-        break;
-    case RegistrationStage::kModules:
-        RegisterModuleCallbacks_TextRendering();
-        break;
-    case RegistrationStage::kHooks:
-        RegisterTextPlayerHooks();
-        break;
-    case RegistrationStage::kScriptBindings:
-        RegisterTextScriptingBindings();
-        break;
+        case RegistrationStage::kClasses:
+            RegisterTextClassInstallers();
+            break;
+        case RegistrationStage::kModules:
+            RegisterModuleCallbacks_TextRendering();
+            break;
+        case RegistrationStage::kHooks:
+            RegisterTextPlayerHooks();
+            break;
+        case RegistrationStage::kScriptBindings:
+            RegisterTextScriptingBindings();
+            break;
     }
 }

@@ -113,8 +113,9 @@ Texture2D* CreateFilledTexture2D(const char* name, int width, int height, int fo
 
 Texture2D* CreateConstantTexture2D(const char* name, int size, const uint8_t (&color)[4], int colorSpace, bool mips)
 {
-    return CreateFilledTexture2D(name, size, size, kTexFormatRGBA32, [&](uint8_t* texel, int, int, int, int) { memcpy(texel, color, 4); },
-                                 colorSpace, mips);
+    return CreateFilledTexture2D(
+        name, size, size, kTexFormatRGBA32, [&](uint8_t* texel, int, int, int, int) { memcpy(texel, color, 4); },
+        colorSpace, mips);
 }
 
 void ClampAndApply(Texture& texture)
@@ -216,7 +217,7 @@ int FindVector(const char* name)
 
 float ComputeLightAttenuation(float x)
 {
-    const float knee = FloatFromBits(0x3F23D70Bu);  // 0.64000005
+    const float knee = FloatFromBits(0x3F23D70Bu); // 0.64000005
     float attenuation = 1.0f / (1.0f + 25.0f * x);
     if (x >= knee)
     {

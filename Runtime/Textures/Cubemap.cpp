@@ -4,7 +4,8 @@
 
 ZOLVA_DEFINE_TRANSFER_SLOTS(Cubemap)
 
-Cubemap::Cubemap(MemLabelId label) : Texture2D(label), m_SourceTextures(6)
+Cubemap::Cubemap(MemLabelId label) : Texture2D(label),
+                                     m_SourceTextures(6)
 {
 }
 

@@ -42,7 +42,10 @@ bool ImageReference::IsBlittable(int32_t width, int32_t height, int32_t format)
 }
 
 ImageReference::ImageReference(int32_t width, int32_t height, int32_t rowBytes, int32_t format, void* data)
-    : m_Format(format), m_Width(width), m_Height(height), m_RowBytes(rowBytes),
+    : m_Format(format),
+      m_Width(width),
+      m_Height(height),
+      m_RowBytes(rowBytes),
       m_Image(IsBlittable(width, height, format) ? static_cast<uint8_t*>(data) : nullptr)
 {
 }

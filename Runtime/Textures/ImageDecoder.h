@@ -20,7 +20,7 @@ public:
 
     enum DecodeFlags
     {
-        kDecodeRowsBottomUp = 1  // the picture's top row goes to the last row of the destination
+        kDecodeRowsBottomUp = 1 // the picture's top row goes to the last row of the destination
     };
 
     virtual ~ImageDecoder() = default;

@@ -20,17 +20,17 @@ bool IsGetPixelsFormat(int format)
 {
     switch (format)
     {
-    case kTexFormatAlpha8:
-    case kTexFormatRGB24:
-    case kTexFormatRGBA32:
-    case kTexFormatARGB32:
-    case kTexFormatRGB565:
-    case kTexFormatBGRA32:
-    case kTexFormatRGBAHalf:
-    case kTexFormatRGBAFloat:
-        return true;
-    default:
-        return false;
+        case kTexFormatAlpha8:
+        case kTexFormatRGB24:
+        case kTexFormatRGBA32:
+        case kTexFormatARGB32:
+        case kTexFormatRGB565:
+        case kTexFormatBGRA32:
+        case kTexFormatRGBAHalf:
+        case kTexFormatRGBAFloat:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -161,33 +161,47 @@ bool SetImagePixels(uint8_t* data, int imageWidth, int imageHeight, int format, 
             const auto byte = ColorRGBA32::ChannelFromFloat;
             switch (format)
             {
-            case kTexFormatAlpha8: texel[0] = byte(c.a); break;
-            case kTexFormatRGB24: texel[0] = byte(c.r), texel[1] = byte(c.g), texel[2] = byte(c.b); break;
-            case kTexFormatRGBA32: texel[0] = byte(c.r), texel[1] = byte(c.g), texel[2] = byte(c.b), texel[3] = byte(c.a); break;
-            case kTexFormatARGB32: texel[0] = byte(c.a), texel[1] = byte(c.r), texel[2] = byte(c.g), texel[3] = byte(c.b); break;
-            case kTexFormatRGB565:
-            {
-                auto scaled = [](float v, float top) { return uint16_t(std::min(std::max(v, 0.0f), 1.0f) * top + 0.5f); };
-                const uint16_t word = uint16_t(scaled(c.r, 31.0f) << 11 | scaled(c.g, 63.0f) << 5 | scaled(c.b, 31.0f));
-                memcpy(texel, &word, 2);
-                break;
-            }
-            case kTexFormatRHalf:
-            case kTexFormatRGHalf:
-            case kTexFormatRGBAHalf:
-            {
-                uint16_t words[4];
-                const int count = format == kTexFormatRHalf ? 1 : (format == kTexFormatRGHalf ? 2 : 4);
-                FloatToHalfArray(halves, count, &c.r, words);
-                memcpy(texel, words, size_t(count) * 2);
-                break;
-            }
-            case kTexFormatRFloat: memcpy(texel, &c.r, 4); break;
-            case kTexFormatRGFloat: memcpy(texel, &c.r, 8); break;
-            case kTexFormatRGBAFloat: memcpy(texel, &c.r, 16); break;
-            default:
-                ErrorString(kSetUnsupported);
-                return false;
+                case kTexFormatAlpha8:
+                    texel[0] = byte(c.a);
+                    break;
+                case kTexFormatRGB24:
+                    texel[0] = byte(c.r), texel[1] = byte(c.g), texel[2] = byte(c.b);
+                    break;
+                case kTexFormatRGBA32:
+                    texel[0] = byte(c.r), texel[1] = byte(c.g), texel[2] = byte(c.b), texel[3] = byte(c.a);
+                    break;
+                case kTexFormatARGB32:
+                    texel[0] = byte(c.a), texel[1] = byte(c.r), texel[2] = byte(c.g), texel[3] = byte(c.b);
+                    break;
+                case kTexFormatRGB565:
+                {
+                    auto scaled = [](float v, float top) { return uint16_t(std::min(std::max(v, 0.0f), 1.0f) * top + 0.5f); };
+                    const uint16_t word = uint16_t(scaled(c.r, 31.0f) << 11 | scaled(c.g, 63.0f) << 5 | scaled(c.b, 31.0f));
+                    memcpy(texel, &word, 2);
+                    break;
+                }
+                case kTexFormatRHalf:
+                case kTexFormatRGHalf:
+                case kTexFormatRGBAHalf:
+                {
+                    uint16_t words[4];
+                    const int count = format == kTexFormatRHalf ? 1 : (format == kTexFormatRGHalf ? 2 : 4);
+                    FloatToHalfArray(halves, count, &c.r, words);
+                    memcpy(texel, words, size_t(count) * 2);
+                    break;
+                }
+                case kTexFormatRFloat:
+                    memcpy(texel, &c.r, 4);
+                    break;
+                case kTexFormatRGFloat:
+                    memcpy(texel, &c.r, 8);
+                    break;
+                case kTexFormatRGBAFloat:
+                    memcpy(texel, &c.r, 16);
+                    break;
+                default:
+                    ErrorString(kSetUnsupported);
+                    return false;
             }
         }
     }
@@ -205,36 +219,44 @@ ColorRGBA GetImagePixel(const ImageReference& view, int x, int y)
         memcpy(&word, texel, std::min(2, GetBytesFromTextureFormat(view.GetFormat())));
     switch (texel != nullptr ? view.GetFormat() : 0)
     {
-    case kTexFormatAlpha8: return ColorRGBA(1, 1, 1, unit(texel[0]));
-    case kTexFormatARGB4444: return ColorRGBA(Nibble(word, 8), Nibble(word, 4), Nibble(word, 0), Nibble(word, 12));
-    case kTexFormatRGB24: return ColorRGBA(unit(texel[0]), unit(texel[1]), unit(texel[2]), 1);
-    case kTexFormatRGBA32: return ColorRGBA(unit(texel[0]), unit(texel[1]), unit(texel[2]), unit(texel[3]));
-    case kTexFormatARGB32: return ColorRGBA(unit(texel[1]), unit(texel[2]), unit(texel[3]), unit(texel[0]));
-    case kTexFormatRGB565:
-    {
-        const int r = word >> 11, g = (word >> 5) & 0x3F, b = word & 0x1F;
-        return ColorRGBA(unit(uint8_t(r << 3 | r >> 2)), unit(uint8_t(g << 2 | g >> 4)), unit(uint8_t(b << 3 | b >> 2)), 1);
-    }
-    case kTexFormatBGR24: return ColorRGBA(unit(texel[2]), unit(texel[1]), unit(texel[0]), 1);
-    case kTexFormatRGBA4444: return ColorRGBA(Nibble(word, 12), Nibble(word, 8), Nibble(word, 4), Nibble(word, 0));
-    case kTexFormatBGRA32: return ColorRGBA(unit(texel[2]), unit(texel[1]), unit(texel[0]), unit(texel[3]));
-    case kTexFormatRGBAHalf:
-    {
-        uint16_t halves[4];
-        memcpy(halves, texel, 8);
-        const HalfConversion& conversion = HalfConversion::Get();
-        return ColorRGBA(conversion.HalfToFloat(halves[0]), conversion.HalfToFloat(halves[1]), conversion.HalfToFloat(halves[2]),
-                         conversion.HalfToFloat(halves[3]));
-    }
-    case kTexFormatRGBAFloat:
-    {
-        ColorRGBA color;
-        memcpy(&color, texel, 16);
-        return color;
-    }
-    default:
-        ErrorString(kGetUnsupported);
-        return ColorRGBA(1, 1, 1, 1);
+        case kTexFormatAlpha8:
+            return ColorRGBA(1, 1, 1, unit(texel[0]));
+        case kTexFormatARGB4444:
+            return ColorRGBA(Nibble(word, 8), Nibble(word, 4), Nibble(word, 0), Nibble(word, 12));
+        case kTexFormatRGB24:
+            return ColorRGBA(unit(texel[0]), unit(texel[1]), unit(texel[2]), 1);
+        case kTexFormatRGBA32:
+            return ColorRGBA(unit(texel[0]), unit(texel[1]), unit(texel[2]), unit(texel[3]));
+        case kTexFormatARGB32:
+            return ColorRGBA(unit(texel[1]), unit(texel[2]), unit(texel[3]), unit(texel[0]));
+        case kTexFormatRGB565:
+        {
+            const int r = word >> 11, g = (word >> 5) & 0x3F, b = word & 0x1F;
+            return ColorRGBA(unit(uint8_t(r << 3 | r >> 2)), unit(uint8_t(g << 2 | g >> 4)), unit(uint8_t(b << 3 | b >> 2)), 1);
+        }
+        case kTexFormatBGR24:
+            return ColorRGBA(unit(texel[2]), unit(texel[1]), unit(texel[0]), 1);
+        case kTexFormatRGBA4444:
+            return ColorRGBA(Nibble(word, 12), Nibble(word, 8), Nibble(word, 4), Nibble(word, 0));
+        case kTexFormatBGRA32:
+            return ColorRGBA(unit(texel[2]), unit(texel[1]), unit(texel[0]), unit(texel[3]));
+        case kTexFormatRGBAHalf:
+        {
+            uint16_t halves[4];
+            memcpy(halves, texel, 8);
+            const HalfConversion& conversion = HalfConversion::Get();
+            return ColorRGBA(conversion.HalfToFloat(halves[0]), conversion.HalfToFloat(halves[1]), conversion.HalfToFloat(halves[2]),
+                             conversion.HalfToFloat(halves[3]));
+        }
+        case kTexFormatRGBAFloat:
+        {
+            ColorRGBA color;
+            memcpy(&color, texel, 16);
+            return color;
+        }
+        default:
+            ErrorString(kGetUnsupported);
+            return ColorRGBA(1, 1, 1, 1);
     }
 }
 

@@ -146,11 +146,21 @@ void JpegDecoder::Decode(uint8_t* destination, int32_t rowBytes, uint32_t flags,
     J_COLOR_SPACE colorSpace;
     switch (format)
     {
-        case kTexFormatRGB24: colorSpace = JCS_RGB; break;
-        case kTexFormatRGBA32: colorSpace = JCS_EXT_RGBA; break;
-        case kTexFormatARGB32: colorSpace = JCS_EXT_ARGB; break;
-        case kTexFormatBGR24: colorSpace = JCS_EXT_BGR; break;
-        case kTexFormatBGRA32: colorSpace = JCS_EXT_BGRA; break;
+        case kTexFormatRGB24:
+            colorSpace = JCS_RGB;
+            break;
+        case kTexFormatRGBA32:
+            colorSpace = JCS_EXT_RGBA;
+            break;
+        case kTexFormatARGB32:
+            colorSpace = JCS_EXT_ARGB;
+            break;
+        case kTexFormatBGR24:
+            colorSpace = JCS_EXT_BGR;
+            break;
+        case kTexFormatBGRA32:
+            colorSpace = JCS_EXT_BGRA;
+            break;
         default:
             FailAndCleanup();
             return;

@@ -76,7 +76,9 @@ class PVRTCDecoder
 {
 public:
     PVRTCDecoder(int32_t bitsPerPixel, int32_t width, int32_t height, const uint8_t* source)
-        : m_TwoBit(bitsPerPixel == 2), m_BlockWidth(bitsPerPixel == 2 ? 8 : 4), m_Source(source)
+        : m_TwoBit(bitsPerPixel == 2),
+          m_BlockWidth(bitsPerPixel == 2 ? 8 : 4),
+          m_Source(source)
     {
         // At least 2 x 2 blocks are stored, however small the image.
         m_VirtualWidth = width > 2 * m_BlockWidth ? width : 2 * m_BlockWidth;
@@ -108,7 +110,11 @@ public:
     }
 
 private:
-    enum { kGridWidth = 16, kGridHeight = 8 };
+    enum
+    {
+        kGridWidth = 16,
+        kGridHeight = 8
+    };
 
     // Blocks P (top left), Q (top right), R (bottom left) and S (bottom right), unpacked once while
     // consecutive pixels share them.

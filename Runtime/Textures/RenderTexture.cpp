@@ -62,7 +62,8 @@ bool IsLinearColorSpace()
 }
 
 RenderTexture::RenderTexture(MemLabelId label)
-    : Texture(label), m_DepthTextureID(GetUncheckedRealGfxDevice().CreateTextureID())
+    : Texture(label),
+      m_DepthTextureID(GetUncheckedRealGfxDevice().CreateTextureID())
 {
     m_TextureSettings.m_WrapMode = 1;
 }

@@ -6,13 +6,16 @@
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/TextureTransfer.h"
 
-enum { kRenderTextureClassID = 84 };
+enum
+{
+    kRenderTextureClassID = 84
+};
 
 // Flags of RenderTexture::SetActive and SetActiveTargets.
 enum RenderTextureActivateFlags : uint32_t
 {
     kActivateKeepViewport = 1,
-    kActivateDeviceFlag = 2,  // handed to the device as set-up flag bit 3
+    kActivateDeviceFlag = 2, // handed to the device as set-up flag bit 3
     kActivateDontLoadColor = 4,
     kActivateDontLoadDepth = 8
 };

@@ -63,8 +63,10 @@ RenderTexture* TempRenderTextureManager::GetTempBuffer(int width, int height, in
         int cameraWidth = 0, cameraHeight = 0;
         if (!GetRenderManagerServices().getCurrentCameraTargetSize(&cameraWidth, &cameraHeight))
             return nullptr;
-        width = width < 0 ? cameraWidth / -width : width == 0 ? cameraWidth : width;
-        height = height < 0 ? cameraHeight / -height : height == 0 ? cameraHeight : height;
+        width = width < 0 ? cameraWidth / -width : width == 0 ? cameraWidth
+                                                              : width;
+        height = height < 0 ? cameraHeight / -height : height == 0 ? cameraHeight
+                                                                   : height;
     }
     if ((flags & kTempCubemap) && (width != height || !IsPowerOfTwo(width)))
         return nullptr;

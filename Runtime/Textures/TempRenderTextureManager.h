@@ -10,7 +10,10 @@
 class RenderTexture;
 
 // The player loop destroys pooled textures idle for more frames than this.
-enum { kTemporaryRenderTextureMaxAge = 15 };
+enum
+{
+    kTemporaryRenderTextureMaxAge = 15
+};
 
 // Render textures for one-frame work. A request is served by an idle texture of exactly the same
 // description when there is one, else by a new render texture (created on the device on first
@@ -22,10 +25,15 @@ public:
     enum Flags : uint32_t
     {
         kTempCubemap = 1,
-        kTempTransient = 2,  // a reused texture's contents are discarded
+        kTempTransient = 2, // a reused texture's contents are discarded
         kTempDepthOption = 4
     };
-    enum ReadWrite { kReadWriteDefault = 0, kReadWriteLinear = 1, kReadWriteSRGB = 2 };
+    enum ReadWrite
+    {
+        kReadWriteDefault = 0,
+        kReadWriteLinear = 1,
+        kReadWriteSRGB = 2
+    };
 
     // width or height below 1: the current camera's target size, divided by the negated value
     // when negative. Null for an invalid request or without a camera to size from.

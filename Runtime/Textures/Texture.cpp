@@ -79,7 +79,9 @@ void Texture::FreeDeviceTextureID(TextureID textureID)
         GetUncheckedRealGfxDevice().FreeTextureID(textureID);
 }
 
-Texture::Texture(MemLabelId label) : NamedObject(label), m_TextureID(CreateDeviceTextureID()), m_Users(kMemDynamicArray)
+Texture::Texture(MemLabelId label) : NamedObject(label),
+                                     m_TextureID(CreateDeviceTextureID()),
+                                     m_Users(kMemDynamicArray)
 {
 }
 

@@ -25,10 +25,10 @@ enum TextureClassID : int
 // The sampling settings of a texture, serialized as one unit.
 struct GLTextureSettings
 {
-    int32_t m_FilterMode = 1;  // 0 point, 1 bilinear, 2 trilinear
-    int32_t m_Aniso = 1;  // 0 turns anisotropy off
+    int32_t m_FilterMode = 1; // 0 point, 1 bilinear, 2 trilinear
+    int32_t m_Aniso = 1; // 0 turns anisotropy off
     float m_MipBias = 0.0f;
-    int32_t m_WrapMode = 0;  // 0 repeat, 1 clamp
+    int32_t m_WrapMode = 0; // 0 repeat, 1 clamp
 
     void Reset() { *this = GLTextureSettings(); }
     // Clamps the filter mode into 0..2 and the wrap mode into 0..1.
@@ -158,7 +158,7 @@ protected:
 
     GLTextureSettings m_TextureSettings;
     TextureID m_TextureID;
-    void* m_TexData = nullptr;  // Texture2D keeps its SharedTextureData here
+    void* m_TexData = nullptr; // Texture2D keeps its SharedTextureData here
     int32_t m_UsageMode = 0;
     int32_t m_ColorSpace = 0;
     int32_t m_Reserved = 0;

@@ -85,7 +85,8 @@ void ByteSwapImageData(uint8_t* data, size_t size, int format)
     }
 }
 
-Texture2D::Texture2D(MemLabelId label) : Texture(label), m_SecondaryTextureID(CreateDeviceTextureID())
+Texture2D::Texture2D(MemLabelId label) : Texture(label),
+                                         m_SecondaryTextureID(CreateDeviceTextureID())
 {
 }
 

@@ -14,10 +14,10 @@
 enum Texture2DInitFlags : int32_t
 {
     kTexInitMipMaps = 0x01,
-    kTexInitUploadFlag4 = 0x08,  // handed to the device upload as upload flag 4
-    kTexInitDontFill = 0x10,  // new pixel storage is not filled with 0xCD
-    kTexInitKeepGPU = 0x20,  // re-initialisation drops only the CPU block
-    kTexInitNoCPUData = 0x40  // no CPU block (set when a native texture is given)
+    kTexInitUploadFlag4 = 0x08, // handed to the device upload as upload flag 4
+    kTexInitDontFill = 0x10, // new pixel storage is not filled with 0xCD
+    kTexInitKeepGPU = 0x20, // re-initialisation drops only the CPU block
+    kTexInitNoCPUData = 0x40 // no CPU block (set when a native texture is given)
 };
 
 // The 2D texture asset. Its pixels live in a copy-on-write SharedTextureData; uploads go to a

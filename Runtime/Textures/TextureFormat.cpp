@@ -7,12 +7,12 @@ namespace
 {
 // Indexed by format value 0-59; value 23 is no valid format but keeps its 12.
 constexpr int32_t kBytesPerPixel[60] = {
-    0, 1, 2, 3, 4, 4, 16, 2, 3, 2,   // 0-9
-    0, 0, 0, 2, 4, 2, 4, 8, 4, 8,    // 10-19
-    16, 2, 0, 12, 0, 0, 0, 0, 0, 0,  // 20-29
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    // 30-39
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    // 40-49
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    // 50-59
+    0, 1, 2, 3, 4, 4, 16, 2, 3, 2, // 0-9
+    0, 0, 0, 2, 4, 2, 4, 8, 4, 8, // 10-19
+    16, 2, 0, 12, 0, 0, 0, 0, 0, 0, // 20-29
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 30-39
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 40-49
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 50-59
 };
 
 bool InRange(int32_t value, int32_t first, int32_t last)
@@ -101,8 +101,23 @@ bool HasAlphaTextureFormat(int32_t format)
 {
     switch (format)
     {
-        case 1: case 2: case 4: case 5: case 6: case 9: case 11: case 12: case 13: case 14:
-        case 17: case 20: case 31: case 33: case 36: case 46: case 47:
+        case 1:
+        case 2:
+        case 4:
+        case 5:
+        case 6:
+        case 9:
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 17:
+        case 20:
+        case 31:
+        case 33:
+        case 36:
+        case 46:
+        case 47:
             return true;
         default:
             return InRange(format, 54, 59);
@@ -187,24 +202,43 @@ BlitPixelFormat GetBlitPixelFormat(int32_t format)
     constexpr uint32_t single = kBlitFloatComponents;
     switch (format)
     {
-        case kTexFormatAlpha8: return BlitPixelFormat::MakeGrey8(0, 0xFF);
-        case kTexFormatARGB4444: return BlitPixelFormat::Make(16, 0x0F00, 0x00F0, 0x000F, 0xF000, packed);
-        case kTexFormatRGB24: return BlitPixelFormat::Make(24, 0xFF, 0xFF00, 0xFF0000, 0, packed);
-        case kTexFormatRGBA32: return BlitPixelFormat::Make(32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000, packed);
-        case kTexFormatARGB32: return BlitPixelFormat::Make(32, 0xFF00, 0xFF0000, 0xFF000000, 0xFF, packed);
-        case kTexFormatARGBFloat: return BlitPixelFormat::Make(128, 2, 4, 8, 1, single);
-        case kTexFormatRGB565: return BlitPixelFormat::Make(16, 0xF800, 0x07E0, 0x001F, 0, packed);
-        case kTexFormatBGR24: return BlitPixelFormat::Make(24, 0xFF0000, 0xFF00, 0xFF, 0, packed);
-        case kTexFormatRGBA4444: return BlitPixelFormat::Make(16, 0xF000, 0x0F00, 0x00F0, 0x000F, packed);
-        case kTexFormatBGRA32: return BlitPixelFormat::Make(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, packed);
-        case kTexFormatRHalf: return BlitPixelFormat::Make(16, 1, 0, 0, 0, half);
-        case kTexFormatRGHalf: return BlitPixelFormat::Make(32, 1, 2, 0, 0, half);
-        case kTexFormatRGBAHalf: return BlitPixelFormat::Make(64, 1, 2, 4, 8, half);
-        case kTexFormatRFloat: return BlitPixelFormat::Make(32, 1, 0, 0, 0, single);
-        case kTexFormatRGFloat: return BlitPixelFormat::Make(64, 1, 2, 0, 0, single);
-        case kTexFormatRGBAFloat: return BlitPixelFormat::Make(128, 1, 2, 4, 8, single);
-        case kTexFormatRG16: return BlitPixelFormat::Make(16, 0xFF00, 0x00FF, 0, 0, packed);
-        case kTexFormatABGR32: return BlitPixelFormat::Make(32, 0xFF000000, 0xFF0000, 0xFF00, 0xFF, packed);
-        default: return BlitPixelFormat{};
+        case kTexFormatAlpha8:
+            return BlitPixelFormat::MakeGrey8(0, 0xFF);
+        case kTexFormatARGB4444:
+            return BlitPixelFormat::Make(16, 0x0F00, 0x00F0, 0x000F, 0xF000, packed);
+        case kTexFormatRGB24:
+            return BlitPixelFormat::Make(24, 0xFF, 0xFF00, 0xFF0000, 0, packed);
+        case kTexFormatRGBA32:
+            return BlitPixelFormat::Make(32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000, packed);
+        case kTexFormatARGB32:
+            return BlitPixelFormat::Make(32, 0xFF00, 0xFF0000, 0xFF000000, 0xFF, packed);
+        case kTexFormatARGBFloat:
+            return BlitPixelFormat::Make(128, 2, 4, 8, 1, single);
+        case kTexFormatRGB565:
+            return BlitPixelFormat::Make(16, 0xF800, 0x07E0, 0x001F, 0, packed);
+        case kTexFormatBGR24:
+            return BlitPixelFormat::Make(24, 0xFF0000, 0xFF00, 0xFF, 0, packed);
+        case kTexFormatRGBA4444:
+            return BlitPixelFormat::Make(16, 0xF000, 0x0F00, 0x00F0, 0x000F, packed);
+        case kTexFormatBGRA32:
+            return BlitPixelFormat::Make(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, packed);
+        case kTexFormatRHalf:
+            return BlitPixelFormat::Make(16, 1, 0, 0, 0, half);
+        case kTexFormatRGHalf:
+            return BlitPixelFormat::Make(32, 1, 2, 0, 0, half);
+        case kTexFormatRGBAHalf:
+            return BlitPixelFormat::Make(64, 1, 2, 4, 8, half);
+        case kTexFormatRFloat:
+            return BlitPixelFormat::Make(32, 1, 0, 0, 0, single);
+        case kTexFormatRGFloat:
+            return BlitPixelFormat::Make(64, 1, 2, 0, 0, single);
+        case kTexFormatRGBAFloat:
+            return BlitPixelFormat::Make(128, 1, 2, 4, 8, single);
+        case kTexFormatRG16:
+            return BlitPixelFormat::Make(16, 0xFF00, 0x00FF, 0, 0, packed);
+        case kTexFormatABGR32:
+            return BlitPixelFormat::Make(32, 0xFF000000, 0xFF0000, 0xFF00, 0xFF, packed);
+        default:
+            return BlitPixelFormat{};
     }
 }

@@ -92,7 +92,7 @@ void RegisterTexturesClassInstallers()
 void InstallTextureFormatServices()
 {
     const TextureFormatServices services = {&CalculateImageSize, &GetMinimumTextureSizeForFormat, &ConvertImage,
-                                                 &DecompressImage};
+                                            &DecompressImage};
     SetTextureFormatServices(services);
     SetRenderTextureFormatLookup(&RenderTexture::GetColorFormatOfTextureID);
 }
@@ -101,14 +101,14 @@ void RegisterTextures(RegistrationStage stage)
 {
     switch (stage)
     {
-    case RegistrationStage::kClasses:
-        RegisterTexturesClassInstallers();
-        break;
-    case RegistrationStage::kScriptBindings:
-        RegisterTextureScriptingBindings();
-        break;
-    case RegistrationStage::kModules:
-    case RegistrationStage::kHooks:
-        break;
+        case RegistrationStage::kClasses:
+            RegisterTexturesClassInstallers();
+            break;
+        case RegistrationStage::kScriptBindings:
+            RegisterTextureScriptingBindings();
+            break;
+        case RegistrationStage::kModules:
+        case RegistrationStage::kHooks:
+            break;
     }
 }

@@ -63,7 +63,8 @@ void GetScreenSize(float& width, float& height)
 
 ZOLVA_DEFINE_TRANSFER_SLOTS(Canvas)
 
-Canvas::Canvas(MemLabelId label) : Behaviour(label), m_Bounds(MakeEmptyCanvasBounds()) {}
+Canvas::Canvas(MemLabelId label) : Behaviour(label),
+                                   m_Bounds(MakeEmptyCanvasBounds()) {}
 
 Canvas::~Canvas() = default;
 

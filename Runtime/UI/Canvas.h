@@ -36,7 +36,10 @@ struct CanvasDrawMaterial
 class Canvas : public Behaviour
 {
 public:
-    enum { kClassID = 223 };
+    enum
+    {
+        kClassID = 223
+    };
     enum RenderMode
     {
         kRenderModeOverlay = 0,
@@ -134,7 +137,11 @@ public:
     static void InstallClassCallbacks();
 
 private:
-    enum { kCameraMetaFlags = 2048, kSortingMetaFlags = 1 };
+    enum
+    {
+        kCameraMetaFlags = 2048,
+        kSortingMetaFlags = 1
+    };
 
     static void InitializeClass();
     static void CleanupClass();

@@ -19,8 +19,8 @@ struct UIVertex;
 enum CanvasMaskKind : int32_t
 {
     kCanvasElementPlain = 0,
-    kCanvasElementMask = 1,   // writes the stencil
-    kCanvasElementUnmask = 2  // clears it again after the mask's descendants
+    kCanvasElementMask = 1, // writes the stencil
+    kCanvasElementUnmask = 2 // clears it again after the mask's descendants
 };
 
 // One piece of UI geometry of a canvas, or the placeholder of a nested canvas drawn in its place.
@@ -30,14 +30,14 @@ struct CanvasElementRecord
 {
     CanvasElementRecord() { matrix.SetIdentity(); }
 
-    InstanceID material = 0;  // drawn with this material; 0 draws nothing
-    InstanceID texture = 0;   // bound as "_MainTex"; 0 for none
-    int32_t orderIndex = 0;   // sorting tie-break: the index of the element's primary record
-    Matrix4x4f matrix;        // element space to root-canvas space
+    InstanceID material = 0; // drawn with this material; 0 draws nothing
+    InstanceID texture = 0; // bound as "_MainTex"; 0 for none
+    int32_t orderIndex = 0; // sorting tie-break: the index of the element's primary record
+    Matrix4x4f matrix; // element space to root-canvas space
     MinMaxAABB localBounds = MinMaxAABB(Vector3f(kEmpty, kEmpty, kEmpty), Vector3f(-kEmpty, -kEmpty, -kEmpty));
-    Rectf canvasRect = Rectf(0.0f, 0.0f, 0.0f, 0.0f);  // 2D bounds of localBounds under matrix
+    Rectf canvasRect = Rectf(0.0f, 0.0f, 0.0f, 0.0f); // 2D bounds of localBounds under matrix
     ColorRGBA color = ColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
-    float alpha = 1.0f;  // product of the group alphas between the element and its canvas
+    float alpha = 1.0f; // product of the group alphas between the element and its canvas
     const UIVertex* vertices = nullptr;
     int32_t vertexCount = 0;
     int32_t maskKind = kCanvasElementPlain;
@@ -50,10 +50,10 @@ private:
 // Consecutive sorted records drawn with one material and texture (scratch of one rebuild).
 struct CanvasBatch
 {
-    int32_t vertexCount;  // sum over its records
+    int32_t vertexCount; // sum over its records
     const CanvasElementRecord* first;
     int32_t elementCount;
-    bool isGeometry;  // false for a nested-canvas placeholder
+    bool isGeometry; // false for a nested-canvas placeholder
 };
 
 // One generated mesh with one sub-mesh per batch and the per-batch tables the drawing reads:
@@ -72,7 +72,7 @@ struct CanvasBatchMesh
 
     dynamic_array<InstanceID> materialIds{kMemBatchedGeometry};
     dynamic_array<ShaderPropertyBlock*> propertyBlocks{kMemBatchedGeometry};
-    Mesh* mesh = nullptr;  // named "BatchedMesh", hide flags 61
+    Mesh* mesh = nullptr; // named "BatchedMesh", hide flags 61
     dynamic_array<bool> isNested{kMemBatchedGeometry};
 };
 

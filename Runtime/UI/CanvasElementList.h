@@ -25,7 +25,7 @@ struct CanvasElementHandle
     CanvasElementList* elementList = nullptr;
     int32_t recordIndex = -1;
     int32_t handleIndex = -1;
-    int32_t absoluteDepth = -1;  // drawing order among every element under the sorting root
+    int32_t absoluteDepth = -1; // drawing order among every element under the sorting root
 
     bool IsPlaced() const { return elementList != nullptr; }
 };

@@ -13,7 +13,10 @@ class Transform;
 class CanvasGroup : public Behaviour
 {
 public:
-    enum { kClassID = 225 };
+    enum
+    {
+        kClassID = 225
+    };
 
     explicit CanvasGroup(MemLabelId label) : Behaviour(label) {}
 

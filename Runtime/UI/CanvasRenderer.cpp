@@ -38,10 +38,10 @@ const uint16_t kClearDirtyBits = CanvasRenderer::kDirtyForce | CanvasRenderer::k
                                  CanvasRenderer::kDirtyBounds | CanvasRenderer::kDirtyRect;
 // The order in which a sync applies the bits: the rect reads the matrix and bounds of the same
 // sync, the material choice its mask kind.
-const uint16_t kSyncOrder[] = {CanvasRenderer::kDirtyOrder,    CanvasRenderer::kDirtyMatrix,
+const uint16_t kSyncOrder[] = {CanvasRenderer::kDirtyOrder, CanvasRenderer::kDirtyMatrix,
                                CanvasRenderer::kDirtyVertices, CanvasRenderer::kDirtyBounds,
-                               CanvasRenderer::kDirtyRect,     CanvasRenderer::kDirtyMaskKind,
-                               CanvasRenderer::kDirtyColor,    CanvasRenderer::kDirtyAlpha,
+                               CanvasRenderer::kDirtyRect, CanvasRenderer::kDirtyMaskKind,
+                               CanvasRenderer::kDirtyColor, CanvasRenderer::kDirtyAlpha,
                                CanvasRenderer::kDirtyMaterial};
 
 void OnTransformChangedMessage(Object* receiver, int, MessageArgument& argument)
@@ -309,7 +309,8 @@ void CanvasRenderer::SyncHandle(CanvasElementHandle& handle, bool isUnmask, uint
         switch (bit)
         {
             case kDirtyOrder:
-                record.orderIndex = !isUnmask ? handle.recordIndex : m_Primary.IsPlaced() ? m_Primary.recordIndex : -1;
+                record.orderIndex = !isUnmask ? handle.recordIndex : m_Primary.IsPlaced() ? m_Primary.recordIndex
+                                                                                          : -1;
                 break;
             case kDirtyMatrix:
             {
@@ -330,7 +331,8 @@ void CanvasRenderer::SyncHandle(CanvasElementHandle& handle, bool isUnmask, uint
                 record.canvasRect = CanvasRectOfBounds(record.localBounds, record.matrix);
                 break;
             case kDirtyMaskKind:
-                record.maskKind = isUnmask ? kCanvasElementUnmask : m_IsMask ? kCanvasElementMask : kCanvasElementPlain;
+                record.maskKind = isUnmask ? kCanvasElementUnmask : m_IsMask ? kCanvasElementMask
+                                                                             : kCanvasElementPlain;
                 break;
             case kDirtyColor:
                 record.color = m_Color;

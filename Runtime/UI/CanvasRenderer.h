@@ -21,7 +21,10 @@ struct UIVertex;
 class CanvasRenderer : public Component
 {
 public:
-    enum { kClassID = 222 };
+    enum
+    {
+        kClassID = 222
+    };
 
     // What SyncDirtyState refreshes in the records.
     enum DirtyBits : uint16_t
@@ -35,11 +38,16 @@ public:
         kDirtyColor = 0x40,
         kDirtyAlpha = 0x80,
         kDirtyOrder = 0x100,
-        kDirtyForce = 0x200,  // copy even while the game object is inactive
+        kDirtyForce = 0x200, // copy even while the game object is inactive
         kDirtyAll = 0x1ff
     };
     // Which record PlaceInCanvas allocates.
-    enum { kPlacePrimary = 0, kPlacePrimaryMask = 1, kPlaceUnmask = 2 };
+    enum
+    {
+        kPlacePrimary = 0,
+        kPlacePrimaryMask = 1,
+        kPlaceUnmask = 2
+    };
 
     explicit CanvasRenderer(MemLabelId label) : Component(label) {}
     ~CanvasRenderer() override;

@@ -7,14 +7,14 @@ void RegisterUI(RegistrationStage stage)
 {
     switch (stage)
     {
-    case RegistrationStage::kModules:
-        RegisterModuleCallbacks_UI();
-        break;
-    case RegistrationStage::kScriptBindings:
-        RegisterUIScriptingBindings();
-        break;
-    case RegistrationStage::kClasses:
-    case RegistrationStage::kHooks:
-        break;
+        case RegistrationStage::kModules:
+            RegisterModuleCallbacks_UI();
+            break;
+        case RegistrationStage::kScriptBindings:
+            RegisterUIScriptingBindings();
+            break;
+        case RegistrationStage::kClasses:
+        case RegistrationStage::kHooks:
+            break;
     }
 }

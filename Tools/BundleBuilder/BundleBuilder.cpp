@@ -157,7 +157,8 @@ void Builder::Progress(const std::string& name, uint64_t size)
 // object already gone.
 void Builder::DestroyObjects()
 {
-    const auto passOf = [](int classID) { return classID == MonoBehaviour::kClassID ? 0 : classID == kGameObjectClassID ? 2 : 1; };
+    const auto passOf = [](int classID) { return classID == MonoBehaviour::kClassID ? 0 : classID == kGameObjectClassID ? 2
+                                                                                                                        : 1; };
     for (int pass = 0; pass < 3; ++pass)
     {
         for (const BuiltObject& built : m_Objects)

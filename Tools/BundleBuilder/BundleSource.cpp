@@ -34,7 +34,8 @@ bool IsIdentifierPart(char c)
 class Parser
 {
 public:
-    Parser(const std::string& path, const std::string& text) : m_Path(path), m_Text(text) {}
+    Parser(const std::string& path, const std::string& text) : m_Path(path),
+                                                               m_Text(text) {}
 
     bool Parse(SourceDocument& document, std::string& error)
     {

@@ -24,9 +24,7 @@ struct CurveShape
     size_t width;
 };
 
-const CurveShape kCurveShapes[] = {{"position", ClipSource::kPosition, 3}, {"rotation", ClipSource::kRotation, 4},
-                                   {"scale", ClipSource::kScale, 3},       {"float", ClipSource::kFloat, 1},
-                                   {"object", ClipSource::kObject, 0}};
+const CurveShape kCurveShapes[] = {{"position", ClipSource::kPosition, 3}, {"rotation", ClipSource::kRotation, 4}, {"scale", ClipSource::kScale, 3}, {"float", ClipSource::kFloat, 1}, {"object", ClipSource::kObject, 0}};
 
 // A rotation key further than this from unit length is a mistake, not rounding.
 const float kUnitTolerance = 0.001f;
@@ -333,55 +331,55 @@ bool ApplyClipSource(const ClipSource& source, AnimationClip& clip, const ClipRe
             return false;
         switch (curve.kind)
         {
-        case ClipSource::kPosition:
-        case ClipSource::kScale:
-        {
-            auto& curves = curve.kind == ClipSource::kPosition ? clip.GetPositionCurves() : clip.GetScaleCurves();
-            Vector3Curve& made = curves.emplace_back();
-            made.path = curve.path;
-            FillKeys(curve, made.curve);
-            break;
-        }
-        case ClipSource::kRotation:
-        {
-            QuaternionCurve& made = clip.GetRotationCurves().emplace_back();
-            made.path = curve.path;
-            FillKeys(curve, made.curve);
-            break;
-        }
-        case ClipSource::kFloat:
-        {
-            FloatCurve& made = clip.GetFloatCurves().emplace_back();
-            made.path = curve.path;
-            made.attribute = curve.attribute;
-            made.classID = curve.classID;
-            made.script.SetInstanceID(script);
-            for (const ClipSource::Key& key : curve.keys)
+            case ClipSource::kPosition:
+            case ClipSource::kScale:
             {
-                Keyframe keyframe(key.time, key.value[0]);
-                keyframe.inSlope = key.inSlope[0];
-                keyframe.outSlope = key.outSlope[0];
-                made.curve.GetKeys().push_back(keyframe);
+                auto& curves = curve.kind == ClipSource::kPosition ? clip.GetPositionCurves() : clip.GetScaleCurves();
+                Vector3Curve& made = curves.emplace_back();
+                made.path = curve.path;
+                FillKeys(curve, made.curve);
+                break;
             }
-            made.curve.InvalidateCache();
-            break;
-        }
-        case ClipSource::kObject:
-        {
-            PPtrCurve& made = clip.GetPPtrCurves().emplace_back();
-            made.path = curve.path;
-            made.attribute = curve.attribute;
-            made.classID = curve.classID;
-            made.script.SetInstanceID(script);
-            for (const ClipSource::Key& key : curve.keys)
+            case ClipSource::kRotation:
             {
-                int32_t target = 0;
-                if (!Resolve(source, key.object, curve.line, resolve, target, error))
-                    return false;
-                made.curve.push_back(PPtrKeyframe{key.time, PPtr<Object>(target)});
+                QuaternionCurve& made = clip.GetRotationCurves().emplace_back();
+                made.path = curve.path;
+                FillKeys(curve, made.curve);
+                break;
             }
-            break;
-        }
+            case ClipSource::kFloat:
+            {
+                FloatCurve& made = clip.GetFloatCurves().emplace_back();
+                made.path = curve.path;
+                made.attribute = curve.attribute;
+                made.classID = curve.classID;
+                made.script.SetInstanceID(script);
+                for (const ClipSource::Key& key : curve.keys)
+                {
+                    Keyframe keyframe(key.time, key.value[0]);
+                    keyframe.inSlope = key.inSlope[0];
+                    keyframe.outSlope = key.outSlope[0];
+                    made.curve.GetKeys().push_back(keyframe);
+                }
+                made.curve.InvalidateCache();
+                break;
+            }
+            case ClipSource::kObject:
+            {
+                PPtrCurve& made = clip.GetPPtrCurves().emplace_back();
+                made.path = curve.path;
+                made.attribute = curve.attribute;
+                made.classID = curve.classID;
+                made.script.SetInstanceID(script);
+                for (const ClipSource::Key& key : curve.keys)
+                {
+                    int32_t target = 0;
+                    if (!Resolve(source, key.object, curve.line, resolve, target, error))
+                        return false;
+                    made.curve.push_back(PPtrKeyframe{key.time, PPtr<Object>(target)});
+                }
+                break;
+            }
         }
     }
     for (const ClipSource::Event& event : source.events)

@@ -24,7 +24,10 @@ class Members
 {
 public:
     Members(const SourceValue& value, int line, std::string& error, int& errorLine)
-        : m_Value(value), m_Line(value.line > 0 ? value.line : line), m_Error(error), m_ErrorLine(errorLine)
+        : m_Value(value),
+          m_Line(value.line > 0 ? value.line : line),
+          m_Error(error),
+          m_ErrorLine(errorLine)
     {
     }
 
@@ -175,7 +178,9 @@ public:
     // behaviourObjects: the behaviours made for the block's behaviour entries, in source order.
     ControllerCompiler(memory::Allocator& allocator, std::function<bool(const SourceValue&, InstanceID&, std::string&)> clipOf,
                        const std::vector<InstanceID>& behaviourObjects)
-        : m_Allocator(allocator), m_ClipOf(std::move(clipOf)), m_BehaviourObjects(behaviourObjects)
+        : m_Allocator(allocator),
+          m_ClipOf(std::move(clipOf)),
+          m_BehaviourObjects(behaviourObjects)
     {
     }
 
@@ -360,7 +365,7 @@ bool ControllerCompiler::ReadBodyMask(Members& members, HumanPoseMask& mask)
     if (parts == nullptr)
         return false;
     static const char* const kGoalAndFingerParts[] = {"Left Foot Goal", "Right Foot Goal", "Left Hand Goal", "Right Hand Goal",
-                                                     "Left Fingers", "Right Fingers"};
+                                                      "Left Fingers", "Right Fingers"};
     mask = HumanPoseMask();
     for (const SourceValue& part : *parts)
     {
@@ -619,7 +624,9 @@ bool ControllerCompiler::ReadBlendTree(const SourceValue& tree, int line, std::v
         Members childMembers(value, treeMembers.Line(), error, errorLine);
         Child child;
         child.clip = childMembers.Find("clip");
-        if (!childMembers.Only({"clip", direct ? "parameter" : twoD ? "position" : "threshold"}, "blend-tree child") ||
+        if (!childMembers.Only({"clip", direct ? "parameter" : twoD ? "position"
+                                                                    : "threshold"},
+                               "blend-tree child") ||
             !childMembers.Number("threshold", child.threshold) || (direct && !FloatParameter(childMembers, "parameter", child.parameter)))
             return false;
         if (child.clip == nullptr || child.clip->kind != SourceValue::kReference)
@@ -858,16 +865,18 @@ bool Builder::BuildControllers()
         memory::ChainedAllocator& allocator = controller.GetAllocator();
         allocator.Reset();
         allocator.Reserve(kControllerBuildReservation);
-        ControllerCompiler compiler(allocator, [this](const SourceValue& reference, InstanceID& instanceID, std::string& message) {
-            for (size_t index : m_Assets)
-                if (m_Objects[index].classID == AnimationClip::kClassID && m_Objects[index].name == reference.text)
-                {
-                    instanceID = m_Objects[index].instanceID;
-                    return true;
-                }
-            message = "no animation clip is named \"" + reference.text + "\"";
-            return false;
-        }, behaviours);
+        ControllerCompiler compiler(
+            allocator, [this](const SourceValue& reference, InstanceID& instanceID, std::string& message) {
+                for (size_t index : m_Assets)
+                    if (m_Objects[index].classID == AnimationClip::kClassID && m_Objects[index].name == reference.text)
+                    {
+                        instanceID = m_Objects[index].instanceID;
+                        return true;
+                    }
+                message = "no animation clip is named \"" + reference.text + "\"";
+                return false;
+            },
+            behaviours);
         ControllerConstant* root = nullptr;
         if (!compiler.Compile(source.block, root))
             return FailAt(m_ProjectPath, compiler.errorLine, compiler.error);

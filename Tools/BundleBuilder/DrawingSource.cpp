@@ -21,7 +21,8 @@ struct Color
 class Painter
 {
 public:
-    Painter(const SourceDocument& drawing, DrawnPicture& picture) : m_Drawing(drawing), m_Picture(picture) {}
+    Painter(const SourceDocument& drawing, DrawnPicture& picture) : m_Drawing(drawing),
+                                                                    m_Picture(picture) {}
 
     bool Draw(std::string& error)
     {
@@ -303,7 +304,6 @@ private:
     const SourceDocument& m_Drawing;
     DrawnPicture& m_Picture;
     std::vector<Color> m_Colors;
-
 };
 } // namespace
 

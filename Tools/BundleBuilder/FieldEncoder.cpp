@@ -19,12 +19,7 @@ struct ScalarType
 };
 
 const ScalarType kScalarTypes[] = {
-    {"bool", 1, false, false},         {"char", 1, false, true},          {"SInt8", 1, false, true},
-    {"UInt8", 1, false, false},        {"SInt16", 2, false, true},        {"short", 2, false, true},
-    {"UInt16", 2, false, false},       {"unsigned short", 2, false, false}, {"int", 4, false, true},
-    {"SInt32", 4, false, true},        {"unsigned int", 4, false, false}, {"UInt32", 4, false, false},
-    {"SInt64", 8, false, true},        {"long long", 8, false, true},     {"UInt64", 8, false, false},
-    {"unsigned long long", 8, false, false}, {"float", 4, true, true},    {"double", 8, true, true}};
+    {"bool", 1, false, false}, {"char", 1, false, true}, {"SInt8", 1, false, true}, {"UInt8", 1, false, false}, {"SInt16", 2, false, true}, {"short", 2, false, true}, {"UInt16", 2, false, false}, {"unsigned short", 2, false, false}, {"int", 4, false, true}, {"SInt32", 4, false, true}, {"unsigned int", 4, false, false}, {"UInt32", 4, false, false}, {"SInt64", 8, false, true}, {"long long", 8, false, true}, {"UInt64", 8, false, false}, {"unsigned long long", 8, false, false}, {"float", 4, true, true}, {"double", 8, true, true}};
 
 const ScalarType* FindScalarType(const char* name)
 {
@@ -40,15 +35,24 @@ const char* DescribeKind(const SourceValue& value)
 {
     switch (value.kind)
     {
-        case SourceValue::kNumber: return "a number";
-        case SourceValue::kString: return "a string";
-        case SourceValue::kBool: return "a boolean";
-        case SourceValue::kTuple: return "a tuple";
-        case SourceValue::kList: return "a list";
-        case SourceValue::kStruct: return "a structure";
-        case SourceValue::kReference: return "a reference";
-        case SourceValue::kNull: return "null";
-        case SourceValue::kObject: return "an object";
+        case SourceValue::kNumber:
+            return "a number";
+        case SourceValue::kString:
+            return "a string";
+        case SourceValue::kBool:
+            return "a boolean";
+        case SourceValue::kTuple:
+            return "a tuple";
+        case SourceValue::kList:
+            return "a list";
+        case SourceValue::kStruct:
+            return "a structure";
+        case SourceValue::kReference:
+            return "a reference";
+        case SourceValue::kNull:
+            return "null";
+        case SourceValue::kObject:
+            return "an object";
     }
     return "a value";
 }

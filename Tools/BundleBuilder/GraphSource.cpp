@@ -12,15 +12,13 @@ using namespace ProceduralKit;
 namespace
 {
 const std::map<std::string, uint32_t> kNodeOps = {
-    {"constant", kNodeConstant}, {"input", kNodeInputValue}, {"gradient", kNodeLinearGradient},
-    {"checker", kNodeChecker},   {"noise", kNodeValueNoise}, {"blend", kNodeBlend},
-    {"multiply", kNodeMultiply}, {"levels", kNodeLevels},    {"channel", kNodeChannelPick},
-    {"image", kNodeImageInput},  {"timestep", kNodeTimeStep}};
+    {"constant", kNodeConstant}, {"input", kNodeInputValue}, {"gradient", kNodeLinearGradient}, {"checker", kNodeChecker}, {"noise", kNodeValueNoise}, {"blend", kNodeBlend}, {"multiply", kNodeMultiply}, {"levels", kNodeLevels}, {"channel", kNodeChannelPick}, {"image", kNodeImageInput}, {"timestep", kNodeTimeStep}};
 
 class GraphReader
 {
 public:
-    GraphReader(const SourceDocument& document, std::string& error) : m_Document(document), m_Error(error) {}
+    GraphReader(const SourceDocument& document, std::string& error) : m_Document(document),
+                                                                      m_Error(error) {}
 
     bool Fail(int line, const std::string& message)
     {

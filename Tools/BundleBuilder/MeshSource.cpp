@@ -235,7 +235,7 @@ bool ReadPositiveNumber(const SourceField& field, float& out, std::string& error
         return error = "'" + field.name + "' takes a positive number", false;
     return true;
 }
-}  // namespace
+} // namespace
 
 bool MakePrimitiveSource(const std::string& primitive, float size, float radius, int segments, MeshSource& source,
                          std::string& error)
@@ -319,8 +319,7 @@ bool ReadMeshSource(const SourceBlock& block, MeshSource& source, SourceBlock& r
     if (source.subMeshes.empty())
         return error = "a mesh gives its sub-meshes: subMeshes = [{ topology = 0, indices = [0, 1, 2] }]", false;
     const std::pair<const char*, size_t> perVertex[] = {
-        {"normals", source.normals.size()}, {"colors", source.colors.size()}, {"uvs", source.uvs.size()},
-        {"boneWeights", source.boneWeights.size()}};
+        {"normals", source.normals.size()}, {"colors", source.colors.size()}, {"uvs", source.uvs.size()}, {"boneWeights", source.boneWeights.size()}};
     for (const auto& [name, count] : perVertex)
     {
         if (count != 0 && count != source.positions.size())
@@ -335,7 +334,8 @@ bool ReadMeshSource(const SourceBlock& block, MeshSource& source, SourceBlock& r
             const float index = weights[size_t(bone)];
             if (index != std::floor(index) || index < 0.0f || index >= float(source.bindPoses.size()) || weights[size_t(bone) + 1] < 0.0f)
                 return error = "'boneWeights' names bones 0 to " + std::to_string(source.bindPoses.size() - 1) +
-                               " with weights of 0 or more", false;
+                               " with weights of 0 or more",
+                       false;
         }
     }
     for (const MeshSource::BlendShapeSource& blendShape : source.blendShapes)

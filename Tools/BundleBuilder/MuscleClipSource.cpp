@@ -207,27 +207,28 @@ bool MakeClipBinding(const ClipSource& source, const ClipSource::Curve& curve, c
     size_t width = 1;
     switch (curve.kind)
     {
-    case ClipSource::kPosition:
-    case ClipSource::kRotation:
-    case ClipSource::kScale:
-        binding.classID = kTransformClass;
-        binding.attribute = curve.kind == ClipSource::kPosition ? 1 : curve.kind == ClipSource::kRotation ? 2 : 3;
-        width = curve.kind == ClipSource::kRotation ? 4 : 3;
-        break;
-    case ClipSource::kFloat:
-    case ClipSource::kObject:
-        binding.classID = uint16_t(curve.classID);
-        binding.attribute = TorvaneCRC32(curve.attribute.c_str());
-        binding.isPPtrCurve = curve.kind == ClipSource::kObject ? 1 : 0;
-        if (curve.classID == kAnimatorClass && curve.kind == ClipSource::kFloat)
-        {
-            made.slot = TorvaneBindingIDTable::Find(binding.attribute);
-            if (made.slot >= 0)
-                binding.customType = kSlotCustomType;
-        }
-        else
-            ApplyCustomBinding(curve.classID, curve.attribute, binding);
-        break;
+        case ClipSource::kPosition:
+        case ClipSource::kRotation:
+        case ClipSource::kScale:
+            binding.classID = kTransformClass;
+            binding.attribute = curve.kind == ClipSource::kPosition ? 1 : curve.kind == ClipSource::kRotation ? 2
+                                                                                                              : 3;
+            width = curve.kind == ClipSource::kRotation ? 4 : 3;
+            break;
+        case ClipSource::kFloat:
+        case ClipSource::kObject:
+            binding.classID = uint16_t(curve.classID);
+            binding.attribute = TorvaneCRC32(curve.attribute.c_str());
+            binding.isPPtrCurve = curve.kind == ClipSource::kObject ? 1 : 0;
+            if (curve.classID == kAnimatorClass && curve.kind == ClipSource::kFloat)
+            {
+                made.slot = TorvaneBindingIDTable::Find(binding.attribute);
+                if (made.slot >= 0)
+                    binding.customType = kSlotCustomType;
+            }
+            else
+                ApplyCustomBinding(curve.classID, curve.attribute, binding);
+            break;
     }
     made.values.resize(width);
     for (const ClipSource::Key& key : curve.keys)

@@ -311,7 +311,8 @@ namespace
 // textures (8), the integer vectors after the enumeration and texture kinds.
 int ProceduralInputType(uint32_t kind)
 {
-    return kind == 5 ? 8 : kind < 5 ? int(kind) : int(kind) + 2;
+    return kind == 5 ? 8 : kind < 5 ? int(kind)
+                                    : int(kind) + 2;
 }
 
 // A value's text and its members', enough to tell two values apart.
@@ -380,8 +381,7 @@ bool Builder::MakeProjectProceduralMaterial(const SourceBlock& block, int classI
         if (field.name == "inputs" || field.name == "outputs")
         {
             if (field.value.kind != SourceValue::kStruct)
-                return FailAt(m_ProjectPath, field.line, "'" + field.name + "' takes a structure by " +
-                                                             (field.name == "inputs" ? "input" : "output") + " name");
+                return FailAt(m_ProjectPath, field.line, "'" + field.name + "' takes a structure by " + (field.name == "inputs" ? "input" : "output") + " name");
             for (const auto& [name, value] : field.value.fields)
                 (field.name == "inputs" ? inputValues : outputs).push_back({name, value, value.line});
         }
@@ -421,8 +421,7 @@ bool Builder::MakeProjectProceduralMaterial(const SourceBlock& block, int classI
         const bool known = std::any_of(graph->outputs.begin(), graph->outputs.end(),
                                        [&given](const ProceduralKit::Output& output) { return output.identifier == given.name; });
         if (!known || given.value.kind != SourceValue::kStruct)
-            return FailAt(m_ProjectPath, given.line, "'" + given.name + "' is no output of \"" + prototypeName +
-                                                         "\" given as { property = \"_MainTex\", ... }");
+            return FailAt(m_ProjectPath, given.line, "'" + given.name + "' is no output of \"" + prototypeName + "\" given as { property = \"_MainTex\", ... }");
     }
     for (size_t i = 0; i < graph->outputs.size(); ++i)
     {
@@ -605,8 +604,7 @@ bool Builder::ReadDetailPictures(const SourceBlock& block, TerrainSource& source
         if (!ReadSquarePicture(picture, kDetailsField, "density picture", samples, side, file))
             return false;
         if (!source.details.empty() && side != source.detailSide)
-            return FailAt(m_ProjectPath, file->line, "the density picture " + item.text + " is " + std::to_string(side) +
-                                                         " pixels a side, not " + std::to_string(source.detailSide) + " as the first");
+            return FailAt(m_ProjectPath, file->line, "the density picture " + item.text + " is " + std::to_string(side) + " pixels a side, not " + std::to_string(source.detailSide) + " as the first");
         source.detailSide = side;
         std::vector<uint8_t>& density = source.details.emplace_back(samples.size());
         for (size_t i = 0; i < samples.size(); ++i)

@@ -91,9 +91,7 @@ bool ReadTone(const SourceDocument& script, const SourceBlock& block, Tone& tone
         tone.wave = Wave(found - std::begin(names));
     }
     if (!ReadNumberFields(script, block,
-                          {{"from", &tone.from, 1.0f, 20000.0f}, {"to", &tone.to, 1.0f, 20000.0f}, {"time", &tone.time, 0.001f, kMaxSeconds},
-                           {"volume", &tone.volume, 0.0f, 1.0f}, {"attack", &tone.attack, 0.0f, kMaxSeconds},
-                           {"release", &tone.release, 0.0f, kMaxSeconds}, {"at", &tone.at, 0.0f, kMaxSeconds}},
+                          {{"from", &tone.from, 1.0f, 20000.0f}, {"to", &tone.to, 1.0f, 20000.0f}, {"time", &tone.time, 0.001f, kMaxSeconds}, {"volume", &tone.volume, 0.0f, 1.0f}, {"attack", &tone.attack, 0.0f, kMaxSeconds}, {"release", &tone.release, 0.0f, kMaxSeconds}, {"at", &tone.at, 0.0f, kMaxSeconds}},
                           wave, error))
         return false;
     if (block.FindField("time") == nullptr || (tone.wave != Wave::kNoise && block.FindField("from") == nullptr))
@@ -109,17 +107,17 @@ float WaveSample(Wave wave, double phase, uint32_t& noise)
     const double turn = phase - std::floor(phase);
     switch (wave)
     {
-    case Wave::kSine:
-        return float(std::sin(kTwoPi * turn));
-    case Wave::kSquare:
-        return turn < 0.5 ? 1.0f : -1.0f;
-    case Wave::kTriangle:
-        return float(turn < 0.5 ? 4.0 * turn - 1.0 : 3.0 - 4.0 * turn);
-    case Wave::kSaw:
-        return float(2.0 * turn - 1.0);
-    case Wave::kNoise:
-        noise = noise * 1664525u + 1013904223u;
-        return float(noise >> 8) / float(1u << 23) - 1.0f;
+        case Wave::kSine:
+            return float(std::sin(kTwoPi * turn));
+        case Wave::kSquare:
+            return turn < 0.5 ? 1.0f : -1.0f;
+        case Wave::kTriangle:
+            return float(turn < 0.5 ? 4.0 * turn - 1.0 : 3.0 - 4.0 * turn);
+        case Wave::kSaw:
+            return float(2.0 * turn - 1.0);
+        case Wave::kNoise:
+            noise = noise * 1664525u + 1013904223u;
+            return float(noise >> 8) / float(1u << 23) - 1.0f;
     }
     return 0.0f;
 }

@@ -380,9 +380,15 @@ void ZolvaRequestKeyboardInputHidden(int hidden)
 void InstallShellKeyboard()
 {
     static const PlatformKeyboardFunctions kFunctions = {
-        &ZolvaConfigureKeyboard,       &ZolvaPresentKeyboard,     &ZolvaDismissKeyboard,
-        &ZolvaReplaceKeyboardText,     &ZolvaCurrentKeyboardText, &ZolvaKeyboardActiveFlag,
-        &ZolvaKeyboardDoneFlag,        &ZolvaKeyboardCanceledFlag, &ZolvaRequestKeyboardInputHidden,
+        &ZolvaConfigureKeyboard,
+        &ZolvaPresentKeyboard,
+        &ZolvaDismissKeyboard,
+        &ZolvaReplaceKeyboardText,
+        &ZolvaCurrentKeyboardText,
+        &ZolvaKeyboardActiveFlag,
+        &ZolvaKeyboardDoneFlag,
+        &ZolvaKeyboardCanceledFlag,
+        &ZolvaRequestKeyboardInputHidden,
     };
     SetPlatformKeyboard(&kFunctions);
 }

@@ -267,11 +267,9 @@ TEST_F(MorvikServicesTest, TheShareSheetExcludesTwoActivitiesAndAlertsWhenComple
     };
     const std::string sheet = "Share sheet for \"Play with me\" excluding \"AssignToContact\", \"Print\"";
     const Case cases[] = {
-        {"phone, completed", UIUserInterfaceIdiomPhone, true,
-         {"share app", sheet, "completed", "Alert \"Completed\": \"Share succeed!\" [Close]"}},
+        {"phone, completed", UIUserInterfaceIdiomPhone, true, {"share app", sheet, "completed", "Alert \"Completed\": \"Share succeed!\" [Close]"}},
         {"phone, cancelled", UIUserInterfaceIdiomPhone, false, {"share app", sheet, "cancel"}},
-        {"tablet, completed", UIUserInterfaceIdiomPad, true,
-         {"share app", sheet + " in a popover at (384, 1024, 1, 1)", "completed", "Alert \"Completed\": \"Share succeed!\" [Close]"}},
+        {"tablet, completed", UIUserInterfaceIdiomPad, true, {"share app", sheet + " in a popover at (384, 1024, 1, 1)", "completed", "Alert \"Completed\": \"Share succeed!\" [Close]"}},
     };
     for (const Case& c : cases)
     {

@@ -133,7 +133,7 @@ struct FakeSampling
 {
     int created = 0;
     std::vector<int> destroyed;
-    std::vector<std::vector<uint8_t>> images;  // top row first, as sampled
+    std::vector<std::vector<uint8_t>> images; // top row first, as sampled
     std::vector<std::pair<int, int>> sizes;
 };
 FakeSampling s_Sampling;

@@ -65,15 +65,15 @@ TEST_F(CameraSetUpTest, PresetIsTheClosestWidthTheDeviceCanUse)
         const char* expected;
     };
     const Row rows[] = {
-        {800, all, kCaptureSessionPreset640x480},   // 160 against 480
-        {996, all, kCaptureSessionPreset1280x720},  // 284 against 356
-        {496, all, kCaptureSessionPreset352x288},   // a tie: the smaller, tried first, stays
+        {800, all, kCaptureSessionPreset640x480}, // 160 against 480
+        {996, all, kCaptureSessionPreset1280x720}, // 284 against 356
+        {496, all, kCaptureSessionPreset352x288}, // a tie: the smaller, tried first, stays
         {0, all, kCaptureSessionPreset352x288},
         {5000, all, kCaptureSessionPreset1920x1080},
         // Presets the device lacks are passed over.
         {1400, {kCaptureSessionPreset640x480, kCaptureSessionPreset1920x1080}, kCaptureSessionPreset1920x1080},
-        {1280, {kCaptureSessionPreset640x480, kCaptureSessionPreset1920x1080}, kCaptureSessionPreset640x480},  // a tie
-        {960, {kCaptureSessionPreset640x480, kCaptureSessionPreset1280x720}, kCaptureSessionPreset640x480},    // a tie
+        {1280, {kCaptureSessionPreset640x480, kCaptureSessionPreset1920x1080}, kCaptureSessionPreset640x480}, // a tie
+        {960, {kCaptureSessionPreset640x480, kCaptureSessionPreset1280x720}, kCaptureSessionPreset640x480}, // a tie
     };
     for (const Row& row : rows)
     {
@@ -96,11 +96,11 @@ TEST_F(CameraSetUpTest, FrameRateRangeIsTheClosestAndALockableDeviceTakesItsDura
         CaptureTime max;
     };
     const Row rows[] = {
-        {24, {{2, 30}}, {1, 30}, {1, 2}},              // inside: distance 0
-        {60, {{2, 30}, {2, 60}}, {1, 60}, {1, 2}},     // the second is closer
-        {1, {{2, 30}, {2, 60}}, {1, 30}, {1, 2}},      // a tie: the earlier stays
-        {120, {{2, 30}, {30, 60}}, {1, 60}, {1, 30}},  // above every range: the highest maximum
-        {10, {{15, 30}, {1, 5}}, {1, 30}, {1, 15}},    // 5 against 5: the earlier stays
+        {24, {{2, 30}}, {1, 30}, {1, 2}}, // inside: distance 0
+        {60, {{2, 30}, {2, 60}}, {1, 60}, {1, 2}}, // the second is closer
+        {1, {{2, 30}, {2, 60}}, {1, 30}, {1, 2}}, // a tie: the earlier stays
+        {120, {{2, 30}, {30, 60}}, {1, 60}, {1, 30}}, // above every range: the highest maximum
+        {10, {{15, 30}, {1, 5}}, {1, 30}, {1, 15}}, // 5 against 5: the earlier stays
     };
     for (const Row& row : rows)
     {
@@ -121,7 +121,7 @@ TEST_F(CameraSetUpTest, RefusedPermissionOrAFailingInputOrOutputAnswersNull)
     struct Row
     {
         const char* name;
-        int permission;  // as the shell answers it
+        int permission; // as the shell answers it
         bool inputFails;
         bool outputFails;
         bool made;
@@ -154,7 +154,7 @@ TEST_F(CameraSetUpTest, DevicesThatCannotTakeARangeKeepTheirOwnDurations)
         bool lockable;
         bool answersActiveFormat;
         bool answersFrameDurations;
-        int outputTimescale;  // 0: the output keeps its own frame duration
+        int outputTimescale; // 0: the output keeps its own frame duration
     };
     const Row rows[] = {
         {"unlockable", false, true, true, 0},

@@ -68,7 +68,7 @@ TEST(PixelConversionTest, YuyvBecomesBgraWithOddWidthsAndShortFramesRefused)
                 uint8_t* bytes = source.data() + row * 10 + pair * 4;
                 bytes[0] = c.y;
                 bytes[1] = c.u;
-                bytes[2] = pair == 1 ? 0 : c.y;  // the odd width never shows the fourth pixel
+                bytes[2] = pair == 1 ? 0 : c.y; // the odd width never shows the fourth pixel
                 bytes[3] = c.v;
             }
         std::vector<uint8_t> bgra(3 * 2 * 4, 0);

@@ -84,13 +84,17 @@ TEST(NumberFormatter, CurrencyFollowsThePriceLocale)
     const Case cases[] = {
         {"en_US", 0.99, NumberFormatterCurrencyStyle, "$0.99"},
         {"en_US", 1234.5, NumberFormatterCurrencyStyle, "$1,234.50"},
-        {"en_GB", 2.0, NumberFormatterCurrencyStyle, "\xC2\xA3" "2.00"},
+        {"en_GB", 2.0, NumberFormatterCurrencyStyle, "\xC2\xA3"
+                                                     "2.00"},
         {"de_DE", 1.99, NumberFormatterCurrencyStyle, "1,99 \xE2\x82\xAC"},
         {"de_DE", 1234567.891, NumberFormatterCurrencyStyle, "1.234.567,89 \xE2\x82\xAC"},
         {"fr_FR", 10.0, NumberFormatterCurrencyStyle, "10,00 \xE2\x82\xAC"},
-        {"ja_JP", 120.0, NumberFormatterCurrencyStyle, "\xC2\xA5" "120"},
-        {"ja_JP", 1200.4, NumberFormatterCurrencyStyle, "\xC2\xA5" "1,200"},
-        {"xx_YY", 0.5, NumberFormatterCurrencyStyle, "\xC2\xA4" "0.50"},
+        {"ja_JP", 120.0, NumberFormatterCurrencyStyle, "\xC2\xA5"
+                                                       "120"},
+        {"ja_JP", 1200.4, NumberFormatterCurrencyStyle, "\xC2\xA5"
+                                                        "1,200"},
+        {"xx_YY", 0.5, NumberFormatterCurrencyStyle, "\xC2\xA4"
+                                                     "0.50"},
         {"en_US", -3.256, NumberFormatterCurrencyStyle, "-$3.26"},
         {"en_US", -0.001, NumberFormatterCurrencyStyle, "$0.00"},
         {"de_DE", 1.5, NumberFormatterDecimalStyle, "1,5"},

@@ -21,14 +21,22 @@ const char* ReasonFor(int status)
 {
     switch (status)
     {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 304: return "Not Modified";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 301:
+            return "Moved Permanently";
+        case 304:
+            return "Not Modified";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
     }
 }
 
@@ -72,7 +80,8 @@ void SendAll(int socket, const std::string& data)
 } // namespace
 
 LoopbackHttpServer::LoopbackHttpServer(std::vector<Response> script, int maxRequests)
-    : m_Script(std::move(script)), m_MaxRequests(maxRequests)
+    : m_Script(std::move(script)),
+      m_MaxRequests(maxRequests)
 {
     m_Listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};

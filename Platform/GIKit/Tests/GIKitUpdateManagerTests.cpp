@@ -333,7 +333,8 @@ TEST(GIKitUpdateManager, AnUpdateFillsTheBoundOutputsAndTheProbeOutputsFromTheIn
     {
         EXPECT_EQ(1, system->bindCount[type]) << type;
         EXPECT_EQ(std::vector<uint8_t>({white[0], white[1], white[2], white[3], red[0], red[1], red[2], red[3]}),
-                  system->buffers[type]) << type;
+                  system->buffers[type])
+            << type;
         EXPECT_EQ(1, system->commits[type]) << type;
     }
     EXPECT_EQ(0, system->bindCount[2]) << "the kit computes outputs 0 and 1";

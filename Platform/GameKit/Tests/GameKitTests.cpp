@@ -36,7 +36,8 @@ protected:
     {
         GKLocalPlayer::localPlayer().setAuthenticateHandler(
             [this, root](const std::shared_ptr<UIViewController>& view, const PlatformError* error) {
-                calls.push_back(view ? "view" : error != nullptr ? "error " + std::to_string(error->code) : "signed in");
+                calls.push_back(view ? "view" : error != nullptr ? "error " + std::to_string(error->code)
+                                                                 : "signed in");
                 if (view && root != nullptr)
                     root->presentViewController(view, true, nullptr);
             });

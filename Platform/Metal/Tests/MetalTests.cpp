@@ -167,9 +167,12 @@ TEST_F(MetalKit, UploadsReadBackRowZeroFirstInTheInterfacesLayout)
         uint32_t slice;
     };
     const Row rows[] = {
-        {MTLPixelFormatRGBA8Unorm, MTLTextureType2D, 0}, {MTLPixelFormatBGRA8Unorm, MTLTextureType2D, 0},
-        {MTLPixelFormatB5G6R5Unorm, MTLTextureType2D, 0}, {MTLPixelFormatRGBA32Float, MTLTextureType2D, 0},
-        {MTLPixelFormatA8Unorm, MTLTextureType2D, 0},     {MTLPixelFormatRGBA8Unorm, MTLTextureTypeCube, 3},
+        {MTLPixelFormatRGBA8Unorm, MTLTextureType2D, 0},
+        {MTLPixelFormatBGRA8Unorm, MTLTextureType2D, 0},
+        {MTLPixelFormatB5G6R5Unorm, MTLTextureType2D, 0},
+        {MTLPixelFormatRGBA32Float, MTLTextureType2D, 0},
+        {MTLPixelFormatA8Unorm, MTLTextureType2D, 0},
+        {MTLPixelFormatRGBA8Unorm, MTLTextureTypeCube, 3},
     };
     for (const Row& row : rows)
     {

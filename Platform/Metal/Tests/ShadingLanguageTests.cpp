@@ -126,7 +126,7 @@ protected:
         return pixels;
     }
 
-    template <class T>
+    template<class T>
     std::shared_ptr<MTLBuffer> Buffer(const std::vector<T>& items)
     {
         return device->newBufferWithBytes(items.data(), items.size() * sizeof(T), 0);
@@ -384,17 +384,17 @@ fragment half4 f(Out i [[stage_in]]) { return half4(1.0h, 0.0h, 0.0h, 1.0h); }
     pass.stencilAttachment.loadAction = MTLLoadActionClear;
     // Left half clockwise on the screen, right half counter-clockwise.
     std::shared_ptr<MTLBuffer> halves = Buffer(std::vector<Vertex>{{-1, -1, 0, 1, 0, 0},
-                                                                    {-1, 1, 0, 1, 0, 0},
-                                                                    {0, 1, 0, 1, 0, 0},
-                                                                    {-1, -1, 0, 1, 0, 0},
-                                                                    {0, 1, 0, 1, 0, 0},
-                                                                    {0, -1, 0, 1, 0, 0},
-                                                                    {1, 1, 0, 1, 0, 0},
-                                                                    {0, 1, 0, 1, 0, 0},
-                                                                    {0, -1, 0, 1, 0, 0},
-                                                                    {1, -1, 0, 1, 0, 0},
-                                                                    {1, 1, 0, 1, 0, 0},
-                                                                    {0, -1, 0, 1, 0, 0}});
+                                                                   {-1, 1, 0, 1, 0, 0},
+                                                                   {0, 1, 0, 1, 0, 0},
+                                                                   {-1, -1, 0, 1, 0, 0},
+                                                                   {0, 1, 0, 1, 0, 0},
+                                                                   {0, -1, 0, 1, 0, 0},
+                                                                   {1, 1, 0, 1, 0, 0},
+                                                                   {0, 1, 0, 1, 0, 0},
+                                                                   {0, -1, 0, 1, 0, 0},
+                                                                   {1, -1, 0, 1, 0, 0},
+                                                                   {1, 1, 0, 1, 0, 0},
+                                                                   {0, -1, 0, 1, 0, 0}});
     std::shared_ptr<MTLBuffer> quad = Quad(0);
     Pass(pass, [&](MTLRenderCommandEncoder& e) {
         // Marking writes no colour; the second draw shows where the stencil is 1.
@@ -430,8 +430,7 @@ fragment float4 f(Out i [[stage_in]]) { return float4(1.0); }
     // 65536 vertices, so that 0xFFFF names a real one: a point below the target, which would join
     // the strip's two triangles across the middle pixel if the strip did not restart there.
     std::vector<Vertex> vertices(65536, Vertex{-9, -9, 0, 1, 0, 0});
-    const Vertex wedges[6] = {{-1, -3, 0, 1, 0, 0},    {-1, 1, 0, 1, 0, 0}, {-0.34f, 1, 0, 1, 0, 0},
-                              {0.34f, 1, 0, 1, 0, 0}, {1, 1, 0, 1, 0, 0},  {1, -3, 0, 1, 0, 0}};
+    const Vertex wedges[6] = {{-1, -3, 0, 1, 0, 0}, {-1, 1, 0, 1, 0, 0}, {-0.34f, 1, 0, 1, 0, 0}, {0.34f, 1, 0, 1, 0, 0}, {1, 1, 0, 1, 0, 0}, {1, -3, 0, 1, 0, 0}};
     std::copy(wedges, wedges + 6, vertices.begin());
     vertices[65535] = {0, -3, 0, 1, 0, 0};
     std::shared_ptr<MTLBuffer> buffer = Buffer(vertices);
@@ -709,15 +708,15 @@ TEST_F(MetalDraw, FixedFunctionFormsTranslateLinkAndDraw)
     for (size_t matrix : {0, 64, 128})
         for (size_t i = 0; i < 4; ++i)
             vertexConstants[matrix / 4 + i * 5] = 1.0f;
-    put(vertexConstants, 192, {1, 1, 0, 0});           // textureST0
-    put(vertexConstants, 256, {0, 0, 1, 1});           // fogColor: blue
-    put(vertexConstants, 272, {0, 0, 0, 0.5f});        // fogParams: half the fog everywhere
-    put(vertexConstants, 336, {1, 1, 1, 1});           // mat_diffuse
-    put(vertexConstants, 368, {1, 1, 1, 1});           // mat_shininess
-    put(vertexConstants, 400, {1, 1, 1, 1});           // light0Diffuse
-    put(vertexConstants, 528, {0, 0, 1, 0});           // light0Position: along the normal
-    put(vertexConstants, 544, {0, 0, 1, 1});           // light1Position: a black point light
-    put(fragmentConstants, 16, {0, 0, 0, 0.75f});      // textureEnvColor1
+    put(vertexConstants, 192, {1, 1, 0, 0}); // textureST0
+    put(vertexConstants, 256, {0, 0, 1, 1}); // fogColor: blue
+    put(vertexConstants, 272, {0, 0, 0, 0.5f}); // fogParams: half the fog everywhere
+    put(vertexConstants, 336, {1, 1, 1, 1}); // mat_diffuse
+    put(vertexConstants, 368, {1, 1, 1, 1}); // mat_shininess
+    put(vertexConstants, 400, {1, 1, 1, 1}); // light0Diffuse
+    put(vertexConstants, 528, {0, 0, 1, 0}); // light0Position: along the normal
+    put(vertexConstants, 544, {0, 0, 1, 1}); // light1Position: a black point light
+    put(fragmentConstants, 16, {0, 0, 0, 0.75f}); // textureEnvColor1
     std::shared_ptr<MTLBuffer> vertexBlock = Buffer(vertexConstants), fragmentBlock = Buffer(fragmentConstants);
     MTLSamplerDescriptor nearest;
     std::shared_ptr<MTLSamplerState> sampler = device->newSamplerStateWithDescriptor(nearest);
@@ -798,9 +797,9 @@ TEST_F(MetalDraw, FixedFunctionFormsTranslateLinkAndDraw)
             float u, v;
         };
         std::shared_ptr<MTLBuffer> vertices = Buffer(std::vector<UnlitVertex>{{-1, 1, 0, 1, {64, 128, 255, 255}, 0, 0},
-                                                                               {-1, -1, 0, 1, {64, 128, 255, 255}, 0, 1},
-                                                                               {1, 1, 0, 1, {64, 128, 255, 255}, 1, 0},
-                                                                               {1, -1, 0, 1, {64, 128, 255, 255}, 1, 1}});
+                                                                              {-1, -1, 0, 1, {64, 128, 255, 255}, 0, 1},
+                                                                              {1, 1, 0, 1, {64, 128, 255, 255}, 1, 0},
+                                                                              {1, -1, 0, 1, {64, 128, 255, 255}, 1, 1}});
         std::shared_ptr<MTLTexture> target = Target(2, 2);
         Pass(Cleared(target, {0, 0, 0, 0}), [&](MTLRenderCommandEncoder& e) {
             e.setRenderPipelineState(pipeline);

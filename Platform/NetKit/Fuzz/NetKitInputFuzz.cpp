@@ -99,29 +99,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t length = size - 1;
     switch (data[0] % 5)
     {
-    case 0:
-        SendDatagram(bytes, length);
-        Drain(LivePeer());
-        break;
-    case 1:
-        LivePeer().HandleRPCPacket(bytes, length, kUnassignedSystemAddress);
-        break;
-    case 2:
-    {
-        Wire::ControlFrame frame;
-        Wire::ParseControl(bytes, length, frame);
-        break;
-    }
-    case 3:
-    {
-        Wire::PingKind kind = Wire::kPing;
-        uint64_t time = 0;
-        Wire::ParsePingDatagram(bytes, length, kind, time);
-        break;
-    }
-    default:
-        ReadEveryWay(bytes, length);
-        break;
+        case 0:
+            SendDatagram(bytes, length);
+            Drain(LivePeer());
+            break;
+        case 1:
+            LivePeer().HandleRPCPacket(bytes, length, kUnassignedSystemAddress);
+            break;
+        case 2:
+        {
+            Wire::ControlFrame frame;
+            Wire::ParseControl(bytes, length, frame);
+            break;
+        }
+        case 3:
+        {
+            Wire::PingKind kind = Wire::kPing;
+            uint64_t time = 0;
+            Wire::ParsePingDatagram(bytes, length, kind, time);
+            break;
+        }
+        default:
+            ReadEveryWay(bytes, length);
+            break;
     }
     return 0;
 }

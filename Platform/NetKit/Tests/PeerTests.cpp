@@ -478,13 +478,12 @@ TEST(Peer, TheKitsOwnReportsSentAsDataAreDroppedWithALineNamingTheSender)
     ASSERT_TRUE(next);
     EXPECT_EQ(next->data, std::vector<uint8_t>(welcome, welcome + sizeof(welcome)));
     EXPECT_EQ(clientLines, std::vector<std::string>{"Dropped message 20 from " + accepted->systemAddress.ToString() +
-                                                     ": only the networking kit reports it"});
+                                                    ": only the networking kit reports it"});
 
     // Each report in turn, bare or behind a time stamp, then what passes: a short stamped packet,
     // an RPC packet, an engine message and a NAT result while no plug-in takes it.
     NatPunchthroughClient punchthrough;
-    const std::vector<std::vector<uint8_t>> dropped = {{14}, {15}, {16}, {17}, {18}, {19}, {20}, {21}, {22}, {23}, {26}, {28},
-                                                       {kIdTimestamp, 0, 0, 0, 0, 0, 0, 0, 9, 19}};
+    const std::vector<std::vector<uint8_t>> dropped = {{14}, {15}, {16}, {17}, {18}, {19}, {20}, {21}, {22}, {23}, {26}, {28}, {kIdTimestamp, 0, 0, 0, 0, 0, 0, 0, 9, 19}};
     const std::vector<std::vector<uint8_t>> passed = {{kIdTimestamp, 1}, {kIdRPC, 1, 'x', 0, 0, 0, 0}, {150, 2}, {69, 1}};
     for (const std::vector<uint8_t>& data : dropped)
         ASSERT_TRUE(client->Send(data.data(), data.size(), kHighPriority, kReliableOrdered, 0, accepted->systemAddress, false));

@@ -34,7 +34,8 @@ std::vector<uint8_t> ThreeRooms(uint32_t version = kOcclusionKitVersion)
 struct KitQuery
 {
     explicit KitQuery(const OcclusionKitData* data)
-        : objects(size_t(OcclusionKitGetObjectCount(data))), cells(size_t(OcclusionKitGetCellCount(data))),
+        : objects(size_t(OcclusionKitGetObjectCount(data))),
+          cells(size_t(OcclusionKitGetCellCount(data))),
           buffer(kOcclusionKitBufferSize)
     {
         output = OcclusionKitQueryOutput{objects.data(), 0, cells.data(), 0, buffer.data()};
@@ -91,11 +92,13 @@ TEST(OcclusionKitData, ValidationRefusesEveryDamagedBlock)
              std::memcpy(&offset, b.data() + 7 * 4, 4);
              const int32_t cell = 7;
              std::memcpy(b.data() + offset + 24, &cell, 4);
-         }, kOcclusionKitInvalid},
+         },
+         kOcclusionKitInvalid},
         {"inverted cell box", [](std::vector<uint8_t>& b) {
              const float x = 50.0f;
              std::memcpy(b.data() + sizeof(OcclusionKitHeader), &x, 4);
-         }, kOcclusionKitInvalid},
+         },
+         kOcclusionKitInvalid},
     };
     for (const Row& row : rows)
     {
@@ -153,7 +156,8 @@ TEST(OcclusionKitQuery, TheWalkPassesOnlyOpenGatesTheCameraSeesWithinTheDistance
         KitQuery query(data);
         const OcclusionKitCamera camera = RoomCamera(row.planes, row.maxDistance);
         ASSERT_EQ(OcclusionKitQueryPortals(data, &row.gates, camera, kOcclusionKitQueryObjects, 0, 1, query.output),
-                  kOcclusionKitOk) << row.name;
+                  kOcclusionKitOk)
+            << row.name;
         EXPECT_EQ(query.Objects(), row.objects) << row.name;
         // The object behind the first door shows through the buffer exactly when its room was reached.
         const bool farReached = std::count(row.objects.begin(), row.objects.end(), 1) != 0;

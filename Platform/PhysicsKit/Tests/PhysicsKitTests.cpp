@@ -254,8 +254,13 @@ TEST_F(PhysicsKitTest, MaterialValuesAreChecked)
         bool accepted;
     };
     const Row rows[] = {
-        {0.6f, 0.6f, 0.0f, true}, {0.0f, 0.0f, 1.0f, true}, {-0.1f, 0.6f, 0.0f, false}, {0.6f, nan, 0.0f, false},
-        {0.6f, 0.6f, 1.5f, false}, {inf, 0.6f, 0.0f, false}, {0.6f, 0.6f, -0.01f, false},
+        {0.6f, 0.6f, 0.0f, true},
+        {0.0f, 0.0f, 1.0f, true},
+        {-0.1f, 0.6f, 0.0f, false},
+        {0.6f, nan, 0.0f, false},
+        {0.6f, 0.6f, 1.5f, false},
+        {inf, 0.6f, 0.0f, false},
+        {0.6f, 0.6f, -0.01f, false},
     };
     for (const Row& row : rows)
     {
@@ -288,8 +293,10 @@ TEST(PhysicsKitCombine, TheHigherCombineModeWins)
         float expected;
     };
     const Row rows[] = {
-        {kCombineAverage, 0.2f, kCombineAverage, 0.6f, 0.4f}, {kCombineMin, 0.2f, kCombineAverage, 0.6f, 0.2f},
-        {kCombineAverage, 0.2f, kCombineMultiply, 0.6f, 0.12f}, {kCombineMin, 0.2f, kCombineMax, 0.6f, 0.6f},
+        {kCombineAverage, 0.2f, kCombineAverage, 0.6f, 0.4f},
+        {kCombineMin, 0.2f, kCombineAverage, 0.6f, 0.2f},
+        {kCombineAverage, 0.2f, kCombineMultiply, 0.6f, 0.12f},
+        {kCombineMin, 0.2f, kCombineMax, 0.6f, 0.6f},
         {kCombineMultiply, 0.5f, kCombineMin, 0.6f, 0.3f},
     };
     for (const Row& row : rows)

@@ -177,8 +177,7 @@ TEST(ProceduralLinkerTest, ASecondPushRenamesEveryCollidingUIDThroughTheCallback
     EXPECT_TRUE(g_Collisions.empty());
     ASSERT_EQ(kResultOk, LinkerHandlePushAssemblyMemory(handle, package.data(), package.size()));
     const std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> expected = {
-        {kCollisionOutput, 100, 103}, {kCollisionOutput, 101, 104}, {kCollisionOutput, 102, 105},
-        {kCollisionInput, 1, 4},      {kCollisionInput, 2, 5},      {kCollisionInput, 3, 6}};
+        {kCollisionOutput, 100, 103}, {kCollisionOutput, 101, 104}, {kCollisionOutput, 102, 105}, {kCollisionInput, 1, 4}, {kCollisionInput, 2, 5}, {kCollisionInput, 3, 6}};
     EXPECT_EQ(expected, g_Collisions);
 
     // The renamed copy is linked with its own UIDs: its tint input feeds its renamed output.
@@ -350,7 +349,7 @@ TEST(ProceduralRendererTest, OutputsNeedingMoreThanTheBudgetCallTheBudgetCallbac
     Linked linked({{100, Straight(100)}});
     Rendering rendering(linked.data, linked.data.size());
     uint8_t block[kHardwareResourceSize] = {};
-    uint64_t budget = 63;  // a 4 x 4 RGBA output needs 64 bytes
+    uint64_t budget = 63; // a 4 x 4 RGBA output needs 64 bytes
     memcpy(block + 72, &budget, sizeof(budget));
     ASSERT_EQ(kResultOk, RenderHandleSetHardwareResources(rendering.handle, 0, block, nullptr, 0));
     g_BudgetCalls = 0;

@@ -97,9 +97,9 @@ inline std::vector<unsigned char> MakeModule(int rows, int orders = 1, int speed
         if (sample == 0)
         {
             std::memcpy(header, "square", 6);
-            header[23] = 16;      // length in words
-            header[25] = 64;      // volume
-            header[29] = 16;      // loop length in words, from word 0
+            header[23] = 16; // length in words
+            header[25] = 64; // volume
+            header[29] = 16; // loop length in words, from word 0
         }
         bytes.insert(bytes.end(), header, header + 30);
     }
@@ -114,10 +114,10 @@ inline std::vector<unsigned char> MakeModule(int rows, int orders = 1, int speed
     unsigned char* first = cell(0, 0);
     first[0] = (unsigned char)(period >> 8);
     first[1] = (unsigned char)(period & 0xFF);
-    first[2] = 0x10 | 0x0F;  // sample 1, effect F: speed
+    first[2] = 0x10 | 0x0F; // sample 1, effect F: speed
     first[3] = (unsigned char)speed;
     unsigned char* last = cell(rows - 1, 1);
-    last[2] = 0x0D;  // pattern break
+    last[2] = 0x0D; // pattern break
     bytes.insert(bytes.end(), pattern.begin(), pattern.end());
     for (int index = 0; index < 32; ++index)
         bytes.push_back(index < 16 ? 100 : (unsigned char)(-100));

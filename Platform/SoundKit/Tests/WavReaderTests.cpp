@@ -165,15 +165,15 @@ TEST(WavReader, RandomMutationsNeverLeaveTheImage)
             size_t at = random() % image.size();
             switch (random() % 3)
             {
-            case 0:
-                image[at] = (unsigned char)random();
-                break;
-            case 1:
-                image.resize(at + 1);
-                break;
-            default:
-                image[at] = (random() & 1) != 0 ? 0xFF : 0x00;
-                break;
+                case 0:
+                    image[at] = (unsigned char)random();
+                    break;
+                case 1:
+                    image.resize(at + 1);
+                    break;
+                default:
+                    image[at] = (random() & 1) != 0 ? 0xFF : 0x00;
+                    break;
             }
         }
         WavInfo info;

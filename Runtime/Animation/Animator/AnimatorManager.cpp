@@ -168,7 +168,8 @@ void RunJobs(JobFunction function, const dynamic_array<Animator*>& animators, An
 class BindingWalk
 {
 public:
-    BindingWalk(Animator* const* animators, size_t count) : m_Animators(animators), m_Count(count) {}
+    BindingWalk(Animator* const* animators, size_t count) : m_Animators(animators),
+                                                            m_Count(count) {}
 
     // The animator at the index, bound; null when it cannot be bound or a bind destroyed it. Notes
     // in bound that a bind ran.
@@ -350,8 +351,7 @@ void UpdateAnimators(Animator* const* animators, size_t count, bool firstPass, b
     if (firstPass)
     {
         bool mainThreadMachines = false;
-        const auto prepare = [&](Animator* animator)
-        {
+        const auto prepare = [&](Animator* animator) {
             animator->PrepareEvaluation(animator->GetUpdateMode() == kUpdateRealTime ? realDeltaTime : deltaTime);
             if (!animator->GetAnimatedPoseFence().IsEmpty())
                 SyncFence(animator->GetAnimatedPoseFence());

@@ -47,7 +47,9 @@ const StateMachineBehaviourVectorDescription kNoDescription;
 } // namespace
 
 AnimatorBehaviourSender::AnimatorBehaviourSender(Animator& animator)
-    : m_Animator(&animator), m_AnimatorID(animator.GetInstanceID()), m_TableChanges(InstanceIDMap::GetChangeCount())
+    : m_Animator(&animator),
+      m_AnimatorID(animator.GetInstanceID()),
+      m_TableChanges(InstanceIDMap::GetChangeCount())
 {
 }
 

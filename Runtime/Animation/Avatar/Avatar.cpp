@@ -8,7 +8,9 @@
 
 ZOLVA_DEFINE_TRANSFER_SLOTS(Avatar)
 
-Avatar::Avatar(MemLabelId label) : NamedObject(label), m_Allocator(kBlobChunkSize), m_ObjectUsers(this, kMemDynamicArray)
+Avatar::Avatar(MemLabelId label) : NamedObject(label),
+                                   m_Allocator(kBlobChunkSize),
+                                   m_ObjectUsers(this, kMemDynamicArray)
 {
 }
 

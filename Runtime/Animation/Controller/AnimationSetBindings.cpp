@@ -163,18 +163,18 @@ bool* MaskArray(ValueArrayMask& mask, uint32_t type)
 {
     switch (type)
     {
-    case kInt32Type:
-        return mask.m_IntValues.Get();
-    case kFloatType:
-        return mask.m_FloatValues.Get();
-    case kPositionType:
-        return mask.m_PositionValues.Get();
-    case kQuaternionType:
-        return mask.m_QuaternionValues.Get();
-    case kScaleType:
-        return mask.m_ScaleValues.Get();
-    default:
-        return nullptr;
+        case kInt32Type:
+            return mask.m_IntValues.Get();
+        case kFloatType:
+            return mask.m_FloatValues.Get();
+        case kPositionType:
+            return mask.m_PositionValues.Get();
+        case kQuaternionType:
+            return mask.m_QuaternionValues.Get();
+        case kScaleType:
+            return mask.m_ScaleValues.Get();
+        default:
+            return nullptr;
     }
 }
 
@@ -437,12 +437,23 @@ void MapClipCurves(AnimationSetClip& entry, const AnimationSetClipSource& source
         int16_t* map = nullptr;
         switch (found.kind)
         {
-        case kPositionType: map = entry.m_PositionCurveMap; break;
-        case kQuaternionType: map = entry.m_RotationCurveMap; break;
-        case kScaleType: map = entry.m_ScaleCurveMap; break;
-        case kFloatType: map = entry.m_FloatCurveMap; break;
-        case kInt32Type: map = entry.m_IntCurveMap; break;
-        default: break;
+            case kPositionType:
+                map = entry.m_PositionCurveMap;
+                break;
+            case kQuaternionType:
+                map = entry.m_RotationCurveMap;
+                break;
+            case kScaleType:
+                map = entry.m_ScaleCurveMap;
+                break;
+            case kFloatType:
+                map = entry.m_FloatCurveMap;
+                break;
+            case kInt32Type:
+                map = entry.m_IntCurveMap;
+                break;
+            default:
+                break;
         }
         if (map != nullptr)
             map[found.index] = int16_t(c);
@@ -484,10 +495,18 @@ void BuildValueArray(AnimationSet* set, const ControllerConstant* constant, cons
             value.m_ID = binding.path;
             switch (binding.attribute)
             {
-            case kScaleAttribute: value.m_Type = kScaleType; break;
-            case kRotationAttribute: value.m_Type = kQuaternionType; break;
-            case kPositionAttribute: value.m_Type = kPositionType; break;
-            default: value.m_Type = kLastType; break;
+                case kScaleAttribute:
+                    value.m_Type = kScaleType;
+                    break;
+                case kRotationAttribute:
+                    value.m_Type = kQuaternionType;
+                    break;
+                case kPositionAttribute:
+                    value.m_Type = kPositionType;
+                    break;
+                default:
+                    value.m_Type = kLastType;
+                    break;
             }
             value.m_Index = value.m_Type == kLastType ? uint32_t(-1) : uint32_t(transformIndex[value.m_Type]++);
         }

@@ -36,7 +36,8 @@ const char* FindLeafFault(const torvane::ControllerConstant& constant, uint32_t 
 }
 } // namespace
 
-AnimatorController::AnimatorController(MemLabelId label) : RuntimeAnimatorController(label), m_Allocator(kBlobChunkSize)
+AnimatorController::AnimatorController(MemLabelId label) : RuntimeAnimatorController(label),
+                                                           m_Allocator(kBlobChunkSize)
 {
 }
 

@@ -21,7 +21,9 @@ const dynamic_array<PPtr<MonoBehaviour>>& NoBehaviours()
 }
 } // namespace
 
-AnimatorOverrideController::AnimatorOverrideController(MemLabelId label) : RuntimeAnimatorController(label), m_BaseLink(this), m_SetAllocator(label)
+AnimatorOverrideController::AnimatorOverrideController(MemLabelId label) : RuntimeAnimatorController(label),
+                                                                           m_BaseLink(this),
+                                                                           m_SetAllocator(label)
 {
 }
 

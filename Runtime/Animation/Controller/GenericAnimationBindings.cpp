@@ -179,7 +179,11 @@ bool DefaultsRarelyRead(const AnimationSet& set, const ControllerConstant& contr
     for (uint32_t i = 0; i < values.m_Count; ++i)
     {
         const uint32_t type = values.m_ValueArray[i].m_Type;
-        const int kind = type == kFloatType ? 0 : type == kInt32Type ? 1 : type == kPositionType ? 2 : type == kQuaternionType ? 3 : type == kScaleType ? 4 : -1;
+        const int kind = type == kFloatType ? 0 : type == kInt32Type    ? 1
+                                              : type == kPositionType   ? 2
+                                              : type == kQuaternionType ? 3
+                                              : type == kScaleType      ? 4
+                                                                        : -1;
         if (kind < 0)
             return false;
         ++counts[kind];

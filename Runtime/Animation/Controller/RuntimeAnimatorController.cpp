@@ -4,7 +4,9 @@
 #include "Runtime/ObjectModel/EngineMessages.h"
 
 RuntimeAnimatorController::RuntimeAnimatorController(MemLabelId label)
-    : NamedObject(label), m_ObjectUsers(this, kMemDynamicArray), m_ClipLinks(this, kMemDynamicArray)
+    : NamedObject(label),
+      m_ObjectUsers(this, kMemDynamicArray),
+      m_ClipLinks(this, kMemDynamicArray)
 {
 }
 

@@ -48,11 +48,11 @@ void Animator_ResetTriggerString(ScriptingObject* self, ScriptingString* name)
 void AppendAnimatorBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
-        {"ZolvaEngine.Animator::StringToHash", ScriptingInternalCallEntry<&Animator_StringToHash>()},
-        {"ZolvaEngine.Animator::get_runtimeAnimatorController", ScriptingInternalCallEntry<&Animator_get_runtimeAnimatorController>()},
-        {"ZolvaEngine.Animator::SetTriggerString", ScriptingInternalCallEntry<&Animator_SetTriggerString>()},
-        {"ZolvaEngine.Animator::ResetTriggerString", ScriptingInternalCallEntry<&Animator_ResetTriggerString>()},
-    });
+                                        {"ZolvaEngine.Animator::StringToHash", ScriptingInternalCallEntry<&Animator_StringToHash>()},
+                                        {"ZolvaEngine.Animator::get_runtimeAnimatorController", ScriptingInternalCallEntry<&Animator_get_runtimeAnimatorController>()},
+                                        {"ZolvaEngine.Animator::SetTriggerString", ScriptingInternalCallEntry<&Animator_SetTriggerString>()},
+                                        {"ZolvaEngine.Animator::ResetTriggerString", ScriptingInternalCallEntry<&Animator_ResetTriggerString>()},
+                                    });
 }
 
 void RegisterAnimatorScriptingBindings()

@@ -13,9 +13,16 @@
 
 // Only the sprite reference's type name is needed here.
 class Sprite;
-template<> struct SerializedClassName<Sprite> { static const char* Get() { return "Sprite"; } };
+template<>
+struct SerializedClassName<Sprite>
+{
+    static const char* Get() { return "Sprite"; }
+};
 
-enum { kAnimatedFieldsClassID = 297 };
+enum
+{
+    kAnimatedFieldsClassID = 297
+};
 
 // A test component with one field of each kind generic curves bind, counting the wake-ups the
 // blend sends after writing its fields.

@@ -66,19 +66,22 @@ TEST_F(AnimationClipTest, TheRangeComesFromEverySourceAndIsCachedUntilTheNextAwa
              clip.GetPositionCurves().emplace_back();
              AddKeys(clip.GetPositionCurves()[0].curve, {0.25f, 1.5f});
              clip.GetScaleCurves().emplace_back();
-         }, 0.25f, 1.5f},
+         },
+         0.25f, 1.5f},
         {"scale and float", [](AnimationClip& clip) {
              clip.GetScaleCurves().emplace_back();
              AddKeys(clip.GetScaleCurves()[0].curve, {1.0f, 3.0f});
              clip.GetFloatCurves().emplace_back();
              AddKeys(clip.GetFloatCurves()[0].curve, {-1.0f, 0.5f});
-         }, -1.0f, 3.0f},
+         },
+         -1.0f, 3.0f},
         {"object keys at 30 frames a second", [](AnimationClip& clip) {
              clip.SetSampleRate(30.0f);
              clip.GetPPtrCurves().emplace_back();
              clip.GetPPtrCurves()[0].curve.push_back(PPtrKeyframe{0.0f, {}});
              clip.GetPPtrCurves()[0].curve.push_back(PPtrKeyframe{1.0f, {}});
-         }, 0.0f, 1.0f + 1.0f / 30.0f},
+         },
+         0.0f, 1.0f + 1.0f / 30.0f},
     };
     for (const Case& c : cases)
     {

@@ -338,7 +338,8 @@ TEST_F(AnimationClipTransferTest, OlderStoredClipsAreUpgradedByTheCheckedRead)
         table->m_ValueArray.Set(torvane::ValueConstant::NewArray(clip.GetBlobAllocator(), 8, 4));
         for (int i = 0; i < 8; ++i)
         {
-            table->m_ValueArray[i].m_ID = i < 3 ? 100u : i < 7 ? 200u : 300u;
+            table->m_ValueArray[i].m_ID = i < 3 ? 100u : i < 7 ? 200u
+                                                               : 300u;
             table->m_ValueArray[i].m_TypeID = plugs[i] >= 0 ? torvane::TorvanePlugNameTable::GetHash(plugs[i]) : 12345u;
         }
     };

@@ -43,7 +43,8 @@ TEST_F(AnimationEventTest, EachParameterKindReceivesItsArgument)
              e.floatParameter = 0.5f;
              e.intParameter = 3;
              e.messageOptions = 1;
-         }, "event time=0.25 function=TakesEvent string=s float=0.5 int=3 object=null options=1 legacy=False animator=False state=- stateLength=-"},
+         },
+         "event time=0.25 function=TakesEvent string=s float=0.5 int=3 object=null options=1 legacy=False animator=False state=- stateLength=-"},
     };
     for (const Case& c : cases)
     {
@@ -126,8 +127,8 @@ TEST_F(AnimationEventTest, AParameterOfAnotherKindIsAnErrorNamingMethodAndClass)
         FireAnimationEvent(event, *m_Behaviour, nullptr, nullptr, nullptr);
         EXPECT_EQ("", Drain()) << function;
         EXPECT_NE(std::string::npos, log.Text().find(std::string("Failed to call AnimationEvent ") + function + " of class EventReceiver.\n"
-                                                     "The function must have either 0 or 1 parameters and the parameter can only be: "
-                                                     "string, float, int, enum, Object and AnimationEvent."))
+                                                                                                                "The function must have either 0 or 1 parameters and the parameter can only be: "
+                                                                                                                "string, float, int, enum, Object and AnimationEvent."))
             << log.Text();
     }
 }

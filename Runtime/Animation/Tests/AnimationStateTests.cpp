@@ -46,8 +46,7 @@ TEST_F(AnimationStateTest, TheStopTimeFollowsTheWrapModeAndTheSignOfTheSpeed)
         float speed;
         float stop;
     };
-    const Case cases[] = {{0, 1.0f, 2.0f}, {1, 1.0f, 2.0f}, {0, -1.0f, 0.0f}, {1, -0.5f, 0.0f}, {2, 1.0f, infinity},
-                          {4, 2.0f, infinity}, {8, 1.0f, infinity}, {2, -1.0f, -infinity}, {8, -1.0f, -infinity}};
+    const Case cases[] = {{0, 1.0f, 2.0f}, {1, 1.0f, 2.0f}, {0, -1.0f, 0.0f}, {1, -0.5f, 0.0f}, {2, 1.0f, infinity}, {4, 2.0f, infinity}, {8, 1.0f, infinity}, {2, -1.0f, -infinity}, {8, -1.0f, -infinity}};
     AnimationState& state = PlayingState(2.0f, 0);
     for (const Case& c : cases)
     {
@@ -144,9 +143,7 @@ TEST(AnimationStateWrap, EachModeWrapsItsOwnWay)
         float time;
         float wrapped;
     };
-    const Case cases[] = {{2, 2.0f, 0.0f},  {2, 5.0f, 1.0f}, {2, -0.5f, 1.5f}, {4, 2.0f, 2.0f}, {4, 3.0f, 1.0f}, {4, 4.5f, 0.5f},
-                          {4, -0.5f, 0.5f}, {1, 3.0f, 2.0f}, {1, -1.0f, 0.0f}, {8, 3.0f, 2.0f}, {8, -1.0f, 0.0f}, {0, 3.0f, 3.0f},
-                          {2, 1.5f, 1.5f},  {3, 7.0f, 7.0f}};
+    const Case cases[] = {{2, 2.0f, 0.0f}, {2, 5.0f, 1.0f}, {2, -0.5f, 1.5f}, {4, 2.0f, 2.0f}, {4, 3.0f, 1.0f}, {4, 4.5f, 0.5f}, {4, -0.5f, 0.5f}, {1, 3.0f, 2.0f}, {1, -1.0f, 0.0f}, {8, 3.0f, 2.0f}, {8, -1.0f, 0.0f}, {0, 3.0f, 3.0f}, {2, 1.5f, 1.5f}, {3, 7.0f, 7.0f}};
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(c.wrapped, AnimationState::WrapTime(0.0f, 2.0f, c.mode, c.time)) << c.mode << " " << c.time;
     // An empty range wraps loops and ping-pongs to its start instead of dividing by nothing.

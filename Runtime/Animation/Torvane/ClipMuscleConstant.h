@@ -133,7 +133,10 @@ struct ValueDelta
 
 struct ClipMuscleConstant
 {
-    enum { kIndexArrayCount = 134 };
+    enum
+    {
+        kIndexArrayCount = 134
+    };
 
     ClipMuscleConstant();
 

@@ -149,21 +149,21 @@ int64_t ValueCount(const ValueArray& values, uint32_t type)
 {
     switch (type)
     {
-    case kFloatType:
-        return values.m_FloatCount;
-    case kInt32Type:
-        return values.m_IntCount;
-    case kBoolType:
-    case kTriggerType:
-        return values.m_BoolCount;
-    case kPositionType:
-        return values.m_PositionCount;
-    case kQuaternionType:
-        return values.m_QuaternionCount;
-    case kScaleType:
-        return values.m_ScaleCount;
-    default:
-        return -1;
+        case kFloatType:
+            return values.m_FloatCount;
+        case kInt32Type:
+            return values.m_IntCount;
+        case kBoolType:
+        case kTriggerType:
+            return values.m_BoolCount;
+        case kPositionType:
+            return values.m_PositionCount;
+        case kQuaternionType:
+            return values.m_QuaternionCount;
+        case kScaleType:
+            return values.m_ScaleCount;
+        default:
+            return -1;
     }
 }
 } // namespace

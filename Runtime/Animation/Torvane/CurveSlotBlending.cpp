@@ -281,7 +281,8 @@ void BlendSlotVectors(const CurveBlend& blend, const CurveSlot* slots, const Cur
                                                                    : &AnimationSetClip::m_ScaleCurveMap;
     SlotSource<float4> sources[kMostCurveSlots];
     const uint32_t count = kSlots != 0 ? kSlots : blend.slots;
-    ResolveSources(slots, count, map, targets, arrays, [](const ValueArray& values) { return Vectors(values, kind); }, sources, n);
+    ResolveSources(
+        slots, count, map, targets, arrays, [](const ValueArray& values) { return Vectors(values, kind); }, sources, n);
     // Only a single slot can be taken as it is.
     const bool blended = kSlots > 1 || !blend.copy;
     const bool withDefaults = blended && blend.rest != 0.0f;
@@ -378,8 +379,9 @@ void BlendSlotScalars(const CurveBlend& blend, const CurveSlot* slots, const Cur
     const Span<const bool> layerMask = Arrays::Mask(passes);
     uint32_t n = arrays.count;
     SlotSource<T> sources[kMostCurveSlots];
-    ResolveSources(slots, blend.slots, Arrays::kCurveMap, targets, arrays, [](const ValueArray& values) { return Arrays::Values(values); },
-                   sources, n);
+    ResolveSources(
+        slots, blend.slots, Arrays::kCurveMap, targets, arrays, [](const ValueArray& values) { return Arrays::Values(values); },
+        sources, n);
     for (uint32_t i = 0; i < n; ++i)
     {
         bool any = false;

@@ -73,14 +73,16 @@ xform Scaled(const xform& x, float v)
 
 void HumanPoseFromValues(const ClipMuscleConstant& clip, const float* values, uint32_t count, HumanPose& pose)
 {
-    FillPose(clip, [&](uint32_t curve, float unbound) { return curve < count ? values[curve] : unbound; }, pose);
+    FillPose(
+        clip, [&](uint32_t curve, float unbound) { return curve < count ? values[curve] : unbound; }, pose);
 }
 
 void ClipStartHumanPose(const ClipMuscleConstant& clip, HumanPose& pose)
 {
     const ValueDelta* deltas = clip.m_ValueArrayDelta.IsNull() ? nullptr : clip.m_ValueArrayDelta.Get();
     const uint32_t count = deltas != nullptr ? clip.m_ValueArrayDeltaCount : 0;
-    FillPose(clip, [&](uint32_t curve, float unbound) { return curve < count ? deltas[curve].m_Start : unbound; }, pose);
+    FillPose(
+        clip, [&](uint32_t curve, float unbound) { return curve < count ? deltas[curve].m_Start : unbound; }, pose);
 }
 
 void HumanPoseWeight(HumanPose& destination, const HumanPose& source, float weight)

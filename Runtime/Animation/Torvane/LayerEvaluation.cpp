@@ -785,7 +785,6 @@ void StoreKeptValuesLeftInOutput(LayerEvaluationPlan& plan)
 }
 } // namespace
 
-
 namespace
 {
 // The values no layer wrote take their defaults, unless a layer already left them holding them.
@@ -840,7 +839,7 @@ void FinishMotionOutput(MotionOutput& motion, const AvatarInput& input)
     ValueArray& values = *output.m_DynamicValuesOutput;
     if (avatar != nullptr && controller != nullptr && bindings.m_Set != nullptr && controllerMemory.m_StateMachineCount != 0)
     {
-        const Evaluation e{*avatar,         bindings,        *bindings.m_Set, *controller,      input,   output, memory, controllerMemory, workspace,
+        const Evaluation e{*avatar, bindings, *bindings.m_Set, *controller, input, output, memory, controllerMemory, workspace,
                            controllerWorkspace, clipMemories, human, humanoid, rootBone, genericRoot, motion != nullptr};
         bool untouchedHoldDefaults = false;
         // Every value starts untouched; a layer 0 summed from its curves writes the whole mask.

@@ -13,7 +13,10 @@ struct alignas(16) float4
     float w = 0.0f;
 
     float4() = default;
-    constexpr float4(float xValue, float yValue, float zValue, float wValue) : x(xValue), y(yValue), z(zValue), w(wValue) {}
+    constexpr float4(float xValue, float yValue, float zValue, float wValue) : x(xValue),
+                                                                               y(yValue),
+                                                                               z(zValue),
+                                                                               w(wValue) {}
 
     static const char* GetTypeString() { return "float4"; }
     template<class TransferFunction>

@@ -83,7 +83,9 @@ class InPlaceAllocator final : public Allocator
 {
 public:
     InPlaceAllocator(void* buffer, size_t size)
-        : m_Cursor(reinterpret_cast<uintptr_t>(buffer)), m_Start(reinterpret_cast<uintptr_t>(buffer)), m_Size(size)
+        : m_Cursor(reinterpret_cast<uintptr_t>(buffer)),
+          m_Start(reinterpret_cast<uintptr_t>(buffer)),
+          m_Size(size)
     {
     }
 

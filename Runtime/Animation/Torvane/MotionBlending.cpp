@@ -160,7 +160,7 @@ void MotionOutputBlend(MotionOutput& destination, const MotionOutput* const* sou
 {
     destination.m_Velocity = float4();
     destination.m_AngularVelocity = float4();
-    xform* transforms[] = {&destination.m_MotionX,  &destination.m_MotionStartX,  &destination.m_MotionStopX,
+    xform* transforms[] = {&destination.m_MotionX, &destination.m_MotionStartX, &destination.m_MotionStopX,
                            &destination.m_PrevRootX, &destination.m_PrevLeftFootX, &destination.m_PrevRightFootX};
     for (xform* x : transforms)
         *x = EmptyAccumulator();

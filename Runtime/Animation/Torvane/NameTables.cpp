@@ -61,7 +61,7 @@ void SetBindingName(int slot, const char* first, const char* second = "", const 
 }
 
 const char* const kRootNames[] = {"MotionT.x", "MotionT.y", "MotionT.z", "MotionQ.x", "MotionQ.y", "MotionQ.z", "MotionQ.w",
-                                  "RootT.x",   "RootT.y",   "RootT.z",   "RootQ.x",   "RootQ.y",   "RootQ.z",   "RootQ.w"};
+                                  "RootT.x", "RootT.y", "RootT.z", "RootQ.x", "RootQ.y", "RootQ.z", "RootQ.w"};
 
 // The IK goals with their limb chains (goal, upper, lower, end bone); only the goal bone names curves.
 const int kGoalChains[4][4] = {{5, 1, 3, 5}, {6, 2, 4, 6}, {17, 13, 15, 17}, {18, 14, 16, 18}};

@@ -21,27 +21,27 @@ ValueCounts CountValues(const ValueArrayConstant& constant)
     {
         switch (constant.m_ValueArray[i].m_Type)
         {
-        case kBoolType:
-        case kTriggerType:
-            ++counts.kinds[0];
-            break;
-        case kInt32Type:
-            ++counts.kinds[1];
-            break;
-        case kFloatType:
-            ++counts.kinds[2];
-            break;
-        case kPositionType:
-            ++counts.kinds[3];
-            break;
-        case kQuaternionType:
-            ++counts.kinds[4];
-            break;
-        case kScaleType:
-            ++counts.kinds[5];
-            break;
-        default:
-            break;
+            case kBoolType:
+            case kTriggerType:
+                ++counts.kinds[0];
+                break;
+            case kInt32Type:
+                ++counts.kinds[1];
+                break;
+            case kFloatType:
+                ++counts.kinds[2];
+                break;
+            case kPositionType:
+                ++counts.kinds[3];
+                break;
+            case kQuaternionType:
+                ++counts.kinds[4];
+                break;
+            case kScaleType:
+                ++counts.kinds[5];
+                break;
+            default:
+                break;
         }
     }
     return counts;

@@ -46,7 +46,6 @@ float4 ScaledTurn(const float4& q, float w)
     return QuatNormalize(float4(w * q.x, w * q.y, w * q.z, q.w));
 }
 
-
 // The mask arrays in the order ints, floats, positions, quaternions, scales.
 struct MaskArrays
 {
@@ -214,7 +213,6 @@ void AccumulateVectors(const CurveBlend& blend, bool first, float weight, const 
     }
 }
 
-
 // The finished value of a kind: kept where any slot wrote, shown where the layer mask passes.
 template<class T, class Finish>
 void FinishValues(bool anyWrote, Span<const T> sums, Span<const T> defaults, Span<const bool> layerMask, Span<T> output, Span<T> kept,
@@ -276,8 +274,8 @@ void MaskInvert(ValueArrayMask& mask)
 
 bool MaskPassesAll(const ValueArrayMask& mask)
 {
-    const Span<const bool> arrays[] = {Read(mask.m_BoolValues, mask.m_BoolCount),         Read(mask.m_IntValues, mask.m_IntCount),
-                                       Read(mask.m_FloatValues, mask.m_FloatCount),       Read(mask.m_PositionValues, mask.m_PositionCount),
+    const Span<const bool> arrays[] = {Read(mask.m_BoolValues, mask.m_BoolCount), Read(mask.m_IntValues, mask.m_IntCount),
+                                       Read(mask.m_FloatValues, mask.m_FloatCount), Read(mask.m_PositionValues, mask.m_PositionCount),
                                        Read(mask.m_QuaternionValues, mask.m_QuaternionCount), Read(mask.m_ScaleValues, mask.m_ScaleCount)};
     return std::all_of(std::begin(arrays), std::end(arrays),
                        [](const Span<const bool>& bytes) { return std::all_of(bytes.data, bytes.data + bytes.count, [](bool b) { return b; }); });
@@ -692,26 +690,27 @@ void WriteCurveDrivenParameters(const AnimationSet& set, const ValueArrayConstan
         };
         switch (to.m_Type)
         {
-        case kFloatType:
-            copy(Write(parameterValues.m_FloatValues, parameterValues.m_FloatCount), Read(output.m_FloatValues, output.m_FloatCount));
-            break;
-        case kInt32Type:
-            copy(Write(parameterValues.m_IntValues, parameterValues.m_IntCount), Read(output.m_IntValues, output.m_IntCount));
-            break;
-        case kBoolType:
-        case kTriggerType:
-            copy(Write(parameterValues.m_BoolValues, parameterValues.m_BoolCount), Read(output.m_BoolValues, output.m_BoolCount));
-            break;
-        case kPositionType:
-        case kQuaternionType:
-        case kScaleType:
-        {
-            const VectorKind kind = to.m_Type == kPositionType ? kPositions : to.m_Type == kQuaternionType ? kQuaternions : kScales;
-            copy(Vectors(parameterValues, kind), Vectors(output, kind));
-            break;
-        }
-        default:
-            break;
+            case kFloatType:
+                copy(Write(parameterValues.m_FloatValues, parameterValues.m_FloatCount), Read(output.m_FloatValues, output.m_FloatCount));
+                break;
+            case kInt32Type:
+                copy(Write(parameterValues.m_IntValues, parameterValues.m_IntCount), Read(output.m_IntValues, output.m_IntCount));
+                break;
+            case kBoolType:
+            case kTriggerType:
+                copy(Write(parameterValues.m_BoolValues, parameterValues.m_BoolCount), Read(output.m_BoolValues, output.m_BoolCount));
+                break;
+            case kPositionType:
+            case kQuaternionType:
+            case kScaleType:
+            {
+                const VectorKind kind = to.m_Type == kPositionType ? kPositions : to.m_Type == kQuaternionType ? kQuaternions
+                                                                                                               : kScales;
+                copy(Vectors(parameterValues, kind), Vectors(output, kind));
+                break;
+            }
+            default:
+                break;
         }
     }
 }

@@ -68,12 +68,12 @@ inline Span<float4> Vectors(ValueArray& values, VectorKind kind)
 {
     switch (kind)
     {
-    case kPositions:
-        return Write(values.m_PositionValues, values.m_PositionCount);
-    case kQuaternions:
-        return Write(values.m_QuaternionValues, values.m_QuaternionCount);
-    default:
-        return Write(values.m_ScaleValues, values.m_ScaleCount);
+        case kPositions:
+            return Write(values.m_PositionValues, values.m_PositionCount);
+        case kQuaternions:
+            return Write(values.m_QuaternionValues, values.m_QuaternionCount);
+        default:
+            return Write(values.m_ScaleValues, values.m_ScaleCount);
     }
 }
 
@@ -81,31 +81,32 @@ inline Span<const float4> Vectors(const ValueArray& values, VectorKind kind)
 {
     switch (kind)
     {
-    case kPositions:
-        return Read(values.m_PositionValues, values.m_PositionCount);
-    case kQuaternions:
-        return Read(values.m_QuaternionValues, values.m_QuaternionCount);
-    default:
-        return Read(values.m_ScaleValues, values.m_ScaleCount);
+        case kPositions:
+            return Read(values.m_PositionValues, values.m_PositionCount);
+        case kQuaternions:
+            return Read(values.m_QuaternionValues, values.m_QuaternionCount);
+        default:
+            return Read(values.m_ScaleValues, values.m_ScaleCount);
     }
 }
 
 // Passes resolve a kind's other arrays only when the array they write has values of it.
 inline uint32_t VectorCount(const ValueArray& values, VectorKind kind)
 {
-    return kind == kPositions ? values.m_PositionCount : kind == kQuaternions ? values.m_QuaternionCount : values.m_ScaleCount;
+    return kind == kPositions ? values.m_PositionCount : kind == kQuaternions ? values.m_QuaternionCount
+                                                                              : values.m_ScaleCount;
 }
 
 inline Span<bool> VectorMask(ValueArrayMask& mask, VectorKind kind)
 {
     switch (kind)
     {
-    case kPositions:
-        return Write(mask.m_PositionValues, mask.m_PositionCount);
-    case kQuaternions:
-        return Write(mask.m_QuaternionValues, mask.m_QuaternionCount);
-    default:
-        return Write(mask.m_ScaleValues, mask.m_ScaleCount);
+        case kPositions:
+            return Write(mask.m_PositionValues, mask.m_PositionCount);
+        case kQuaternions:
+            return Write(mask.m_QuaternionValues, mask.m_QuaternionCount);
+        default:
+            return Write(mask.m_ScaleValues, mask.m_ScaleCount);
     }
 }
 
@@ -113,12 +114,12 @@ inline Span<const bool> VectorMask(const ValueArrayMask& mask, VectorKind kind)
 {
     switch (kind)
     {
-    case kPositions:
-        return Read(mask.m_PositionValues, mask.m_PositionCount);
-    case kQuaternions:
-        return Read(mask.m_QuaternionValues, mask.m_QuaternionCount);
-    default:
-        return Read(mask.m_ScaleValues, mask.m_ScaleCount);
+        case kPositions:
+            return Read(mask.m_PositionValues, mask.m_PositionCount);
+        case kQuaternions:
+            return Read(mask.m_QuaternionValues, mask.m_QuaternionCount);
+        default:
+            return Read(mask.m_ScaleValues, mask.m_ScaleCount);
     }
 }
 

@@ -13,7 +13,8 @@
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Runtime/Serialization/TransferSlots.h"
 
-AudioMixer::AudioMixer(MemLabelId label) : NamedObject(label), m_Allocator(label)
+AudioMixer::AudioMixer(MemLabelId label) : NamedObject(label),
+                                           m_Allocator(label)
 {
 }
 

@@ -10,7 +10,10 @@
 #include "Runtime/ObjectModel/TransferSlots.h"
 
 struct AudioMixerRuntime;
-namespace SoundKit { class ChannelGroup; }
+namespace SoundKit
+{
+class ChannelGroup;
+}
 
 enum
 {

@@ -12,7 +12,11 @@
 
 #include "Runtime/Audio/AudioEffectDefinition.h"
 
-namespace SoundKit { class DSP; class DSPConnection; }
+namespace SoundKit
+{
+class DSP;
+class DSPConnection;
+}
 
 // One per group and kind (embedded and VU), owned by the mixer runtime.
 struct MixerFaderState

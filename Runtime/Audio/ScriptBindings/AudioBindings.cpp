@@ -94,7 +94,6 @@ void AudioSource_set_mute(ScriptingObject* self, ScriptingBool value)
     ScriptingObjectToEngineObject<AudioSource>(self).SetMute(value != 0);
 }
 
-
 } // namespace
 
 void InvokeAudioSettingsConfigurationChanged(bool deviceWasChanged)
@@ -108,18 +107,18 @@ void InvokeAudioSettingsConfigurationChanged(bool deviceWasChanged)
 void AppendAudioBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
-        { "ZolvaEngine.AudioClip::get_length", ScriptingInternalCallEntry<&AudioClip_get_length>() },
-        { "ZolvaEngine.AudioSource::get_volume", ScriptingInternalCallEntry<&AudioSource_get_volume>() },
-        { "ZolvaEngine.AudioSource::set_volume", ScriptingInternalCallEntry<&AudioSource_set_volume>() },
-        { "ZolvaEngine.AudioSource::get_pitch", ScriptingInternalCallEntry<&AudioSource_get_pitch>() },
-        { "ZolvaEngine.AudioSource::set_pitch", ScriptingInternalCallEntry<&AudioSource_set_pitch>() },
-        { "ZolvaEngine.AudioSource::get_clip", ScriptingInternalCallEntry<&AudioSource_get_clip>() },
-        { "ZolvaEngine.AudioSource::set_clip", ScriptingInternalCallEntry<&AudioSource_set_clip>() },
-        { "ZolvaEngine.AudioSource::Play", ScriptingInternalCallEntry<&AudioSource_Play>() },
-        { "ZolvaEngine.AudioSource::PlayOneShot", ScriptingInternalCallEntry<&AudioSource_PlayOneShot>() },
-        { "ZolvaEngine.AudioSource::set_playOnAwake", ScriptingInternalCallEntry<&AudioSource_set_playOnAwake>() },
-        { "ZolvaEngine.AudioSource::set_mute", ScriptingInternalCallEntry<&AudioSource_set_mute>() },
-    });
+                                        {"ZolvaEngine.AudioClip::get_length", ScriptingInternalCallEntry<&AudioClip_get_length>()},
+                                        {"ZolvaEngine.AudioSource::get_volume", ScriptingInternalCallEntry<&AudioSource_get_volume>()},
+                                        {"ZolvaEngine.AudioSource::set_volume", ScriptingInternalCallEntry<&AudioSource_set_volume>()},
+                                        {"ZolvaEngine.AudioSource::get_pitch", ScriptingInternalCallEntry<&AudioSource_get_pitch>()},
+                                        {"ZolvaEngine.AudioSource::set_pitch", ScriptingInternalCallEntry<&AudioSource_set_pitch>()},
+                                        {"ZolvaEngine.AudioSource::get_clip", ScriptingInternalCallEntry<&AudioSource_get_clip>()},
+                                        {"ZolvaEngine.AudioSource::set_clip", ScriptingInternalCallEntry<&AudioSource_set_clip>()},
+                                        {"ZolvaEngine.AudioSource::Play", ScriptingInternalCallEntry<&AudioSource_Play>()},
+                                        {"ZolvaEngine.AudioSource::PlayOneShot", ScriptingInternalCallEntry<&AudioSource_PlayOneShot>()},
+                                        {"ZolvaEngine.AudioSource::set_playOnAwake", ScriptingInternalCallEntry<&AudioSource_set_playOnAwake>()},
+                                        {"ZolvaEngine.AudioSource::set_mute", ScriptingInternalCallEntry<&AudioSource_set_mute>()},
+                                    });
 }
 
 void RegisterAudioScriptingBindings()

@@ -337,9 +337,7 @@ TEST(AudioClipExtensions, TypesByLowerCasedExtension)
         int type;
         bool supported;
     };
-    const Row rows[] = {{"ogg", 14, false}, {"mp2", 13, true}, {"mp3", 13, true}, {"wav", 20, true}, {"it", 10, true},
-                        {"xm", 21, true},   {"s3m", 17, true}, {"mod", 12, true}, {"aiff", 0, false}, {"MP3", 0, false},
-                        {"", 0, false}};
+    const Row rows[] = {{"ogg", 14, false}, {"mp2", 13, true}, {"mp3", 13, true}, {"wav", 20, true}, {"it", 10, true}, {"xm", 21, true}, {"s3m", 17, true}, {"mod", 12, true}, {"aiff", 0, false}, {"MP3", 0, false}, {"", 0, false}};
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.extension);

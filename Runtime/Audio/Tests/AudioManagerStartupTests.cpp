@@ -155,8 +155,7 @@ TEST_F(AudioManagerTest, FailureReportsCarryTheCallAndTheKitText)
         Result injected;
         const char* kitText;
     };
-    const Row rows[] = {{kResultInvalidHandle, "The handle is not valid."}, {Result(95), "The output buffer underran."},
-                        {Result(96), "Unknown error."}, {Result(1000), "Unknown error."}};
+    const Row rows[] = {{kResultInvalidHandle, "The handle is not valid."}, {Result(95), "The output buffer underran."}, {Result(96), "Unknown error."}, {Result(1000), "Unknown error."}};
     for (const Row& row : rows)
     {
         TearDown();

@@ -18,8 +18,7 @@ TEST_F(AudioManagerTest, ThePausedTotalCountsTheFramesRenderedWhileEitherFlagWas
         bool paused;
     };
     // -1 leaves a flag as it is.
-    const Step steps[] = {{-1, -1, 100, false}, {1, -1, 200, true}, {-1, 1, 300, true}, {1, -1, 50, true},
-                          {0, -1, 70, true},    {-1, 0, 400, false}, {0, 0, 10, false}, {-1, 1, 25, true}, {-1, 0, 5, false}};
+    const Step steps[] = {{-1, -1, 100, false}, {1, -1, 200, true}, {-1, 1, 300, true}, {1, -1, 50, true}, {0, -1, 70, true}, {-1, 0, 400, false}, {0, 0, 10, false}, {-1, 1, 25, true}, {-1, 0, 5, false}};
     uint64_t expected = 0;
     for (const Step& step : steps)
     {
@@ -97,7 +96,6 @@ TEST_F(AudioManagerTest, ADeviceListChangeNotifiesAtTheNextUpdate)
     EXPECT_NE(m_Manager->GetChannelGroup_FX_UseVolume(), nullptr);
     EXPECT_EQ(g_Notified, 2);
     EXPECT_TRUE(g_DeviceChanged);
-
 }
 
 TEST_F(AudioManagerTest, UpdateStampsTheTickStateFlags)

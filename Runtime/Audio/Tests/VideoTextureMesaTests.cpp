@@ -60,6 +60,5 @@ TEST(VideoTextureMesaTest, UploadedFrameReadsBackWithItsEdgeColumn)
         EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().gl.glGetError());
         texture.CleanupBeforeDestroy();
     }
-
 }
 } // namespace

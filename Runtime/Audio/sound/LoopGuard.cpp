@@ -16,7 +16,8 @@ double NowSeconds()
 }
 } // namespace
 
-LoopGuard::LoopGuard(const char* source) : m_Source(source), m_Start(NowSeconds())
+LoopGuard::LoopGuard(const char* source) : m_Source(source),
+                                           m_Start(NowSeconds())
 {
 }
 

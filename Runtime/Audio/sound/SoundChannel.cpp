@@ -36,7 +36,9 @@ bool Buffer(SoundChannelInstance& channel, uint32_t marks)
 } // namespace
 
 SoundChannelInstance::SoundChannelInstance(const SoundHandle& sound, bool paused)
-    : m_UserData(SoundUserDataGeneric::Make(this)), m_Sound(sound), m_Paused(paused)
+    : m_UserData(SoundUserDataGeneric::Make(this)),
+      m_Sound(sound),
+      m_Paused(paused)
 {
     m_Weak = WeakPtr<SoundChannelInstance>::CreateSharedData(this);
     GetSoundManager()->m_Channels.push_back(m_ManagerNode);

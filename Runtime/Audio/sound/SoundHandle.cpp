@@ -18,7 +18,11 @@ const char* SoundUserDataGeneric::GetUserDataString<SoundHandleInstance>()
 }
 
 SoundHandleInstance::SoundHandleInstance(SoundManager& manager, unsigned mode, uint32_t flags, InstanceID clip)
-    : m_Manager(manager), m_UserData(SoundUserDataGeneric::Make(this)), m_Mode(mode), m_ClipInstanceID(clip), m_Flags(flags)
+    : m_Manager(manager),
+      m_UserData(SoundUserDataGeneric::Make(this)),
+      m_Mode(mode),
+      m_ClipInstanceID(clip),
+      m_Flags(flags)
 {
     m_Clip = Object::IDToPointer(clip, 0);
     m_Weak = WeakPtr<SoundHandleInstance>::CreateSharedData(this);

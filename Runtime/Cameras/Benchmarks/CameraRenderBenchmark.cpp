@@ -94,7 +94,7 @@ public:
             GameObject* gameObject = CreateGameObjectWithTransform("Sprite");
             m_Objects.push_back(gameObject);
             gameObject->GetTransform()->SetPosition(Vector3f((next() * 2.0f - 1.0f) * 300.0f,
-                                                                       (next() * 2.0f - 1.0f) * 450.0f, 0.0f));
+                                                             (next() * 2.0f - 1.0f) * 450.0f, 0.0f));
             gameObject->GetTransform()->SetLocalScale(Vector3f(32.0f, 32.0f, 1.0f));
             auto* renderer = static_cast<SpriteRenderer*>(AddComponent(*gameObject, kSpriteRendererClassID, nullptr, &error));
             renderer->SetMaterial(m_Material, 0);
@@ -197,7 +197,8 @@ void RunCameraScene(benchmark::State& state, Draw draw)
     {
         CameraSpriteScene sprites;
         if (sprites.Create())
-            RunSceneFrames(state, scene, [&] { draw(sprites, scene); }, false);
+            RunSceneFrames(
+                state, scene, [&] { draw(sprites, scene); }, false);
         else
             state.SkipWithError("the sprite shader did not build");
         sprites.Destroy();

@@ -42,7 +42,9 @@ struct CullingScene
     std::vector<int32_t> visible;
     SceneCullParams params;
 
-    CullingScene() : nodes(kRendererCount), bounds(kRendererCount), visible(kRendererCount)
+    CullingScene() : nodes(kRendererCount),
+                     bounds(kRendererCount),
+                     visible(kRendererCount)
     {
         uint32_t seed = 12345;
         auto next = [&seed] {
@@ -57,7 +59,7 @@ struct CullingScene
         }
         const Plane planes[6] = {Plane(Vector3f(0.7071f, 0, 0.7071f), 0.0f), Plane(Vector3f(-0.7071f, 0, 0.7071f), 0.0f),
                                  Plane(Vector3f(0, 0.7071f, 0.7071f), 0.0f), Plane(Vector3f(0, -0.7071f, 0.7071f), 0.0f),
-                                 Plane(Vector3f(0, 0, 1), -0.3f),            Plane(Vector3f(0, 0, -1), 300.0f)};
+                                 Plane(Vector3f(0, 0, 1), -0.3f), Plane(Vector3f(0, 0, -1), 300.0f)};
         SetCullingPlanes(params, planes, 6);
         params.cullingMask = ~(1u << 7);
         params.layerCullMode = kLayerCullSpherical;

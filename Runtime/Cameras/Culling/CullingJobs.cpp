@@ -233,15 +233,15 @@ bool IsWithinLayerCullDistance(const SceneNode& node, const AABB& bounds, const 
     const float distance = params.layerCullDistances[node.layer & 31];
     switch (params.layerCullMode)
     {
-    case kLayerCullSpherical:
-        return distance == 0.0f || SqrMagnitude(bounds.m_Center - params.cameraPosition) <= distance * distance;
-    case kLayerCullPlanar:
-    {
-        const Plane plane(params.cullingPlanes[kFarCullingPlane].normal, distance);
-        return IntersectAABBPlaneBounds(bounds, &plane, 1);
-    }
-    default:
-        return true;
+        case kLayerCullSpherical:
+            return distance == 0.0f || SqrMagnitude(bounds.m_Center - params.cameraPosition) <= distance * distance;
+        case kLayerCullPlanar:
+        {
+            const Plane plane(params.cullingPlanes[kFarCullingPlane].normal, distance);
+            return IntersectAABBPlaneBounds(bounds, &plane, 1);
+        }
+        default:
+            return true;
     }
 }
 

@@ -16,11 +16,11 @@ class OcclusionQuery;
 // The renderer lists a cull walks, by index.
 enum RendererListIndex
 {
-    kStaticRenderers = 0,        // the renderer scene's static range (renderers of the occlusion data)
-    kDynamicRenderers = 1,       // the rest of the renderer scene
+    kStaticRenderers = 0, // the renderer scene's static range (renderers of the occlusion data)
+    kDynamicRenderers = 1, // the rest of the renderer scene
     kSceneIntermediateRenderers = 2,
     kCameraIntermediateRenderers = 3,
-    kTreeRenderers = 4,          // trees of visible terrains; empty without a terrain module
+    kTreeRenderers = 4, // trees of visible terrains; empty without a terrain module
     kRendererListCount = 5
 };
 
@@ -54,11 +54,16 @@ using CustomCullFunction = void (*)(const SceneNode* nodes, const AABB* bounds, 
 enum LayerCullMode
 {
     kLayerCullNone = 0,
-    kLayerCullPlanar = 1,    // a far-plane parallel plane at each layer's distance
-    kLayerCullSpherical = 2  // distance from the camera position
+    kLayerCullPlanar = 1, // a far-plane parallel plane at each layer's distance
+    kLayerCullSpherical = 2 // distance from the camera position
 };
 
-enum { kMaxCullingPlanes = 10, kFarCullingPlane = 5, kLayerCount = 32 };
+enum
+{
+    kMaxCullingPlanes = 10,
+    kFarCullingPlane = 5,
+    kLayerCount = 32
+};
 
 // One camera's culling parameters: what the culling jobs read, and what the cull drivers tell the
 // light culling. The camera fills it; nothing here owns memory.

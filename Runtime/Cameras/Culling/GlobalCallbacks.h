@@ -18,7 +18,10 @@ class CallbackArray
 {
 public:
     using Function = void (*)(Args...);
-    enum { kSlotCount = 24 };
+    enum
+    {
+        kSlotCount = 24
+    };
 
     void Register(Function function)
     {

@@ -4,14 +4,20 @@
 #include "Runtime/ObjectModel/Component.h"
 #include "Runtime/ObjectModel/TransferSlots.h"
 
-enum { kOcclusionAreaClassID = 192 };
+enum
+{
+    kOcclusionAreaClassID = 192
+};
 
 // A box of the scene where the camera may be when occlusion data is baked. At run time it is data
 // only: nothing reads it.
 class OcclusionArea : public Component
 {
 public:
-    enum { kClassID = kOcclusionAreaClassID };
+    enum
+    {
+        kClassID = kOcclusionAreaClassID
+    };
 
     explicit OcclusionArea(MemLabelId label);
     ~OcclusionArea() override;

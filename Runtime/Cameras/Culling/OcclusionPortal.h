@@ -4,7 +4,10 @@
 #include "Runtime/ObjectModel/Component.h"
 #include "Runtime/ObjectModel/TransferSlots.h"
 
-enum { kOcclusionPortalClassID = 41 };
+enum
+{
+    kOcclusionPortalClassID = 41
+};
 
 // A doorway of the baked occlusion data that opens and closes at run time. The occlusion module
 // binds it to one gate of the loaded data when the renderer scene rebuilds its static range; a
@@ -13,7 +16,10 @@ enum { kOcclusionPortalClassID = 41 };
 class OcclusionPortal : public Component
 {
 public:
-    enum { kClassID = kOcclusionPortalClassID };
+    enum
+    {
+        kClassID = kOcclusionPortalClassID
+    };
 
     explicit OcclusionPortal(MemLabelId label);
     ~OcclusionPortal() override;

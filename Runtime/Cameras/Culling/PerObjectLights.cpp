@@ -118,7 +118,8 @@ enum LightGroup
 class LightCandidates
 {
 public:
-    explicit LightCandidates(const ActiveLights& active) : m_Lights(active.lights.data()), m_Indices(kMemTempJobAlloc)
+    explicit LightCandidates(const ActiveLights& active) : m_Lights(active.lights.data()),
+                                                           m_Indices(kMemTempJobAlloc)
     {
         m_GroupEnds[kGroupDirectional] = active.numDirLights;
         m_GroupEnds[kGroupSpot] = m_GroupEnds[kGroupDirectional] + active.numSpotLights;

@@ -126,11 +126,11 @@ const HookTable<LightingHooks>& GetLightingHookTable()
 }
 
 CameraCullData::CameraCullData()
-    : visibleNodes(kMemCulling)
-    , willRenderRenderers(kMemCulling)
-    , objectLights(kMemCulling)
-    , objectLightOffsets(kMemCulling)
-    , lodData(kMemCulling)
+    : visibleNodes(kMemCulling),
+      willRenderRenderers(kMemCulling),
+      objectLights(kMemCulling),
+      objectLightOffsets(kMemCulling),
+      lodData(kMemCulling)
 {
     for (dynamic_array<int32_t>& indices : visibleIndices)
         indices.set_memory_label(kMemCulling);

@@ -52,18 +52,18 @@ FlareImageRect GetFlareImageRect(int layout, uint32_t index, const Vector2f& hal
         // The large and medium images lie on the texture's left and top edges: no inset there.
         switch (index)
         {
-        case 0:
-            return {0.0f, 1.0f - hx, 0.0f, 0.5f - hy};
-        case 1:
-            return {0.0f, 0.5f - hx, 0.5f, 0.75f - hy};
-        case 2:
-            return {0.0f, 0.5f - hx, 0.75f, 1.0f - hy};
-        default:
-        {
-            const float c = float((index - 3) % 2), r = float((index - 3) / 2);
-            return {0.5f + 0.25f * c + hx, 0.5f + 0.25f * (c + 1.0f) - hx, 0.5f + 0.125f * r + hy,
-                    0.5f + 0.125f * (r + 1.0f) - hy};
-        }
+            case 0:
+                return {0.0f, 1.0f - hx, 0.0f, 0.5f - hy};
+            case 1:
+                return {0.0f, 0.5f - hx, 0.5f, 0.75f - hy};
+            case 2:
+                return {0.0f, 0.5f - hx, 0.75f, 1.0f - hy};
+            default:
+            {
+                const float c = float((index - 3) % 2), r = float((index - 3) / 2);
+                return {0.5f + 0.25f * c + hx, 0.5f + 0.25f * (c + 1.0f) - hx, 0.5f + 0.125f * r + hy,
+                        0.5f + 0.125f * (r + 1.0f) - hy};
+            }
         }
     }
     // Wide enough that no stored layout overflows.
@@ -197,7 +197,7 @@ void Flare::Render(const Vector3f& p, const FlareSlot& slot, const ChannelAssign
         return;
     const LightingHooks& hooks = GetLightingHooks();
     const float fog = m_UseFog ? hooks.computeFogFactorExp2(p.z)
-                          : 0.0f;
+                               : 0.0f;
     BuildVertices(p, slot.color, intensity, fog, GetActiveColorSpace() == 1, static_cast<FlareVertex*>(memory));
     vbo->ReleaseChunk(vertexCount, 0);
     VertexFormat* format = s_FlareVertexFormat.Get();

@@ -14,7 +14,10 @@ class Texture;
 struct ChannelAssigns;
 struct FlareSlot;
 
-enum { kFlareClassID = 121 };
+enum
+{
+    kFlareClassID = 121
+};
 
 // One sprite of a flare: an image of the flare texture placed along the line from the light
 // through the screen centre.
@@ -73,7 +76,10 @@ FlareImageRect GetFlareImageRect(int layout, uint32_t index, const Vector2f& hal
 class Flare : public NamedObject
 {
 public:
-    enum { kClassID = kFlareClassID };
+    enum
+    {
+        kClassID = kFlareClassID
+    };
 
     explicit Flare(MemLabelId label);
     ~Flare() override;

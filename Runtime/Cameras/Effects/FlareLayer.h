@@ -11,7 +11,10 @@ class Camera;
 class FlareLayer : public Behaviour
 {
 public:
-    enum { kClassID = kFlareLayerClassID };
+    enum
+    {
+        kClassID = kFlareLayerClassID
+    };
 
     explicit FlareLayer(MemLabelId label);
     ~FlareLayer() override;

@@ -7,7 +7,10 @@
 
 struct MessageArgument;
 
-enum { kHaloLayerClassID = 125 };
+enum
+{
+    kHaloLayerClassID = 125
+};
 
 // A glow around its game object's position. Owns an entry of the scene's halo manager from
 // enable to disable (none while the scene has no halo manager); transform changes and awakes
@@ -15,7 +18,10 @@ enum { kHaloLayerClassID = 125 };
 class Halo : public Behaviour
 {
 public:
-    enum { kClassID = kHaloClassID };
+    enum
+    {
+        kClassID = kHaloClassID
+    };
 
     explicit Halo(MemLabelId label);
     ~Halo() override;
@@ -62,7 +68,10 @@ private:
 class HaloLayer : public Behaviour
 {
 public:
-    enum { kClassID = kHaloLayerClassID };
+    enum
+    {
+        kClassID = kHaloLayerClassID
+    };
 
     explicit HaloLayer(MemLabelId label) : Behaviour(label) {}
     ~HaloLayer() override;

@@ -44,8 +44,7 @@ int WriteHaloStrips(const HaloEntry* entries, int count, const Matrix4x4f& world
                     bool linearColorSpace, FlareVertex* out)
 {
     // The rim around the centre, each point with its texture coordinate, closing on the first.
-    static const float kRim[9][4] = {{-1, 0, 0, 0.5f}, {-1, -1, 0, 0}, {0, -1, 0.5f, 0}, {1, -1, 1, 0},  {1, 0, 1, 0.5f},
-                                     {1, 1, 1, 1},     {0, 1, 0.5f, 1}, {-1, 1, 0, 1},    {-1, 0, 0, 0.5f}};
+    static const float kRim[9][4] = {{-1, 0, 0, 0.5f}, {-1, -1, 0, 0}, {0, -1, 0.5f, 0}, {1, -1, 1, 0}, {1, 0, 1, 0.5f}, {1, 1, 1, 1}, {0, 1, 0.5f, 1}, {-1, 1, 0, 1}, {-1, 0, 0, 0.5f}};
     int written = 0;
     for (int i = 0; i < count; ++i)
     {

@@ -13,7 +13,10 @@ class Material;
 class Matrix4x4f;
 struct FlareVertex;
 
-enum { kHaloManagerClassID = 127 };
+enum
+{
+    kHaloManagerClassID = 127
+};
 
 // One halo: a glow of a size around a world position, seen by cameras whose culling mask holds its
 // layer bit.
@@ -32,9 +35,17 @@ struct HaloEntry
 class HaloManager : public LevelGameManager, public Renderable
 {
 public:
-    enum { kClassID = kHaloManagerClassID, kRenderQueue = 3000 };
+    enum
+    {
+        kClassID = kHaloManagerClassID,
+        kRenderQueue = 3000
+    };
     // Halos drawn per camera at most: their strips fill one 16-bit indexed chunk.
-    enum { kMaxHalos = 3120, kVerticesPerHalo = 21 };
+    enum
+    {
+        kMaxHalos = 3120,
+        kVerticesPerHalo = 21
+    };
 
     explicit HaloManager(MemLabelId label);
     ~HaloManager() override;

@@ -11,7 +11,10 @@
 
 struct MessageArgument;
 
-enum { kLensFlareClassID = 123 };
+enum
+{
+    kLensFlareClassID = 123
+};
 
 // Puts a flare asset at its game object's position, or for a directional flare infinitely far
 // away against its forward axis. Owns a flare-manager slot from enable to disable; transform
@@ -19,7 +22,10 @@ enum { kLensFlareClassID = 123 };
 class LensFlare : public Behaviour
 {
 public:
-    enum { kClassID = kLensFlareClassID };
+    enum
+    {
+        kClassID = kLensFlareClassID
+    };
 
     explicit LensFlare(MemLabelId label);
     ~LensFlare() override;

@@ -7,7 +7,10 @@
 
 namespace
 {
-enum { kReservedInstances = 128 };
+enum
+{
+    kReservedInstances = 128
+};
 
 bool DynamicBatchingBuildSetting()
 {
@@ -17,9 +20,9 @@ bool DynamicBatchingBuildSetting()
 } // namespace
 
 BatchRenderer::BatchRenderer()
-    : m_BuiltinParams(&GetGfxDevice().GetBuiltinParamValues())
-    , m_Device(&GetGfxDevice())
-    , m_Instances(kMemDynamicArray)
+    : m_BuiltinParams(&GetGfxDevice().GetBuiltinParamValues()),
+      m_Device(&GetGfxDevice()),
+      m_Instances(kMemDynamicArray)
 {
     m_Instances.reserve(kReservedInstances);
 }

@@ -21,7 +21,10 @@
 namespace
 {
 // Usage mode of textures whose storage is larger than their data (video frames).
-enum { kTexUsagePaddedStorage = 6 };
+enum
+{
+    kTexUsagePaddedStorage = 6
+};
 
 const char* const kBlitCopyShaderName = "Hidden/BlitCopy";
 const char* const kBlitCopyShaderFile = "Internal-BlitCopy.shader";

@@ -25,7 +25,10 @@ using namespace Quorvel;
 
 namespace
 {
-enum : uint16_t { kNoLightmap = 0xFFFE };
+enum : uint16_t
+{
+    kNoLightmap = 0xFFFE
+};
 
 bool HasStaticLightmap(const RenderObjectData& object)
 {

@@ -11,7 +11,7 @@ class Texture;
 // owns the light. The textures are borrowed for the light's draw.
 struct DeferredLightData
 {
-    int type = 2;  // DeferredLightType
+    int type = 2; // DeferredLightType
     float range = 1.0f;
     float cookieSize = 1.0f;
     float cotanHalfSpotAngle = 1.0f;

@@ -11,7 +11,10 @@
 
 namespace
 {
-enum { kTransformTypeUniformScale = 1 };
+enum
+{
+    kTransformTypeUniformScale = 1
+};
 
 struct LightMeshSlot
 {
@@ -26,10 +29,17 @@ Mesh* FindLightMesh(DeferredLightMesh kind)
     int index;
     switch (kind)
     {
-        case kLightMeshIcosahedron: index = 0; break;
-        case kLightMeshIcosphere: index = 1; break;
-        case kLightMeshPyramid: index = 2; break;
-        default: return nullptr;
+        case kLightMeshIcosahedron:
+            index = 0;
+            break;
+        case kLightMeshIcosphere:
+            index = 1;
+            break;
+        case kLightMeshPyramid:
+            index = 2;
+            break;
+        default:
+            return nullptr;
     }
     Object* object = s_LightMeshes[index].id != 0 ? FindLiveObject(s_LightMeshes[index].id) : nullptr;
     return object != nullptr ? dynamic_cast<Mesh*>(object) : nullptr;

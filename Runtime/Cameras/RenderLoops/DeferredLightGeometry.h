@@ -19,7 +19,7 @@ void LoadDeferredLightMeshes();
 // What DrawLightGeometry needs of one light.
 struct DeferredLightShape
 {
-    int type;  // DeferredLightType
+    int type; // DeferredLightType
     bool drawnAsQuad;
     // The light's screen rectangle, in viewport units.
     Rectf screenRect;

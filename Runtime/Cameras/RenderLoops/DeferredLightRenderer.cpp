@@ -130,7 +130,7 @@ bool SetupLightShadows(DeferredLightingStage& stage, const ActiveLight& light, c
     Matrix4x4f worldToShadow;
     bool releaseAfterUse = false;
     RenderTexture* map = lighting.renderLightShadowMap(camera, *loop.cullResults, index, stage.receiverBounds, soft,
-                                                        *stage.passState, worldToShadow, releaseAfterUse);
+                                                       *stage.passState, worldToShadow, releaseAfterUse);
     bool shadowed = false;
     if (map != nullptr)
     {
@@ -340,7 +340,10 @@ void RenderDeferredLights(DeferredLightingStage& stage, const ActiveLights& ligh
 }
 
 DeferredLightingScope::DeferredLightingScope(DeferredLightingStage& stage)
-    : m_Stage(stage), m_Device(GetGfxDevice()), m_Matrices(m_Device), m_Wireframe(m_Device.GetWireframe())
+    : m_Stage(stage),
+      m_Device(GetGfxDevice()),
+      m_Matrices(m_Device),
+      m_Wireframe(m_Device.GetWireframe())
 {
     const QualitySettings* quality = GetQualitySettingsPtr();
     stage.shadowQuality = quality != nullptr ? quality->GetCurrent().shadows : 0;
@@ -371,7 +374,6 @@ void DeferredLightingScope::FinishLights()
     lighting.setNoShadowKeyword(*m_Stage.passState);
     m_Device.SetStencilState(m_Stage.disabledStencil, 0);
 }
-
 
 void BeginDeferredLoop(RenderLoop& loop, const dynamic_array<RenderObjectData>& objects, bool legacy,
                        DeferredLoopStart& start)

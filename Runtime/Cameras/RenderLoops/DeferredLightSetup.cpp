@@ -4,7 +4,10 @@
 
 namespace
 {
-enum { kTableStencilBitCount = 4 };
+enum
+{
+    kTableStencilBitCount = 4
+};
 
 bool IsVolumeLight(int lightType)
 {
@@ -65,7 +68,9 @@ DeferredLightStencilPasses GetDeferredLightStencilPasses(int lightmappingKind, u
     DeferredLightStencilPasses passes;
     switch (lightmappingKind)
     {
-        case 0: passes = {1, {kStencilDeferredObject, 0}, kStencilDeferredObject}; break;
+        case 0:
+            passes = {1, {kStencilDeferredObject, 0}, kStencilDeferredObject};
+            break;
         case 1:
             passes = {1, {kStencilDeferredObject | kStencilRealtimeMixedLit, 0}, kStencilDeferredObject | kStencilRealtimeMixedLit};
             break;
@@ -109,7 +114,9 @@ bool CalculateDeferredLightMatrix(int lightType, const Matrix4x4f& worldToLight,
     Matrix4x4f step;
     switch (lightType)
     {
-        case kDeferredPointLight: out = worldToLight; return true;
+        case kDeferredPointLight:
+            out = worldToLight;
+            return true;
         case kDeferredDirectionalLight:
         {
             const float inverse = cookieSize != 0.0f ? 1.0f / cookieSize : 0.0f;
@@ -124,7 +131,8 @@ bool CalculateDeferredLightMatrix(int lightType, const Matrix4x4f& worldToLight,
             out *= step.SetScale(Vector3f(-0.5f, -0.5f, 1.0f));
             out *= worldToLight;
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 

@@ -39,7 +39,7 @@ enum
 };
 
 const char* const kGBufferNames[kGBufferCount] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
-                                                   "_CameraGBufferTexture2", "_CameraGBufferTexture3"};
+                                                  "_CameraGBufferTexture2", "_CameraGBufferTexture3"};
 
 RenderTexture* TakeGBufferTexture(int target, RenderLoop& loop)
 {
@@ -50,7 +50,7 @@ RenderTexture* TakeGBufferTexture(int target, RenderLoop& loop)
     const bool wide = target >= 2 && caps.supportsRenderTextureFormat[kColorFormatARGB2101010];
     const int format = wide ? int(kColorFormatARGB2101010) : int(kColorFormatARGB32);
     const int readWrite = target >= 2 || caps.hasLinearGBuffer ? TempRenderTextureManager::kReadWriteLinear
-                                                                : TempRenderTextureManager::kReadWriteDefault;
+                                                               : TempRenderTextureManager::kReadWriteDefault;
     RenderTexture* texture = pool->GetTempBuffer(-1, -1, 0, format, 0, readWrite, 1);
     if (texture == nullptr)
         return nullptr;

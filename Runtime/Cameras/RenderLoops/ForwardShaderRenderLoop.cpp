@@ -34,7 +34,10 @@ using namespace Quorvel;
 namespace
 {
 // The state before the first entry: a pass type no entry has.
-enum { kNoPassType = 12 };
+enum
+{
+    kNoPassType = 12
+};
 
 // How many passes ahead the loop starts fetching a renderer's record.
 constexpr size_t kPrefetchDistance = 8;
@@ -122,8 +125,14 @@ class ForwardShaderRenderLoop
 {
 public:
     ForwardShaderRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, bool deferredLeftovers)
-        : m_Loop(loop), m_Objects(objects), m_DeferredLeftovers(deferredLeftovers), m_LightBlockOffsets(kMemDynamicArray), m_LightBlocks(kMemDynamicArray),
-          m_Passes(kMemDynamicArray), m_ShadowReceivers(kMemDynamicArray), m_ShadowedLights(kMemDynamicArray)
+        : m_Loop(loop),
+          m_Objects(objects),
+          m_DeferredLeftovers(deferredLeftovers),
+          m_LightBlockOffsets(kMemDynamicArray),
+          m_LightBlocks(kMemDynamicArray),
+          m_Passes(kMemDynamicArray),
+          m_ShadowReceivers(kMemDynamicArray),
+          m_ShadowedLights(kMemDynamicArray)
     {
         m_LightBlockOffsets.reserve(objects.size());
         m_LightBlocks.reserve(objects.size() * 160);
@@ -256,8 +265,8 @@ void ForwardShaderRenderLoop::RenderShadowMaps(ShaderGlobalState& passState)
     const ActiveLight* first = m_Loop.cullResults->activeLights.lights.data();
     auto render = [&](ShadowedLight& entry) {
         entry.shadowMap = lighting.renderLightShadowMap(*m_Loop.camera, *m_Loop.cullResults, int(entry.light - first),
-                                                         entry.receivers, m_SoftShadows, passState, entry.worldToShadow,
-                                                         entry.releaseAfterUse);
+                                                        entry.receivers, m_SoftShadows, passState, entry.worldToShadow,
+                                                        entry.releaseAfterUse);
     };
     if (m_MainShadowLight.light != nullptr)
         render(m_MainShadowLight);
@@ -278,7 +287,7 @@ bool ForwardShaderRenderLoop::SetupReceivedShadows(const ActiveLight& light, Sha
         !table.IsSet(&LightingHooks::setShadowKeywords))
         return false;
     lighting.setupShadowMapParams(*m_Loop.camera, light, entry->shadowMap, entry->worldToShadow, m_ShadowDistance,
-                                   m_ShadowFadeDistance);
+                                  m_ShadowFadeDistance);
     // A directional light's map was collected into screen space where the device can.
     const bool screenSpace = light.type == kActiveLightDirectional && GetGraphicsCaps().hasShadowCollectorPass;
     lighting.setShadowKeywords(passState, light.type, light.shadowType, screenSpace, m_SoftShadows);
@@ -309,7 +318,7 @@ uint32_t ForwardShaderRenderLoop::AppendLightsBlock(const RenderObjectData& reco
     params.pixelLightLimit = quality != nullptr ? quality->GetCurrent().pixelLightCount : 0;
     params.ambientSH = lighting.getAmbientProbe();
     return lighting.buildForwardLightsBlock(m_LightBlocks, cull.objectLights.data() + first, count, cull.activeLights,
-                                             *record.visibleNode, params);
+                                            *record.visibleNode, params);
 }
 
 void ForwardShaderRenderLoop::CollectPasses(bool opaque)
@@ -425,7 +434,7 @@ void ForwardShaderRenderLoop::RenderAdditiveLights(const RenderObjectData& recor
             lighting.setLightScissorRect(light.screenRect, viewport, false, device);
         const bool shadowed = state.shadowReceiver && CastsShadows(light) && SetupReceivedShadows(light, passState);
         if (const ChannelAssigns* applied = record.material->SetPassWithShader(state.passIndex, record.shader, passState,
-                                                                              state.material.subShaderIndex))
+                                                                               state.material.subShaderIndex))
         {
             batch.Add(*node.renderer, node.worldMatrix, uint32_t(node.transformType), record.subsetIndex, *applied);
             batch.Flush();
@@ -582,11 +591,16 @@ bool IsForwardPassAccepted(int options, int requiredOptions, int passType, bool 
     {
         switch (passType)
         {
-            case kLightModeAlways: return true;
-            case kLightModeVertex: return !lightmapped;
-            case kLightModeVertexLM: return lightmapped && !rgbm;
-            case kLightModeVertexLMRGBM: return lightmapped && rgbm;
-            default: return false;
+            case kLightModeAlways:
+                return true;
+            case kLightModeVertex:
+                return !lightmapped;
+            case kLightModeVertexLM:
+                return lightmapped && !rgbm;
+            case kLightModeVertexLMRGBM:
+                return lightmapped && rgbm;
+            default:
+                return false;
         }
     }
     return passType == kLightModeAlways || passType == kLightModeForwardBase ||

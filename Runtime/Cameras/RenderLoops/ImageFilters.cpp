@@ -174,7 +174,9 @@ class ChainScope
 {
 public:
     ChainScope(RenderTexture* source, RenderTexture* destination)
-        : m_SavedInsideFilter(s_InsideFilter), m_SavedSource(s_ChainSource), m_SavedDestination(s_ChainDestination)
+        : m_SavedInsideFilter(s_InsideFilter),
+          m_SavedSource(s_ChainSource),
+          m_SavedDestination(s_ChainDestination)
     {
         s_InsideFilter = false;
         s_ChainSource = source;

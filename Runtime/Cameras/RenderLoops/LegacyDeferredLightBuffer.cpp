@@ -32,4 +32,3 @@ RenderTexture* MakeFakeLightBuffer(RenderLoop& loop, bool hdr)
     loop.SetTempRenderTexture(kSlotLightBuffer, texture);
     return texture;
 }
-

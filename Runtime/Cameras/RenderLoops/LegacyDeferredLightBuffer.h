@@ -7,4 +7,3 @@ struct RenderLoop;
 // "Fake Light Buffer", linear, cleared to no light in HDR (black) and to full light otherwise
 // (white), made active and kept in the loop's slot 8. Null without a pooled texture.
 RenderTexture* MakeFakeLightBuffer(RenderLoop& loop, bool hdr);
-

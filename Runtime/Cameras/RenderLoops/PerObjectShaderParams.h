@@ -16,7 +16,10 @@ struct ShaderGlobalState;
 // then stores the values in the device's built-in storage and in the batch renderer's property
 // block, so a batch never mixes objects of different values. Main thread, one loop call.
 
-enum { kSHCoefficientCount = 27 };
+enum
+{
+    kSHCoefficientCount = 27
+};
 
 // The LOD cross-fade: the device gets |fade|; a positive fade enables "LOD_FADE_CROSSFADE", a
 // negative one "LOD_FADE_PERCENTAGE", zero neither.

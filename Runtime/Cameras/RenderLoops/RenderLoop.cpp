@@ -27,7 +27,10 @@
 namespace
 {
 // Renderer shadow-casting mode that draws nothing but shadows.
-enum { kShadowsOnly = 3 };
+enum
+{
+    kShadowsOnly = 3
+};
 
 // How many nodes ahead the records are built from starts fetching a renderer's record.
 constexpr size_t kPrefetchDistance = 8;
@@ -78,9 +81,15 @@ void RenderLoop::PrepareCameraData()
     cameraPosition = camera->GetPosition();
     switch (camera->GetTransparencySortMode())
     {
-        case 2: sortByViewDepth = true; break;
-        case 1: sortByViewDepth = false; break;
-        default: sortByViewDepth = camera->GetOrthographic(); break;
+        case 2:
+            sortByViewDepth = true;
+            break;
+        case 1:
+            sortByViewDepth = false;
+            break;
+        default:
+            sortByViewDepth = camera->GetOrthographic();
+            break;
     }
     opaqueObjects.clear();
     transparentObjects.clear();

@@ -32,7 +32,10 @@ struct RenderLoop
     dynamic_array<RenderObjectData> transparentObjects;
     // Pooled textures the path loops take during one render, by built-in target type; empty
     // between renders.
-    enum { kTempTextureCount = 15 };
+    enum
+    {
+        kTempTextureCount = 15
+    };
     RenderTexture* tempTextures[kTempTextureCount] = {};
     // The camera's image filters and the temporaries a render draws through.
     ImageFilters imageFilters;

@@ -17,11 +17,11 @@ class RenderableCursor
 {
 public:
     RenderableCursor(const RenderLoop& loop, ShaderGlobalState& passState)
-        : m_Renderables(GetRenderManager().GetRenderables())
-        , m_Next(m_Renderables.lower_bound(loop.firstQueue))
-        , m_CullData(*loop.cullResults)
-        , m_PassState(passState)
-        , m_LastQueue(loop.firstQueue)
+        : m_Renderables(GetRenderManager().GetRenderables()),
+          m_Next(m_Renderables.lower_bound(loop.firstQueue)),
+          m_CullData(*loop.cullResults),
+          m_PassState(passState),
+          m_LastQueue(loop.firstQueue)
     {
     }
 

@@ -26,7 +26,10 @@
 
 namespace
 {
-enum { kMaxColorTargets = 8 };
+enum
+{
+    kMaxColorTargets = 8
+};
 
 template<class T>
 T* FindLive(int32_t instanceID)
@@ -39,7 +42,8 @@ T* FindLive(int32_t instanceID)
 class StreamReader
 {
 public:
-    StreamReader(const uint8_t* data, size_t used) : m_Data(data), m_Used(used) {}
+    StreamReader(const uint8_t* data, size_t used) : m_Data(data),
+                                                     m_Used(used) {}
 
     bool AtEnd() const { return m_Position >= m_Used; }
     bool Align(size_t alignment)
@@ -191,7 +195,10 @@ RenderSurfaceBase* TargetDepthSurface(RenderTexture* texture)
 } // namespace
 
 RenderingCommandBuffer::RenderingCommandBuffer(const std::string& name)
-    : m_Stream(kMemRenderer), m_Temporaries(kMemRenderer), m_Name(name), m_ReferenceCount(1)
+    : m_Stream(kMemRenderer),
+      m_Temporaries(kMemRenderer),
+      m_Name(name),
+      m_ReferenceCount(1)
 {
 }
 
@@ -482,7 +489,7 @@ bool RenderingCommandReplay::GetTemporaryRT()
     const bool complete = reader.Read(fields);
     if (complete)
         buffer.GetTemporaryRT(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7],
-                       passState);
+                              passState);
     return complete;
 }
 

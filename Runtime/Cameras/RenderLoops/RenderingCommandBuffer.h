@@ -69,7 +69,10 @@ enum CameraEvent
     kCameraEventAfterEverything = 20,
     kCameraEventCount = 23
 };
-enum { kLightEventCount = 4 };
+enum
+{
+    kLightEventCount = 4
+};
 
 // A recorded list of rendering commands run at a camera or light event. The stream holds the
 // commands one after another, each at a 4-byte-aligned position: a 32-bit ID and its fields, object

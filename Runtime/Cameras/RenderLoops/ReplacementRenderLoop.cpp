@@ -30,9 +30,16 @@
 namespace
 {
 // Renderer shadow-casting mode that draws nothing but shadows.
-enum { kShadowsOnly = 3 };
+enum
+{
+    kShadowsOnly = 3
+};
 // Light type and shadow type of the depth pass's keywords: a directional light's hard shadow map.
-enum { kDirectionalLight = 1, kHardShadows = 1 };
+enum
+{
+    kDirectionalLight = 1,
+    kHardShadows = 1
+};
 
 const char* const kDepthNormalsShaderFile = "Camera-DepthNormalTexture.shader";
 
@@ -245,8 +252,7 @@ void RenderDepthFromNodes(const VisibleNode* nodes, size_t nodeCount, Shader* re
         return;
     DrawRecords records;
     records.reserve(nodeCount / 2);
-    CollectFromNodes(std::span(nodes, nodeCount), view, true, [&](Material* material, const VisibleNode& node, int slot,
-                                                                  uint32_t staticBatchID, float depth) {
+    CollectFromNodes(std::span(nodes, nodeCount), view, true, [&](Material* material, const VisibleNode& node, int slot, uint32_t staticBatchID, float depth) {
         AppendDepthRecord(records, material, node, slot, staticBatchID, depth, replacementShader, replacementTag);
     });
     DrawDepthRecords(records, view, passState);
@@ -275,8 +281,7 @@ void RenderReplacementFromNodes(const VisibleNode* nodes, size_t nodeCount, Shad
         return;
     DrawRecords records;
     records.reserve(nodeCount / 4);
-    CollectFromNodes(std::span(nodes, nodeCount), view, false, [&](Material* material, const VisibleNode& node, int slot,
-                                                                   uint32_t staticBatchID, float depth) {
+    CollectFromNodes(std::span(nodes, nodeCount), view, false, [&](Material* material, const VisibleNode& node, int slot, uint32_t staticBatchID, float depth) {
         AppendReplacementRecord(records, material, node, slot, staticBatchID, depth, *replacementShader, tagID);
     });
     DrawReplacementRecords(records, view, passState);

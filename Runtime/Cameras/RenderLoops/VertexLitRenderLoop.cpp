@@ -27,7 +27,10 @@ using namespace Quorvel;
 namespace
 {
 // Fixed-function pipelines light at most 8 vertex lights.
-enum { kMaxVertexLights = 8 };
+enum
+{
+    kMaxVertexLights = 8
+};
 
 struct VertexLitPassState
 {
@@ -61,7 +64,10 @@ class VertexLitRenderLoop
 {
 public:
     VertexLitRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& objects)
-        : m_Loop(loop), m_Objects(objects), m_LightOffsets(kMemDynamicArray), m_LightData(kMemDynamicArray),
+        : m_Loop(loop),
+          m_Objects(objects),
+          m_LightOffsets(kMemDynamicArray),
+          m_LightData(kMemDynamicArray),
           m_Passes(kMemDynamicArray)
     {
         m_LightOffsets.reserve(objects.size());
@@ -252,11 +258,16 @@ bool IsVertexLitPassAccepted(int options, int requiredOptions, int passType, boo
         return false;
     switch (passType)
     {
-        case kLightModeAlways: return true;
-        case kLightModeVertex: return !lightmapped;
-        case kLightModeVertexLM: return lightmapped && !rgbm;
-        case kLightModeVertexLMRGBM: return lightmapped && rgbm;
-        default: return false;
+        case kLightModeAlways:
+            return true;
+        case kLightModeVertex:
+            return !lightmapped;
+        case kLightModeVertexLM:
+            return lightmapped && !rgbm;
+        case kLightModeVertexLMRGBM:
+            return lightmapped && rgbm;
+        default:
+            return false;
     }
 }
 

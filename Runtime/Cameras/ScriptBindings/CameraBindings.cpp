@@ -134,7 +134,7 @@ int Camera_GetAllCameras(ScriptingArray* cameras)
     int index = 0;
     if (manager != nullptr)
     {
-        for (const RenderManager::CameraList* list : { &manager->GetOnscreenCameras(), &manager->GetOffscreenCameras() })
+        for (const RenderManager::CameraList* list : {&manager->GetOnscreenCameras(), &manager->GetOffscreenCameras()})
         {
             for (InstanceID id : *list)
                 ScriptingArraySetRef(cameras, index++, GetOrCreateScriptingWrapper(PPtr<Camera>(id).Resolve()));
@@ -207,29 +207,29 @@ void Graphics_Internal_BlitMaterial(ScriptingObject* source, ScriptingObject* de
 void AppendCameraBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
-        { "ZolvaEngine.Camera::get_fieldOfView", ScriptingInternalCallEntry<&Camera_get_fieldOfView>() },
-        { "ZolvaEngine.Camera::set_fieldOfView", ScriptingInternalCallEntry<&Camera_set_fieldOfView>() },
-        { "ZolvaEngine.Camera::get_nearClipPlane", ScriptingInternalCallEntry<&Camera_get_nearClipPlane>() },
-        { "ZolvaEngine.Camera::get_farClipPlane", ScriptingInternalCallEntry<&Camera_get_farClipPlane>() },
-        { "ZolvaEngine.Camera::get_orthographicSize", ScriptingInternalCallEntry<&Camera_get_orthographicSize>() },
-        { "ZolvaEngine.Camera::set_orthographicSize", ScriptingInternalCallEntry<&Camera_set_orthographicSize>() },
-        { "ZolvaEngine.Camera::get_orthographic", ScriptingInternalCallEntry<&Camera_get_orthographic>() },
-        { "ZolvaEngine.Camera::get_depth", ScriptingInternalCallEntry<&Camera_get_depth>() },
-        { "ZolvaEngine.Camera::get_cullingMask", ScriptingInternalCallEntry<&Camera_get_cullingMask>() },
-        { "ZolvaEngine.Camera::get_eventMask", ScriptingInternalCallEntry<&Camera_get_eventMask>() },
-        { "ZolvaEngine.Camera::INTERNAL_get_pixelRect", ScriptingInternalCallEntry<&Camera_INTERNAL_get_pixelRect>() },
-        { "ZolvaEngine.Camera::get_targetTexture", ScriptingInternalCallEntry<&Camera_get_targetTexture>() },
-        { "ZolvaEngine.Camera::get_clearFlags", ScriptingInternalCallEntry<&Camera_get_clearFlags>() },
-        { "ZolvaEngine.Camera::INTERNAL_CALL_ScreenToViewportPoint", ScriptingInternalCallEntry<&Camera_INTERNAL_CALL_ScreenToViewportPoint>() },
-        { "ZolvaEngine.Camera::INTERNAL_CALL_ScreenPointToRay", ScriptingInternalCallEntry<&Camera_INTERNAL_CALL_ScreenPointToRay>() },
-        { "ZolvaEngine.Camera::get_main", ScriptingInternalCallEntry<&Camera_get_main>() },
-        { "ZolvaEngine.Camera::get_allCamerasCount", ScriptingInternalCallEntry<&Camera_get_allCamerasCount>() },
-        { "ZolvaEngine.Camera::GetAllCameras", ScriptingInternalCallEntry<&Camera_GetAllCameras>() },
-        { "ZolvaEngine.Camera::INTERNAL_CALL_RaycastTry", ScriptingInternalCallEntry<&Camera_INTERNAL_CALL_RaycastTry>() },
-        { "ZolvaEngine.Camera::INTERNAL_CALL_RaycastTry2D", ScriptingInternalCallEntry<&Camera_INTERNAL_CALL_RaycastTry2D>() },
-        { "ZolvaEngine.Graphics::Internal_BlitCopy", ScriptingInternalCallEntry<&Graphics_Internal_BlitCopy>() },
-        { "ZolvaEngine.Graphics::Internal_BlitMaterial", ScriptingInternalCallEntry<&Graphics_Internal_BlitMaterial>() },
-    });
+                                        {"ZolvaEngine.Camera::get_fieldOfView", ScriptingInternalCallEntry<&Camera_get_fieldOfView>()},
+                                        {"ZolvaEngine.Camera::set_fieldOfView", ScriptingInternalCallEntry<&Camera_set_fieldOfView>()},
+                                        {"ZolvaEngine.Camera::get_nearClipPlane", ScriptingInternalCallEntry<&Camera_get_nearClipPlane>()},
+                                        {"ZolvaEngine.Camera::get_farClipPlane", ScriptingInternalCallEntry<&Camera_get_farClipPlane>()},
+                                        {"ZolvaEngine.Camera::get_orthographicSize", ScriptingInternalCallEntry<&Camera_get_orthographicSize>()},
+                                        {"ZolvaEngine.Camera::set_orthographicSize", ScriptingInternalCallEntry<&Camera_set_orthographicSize>()},
+                                        {"ZolvaEngine.Camera::get_orthographic", ScriptingInternalCallEntry<&Camera_get_orthographic>()},
+                                        {"ZolvaEngine.Camera::get_depth", ScriptingInternalCallEntry<&Camera_get_depth>()},
+                                        {"ZolvaEngine.Camera::get_cullingMask", ScriptingInternalCallEntry<&Camera_get_cullingMask>()},
+                                        {"ZolvaEngine.Camera::get_eventMask", ScriptingInternalCallEntry<&Camera_get_eventMask>()},
+                                        {"ZolvaEngine.Camera::INTERNAL_get_pixelRect", ScriptingInternalCallEntry<&Camera_INTERNAL_get_pixelRect>()},
+                                        {"ZolvaEngine.Camera::get_targetTexture", ScriptingInternalCallEntry<&Camera_get_targetTexture>()},
+                                        {"ZolvaEngine.Camera::get_clearFlags", ScriptingInternalCallEntry<&Camera_get_clearFlags>()},
+                                        {"ZolvaEngine.Camera::INTERNAL_CALL_ScreenToViewportPoint", ScriptingInternalCallEntry<&Camera_INTERNAL_CALL_ScreenToViewportPoint>()},
+                                        {"ZolvaEngine.Camera::INTERNAL_CALL_ScreenPointToRay", ScriptingInternalCallEntry<&Camera_INTERNAL_CALL_ScreenPointToRay>()},
+                                        {"ZolvaEngine.Camera::get_main", ScriptingInternalCallEntry<&Camera_get_main>()},
+                                        {"ZolvaEngine.Camera::get_allCamerasCount", ScriptingInternalCallEntry<&Camera_get_allCamerasCount>()},
+                                        {"ZolvaEngine.Camera::GetAllCameras", ScriptingInternalCallEntry<&Camera_GetAllCameras>()},
+                                        {"ZolvaEngine.Camera::INTERNAL_CALL_RaycastTry", ScriptingInternalCallEntry<&Camera_INTERNAL_CALL_RaycastTry>()},
+                                        {"ZolvaEngine.Camera::INTERNAL_CALL_RaycastTry2D", ScriptingInternalCallEntry<&Camera_INTERNAL_CALL_RaycastTry2D>()},
+                                        {"ZolvaEngine.Graphics::Internal_BlitCopy", ScriptingInternalCallEntry<&Graphics_Internal_BlitCopy>()},
+                                        {"ZolvaEngine.Graphics::Internal_BlitMaterial", ScriptingInternalCallEntry<&Graphics_Internal_BlitMaterial>()},
+                                    });
 }
 
 void RegisterCameraScriptingBindings()

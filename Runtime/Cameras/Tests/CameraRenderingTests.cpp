@@ -200,10 +200,9 @@ TEST_F(CameraRenderingTest, ClearFlagsPickTheBuffers)
     {
         unsigned clearFlags;
         bool colorOnly;
-        int expected;  // -1: no clear
+        int expected; // -1: no clear
     };
-    const Case cases[] = {{1, false, 7}, {2, false, 7}, {3, false, 6}, {4, false, -1}, {9, false, 7},
-                          {0, false, 7}, {2, true, 1},  {3, true, -1}, {4, true, -1}};
+    const Case cases[] = {{1, false, 7}, {2, false, 7}, {3, false, 6}, {4, false, -1}, {9, false, 7}, {0, false, 7}, {2, true, 1}, {3, true, -1}, {4, true, -1}};
     Camera& camera = MakeCamera("Clearing");
     camera.SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 0.5f, 1.0f));
     for (const Case& c : cases)
@@ -541,13 +540,9 @@ TEST_F(StereoRenderingTest, AScriptMayDestroyItsStereoCameraAtOnceInAnyOfItsMess
     };
     const Case cases[] = {
         {"OnPreCull", 1, {"Doomed:OnPreCull"}, {"begin camera", "culling", "end camera"}},
-        {"OnPreRender", 1, {"Doomed:OnPreCull", "Doomed:OnPreRender"},
-         {"begin camera", "culling", "begin eyes", "setup 0", "view 0", "end 0", "setup 0", "end camera"}},
-        {"OnPostRender", 1, {"Doomed:OnPreCull", "Doomed:OnPreRender", "Doomed:OnPostRender"},
-         {"begin camera", "culling", "begin eyes", "setup 0", "view 0", "end 0", "setup 0", "end camera"}},
-        {"OnPreRender", 2, {"Doomed:OnPreCull", "Doomed:OnPreRender", "Doomed:OnPostRender", "Doomed:OnPreRender"},
-         {"begin camera", "culling", "begin eyes", "setup 0", "view 0", "end 0", "setup 1", "view 1", "end 1", "setup 0",
-          "end camera"}},
+        {"OnPreRender", 1, {"Doomed:OnPreCull", "Doomed:OnPreRender"}, {"begin camera", "culling", "begin eyes", "setup 0", "view 0", "end 0", "setup 0", "end camera"}},
+        {"OnPostRender", 1, {"Doomed:OnPreCull", "Doomed:OnPreRender", "Doomed:OnPostRender"}, {"begin camera", "culling", "begin eyes", "setup 0", "view 0", "end 0", "setup 0", "end camera"}},
+        {"OnPreRender", 2, {"Doomed:OnPreCull", "Doomed:OnPreRender", "Doomed:OnPostRender", "Doomed:OnPreRender"}, {"begin camera", "culling", "begin eyes", "setup 0", "view 0", "end 0", "setup 1", "view 1", "end 1", "setup 0", "end camera"}},
     };
     for (const Case& test : cases)
     {

@@ -61,9 +61,9 @@ private:
     static void Record(Object* receiver, int messageID, MessageArgument&)
     {
         auto& recorder = *static_cast<CameraMessageRecorder*>(receiver);
-        const char* name = messageID == kPreCull.messageID    ? "OnPreCull"
+        const char* name = messageID == kPreCull.messageID     ? "OnPreCull"
                            : messageID == kPreRender.messageID ? "OnPreRender"
-                                                                : "OnPostRender";
+                                                               : "OnPostRender";
         CameraMessages().push_back(std::string(recorder.GetGameObject().GetName()) + ":" + name);
         if (messageID == kPreCull.messageID && recorder.onPreCull)
             recorder.onPreCull();

@@ -45,9 +45,9 @@ std::vector<int32_t> Indices(const IndexList& list)
 SceneCullParams BoxCamera(float limit, float far)
 {
     SceneCullParams params;
-    const Plane planes[6] = {Plane(Vector3f(1, 0, 0), limit),  Plane(Vector3f(-1, 0, 0), limit),
-                             Plane(Vector3f(0, 1, 0), limit),  Plane(Vector3f(0, -1, 0), limit),
-                             Plane(Vector3f(0, 0, 1), 0.0f),   Plane(Vector3f(0, 0, -1), far)};
+    const Plane planes[6] = {Plane(Vector3f(1, 0, 0), limit), Plane(Vector3f(-1, 0, 0), limit),
+                             Plane(Vector3f(0, 1, 0), limit), Plane(Vector3f(0, -1, 0), limit),
+                             Plane(Vector3f(0, 0, 1), 0.0f), Plane(Vector3f(0, 0, -1), far)};
     SetCullingPlanes(params, planes, 6);
     return params;
 }
@@ -80,8 +80,13 @@ TEST(CullingJobRanges, RangesFollowTheRendererAndWorkerCounts)
     {
         unsigned renderers, workers, jobs, perJob;
     } rows[] = {
-        {255, 4, 1, 255}, {256, 4, 1, 256}, {1000, 4, 4, 250}, {5000, 8, 16, 313}, {100000, 8, 16, 6250},
-        {100000, 2, 6, 16667}, {1000, 0, 1, 1000},
+        {255, 4, 1, 255},
+        {256, 4, 1, 256},
+        {1000, 4, 4, 250},
+        {5000, 8, 16, 313},
+        {100000, 8, 16, 6250},
+        {100000, 2, 6, 16667},
+        {1000, 0, 1, 1000},
     };
     for (const Row& row : rows)
     {

@@ -13,7 +13,8 @@ class ViewportDevice : public TestGfxDevice
 {
 public:
     ViewportDevice(int renderer, bool originBottomLeft, int backBufferHeight)
-        : TestGfxDevice(renderer), m_Height(backBufferHeight)
+        : TestGfxDevice(renderer),
+          m_Height(backBufferHeight)
     {
         m_WindowOriginBottomLeft = originBottomLeft;
     }

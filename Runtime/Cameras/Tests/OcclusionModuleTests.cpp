@@ -25,7 +25,10 @@
 
 namespace
 {
-enum { kRoomRendererClassID = 294 };
+enum
+{
+    kRoomRendererClassID = 294
+};
 
 // A renderer component with a half-unit box around its game object, for the static range.
 class RoomRenderer : public Renderer

@@ -169,10 +169,10 @@ TEST_F(PerObjectLightsTest, ALightmappedRendererReceivesNoBakedOnlyLight)
 
 TEST_F(PerObjectLightsTest, LightsReachRenderersByLayerRangeAndConeAndSecondaryGroupsAreFlagged)
 {
-    AddRenderer(Vector3f(0, 0, 5));           // in the spot's cone, near the point light
-    AddRenderer(Vector3f(0, 0, -5));          // behind the spot
-    AddRenderer(Vector3f(0, 0, 5), 7);        // a layer the directional light leaves out
-    AddRenderer(Vector3f(30, 0, 30));         // out of every range
+    AddRenderer(Vector3f(0, 0, 5)); // in the spot's cone, near the point light
+    AddRenderer(Vector3f(0, 0, -5)); // behind the spot
+    AddRenderer(Vector3f(0, 0, 5), 7); // a layer the directional light leaves out
+    AddRenderer(Vector3f(30, 0, 30)); // out of every range
     ActiveLight directional = DirectionalLight();
     directional.cullingMask = ~(1u << 7);
     SetLights({directional}, {SpotLight(Vector3f(0, 0, 0), 10.0f)}, {PointLight(Vector3f(0, 1, 5), 2.0f)}, {},

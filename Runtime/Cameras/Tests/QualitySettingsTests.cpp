@@ -334,11 +334,11 @@ TEST_F(QualitySettingsTest, TypeTreeCarriesVersionsAndMetaFlags)
     EXPECT_STREQ(element.GetTypeName(), "QualitySetting");
     EXPECT_EQ(element.GetNode()->m_Version, 2);
 
-    const char* fields[] = {"name",          "pixelLightCount",     "shadows",          "shadowResolution",
-                            "shadowProjection", "shadowCascades",   "shadowDistance",   "shadowCascade2Split",
-                            "shadowCascade4Split", "blendWeights",  "textureQuality",   "anisotropicTextures",
-                            "antiAliasing",  "softParticles",       "softVegetation",   "realtimeReflectionProbes",
-                            "billboardsFaceCameraPosition", "vSyncCount", "lodBias",    "maximumLODLevel",
+    const char* fields[] = {"name", "pixelLightCount", "shadows", "shadowResolution",
+                            "shadowProjection", "shadowCascades", "shadowDistance", "shadowCascade2Split",
+                            "shadowCascade4Split", "blendWeights", "textureQuality", "anisotropicTextures",
+                            "antiAliasing", "softParticles", "softVegetation", "realtimeReflectionProbes",
+                            "billboardsFaceCameraPosition", "vSyncCount", "lodBias", "maximumLODLevel",
                             "particleRaycastBudget"};
     TypeTreeIterator field = element.FirstChild();
     for (const char* name : fields)

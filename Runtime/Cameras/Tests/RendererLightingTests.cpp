@@ -144,23 +144,14 @@ TEST_F(RendererLightingTest, LightmapKeywordsAndTexturesFollowTheIndicesModesAnd
         // zolva_Lightmap, zolva_LightmapInd, zolva_DynamicLightmap, zolva_DynamicDirectionality, zolva_DynamicNormal
         Texture* bound[5];
     } rows[] = {
-        {"no lightmaps", 0xFFFF, 0xFFFF, 1, 0, "LIGHTMAP_OFF DIRLIGHTMAP_OFF DYNAMICLIGHTMAP_OFF",
-         {untouched, untouched, untouched, untouched, untouched}},
-        {"static index 0xFFFE is none", 0xFFFE, 0xFFFF, 2, 0, "LIGHTMAP_OFF DIRLIGHTMAP_OFF DYNAMICLIGHTMAP_OFF",
-         {untouched, untouched, untouched, untouched, untouched}},
-        {"static lightmap 1, combined", 1, 0xFFFF, 1, 0, "LIGHTMAP_ON DIRLIGHTMAP_COMBINED DYNAMICLIGHTMAP_OFF",
-         {pair1.lightmap, pair1.directional, untouched, untouched, untouched}},
-        {"static index 5 of 2 takes the default pair", 5, 0xFFFF, 2, 0,
-         "LIGHTMAP_ON DIRLIGHTMAP_SEPARATE DYNAMICLIGHTMAP_OFF",
-         {defaultPair.lightmap, defaultPair.directional, untouched, untouched, untouched}},
-        {"dynamic lightmap, combined: no normal map", 0xFFFF, 0, 1, 0, "LIGHTMAP_OFF DIRLIGHTMAP_COMBINED DYNAMICLIGHTMAP_ON",
-         {untouched, untouched, dynamic0.lightmap, dynamic0.directionality, untouched}},
-        {"dynamic lightmap, separate", 0xFFFF, 0, 2, 0, "LIGHTMAP_OFF DIRLIGHTMAP_SEPARATE DYNAMICLIGHTMAP_ON",
-         {untouched, untouched, dynamic0.lightmap, dynamic0.directionality, dynamic0.normal}},
-        {"dynamic index 3 of 1 takes the default triple", 0xFFFF, 3, 0, 0, "LIGHTMAP_OFF DIRLIGHTMAP_OFF DYNAMICLIGHTMAP_ON",
-         {untouched, untouched, defaultTriple.lightmap, untouched, untouched}},
-        {"realtime directionality answers none", 0, 0xFFFF, 1, 2, "LIGHTMAP_ON DIRLIGHTMAP_OFF DYNAMICLIGHTMAP_OFF",
-         {lightmaps[0].lightmap, lightmaps[0].directional, untouched, untouched, untouched}},
+        {"no lightmaps", 0xFFFF, 0xFFFF, 1, 0, "LIGHTMAP_OFF DIRLIGHTMAP_OFF DYNAMICLIGHTMAP_OFF", {untouched, untouched, untouched, untouched, untouched}},
+        {"static index 0xFFFE is none", 0xFFFE, 0xFFFF, 2, 0, "LIGHTMAP_OFF DIRLIGHTMAP_OFF DYNAMICLIGHTMAP_OFF", {untouched, untouched, untouched, untouched, untouched}},
+        {"static lightmap 1, combined", 1, 0xFFFF, 1, 0, "LIGHTMAP_ON DIRLIGHTMAP_COMBINED DYNAMICLIGHTMAP_OFF", {pair1.lightmap, pair1.directional, untouched, untouched, untouched}},
+        {"static index 5 of 2 takes the default pair", 5, 0xFFFF, 2, 0, "LIGHTMAP_ON DIRLIGHTMAP_SEPARATE DYNAMICLIGHTMAP_OFF", {defaultPair.lightmap, defaultPair.directional, untouched, untouched, untouched}},
+        {"dynamic lightmap, combined: no normal map", 0xFFFF, 0, 1, 0, "LIGHTMAP_OFF DIRLIGHTMAP_COMBINED DYNAMICLIGHTMAP_ON", {untouched, untouched, dynamic0.lightmap, dynamic0.directionality, untouched}},
+        {"dynamic lightmap, separate", 0xFFFF, 0, 2, 0, "LIGHTMAP_OFF DIRLIGHTMAP_SEPARATE DYNAMICLIGHTMAP_ON", {untouched, untouched, dynamic0.lightmap, dynamic0.directionality, dynamic0.normal}},
+        {"dynamic index 3 of 1 takes the default triple", 0xFFFF, 3, 0, 0, "LIGHTMAP_OFF DIRLIGHTMAP_OFF DYNAMICLIGHTMAP_ON", {untouched, untouched, defaultTriple.lightmap, untouched, untouched}},
+        {"realtime directionality answers none", 0, 0xFFFF, 1, 2, "LIGHTMAP_ON DIRLIGHTMAP_OFF DYNAMICLIGHTMAP_OFF", {lightmaps[0].lightmap, lightmaps[0].directional, untouched, untouched, untouched}},
     };
     ShaderGlobalState passState;
     for (const Row& row : rows)

@@ -19,7 +19,10 @@
 
 namespace
 {
-enum { kOccluderRendererClassID = 295 };
+enum
+{
+    kOccluderRendererClassID = 295
+};
 
 // A renderer component for the static range: the rebuild finds it by instance ID.
 class OccluderRenderer : public Renderer

@@ -13,7 +13,9 @@ class FakeSceneRenderer : public BaseRenderer
 public:
     explicit FakeSceneRenderer(const AABB& bounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f)),
                                int layer = 0)
-        : BaseRenderer(kRendererMesh), worldBounds(bounds), layer(layer)
+        : BaseRenderer(kRendererMesh),
+          worldBounds(bounds),
+          layer(layer)
     {
     }
 

@@ -377,7 +377,8 @@ BENCHMARK(BM_StreamBufferThroughput)->Arg(64)->Arg(64 * 1024)->Unit(benchmark::k
 class BareRing
 {
 public:
-    explicit BareRing(uint32_t size) : m_Buffer(size), m_Mask(size - 1) {}
+    explicit BareRing(uint32_t size) : m_Buffer(size),
+                                       m_Mask(size - 1) {}
 
     void Write(const char* data, uint32_t size)
     {

@@ -102,14 +102,16 @@ DynamicHeapAllocator<LowLevelAllocator>& SharedHeap()
 void SystemMalloc(benchmark::State& state)
 {
     std::vector<size_t> sizes = MakeSizes(size_t(state.range(0)), size_t(state.range(1)));
-    RunBatches(state, sizes, [](size_t size) { return malloc(size); }, [](void* ptr) { free(ptr); });
+    RunBatches(
+        state, sizes, [](size_t size) { return malloc(size); }, [](void* ptr) { free(ptr); });
 }
 
 void DynamicHeap(benchmark::State& state)
 {
     std::vector<size_t> sizes = MakeSizes(size_t(state.range(0)), size_t(state.range(1)));
     DynamicHeapAllocator<LowLevelAllocator>& heap = SharedHeap();
-    RunBatches(state, sizes, [&](size_t size) { return heap.Allocate(size, 16); }, [&](void* ptr) { heap.Deallocate(ptr); });
+    RunBatches(
+        state, sizes, [&](size_t size) { return heap.Allocate(size, 16); }, [&](void* ptr) { heap.Deallocate(ptr); });
 }
 
 // Each iteration runs 16 batches of 16-256 B through allocate and free, then 16 through malloc, and
@@ -205,10 +207,10 @@ void DynamicHeapFreedByOwnerSearch(benchmark::State& state)
 {
     std::vector<size_t> sizes = MakeSizes(size_t(state.range(0)), size_t(state.range(1)));
     DynamicHeapAllocator<LowLevelAllocator>& heap = SharedHeap();
-    RunBatches(state, sizes, [&](size_t size) { return heap.Allocate(size, 16); }, [&](void* ptr) {
+    RunBatches(
+        state, sizes, [&](size_t size) { return heap.Allocate(size, 16); }, [&](void* ptr) {
         if (heap.Contains(ptr))
-            heap.Deallocate(ptr);
-    });
+            heap.Deallocate(ptr); });
 }
 
 // Each thread has its own stack, as every engine thread does; 8 MB holds a medium batch.
@@ -216,7 +218,8 @@ void ThreadStack(benchmark::State& state)
 {
     std::vector<size_t> sizes = MakeSizes(size_t(state.range(0)), size_t(state.range(1)));
     StackAllocator stack(8 * 1024 * 1024, "ALLOC_TEMP_THREAD");
-    RunBatches(state, sizes, [&](size_t size) { return stack.Allocate(size, 16); }, [&](void* ptr) { stack.TryDeallocate(ptr); });
+    RunBatches(
+        state, sizes, [&](size_t size) { return stack.Allocate(size, 16); }, [&](void* ptr) { stack.TryDeallocate(ptr); });
 }
 
 void Ranges(benchmark::internal::Benchmark* benchmark)
@@ -249,20 +252,23 @@ void AllocateWithLabelSmall(benchmark::State& state)
     EngineThreadScope scope;
     std::vector<size_t> sizes = MakeSizes(16, 256);
     MemLabelId label = Label;
-    RunBatches(state, sizes, [label](size_t size) { return AllocateWithLabel(size, 16, label, kAllocateOptionNone, "", __LINE__); },
-               [label](void* ptr) { FreeWithLabel(ptr, label); });
+    RunBatches(
+        state, sizes, [label](size_t size) { return AllocateWithLabel(size, 16, label, kAllocateOptionNone, "", __LINE__); },
+        [label](void* ptr) { FreeWithLabel(ptr, label); });
 }
 
 void GlobalNewDeleteSmall(benchmark::State& state)
 {
     std::vector<size_t> sizes = MakeSizes(16, 256);
-    RunBatches(state, sizes, [](size_t size) { return ::operator new(size); }, [](void* ptr) { ::operator delete(ptr); });
+    RunBatches(
+        state, sizes, [](size_t size) { return ::operator new(size); }, [](void* ptr) { ::operator delete(ptr); });
 }
 
 void SystemMallocSmall(benchmark::State& state)
 {
     std::vector<size_t> sizes = MakeSizes(16, 256);
-    RunBatches(state, sizes, [](size_t size) { return malloc(size); }, [](void* ptr) { free(ptr); });
+    RunBatches(
+        state, sizes, [](size_t size) { return malloc(size); }, [](void* ptr) { free(ptr); });
 }
 
 // The floor of an allocator that records every block in state any thread may touch: malloc and

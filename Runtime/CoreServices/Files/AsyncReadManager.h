@@ -15,8 +15,19 @@
 // its status has left kStatusPending.
 struct AsyncReadCommand
 {
-    enum Status { kStatusDone = 0, kStatusPending = 1, kStatusFailed = 2, kStatusIdle = 3 };
-    enum Operation { kOperationRead = 0, kOperationCloseFile = 1, kOperationCloseAllFiles = 2 };
+    enum Status
+    {
+        kStatusDone = 0,
+        kStatusPending = 1,
+        kStatusFailed = 2,
+        kStatusIdle = 3
+    };
+    enum Operation
+    {
+        kOperationRead = 0,
+        kOperationCloseFile = 1,
+        kOperationCloseAllFiles = 2
+    };
 
     std::string path;
     void* buffer = nullptr;
@@ -33,7 +44,10 @@ struct AsyncReadCommand
 class AsyncReadFileCache
 {
 public:
-    enum { kSlotCount = 5 };
+    enum
+    {
+        kSlotCount = 5
+    };
 
     // The open file of the path (opened in the least recently used slot when needed), or null
     // after logging "Could not open file <path> for read".

@@ -45,8 +45,7 @@ bool CopyFileThroughAccessors(FileEntry& source, FileEntry& destination)
         uint64_t read = 0;
         uint64_t written = 0;
         // A read that ends early means the source shrank under us: the copy is incomplete.
-        ok = reader.Read(wanted, buffer, &read) && read == wanted
-            && writer.Write(read, buffer, &written) && written == read;
+        ok = reader.Read(wanted, buffer, &read) && read == wanted && writer.Write(read, buffer, &written) && written == read;
         total += written;
     }
     ZOLVA_FREE(kMemTempAlloc, buffer);
@@ -255,8 +254,7 @@ bool FileEntry::CopyRecursive(FileEntry& destination)
 
 bool FileEntry::MoveTo(FileEntry& destination)
 {
-    if (m_Handler != nullptr && m_Handler == destination.m_Handler && m_AccessorHandler == destination.m_AccessorHandler
-        && m_Handler->Move(*this, destination))
+    if (m_Handler != nullptr && m_Handler == destination.m_Handler && m_AccessorHandler == destination.m_AccessorHandler && m_Handler->Move(*this, destination))
         return true;
     if (!CopyRecursive(destination))
         return false;

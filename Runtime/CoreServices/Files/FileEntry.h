@@ -12,7 +12,11 @@ public:
     FileEntry();
     explicit FileEntry(const char* path);
     FileEntry(const FileEntry& other);
-    FileEntry& operator=(const FileEntry& other) { Assign(other); return *this; }
+    FileEntry& operator=(const FileEntry& other)
+    {
+        Assign(other);
+        return *this;
+    }
     ~FileEntry();
 
     void Assign(const FileEntry& other);

@@ -10,14 +10,18 @@ class FileEntry;
 struct FileEntryInfo;
 
 // A path text holds at most this many characters; longer paths are refused, never cut.
-enum { kFilePathBufferSize = 1040, kMaxFilePathLength = kFilePathBufferSize - 1 };
+enum
+{
+    kFilePathBufferSize = 1040,
+    kMaxFilePathLength = kFilePathBufferSize - 1
+};
 
 enum FilePermission
 {
     kFilePermissionRead = 0,
-    kFilePermissionWrite = 1,       // create or truncate
-    kFilePermissionReadWrite = 2,   // open existing, else create
-    kFilePermissionAppend = 3       // create if missing, positioned at the end
+    kFilePermissionWrite = 1, // create or truncate
+    kFilePermissionReadWrite = 2, // open existing, else create
+    kFilePermissionAppend = 3 // create if missing, positioned at the end
 };
 
 enum FileSeekOrigin
@@ -44,8 +48,18 @@ struct DateTime
     uint16_t lowField = 0;
     uint32_t seconds = 0;
 
-    void Clear() { highField = 0; lowField = 0; seconds = 0; }
-    void SetSeconds(uint32_t value) { highField = 0; lowField = 0; seconds = value; }
+    void Clear()
+    {
+        highField = 0;
+        lowField = 0;
+        seconds = 0;
+    }
+    void SetSeconds(uint32_t value)
+    {
+        highField = 0;
+        lowField = 0;
+        seconds = value;
+    }
     bool IsCleared() const { return highField == 0 && lowField == 0 && seconds == 0; }
 };
 

@@ -30,9 +30,12 @@ int PlatformOrigin(int origin)
 {
     switch (origin)
     {
-        case kFileSeekCurrent: return SEEK_CUR;
-        case kFileSeekEnd: return SEEK_END;
-        default: return SEEK_SET;
+        case kFileSeekCurrent:
+            return SEEK_CUR;
+        case kFileSeekEnd:
+            return SEEK_END;
+        default:
+            return SEEK_SET;
     }
 }
 

@@ -8,7 +8,8 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 
 MultiBlocksMemoryFileData::MultiBlocksMemoryFileData(MemLabelId label, uint64_t blockSize)
-    : MemoryFileData(label), m_BlockSize(blockSize)
+    : MemoryFileData(label),
+      m_BlockSize(blockSize)
 {
     m_Blocks.reserve(64);
 }
@@ -269,7 +270,9 @@ void SingleBlockMemoryFileData::UnlockData(void*)
 }
 
 MemoryFile::MemoryFile(MemoryFileData* data, int mode, MemLabelId label)
-    : m_Data(data), m_Mode(mode), m_Label(label)
+    : m_Data(data),
+      m_Mode(mode),
+      m_Label(label)
 {
     if (m_Data != nullptr)
         m_Data->Retain();

@@ -16,7 +16,12 @@ class MemoryFileData;
 class MemoryFileSystem : public FileSystemHandler
 {
 public:
-    enum EntryState { kStateOpenForReading = 1, kStateOpenForWriting = 2, kStateClosed = 8 };
+    enum EntryState
+    {
+        kStateOpenForReading = 1,
+        kStateOpenForWriting = 2,
+        kStateClosed = 8
+    };
 
     explicit MemoryFileSystem(const char* mountText);
     ~MemoryFileSystem() override;

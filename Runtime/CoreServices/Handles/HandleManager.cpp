@@ -3,11 +3,11 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 
 HandleManager::HandleManager(MemLabelId label)
-    : m_Label(label)
-    , m_Slots(nullptr)
-    , m_Count(0)
-    , m_Capacity(0)
-    , m_FreeHead(1)
+    : m_Label(label),
+      m_Slots(nullptr),
+      m_Count(0),
+      m_Capacity(0),
+      m_FreeHead(1)
 {
     AppendSlot(kIndexMask);
 }

@@ -9,7 +9,8 @@
 class ThreadSharedObject
 {
 public:
-    explicit ThreadSharedObject(MemLabelId label) : m_RefCount(1), m_Label(label) {}
+    explicit ThreadSharedObject(MemLabelId label) : m_RefCount(1),
+                                                    m_Label(label) {}
 
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_seq_cst); }
     void Release()

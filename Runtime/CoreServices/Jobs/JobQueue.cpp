@@ -135,20 +135,20 @@ void RunJobFunction(JobInfo* job)
 }
 
 JobQueue::JobQueue(unsigned workerCount, int firstProcessor, int flags, const char* threadName)
-    : m_PendingQueue(nullptr)
-    , m_DefaultGroup(nullptr)
-    , m_WorkerCount(std::min(workerCount, kMaxWorkers))
-    , m_Workers(nullptr)
-    , m_QuitState(kRunning)
-    , m_ShutDown(false)
-    , m_SlotStacks(nullptr)
-    , m_SlotCount(0)
-    , m_RangePartCount(1)
-    , m_NextWorkerSlot(0)
-    , m_WakeCounter(0)
-    , m_Polling(0)
-    , m_WakeTokens(0)
-    , m_WakeOwed(false)
+    : m_PendingQueue(nullptr),
+      m_DefaultGroup(nullptr),
+      m_WorkerCount(std::min(workerCount, kMaxWorkers)),
+      m_Workers(nullptr),
+      m_QuitState(kRunning),
+      m_ShutDown(false),
+      m_SlotStacks(nullptr),
+      m_SlotCount(0),
+      m_RangePartCount(1),
+      m_NextWorkerSlot(0),
+      m_WakeCounter(0),
+      m_Polling(0),
+      m_WakeTokens(0),
+      m_WakeOwed(false)
 {
     AtomicQueueNode* dummy = static_cast<AtomicQueueNode*>(ZOLVA_MALLOC(kMemThread, sizeof(AtomicQueueNode)));
     dummy->data[0] = dummy->data[1] = dummy->data[2] = nullptr;
@@ -1438,9 +1438,9 @@ void ScheduleSyncFenceList(JobFence& holder, int flags)
 }
 
 JobBatchDispatcher::JobBatchDispatcher(int flags, int batchSize, JobQueue* queue)
-    : m_Queue(queue != nullptr ? queue : GetJobQueue())
-    , m_DefaultDependency((flags & kJobNoDefaultDependency) ? JobFence() : m_Queue->GetDefaultFence())
-    , m_BatchSize(batchSize == kBatchSizeWorkerCount ? std::max(int(m_Queue->GetWorkerCount()), 1) : batchSize)
+    : m_Queue(queue != nullptr ? queue : GetJobQueue()),
+      m_DefaultDependency((flags & kJobNoDefaultDependency) ? JobFence() : m_Queue->GetDefaultFence()),
+      m_BatchSize(batchSize == kBatchSizeWorkerCount ? std::max(int(m_Queue->GetWorkerCount()), 1) : batchSize)
 {
 }
 

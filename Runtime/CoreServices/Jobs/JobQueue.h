@@ -21,7 +21,10 @@ using JobForEachFunction = void (*)(void* userData, unsigned index);
 // before anything replaces it.
 struct JobFence
 {
-    enum : int32_t { kJobFenceListTag = -1 };
+    enum : int32_t
+    {
+        kJobFenceListTag = -1
+    };
 
     JobGroup* group = nullptr;
     int32_t tag = 0;
@@ -33,7 +36,7 @@ struct JobFence
 
 enum JobScheduleFlags
 {
-    kJobHighPriority = 1 << 0,        // straight onto the ready stack
+    kJobHighPriority = 1 << 0, // straight onto the ready stack
     kJobNoDefaultDependency = 1 << 1
 };
 
@@ -120,7 +123,12 @@ public:
     JobQueue(const JobQueue&) = delete;
     JobQueue& operator=(const JobQueue&) = delete;
 
-    enum QuitState { kRunning = 0, kQuitNow = 1, kQuitWhenIdle = 2 };
+    enum QuitState
+    {
+        kRunning = 0,
+        kQuitNow = 1,
+        kQuitWhenIdle = 2
+    };
     void Shutdown(QuitState mode);
 
     unsigned GetWorkerCount() const { return m_WorkerCount; }
@@ -296,7 +304,11 @@ void ScheduleSyncFenceList(JobFence& holder, int flags = 0);
 class JobBatchDispatcher
 {
 public:
-    enum { kBatchSizeWorkerCount = -2, kBatchSizeUnlimited = -1 };
+    enum
+    {
+        kBatchSizeWorkerCount = -2,
+        kBatchSizeUnlimited = -1
+    };
 
     explicit JobBatchDispatcher(int flags = 0, int batchSize = kBatchSizeWorkerCount, JobQueue* queue = nullptr);
     ~JobBatchDispatcher();

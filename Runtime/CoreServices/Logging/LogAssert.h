@@ -35,7 +35,10 @@ enum LogType
 };
 
 // Level of plain console printing (ConsolePrintf).
-enum { kConsolePrintLevel = 5 };
+enum
+{
+    kConsolePrintLevel = 5
+};
 
 LogType LogTypeFromMode(int mode);
 // 3 information, 2 warnings, 1 assertions, 0 errors and everything else.

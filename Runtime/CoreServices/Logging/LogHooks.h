@@ -24,7 +24,10 @@ void SetPostLogHook(PostLogHook hook);
 
 // Log handlers receive every message as (type, format, arguments).
 using LogHandler = void (*)(LogType type, const char* format, va_list args);
-enum { kMaxLogHandlers = 16 };
+enum
+{
+    kMaxLogHandlers = 16
+};
 // False (and logged) when kMaxLogHandlers are registered already.
 bool RegisterLogHandler(LogHandler handler);
 void CallLogHandlers(LogType type, const char* format, ...) ZOLVA_PRINTF_FORMAT(2, 3);

@@ -21,8 +21,7 @@ bool AABB::ContainsAABB(const AABB& other) const
 {
     const Vector3f lo = GetMin(), hi = GetMax();
     const Vector3f otherLo = other.GetMin(), otherHi = other.GetMax();
-    return lo.x >= otherLo.x && lo.y >= otherLo.y && lo.z >= otherLo.z && hi.x <= otherHi.x && hi.y <= otherHi.y
-        && hi.z <= otherHi.z;
+    return lo.x >= otherLo.x && lo.y >= otherLo.y && lo.z >= otherLo.z && hi.x <= otherHi.x && hi.y <= otherHi.y && hi.z <= otherHi.z;
 }
 
 void MinMaxAABB::GetVertices(Vector3f out[8]) const

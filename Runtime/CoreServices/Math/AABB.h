@@ -9,7 +9,8 @@ struct AABB
     Vector3f m_Extent;
 
     AABB() = default;
-    constexpr AABB(const Vector3f& center, const Vector3f& extent) : m_Center(center), m_Extent(extent) {}
+    constexpr AABB(const Vector3f& center, const Vector3f& extent) : m_Center(center),
+                                                                     m_Extent(extent) {}
 
     Vector3f GetMin() const { return m_Center - m_Extent; }
     Vector3f GetMax() const { return m_Center + m_Extent; }
@@ -36,9 +37,14 @@ struct MinMaxAABB
     Vector3f m_Max;
 
     MinMaxAABB() = default;
-    constexpr MinMaxAABB(const Vector3f& min, const Vector3f& max) : m_Min(min), m_Max(max) {}
+    constexpr MinMaxAABB(const Vector3f& min, const Vector3f& max) : m_Min(min),
+                                                                     m_Max(max) {}
 
-    void Encapsulate(const Vector3f& p) { m_Min = Min(m_Min, p); m_Max = Max(m_Max, p); }
+    void Encapsulate(const Vector3f& p)
+    {
+        m_Min = Min(m_Min, p);
+        m_Max = Max(m_Max, p);
+    }
     // A ring per face: (-,-,-), (+,-,-), (+,+,-), (-,+,-), then the same at +z.
     void GetVertices(Vector3f outVertices[8]) const;
 };

@@ -38,7 +38,9 @@ void AnimationCurveTpl<T>::Cache::Invalidate()
 
 template<class T>
 AnimationCurveTpl<T>::AnimationCurveTpl(MemLabelId label)
-    : m_Curve(label), m_PreInfinity(kCurveWrapClamp), m_PostInfinity(kCurveWrapClamp)
+    : m_Curve(label),
+      m_PreInfinity(kCurveWrapClamp),
+      m_PostInfinity(kCurveWrapClamp)
 {
     for (Cache* cache : {&m_Cache, &m_ClampCache})
     {
@@ -167,8 +169,7 @@ T AnimationCurveTpl<T>::EvaluateCache(const Cache& cache, float t) const
     T result;
     for (int c = 0; c < kComponentCount<T>; ++c)
     {
-        Component(result, c) = ((Component(cache.coeff[0], c) * x + Component(cache.coeff[1], c)) * x
-                                + Component(cache.coeff[2], c)) * x + Component(cache.coeff[3], c);
+        Component(result, c) = ((Component(cache.coeff[0], c) * x + Component(cache.coeff[1], c)) * x + Component(cache.coeff[2], c)) * x + Component(cache.coeff[3], c);
     }
     return result;
 }
@@ -314,8 +315,7 @@ float AnimationCurveTpl<float>::EvaluateWrapped(float t) const
     const float s3 = s2 * s;
     const float m1 = left.outSlope * dx;
     const float m2 = right.inSlope * dx;
-    return left.value * (2.0f * s3 - 3.0f * s2 + 1.0f) + m1 * (s3 - 2.0f * s2 + s) + right.value * (3.0f * s2 - 2.0f * s3)
-         + m2 * (s3 - s2);
+    return left.value * (2.0f * s3 - 3.0f * s2 + 1.0f) + m1 * (s3 - 2.0f * s2 + s) + right.value * (3.0f * s2 - 2.0f * s3) + m2 * (s3 - s2);
 }
 
 // The vector curves' segment, computed aside so that the evaluation cache stays as it is.

@@ -19,7 +19,10 @@ struct KeyframeTpl
     T outSlope;
 
     KeyframeTpl() = default;
-    KeyframeTpl(float inTime, const T& inValue) : time(inTime), value(inValue), inSlope(), outSlope() {}
+    KeyframeTpl(float inTime, const T& inValue) : time(inTime),
+                                                  value(inValue),
+                                                  inSlope(),
+                                                  outSlope() {}
 
     static const char* GetTypeString() { return "Keyframe"; }
     template<class TransferFunction>

@@ -10,7 +10,10 @@ struct ColorRGBA
     float r, g, b, a;
 
     ColorRGBA() = default;
-    constexpr ColorRGBA(float inR, float inG, float inB, float inA = 1.0f) : r(inR), g(inG), b(inB), a(inA) {}
+    constexpr ColorRGBA(float inR, float inG, float inB, float inA = 1.0f) : r(inR),
+                                                                             g(inG),
+                                                                             b(inB),
+                                                                             a(inA) {}
 
     float& operator[](int i) { return (&r)[i]; }
     const float& operator[](int i) const { return (&r)[i]; }
@@ -34,7 +37,10 @@ struct ColorRGBA32
     uint8_t r, g, b, a;
 
     ColorRGBA32() = default;
-    constexpr ColorRGBA32(uint8_t inR, uint8_t inG, uint8_t inB, uint8_t inA) : r(inR), g(inG), b(inB), a(inA) {}
+    constexpr ColorRGBA32(uint8_t inR, uint8_t inG, uint8_t inB, uint8_t inA) : r(inR),
+                                                                                g(inG),
+                                                                                b(inB),
+                                                                                a(inA) {}
     static constexpr ColorRGBA32 FromWord(uint32_t word)
     {
         return ColorRGBA32(uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24));

@@ -13,7 +13,7 @@ namespace
 {
 // The clip cube's corners in ring order.
 const Vector3f kClipCorners[8] = {Vector3f(-1, -1, -1), Vector3f(1, -1, -1), Vector3f(1, 1, -1), Vector3f(-1, 1, -1),
-                                  Vector3f(-1, -1, 1),  Vector3f(1, -1, 1),  Vector3f(1, 1, 1),  Vector3f(-1, 1, 1)};
+                                  Vector3f(-1, -1, 1), Vector3f(1, -1, 1), Vector3f(1, 1, 1), Vector3f(-1, 1, 1)};
 
 Vector3f ProjectPoint(const Matrix4x4f& m, const Vector3f& p)
 {
@@ -80,8 +80,7 @@ void CircumsphereOf4Points(const Vector3f points[4], Vector3f& outCenter, float&
     {
         const Vector3f& p = points[i];
         const float s = SqrMagnitude(p);
-        const float rows[5][4] = {{p.x, p.y, p.z, 1.0f}, {s, p.y, p.z, 1.0f}, {p.x, s, p.z, 1.0f}, {p.x, p.y, s, 1.0f},
-                                  {s, p.x, p.y, p.z}};
+        const float rows[5][4] = {{p.x, p.y, p.z, 1.0f}, {s, p.y, p.z, 1.0f}, {p.x, s, p.z, 1.0f}, {p.x, p.y, s, 1.0f}, {s, p.x, p.y, p.z}};
         Matrix4x4f* matrices[5] = {&a, &dx, &dy, &dz, &c};
         for (int k = 0; k < 5; ++k)
             for (int col = 0; col < 4; ++col)
@@ -143,7 +142,12 @@ bool ClipPolygonByPlane(int count, const Vector3f* vertices, const Plane& plane,
 bool ProjectedBoundsOfClippedPolygons(const Vector3f* vertices, const uint8_t* counts, int polygonCount,
                                       const Plane& plane, const Matrix4x4f& m, MinMaxAABB& bounds)
 {
-    enum { kMaxPolygons = 64, kMaxKept = 128, kMaxCrossings = 128 };
+    enum
+    {
+        kMaxPolygons = 64,
+        kMaxKept = 128,
+        kMaxCrossings = 128
+    };
     if (polygonCount > kMaxPolygons)
     {
         ErrorStringMsg("Cannot project %d clipped polygons (at most %d).", polygonCount, int(kMaxPolygons));

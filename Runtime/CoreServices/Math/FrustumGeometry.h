@@ -24,7 +24,10 @@ void CircumsphereOf4Points(const Vector3f points[4], Vector3f& outCenter, float&
 void GetSpotLightPyramidPoints(const Matrix4x4f& m, Vector3f outPoints[5], float range, float k);
 
 // Largest input ClipPolygonByPlane takes: its output (at most 1.5 × the input) must fit a byte count.
-enum { kMaxClipPolygonVertices = 170 };
+enum
+{
+    kMaxClipPolygonVertices = 170
+};
 
 // Sutherland-Hodgman clip keeping the side where the plane distance is 0 or more. outVertices needs
 // room for 1.5 × count vertices; every crossing point is also appended at

@@ -5,7 +5,10 @@
 
 namespace
 {
-enum { kMaxKeys = 8 };
+enum
+{
+    kMaxKeys = 8
+};
 
 // The 8-bit fraction (0..256) of time t on the segment of times that contains it, and that
 // segment's right key; -1 when no segment ends at or after t.

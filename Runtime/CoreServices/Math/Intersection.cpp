@@ -241,8 +241,7 @@ bool IsOutsidePlane(const AABB& aabb, const Plane& plane)
 {
     const Vector3f& n = plane.normal;
     const Vector3f& e = aabb.m_Extent;
-    return Dot(n, aabb.m_Center) + plane.distance + std::fabs(n.x) * e.x + std::fabs(n.y) * e.y + std::fabs(n.z) * e.z
-         < 0.0f;
+    return Dot(n, aabb.m_Center) + plane.distance + std::fabs(n.x) * e.x + std::fabs(n.y) * e.y + std::fabs(n.z) * e.z < 0.0f;
 }
 } // namespace
 
@@ -290,8 +289,7 @@ bool IntersectAABBOptimizedPlanes(const AABB& aabb, const float* packed, int pad
         for (int lane = 0; lane < 4; ++lane)
         {
             const float nx = group[lane], ny = group[4 + lane], nz = group[8 + lane], d = group[12 + lane];
-            const float distance = nx * c.x + ny * c.y + nz * c.z + d + std::fabs(nx) * e.x + std::fabs(ny) * e.y
-                                 + std::fabs(nz) * e.z;
+            const float distance = nx * c.x + ny * c.y + nz * c.z + d + std::fabs(nx) * e.x + std::fabs(ny) * e.y + std::fabs(nz) * e.z;
             if (distance < 0.0f)
                 return false;
         }

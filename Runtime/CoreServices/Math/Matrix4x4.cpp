@@ -395,10 +395,7 @@ double Determinant4x4(const Matrix4x4f& matrix)
     double s3 = m[2][0] * m[3][3] - m[2][3] * m[3][0];
     double s4 = m[2][0] * m[3][2] - m[2][2] * m[3][0];
     double s5 = m[2][0] * m[3][1] - m[2][1] * m[3][0];
-    return m[0][0] * (m[1][1] * s0 - m[1][2] * s1 + m[1][3] * s2)
-         - m[0][1] * (m[1][0] * s0 - m[1][2] * s3 + m[1][3] * s4)
-         + m[0][2] * (m[1][0] * s1 - m[1][1] * s3 + m[1][3] * s5)
-         - m[0][3] * (m[1][0] * s2 - m[1][1] * s4 + m[1][2] * s5);
+    return m[0][0] * (m[1][1] * s0 - m[1][2] * s1 + m[1][3] * s2) - m[0][1] * (m[1][0] * s0 - m[1][2] * s3 + m[1][3] * s4) + m[0][2] * (m[1][0] * s1 - m[1][1] * s3 + m[1][3] * s5) - m[0][3] * (m[1][0] * s2 - m[1][1] * s4 + m[1][2] * s5);
 }
 
 void QuaternionToMatrix3x3(const Quaternionf& q, Matrix3x3f& out)

@@ -9,7 +9,8 @@ struct Plane
     float distance;
 
     Plane() = default;
-    constexpr Plane(const Vector3f& n, float d) : normal(n), distance(d) {}
+    constexpr Plane(const Vector3f& n, float d) : normal(n),
+                                                  distance(d) {}
 
     float GetDistanceToPoint(const Vector3f& p) const { return Dot(normal, p) + distance; }
 };

@@ -11,7 +11,10 @@ struct Quaternionf
     float x, y, z, w;
 
     Quaternionf() = default;
-    constexpr Quaternionf(float inX, float inY, float inZ, float inW) : x(inX), y(inY), z(inZ), w(inW) {}
+    constexpr Quaternionf(float inX, float inY, float inZ, float inW) : x(inX),
+                                                                        y(inY),
+                                                                        z(inZ),
+                                                                        w(inW) {}
 
     float& operator[](int i) { return (&x)[i]; }
     const float& operator[](int i) const { return (&x)[i]; }

@@ -8,7 +8,8 @@ struct Ray
     Vector3f direction;
 
     Ray() = default;
-    constexpr Ray(const Vector3f& o, const Vector3f& d) : origin(o), direction(d) {}
+    constexpr Ray(const Vector3f& o, const Vector3f& d) : origin(o),
+                                                          direction(d) {}
 
     Vector3f GetPoint(float t) const { return origin + direction * t; }
 };

@@ -7,7 +7,10 @@ struct Rectf
     float x, y, width, height;
 
     Rectf() = default;
-    constexpr Rectf(float inX, float inY, float inWidth, float inHeight) : x(inX), y(inY), width(inWidth), height(inHeight) {}
+    constexpr Rectf(float inX, float inY, float inWidth, float inHeight) : x(inX),
+                                                                           y(inY),
+                                                                           width(inWidth),
+                                                                           height(inHeight) {}
 
     float GetXMax() const { return x + width; }
     float GetYMax() const { return y + height; }

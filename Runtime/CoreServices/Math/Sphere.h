@@ -8,7 +8,8 @@ struct Sphere
     float radius;
 
     Sphere() = default;
-    constexpr Sphere(const Vector3f& c, float r) : center(c), radius(r) {}
+    constexpr Sphere(const Vector3f& c, float r) : center(c),
+                                                   radius(r) {}
 };
 
 static_assert(sizeof(Sphere) == 16);

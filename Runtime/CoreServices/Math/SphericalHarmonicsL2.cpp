@@ -5,7 +5,10 @@
 
 namespace
 {
-enum { kCount = SphericalHarmonicsL2::kCoefficients };
+enum
+{
+    kCount = SphericalHarmonicsL2::kCoefficients
+};
 
 const float kConvolution[kCount] = {0.28209478f, -0.32573497f, 0.32573497f, -0.32573497f, 0.27313709f,
                                     -0.27313709f, 0.07884789f, -0.27313709f, 0.13656855f};

@@ -8,7 +8,11 @@
 // Coefficients are stored scaled by the convolution constants of their band.
 struct SphericalHarmonicsL2
 {
-    enum { kCoefficients = 9, kColorChannels = 3 };
+    enum
+    {
+        kCoefficients = 9,
+        kColorChannels = 3
+    };
 
     float sh[kColorChannels * kCoefficients];
 

@@ -9,7 +9,8 @@ struct Vector2f
     float x, y;
 
     Vector2f() = default;
-    constexpr Vector2f(float inX, float inY) : x(inX), y(inY) {}
+    constexpr Vector2f(float inX, float inY) : x(inX),
+                                               y(inY) {}
 
     float& operator[](int i) { return (&x)[i]; }
     const float& operator[](int i) const { return (&x)[i]; }

@@ -9,7 +9,9 @@ struct Vector3f
     float x, y, z;
 
     Vector3f() = default;
-    constexpr Vector3f(float inX, float inY, float inZ) : x(inX), y(inY), z(inZ) {}
+    constexpr Vector3f(float inX, float inY, float inZ) : x(inX),
+                                                          y(inY),
+                                                          z(inZ) {}
 
     float& operator[](int i) { return (&x)[i]; }
     const float& operator[](int i) const { return (&x)[i]; }
@@ -19,9 +21,27 @@ struct Vector3f
     Vector3f operator*(float s) const { return Vector3f(x * s, y * s, z * s); }
     Vector3f operator/(float s) const { return Vector3f(x / s, y / s, z / s); }
     Vector3f operator-() const { return Vector3f(-x, -y, -z); }
-    Vector3f& operator+=(const Vector3f& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    Vector3f& operator-=(const Vector3f& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-    Vector3f& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
+    Vector3f& operator+=(const Vector3f& v)
+    {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    Vector3f& operator-=(const Vector3f& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    Vector3f& operator*=(float s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
     bool operator==(const Vector3f& v) const { return x == v.x && y == v.y && z == v.z; }
     bool operator!=(const Vector3f& v) const { return !(*this == v); }
 

@@ -7,7 +7,10 @@ struct Vector4f
     float x, y, z, w;
 
     Vector4f() = default;
-    constexpr Vector4f(float inX, float inY, float inZ, float inW) : x(inX), y(inY), z(inZ), w(inW) {}
+    constexpr Vector4f(float inX, float inY, float inZ, float inW) : x(inX),
+                                                                     y(inY),
+                                                                     z(inZ),
+                                                                     w(inW) {}
 
     float& operator[](int i) { return (&x)[i]; }
     const float& operator[](int i) const { return (&x)[i]; }

@@ -129,7 +129,12 @@ constexpr TransformVerticesFunc kGroup[kTransformVerticesExtraSizes] = {
     TransformVerticesKernel<Group, 0>, TransformVerticesKernel<Group, 4>, TransformVerticesKernel<Group, 8>,
     TransformVerticesKernel<Group, 12>, TransformVerticesKernel<Group, 16>, TransformVerticesKernel<Group, 20>};
 
-enum SpriteLayout { kSpritePlain, kSpriteNormal, kSpriteNormalTangent };
+enum SpriteLayout
+{
+    kSpritePlain,
+    kSpriteNormal,
+    kSpriteNormalTangent
+};
 
 template<SpriteLayout Layout>
 void TransformSpriteVertices(const void* src, const void* srcEnd, const Matrix4x4f& matrix, void* dst, uint32_t color)
@@ -230,7 +235,8 @@ template<SkinBoneCount Bones, SkinChannels Channels>
 void SkinVerticesKernel(const Matrix4x4f* boneMatrices, const void* src, const void* srcEnd, const void* influences,
                         void* dst)
 {
-    constexpr size_t kVertexSize = Channels == kSkinPosition ? 12 : Channels == kSkinPositionNormal ? 24 : 40;
+    constexpr size_t kVertexSize = Channels == kSkinPosition ? 12 : Channels == kSkinPositionNormal ? 24
+                                                                                                    : 40;
     const uint8_t* in = static_cast<const uint8_t*>(src);
     const uint8_t* end = static_cast<const uint8_t*>(srcEnd);
     const uint8_t* influence = static_cast<const uint8_t*>(influences);
@@ -258,8 +264,8 @@ void SkinVerticesKernel(const Matrix4x4f* boneMatrices, const void* src, const v
 
 template<SkinBoneCount Bones>
 constexpr SkinVerticesFunc kSkinRow[kSkinChannelKinds] = {SkinVerticesKernel<Bones, kSkinPosition>,
-                                                           SkinVerticesKernel<Bones, kSkinPositionNormal>,
-                                                           SkinVerticesKernel<Bones, kSkinPositionNormalTangent>};
+                                                          SkinVerticesKernel<Bones, kSkinPositionNormal>,
+                                                          SkinVerticesKernel<Bones, kSkinPositionNormalTangent>};
 } // namespace
 
 const TransformVerticesFunc kTransformVertices[kTransformVerticesGroups][kTransformVerticesExtraSizes] = {

@@ -27,7 +27,11 @@ void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f& base, const Matrix4x4f* a,
 // srcEnd - src is a non-zero multiple of srcStride. Normals and tangents are not renormalised.
 using TransformVerticesFunc = void (*)(const void* src, const void* srcEnd, const void* extraSrc,
                                        const Matrix4x4f& matrix, void* dst, size_t srcStride, const void* tangentSrc);
-enum { kTransformVerticesGroups = 3, kTransformVerticesExtraSizes = 6 };
+enum
+{
+    kTransformVerticesGroups = 3,
+    kTransformVerticesExtraSizes = 6
+};
 // Indexed by group and E/4 with E in 0, 4, ... 20.
 extern const TransformVerticesFunc kTransformVertices[kTransformVerticesGroups][kTransformVerticesExtraSizes];
 
@@ -74,6 +78,18 @@ static_assert(sizeof(BoneInfluence2) == 16 && sizeof(BoneInfluence4) == 32);
 // + tangent (40, w copied).
 using SkinVerticesFunc = void (*)(const Matrix4x4f* boneMatrices, const void* src, const void* srcEnd,
                                   const void* influences, void* dst);
-enum SkinBoneCount { kSkinOneBone, kSkinTwoBones, kSkinFourBones, kSkinBoneCountKinds };
-enum SkinChannels { kSkinPosition, kSkinPositionNormal, kSkinPositionNormalTangent, kSkinChannelKinds };
+enum SkinBoneCount
+{
+    kSkinOneBone,
+    kSkinTwoBones,
+    kSkinFourBones,
+    kSkinBoneCountKinds
+};
+enum SkinChannels
+{
+    kSkinPosition,
+    kSkinPositionNormal,
+    kSkinPositionNormalTangent,
+    kSkinChannelKinds
+};
 extern const SkinVerticesFunc kSkinVertices[kSkinBoneCountKinds][kSkinChannelKinds];

@@ -27,7 +27,14 @@ public:
         }
     };
 
-    enum { kLeafWords = 16, kThirdLevelEntries = 32, kSecondLevelEntries = 128, kTopLevelEntries = 128, kRegionsPerChunk = 4 };
+    enum
+    {
+        kLeafWords = 16,
+        kThirdLevelEntries = 32,
+        kSecondLevelEntries = 128,
+        kTopLevelEntries = 128,
+        kRegionsPerChunk = 4
+    };
 
     struct Leaf
     {

@@ -9,7 +9,11 @@
 // The header holds size << 1, bit 0 set when there is padding.
 namespace AllocationHeader
 {
-enum { kHeaderSize = 8, kPaddingByte = 0xAA };
+enum
+{
+    kHeaderSize = 8,
+    kPaddingByte = 0xAA
+};
 
 // The system block a request needs. False when the sum does not fit in a size or the size does
 // not fit in the header: such a request can never be met.

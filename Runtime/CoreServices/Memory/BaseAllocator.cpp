@@ -8,7 +8,8 @@ std::atomic<uint32_t> g_NextAllocatorIdentifier{0};
 }
 
 BaseAllocator::BaseAllocator(const char* name)
-    : m_Name(name), m_AllocatorIdentifier(g_NextAllocatorIdentifier.fetch_add(1) + 1)
+    : m_Name(name),
+      m_AllocatorIdentifier(g_NextAllocatorIdentifier.fetch_add(1) + 1)
 {
 }
 

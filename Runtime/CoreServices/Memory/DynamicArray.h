@@ -25,7 +25,10 @@ public:
     dynamic_array(size_t count, MemLabelId label) : m_Label(label) { resize(count); }
     dynamic_array(const dynamic_array& other) : m_Label(other.m_Label) { assign(other.begin(), other.end()); }
     dynamic_array(dynamic_array&& other) noexcept
-        : m_Data(other.m_Data), m_Label(other.m_Label), m_Size(other.m_Size), m_Capacity(other.m_Capacity)
+        : m_Data(other.m_Data),
+          m_Label(other.m_Label),
+          m_Size(other.m_Size),
+          m_Capacity(other.m_Capacity)
     {
         other.m_Data = nullptr;
         other.m_Size = 0;
@@ -189,11 +192,16 @@ public:
     // Entry points of the serialization passes, one per pass, each taking that pass. They are
     // defined with the passes (Runtime/Serialization/DynamicArrayTransfer.h), which the passes
     // include; this container depends on none of them.
-    template<class TransferFunction> void TransferWrite(TransferFunction& transfer);
-    template<class TransferFunction> void TransferRead(TransferFunction& transfer);
-    template<class TransferFunction> void TransferReadSwapped(TransferFunction& transfer);
-    template<class TransferFunction> void TransferChecked(TransferFunction& transfer);
-    template<class TransferFunction> void RemapPPtrs(TransferFunction& transfer);
+    template<class TransferFunction>
+    void TransferWrite(TransferFunction& transfer);
+    template<class TransferFunction>
+    void TransferRead(TransferFunction& transfer);
+    template<class TransferFunction>
+    void TransferReadSwapped(TransferFunction& transfer);
+    template<class TransferFunction>
+    void TransferChecked(TransferFunction& transfer);
+    template<class TransferFunction>
+    void RemapPPtrs(TransferFunction& transfer);
 
 private:
     T* InsertCopied(size_t index, const T* source, size_t count)

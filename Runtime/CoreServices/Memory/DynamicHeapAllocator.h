@@ -36,7 +36,10 @@ template<class LowLevel = LowLevelAllocator>
 class DynamicHeapAllocator : public BaseAllocator
 {
 public:
-    enum { kPartCount = kHeapPartCount };
+    enum
+    {
+        kPartCount = kHeapPartCount
+    };
     static_assert(kPartCount < 32, "a part's mark is a bit of one word");
     static const int64_t kPublishBytes = 64 * 1024;
     // The alignment every request gets at least.
@@ -46,7 +49,10 @@ public:
     static const size_t kInlineSizeLimit = kPublishBytes;
 
     DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking, const char* name)
-        : BaseAllocator(name), m_SplitSize(splitSize), m_UseLocking(useLocking), m_PoolSize(poolSize)
+        : BaseAllocator(name),
+          m_SplitSize(splitSize),
+          m_UseLocking(useLocking),
+          m_PoolSize(poolSize)
     {
     }
 
@@ -215,7 +221,9 @@ public:
                 for (Pool* pool = list->head; pool != nullptr; pool = pool->next)
                 {
                     sound = pool->heap->Check() && sound;
-                    sound = pool->heap->Walk(pool->size, [](void*, size_t, bool, void*) {}, nullptr) && sound;
+                    sound = pool->heap->Walk(
+                                pool->size, [](void*, size_t, bool, void*) {}, nullptr) &&
+                            sound;
                 }
             }
         }
@@ -309,7 +317,8 @@ private:
     class PartLock
     {
     public:
-        PartLock(const DynamicHeapAllocator& heap, Part& part) : m_Part(&part), m_Locked(heap.m_UseLocking)
+        PartLock(const DynamicHeapAllocator& heap, Part& part) : m_Part(&part),
+                                                                 m_Locked(heap.m_UseLocking)
         {
             if (m_Locked)
                 m_Mode = part.lock.Lock();

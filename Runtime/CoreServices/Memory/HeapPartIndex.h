@@ -6,7 +6,10 @@
 // given a part no other live thread holds while there is one, and gives it back when it exits, so
 // threads that come and go do not end up sharing a part with a long-lived one; past
 // kHeapPartCount live threads the parts are shared round robin.
-enum { kHeapPartCount = 8 };
+enum
+{
+    kHeapPartCount = 8
+};
 
 // Initial-exec, as the small-block heap's thread slots: the engine's code lives in executables, and
 // the general model's lookup is a call on every allocation.

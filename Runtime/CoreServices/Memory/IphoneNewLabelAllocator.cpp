@@ -13,7 +13,9 @@ constexpr size_t kMallocAlignment = alignof(std::max_align_t);
 }
 
 IphoneNewLabelAllocator::IphoneNewLabelAllocator(const char* name)
-    : BaseAllocator(name), m_Blocks(AddressBitmap::TableHeap::Of<LowLevelAllocator>()), m_Small(true, nullptr)
+    : BaseAllocator(name),
+      m_Blocks(AddressBitmap::TableHeap::Of<LowLevelAllocator>()),
+      m_Small(true, nullptr)
 {
 }
 

@@ -14,7 +14,8 @@
 class LinearArena
 {
 public:
-    LinearArena(MemLabelId label, size_t chunkSize) : m_Label(label), m_ChunkSize(chunkSize) {}
+    LinearArena(MemLabelId label, size_t chunkSize) : m_Label(label),
+                                                      m_ChunkSize(chunkSize) {}
     ~LinearArena() { FreeAll(); }
     LinearArena(const LinearArena&) = delete;
     LinearArena& operator=(const LinearArena&) = delete;

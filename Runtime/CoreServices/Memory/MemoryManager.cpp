@@ -514,7 +514,6 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemLabelId l
     }
 }
 
-
 void* AllocateWithLabel(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
 {
     if (void* ptr = MemoryManagerEntry::TryAllocateSmall(size, alignment, label))

@@ -16,14 +16,19 @@ enum AllocateOptions
     kAllocateOptionReturnNullIfOutOfMemory = 1
 };
 
-enum { kDefaultMemoryAlignment = 16 };
+enum
+{
+    kDefaultMemoryAlignment = 16
+};
 
 class BaseAllocator;
 class SmallBlockHeap;
 class StackAllocator;
-template<class Allocator> class TLSAllocator;
+template<class Allocator>
+class TLSAllocator;
 struct LowLevelAllocator;
-template<class LowLevel> class DynamicHeapAllocator;
+template<class LowLevel>
+class DynamicHeapAllocator;
 
 // Routes every allocation to the allocator that serves its label and frees a block through
 // the allocator that owns it. The process-wide instance (GetMemoryManager) is built on first
@@ -138,7 +143,10 @@ private:
 
     // The built-in allocators are placed here, one after the other, never on the heap (the
     // heap may not exist yet). The size covers the fallback heap and the seven defaults.
-    enum { kBuiltInAreaSize = 16384 };
+    enum
+    {
+        kBuiltInAreaSize = 16384
+    };
     size_t m_BuiltInUsed = 0;
     alignas(64) unsigned char m_BuiltInArea[kBuiltInAreaSize];
 };

@@ -18,8 +18,15 @@
 class OwnerBiasedLock
 {
 public:
-    enum Mode : uint8_t { kOwner, kShared };
-    enum { kBiasAfter = 4096 };
+    enum Mode : uint8_t
+    {
+        kOwner,
+        kShared
+    };
+    enum
+    {
+        kBiasAfter = 4096
+    };
 
     Mode Lock()
     {

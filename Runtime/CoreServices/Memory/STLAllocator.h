@@ -15,11 +15,15 @@ public:
     using value_type = T;
 
     template<class U>
-    struct rebind { using other = stl_allocator<U, Label, Alignment>; };
+    struct rebind
+    {
+        using other = stl_allocator<U, Label, Alignment>;
+    };
 
     stl_allocator() noexcept = default;
     template<class U>
-    stl_allocator(const stl_allocator<U, Label, Alignment>&) noexcept {}
+    stl_allocator(const stl_allocator<U, Label, Alignment>&) noexcept
+    {}
 
     T* allocate(size_t count)
     {
@@ -35,5 +39,8 @@ public:
     void deallocate(T* ptr, size_t) noexcept { FreeWithLabelNoexcept(ptr, Label); }
 
     template<class U>
-    bool operator==(const stl_allocator<U, Label, Alignment>&) const noexcept { return true; }
+    bool operator==(const stl_allocator<U, Label, Alignment>&) const noexcept
+    {
+        return true;
+    }
 };

@@ -14,7 +14,11 @@
 class ShardedAddressMap
 {
 public:
-    enum { kShardCount = 16, kShardShift = 26 };
+    enum
+    {
+        kShardCount = 16,
+        kShardShift = 26
+    };
 
     explicit ShardedAddressMap(AddressBitmap::TableHeap heap);
     ~ShardedAddressMap();
@@ -98,7 +102,10 @@ private:
         shard.count.store(shard.bitmap.GetCount(), std::memory_order_relaxed);
     }
 
-    enum { kShardBlockSize = kShardCount * sizeof(Shard) + alignof(Shard) };
+    enum
+    {
+        kShardBlockSize = kShardCount * sizeof(Shard) + alignof(Shard)
+    };
 
     AddressBitmap::TableHeap m_Heap;
     std::atomic<Shard*> m_Shards{nullptr};

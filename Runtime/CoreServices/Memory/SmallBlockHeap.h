@@ -15,11 +15,17 @@
 // to 1024, and the class of each request size in granules.
 namespace SmallBlockClasses
 {
-enum { kGranule = 16, kMaxBlockSize = 1024, kClassCount = 32 };
+enum
+{
+    kGranule = 16,
+    kMaxBlockSize = 1024,
+    kClassCount = 32
+};
 
 constexpr uint32_t ClassSize(unsigned cls)
 {
-    return cls < 16 ? (cls + 1) * 16 : cls < 24 ? 256 + (cls - 15) * 32 : 512 + (cls - 23) * 64;
+    return cls < 16 ? (cls + 1) * 16 : cls < 24 ? 256 + (cls - 15) * 32
+                                                : 512 + (cls - 23) * 64;
 }
 static_assert(ClassSize(kClassCount - 1) == kMaxBlockSize);
 
@@ -90,7 +96,10 @@ public:
     };
     // A route: the heap's byte in the segment table, its number plus one. kNoRoute names no heap
     // and finds no thread heap.
-    enum : uint32_t { kNoRoute = 0 };
+    enum : uint32_t
+    {
+        kNoRoute = 0
+    };
     // How far a thread's requested bytes may drift before they move into the shared total.
     static const int64_t kByteStep = 16 * 1024;
 
@@ -229,7 +238,10 @@ public:
     };
 
 private:
-    enum : uint8_t { kRemoteFreed = 0x80 };
+    enum : uint8_t
+    {
+        kRemoteFreed = 0x80
+    };
     // The owner of an orphaned page: no thread heap's address, so no thread's calls are inline.
     static ThreadHeap* Orphaned() { return reinterpret_cast<ThreadHeap*>(uintptr_t(1)); }
 
@@ -261,7 +273,6 @@ private:
     // The calling thread's heap of the route's heap; g_NoThreadHeap when it has none (always for
     // kNoRoute).
     static inline ThreadHeap* ThreadHeapOf(uint32_t route);
-
 
     // Hand for a size the caller has counted in the thread's byte slot, within its room.
     ZOLVA_HEAP_UNCHECKED static void* HandWithinRoom(Page* page, char* block, size_t size)
@@ -387,7 +398,11 @@ extern constinit thread_local ThreadHeapSlots t_Heaps __attribute__((tls_model("
 // Segment table: a byte per segment of the user address space, the owning heap's number plus one
 // (0 when none), read and written atomically. Plain zero-filled storage, so that it stays zero
 // pages until written: only the pages naming segments in use are ever touched.
-enum : uintptr_t { kAddressBits = 47, kSegmentEntries = uintptr_t(1) << (kAddressBits - SmallBlockHeap::kSegmentShift) };
+enum : uintptr_t
+{
+    kAddressBits = 47,
+    kSegmentEntries = uintptr_t(1) << (kAddressBits - SmallBlockHeap::kSegmentShift)
+};
 extern uint8_t g_SegmentHeaps[kSegmentEntries];
 }
 

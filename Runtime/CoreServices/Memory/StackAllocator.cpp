@@ -8,7 +8,9 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 
 StackAllocator::StackAllocator(size_t blockSize, const char* name, MemoryManager* manager)
-    : BaseAllocator(name), m_BlockSize(blockSize), m_Manager(manager != nullptr ? manager : &GetMemoryManager())
+    : BaseAllocator(name),
+      m_BlockSize(blockSize),
+      m_Manager(manager != nullptr ? manager : &GetMemoryManager())
 {
     m_Block = static_cast<char*>(LowLevelAllocator::Malloc(blockSize));
     if (m_Block == nullptr)

@@ -48,7 +48,10 @@ private:
         uint32_t sizeWord;
         uint32_t unused;
     };
-    enum { kHeaderSize = 16 };
+    enum
+    {
+        kHeaderSize = 16
+    };
     static_assert(sizeof(Header) == kHeaderSize);
 
     static Header* GetHeader(const void* ptr);

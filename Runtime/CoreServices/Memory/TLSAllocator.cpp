@@ -12,7 +12,8 @@ std::atomic<int> g_LiveTLSAllocators{0};
 }
 
 template<class Allocator>
-TLSAllocator<Allocator>::TLSAllocator(const char* name, MemoryManager* manager) : BaseAllocator(name), m_Manager(manager)
+TLSAllocator<Allocator>::TLSAllocator(const char* name, MemoryManager* manager) : BaseAllocator(name),
+                                                                                  m_Manager(manager)
 {
     if (g_LiveTLSAllocators.fetch_add(1) > 0)
         ErrorString("Only one instance of the TLS allocator is allowed because of TLS implementation");

@@ -15,7 +15,10 @@ template<class Allocator>
 class TLSAllocator : public BaseAllocator
 {
 public:
-    enum { kMaxThreads = 128 };
+    enum
+    {
+        kMaxThreads = 128
+    };
 
     // `manager` frees the thread allocators it is given (they are allocated under label 6).
     TLSAllocator(const char* name, MemoryManager* manager);

@@ -9,7 +9,10 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 
 ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int32_t blockSize, int32_t maxBlocks, const char* name, MemoryManager* manager)
-    : BaseAllocator(name), m_BlockSize(blockSize), m_MaxBlocks(maxBlocks), m_Manager(manager != nullptr ? manager : &GetMemoryManager())
+    : BaseAllocator(name),
+      m_BlockSize(blockSize),
+      m_MaxBlocks(maxBlocks),
+      m_Manager(manager != nullptr ? manager : &GetMemoryManager())
 {
     m_Blocks = static_cast<Block*>(LowLevelAllocator::Calloc(size_t(maxBlocks), sizeof(Block)));
     if (m_Blocks == nullptr)

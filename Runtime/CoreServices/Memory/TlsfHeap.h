@@ -25,7 +25,11 @@ public:
         kSmallBlockSize = 1 << kFlIndexShift
     };
     // Flag bits of a block's size word.
-    enum { kFreeBit = 1, kPrevFreeBit = 2 };
+    enum
+    {
+        kFreeBit = 1,
+        kPrevFreeBit = 2
+    };
 
     struct BlockHeader
     {

@@ -21,10 +21,15 @@ class ZolvaDefaultAllocator final : public BaseAllocator
 {
 public:
     // Bookkeeping charged per block (header, padding bound, bitmap share).
-    enum { kBlockOverhead = 23 };
+    enum
+    {
+        kBlockOverhead = 23
+    };
 
     explicit ZolvaDefaultAllocator(const char* name)
-        : BaseAllocator(name), m_Blocks(AddressBitmap::TableHeap::Of<LowLevel>()), m_Small(std::is_same_v<LowLevel, LowLevelAllocator>, &m_Used)
+        : BaseAllocator(name),
+          m_Blocks(AddressBitmap::TableHeap::Of<LowLevel>()),
+          m_Small(std::is_same_v<LowLevel, LowLevelAllocator>, &m_Used)
     {
     }
     ~ZolvaDefaultAllocator() override = default;

@@ -10,7 +10,10 @@ class RuntimeInitTable
 public:
     using Callback = void (*)(void* userData);
 
-    enum { kMaxEntries = 350 };
+    enum
+    {
+        kMaxEntries = 350
+    };
 
     struct Entry
     {
@@ -21,7 +24,8 @@ public:
         bool done = false;
     };
 
-    constexpr RuntimeInitTable() : m_Entries(), m_Count(0) {}
+    constexpr RuntimeInitTable() : m_Entries(),
+                                   m_Count(0) {}
 
     // Stops the program, naming the limit, when the table is full.
     void Register(Callback init, Callback cleanup, int32_t order, void* userData = nullptr);
@@ -48,7 +52,10 @@ public:
     using Callback = RuntimeInitTable::Callback;
     using Entry = RuntimeInitTable::Entry;
 
-    enum { kMaxEntries = RuntimeInitTable::kMaxEntries };
+    enum
+    {
+        kMaxEntries = RuntimeInitTable::kMaxEntries
+    };
 
     static void Register(Callback init, Callback cleanup, int32_t order, void* userData = nullptr) { s_Table.Register(init, cleanup, order, userData); }
     static void ExecuteInitializations() { s_Table.ExecuteInitializations(); }

@@ -186,8 +186,7 @@ TEST(CurveAnimation, SegmentSearchStepsAndJumps)
         float t;
         int lhs, rhs;
     };
-    const Case cases[] = {{0, 0.5f, 0, 1}, {3, 5.5f, 5, 6}, {3, 8.5f, 8, 9}, {6, 4.0f, 4, 5},
-                          {6, 1.5f, 1, 2}, {-1, 7.2f, 7, 8}, {0, 9.0f, 9, 9}, {9, 0.0f, 0, 1}};
+    const Case cases[] = {{0, 0.5f, 0, 1}, {3, 5.5f, 5, 6}, {3, 8.5f, 8, 9}, {6, 4.0f, 4, 5}, {6, 1.5f, 1, 2}, {-1, 7.2f, 7, 8}, {0, 9.0f, 9, 9}, {9, 0.0f, 0, 1}};
     for (const Case& c : cases)
     {
         cache.index = c.cacheIndex;
@@ -243,10 +242,7 @@ TEST(CurveAnimation, VectorAndQuaternionCurvesWrapAsFloatCurvesDo)
         int32_t pre, post;
         float t;
     };
-    const Case cases[] = {{kCurveWrapClamp, kCurveWrapRepeat, 2.5f},     {kCurveWrapRepeat, kCurveWrapClamp, -0.5f},
-                          {kCurveWrapPingPong, kCurveWrapPingPong, 3.0f}, {kCurveWrapPingPong, kCurveWrapPingPong, 5.5f},
-                          {kCurveWrapClamp, kCurveWrapClamp, 100.0f},     {kCurveWrapClamp, kCurveWrapClamp, -5.0f},
-                          {kCurveWrapRepeat, kCurveWrapRepeat, 1.25f}};
+    const Case cases[] = {{kCurveWrapClamp, kCurveWrapRepeat, 2.5f}, {kCurveWrapRepeat, kCurveWrapClamp, -0.5f}, {kCurveWrapPingPong, kCurveWrapPingPong, 3.0f}, {kCurveWrapPingPong, kCurveWrapPingPong, 5.5f}, {kCurveWrapClamp, kCurveWrapClamp, 100.0f}, {kCurveWrapClamp, kCurveWrapClamp, -5.0f}, {kCurveWrapRepeat, kCurveWrapRepeat, 1.25f}};
     for (const Case& c : cases)
     {
         AnimationCurve line = MakeLine(c.pre, c.post);

@@ -140,7 +140,12 @@ TEST_F(LocalHandlerTests, EnumerateFilters)
     WriteDiskFile("root/file", "");
     WriteDiskFile("root/.hidden", "");
     WriteDiskFile("root/dir/nested", "");
-    struct Row { uint32_t flags; bool recursive; std::vector<std::string> expected; };
+    struct Row
+    {
+        uint32_t flags;
+        bool recursive;
+        std::vector<std::string> expected;
+    };
     const Row rows[] = {
         {0, false, {".hidden", ".hiddendir", "dir", "file"}},
         {0, true, {".hidden", ".hiddendir", "dir", "dir/nested", "file"}},

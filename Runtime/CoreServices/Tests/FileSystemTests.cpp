@@ -38,7 +38,12 @@ TEST_F(FileSystemHandlerTests, ResolvesLocalMemoryAndArchivePaths)
 
     fs.MountMemoryFileSystem();
     GetAssetBundleFileSystem()->MapPath("archive:/CAB-1/data", "mem:/cache/data");
-    struct Row { std::string path; const char* handler; const char* stored; };
+    struct Row
+    {
+        std::string path;
+        const char* handler;
+        const char* stored;
+    };
     const Row rows[] = {
         {Path("x.bin"), "Local", nullptr},
         {"mem:/Folder/File.bin", "Memory", "mem:/Folder/File.bin"},
@@ -170,7 +175,13 @@ TEST_F(FileSystemHandlerTests, CopyRecursiveNeverDestroysBeforeTheSourceIsGood)
 {
     WriteDiskFile("precious", "data");
     WriteDiskFile("dest", "keep me");
-    struct Row { std::string from; std::string to; const char* survivor; const char* contents; };
+    struct Row
+    {
+        std::string from;
+        std::string to;
+        const char* survivor;
+        const char* contents;
+    };
     const Row rows[] = {
         // Missing source: the destination is left alone.
         {Path("missing"), Path("dest"), "dest", "keep me"},

@@ -221,7 +221,7 @@ TEST(GeometryBoxes, SphereTestsTable)
 
 TEST(GeometryPlanes, PlaneTestsAndPacking)
 {
-    const Plane planes[5] = {Plane(Vector3f(1, 0, 0), 5),  Plane(Vector3f(-1, 0, 0), 5), Plane(Vector3f(0, 1, 0), 5),
+    const Plane planes[5] = {Plane(Vector3f(1, 0, 0), 5), Plane(Vector3f(-1, 0, 0), 5), Plane(Vector3f(0, 1, 0), 5),
                              Plane(Vector3f(0, -1, 0), 5), Plane(Vector3f(0, 0, 1), -3)};
     struct Case
     {
@@ -229,8 +229,7 @@ TEST(GeometryPlanes, PlaneTestsAndPacking)
         bool inside;
         float outside;
     };
-    const Case cases[] = {{Vector3f(0, 0, 3), true, 0.0f}, {Vector3f(0, 0, 1.5f), false, 1.5f},
-                          {Vector3f(7, 0, 5), false, 2.0f}, {Vector3f(0, 0, 2.5f), true, 0.5f}};
+    const Case cases[] = {{Vector3f(0, 0, 3), true, 0.0f}, {Vector3f(0, 0, 1.5f), false, 1.5f}, {Vector3f(7, 0, 5), false, 2.0f}, {Vector3f(0, 0, 2.5f), true, 0.5f}};
     float packed[32];
     ASSERT_EQ(PrepareOptimizedPlanes(planes, 5, packed), 8);
     for (int lane = 1; lane < 4; ++lane)
@@ -380,12 +379,9 @@ TEST(GeometryClipping, ClipPolygonByPlaneTable)
         int crossings;
     };
     const Case cases[] = {
-        {"wholly inside", Plane(Vector3f(1, 0, 0), 5), true,
-         {Vector3f(2, 0, 0), Vector3f(2, 2, 0), Vector3f(0, 2, 0), Vector3f(0, 0, 0)}, 0},
-        {"cut in half", Plane(Vector3f(-1, 0, 0), 1), true,
-         {Vector3f(1, 0, 0), Vector3f(1, 2, 0), Vector3f(0, 2, 0), Vector3f(0, 0, 0)}, 2},
-        {"corner cut", Plane(Vector3f(1, 1, 0), -3), true,
-         {Vector3f(2, 1, 0), Vector3f(2, 2, 0), Vector3f(1, 2, 0)}, 2},
+        {"wholly inside", Plane(Vector3f(1, 0, 0), 5), true, {Vector3f(2, 0, 0), Vector3f(2, 2, 0), Vector3f(0, 2, 0), Vector3f(0, 0, 0)}, 0},
+        {"cut in half", Plane(Vector3f(-1, 0, 0), 1), true, {Vector3f(1, 0, 0), Vector3f(1, 2, 0), Vector3f(0, 2, 0), Vector3f(0, 0, 0)}, 2},
+        {"corner cut", Plane(Vector3f(1, 1, 0), -3), true, {Vector3f(2, 1, 0), Vector3f(2, 2, 0), Vector3f(1, 2, 0)}, 2},
         {"wholly outside", Plane(Vector3f(1, 0, 0), -5), false, {}, 0},
     };
     for (const Case& c : cases)
@@ -410,7 +406,7 @@ TEST(GeometryClipping, ProjectedBoundsOfClippedPolygons)
 {
     // Two triangles in front of a camera looking down -z, one half behind the near plane.
     const Vector3f vertices[6] = {Vector3f(-1, -1, -4), Vector3f(1, -1, -4), Vector3f(0, 1, -4),
-                                  Vector3f(0, 0, -2),   Vector3f(0.5f, 0, 2), Vector3f(0, 0.5f, 2)};
+                                  Vector3f(0, 0, -2), Vector3f(0.5f, 0, 2), Vector3f(0, 0.5f, 2)};
     const uint8_t counts[2] = {3, 3};
     Matrix4x4f projection;
     projection.SetPerspective(90, 1, 1, 100);

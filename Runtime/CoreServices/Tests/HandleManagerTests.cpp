@@ -79,7 +79,8 @@ namespace
 class CountedRecord : public WeakPtrSharedData
 {
 public:
-    CountedRecord(int* destroyed) : WeakPtrSharedData(kMemDefault), m_Destroyed(destroyed) {}
+    CountedRecord(int* destroyed) : WeakPtrSharedData(kMemDefault),
+                                    m_Destroyed(destroyed) {}
     ~CountedRecord() override { ++*m_Destroyed; }
     void* GetTarget() const override { return nullptr; }
 

@@ -107,10 +107,22 @@ TEST(SpookyHash, MatchesThePublishedTestVectorsAndPinsTheLongForm)
     // The published vectors hash bytes i + 128 with seed 0 and keep the low 32 bits of the
     // first half; the long lengths pin every path of the long form.
     const SpookyGolden cases[] = {
-        {0, 0x6bf50919u}, {1, 0x70de1d26u}, {2, 0xa2b37298u}, {3, 0x35bc5fbfu},
-        {4, 0x8223b279u}, {5, 0x5bcb315eu}, {6, 0x53fe88a1u}, {7, 0xf9f1a233u},
-        {191, 0xe13d9e19u}, {192, 0x77e012bdu}, {193, 0x2d05114cu}, {200, 0x1f6f7162u},
-        {255, 0x2f40ee0bu}, {256, 0x38cebf03u}, {300, 0x37e2b1dau}, {511, 0xcc1c8250u},
+        {0, 0x6bf50919u},
+        {1, 0x70de1d26u},
+        {2, 0xa2b37298u},
+        {3, 0x35bc5fbfu},
+        {4, 0x8223b279u},
+        {5, 0x5bcb315eu},
+        {6, 0x53fe88a1u},
+        {7, 0xf9f1a233u},
+        {191, 0xe13d9e19u},
+        {192, 0x77e012bdu},
+        {193, 0x2d05114cu},
+        {200, 0x1f6f7162u},
+        {255, 0x2f40ee0bu},
+        {256, 0x38cebf03u},
+        {300, 0x37e2b1dau},
+        {511, 0xcc1c8250u},
     };
     uint8_t bytes[512];
     for (int i = 0; i < 512; ++i)

@@ -716,7 +716,8 @@ namespace
 class BlockedWorkers
 {
 public:
-    BlockedWorkers(JobQueue& queue, unsigned workers) : m_Queue(queue), m_Fences(workers)
+    BlockedWorkers(JobQueue& queue, unsigned workers) : m_Queue(queue),
+                                                        m_Fences(workers)
     {
         for (JobFence& fence : m_Fences)
             queue.ScheduleJob(fence, Block, this);
@@ -1120,7 +1121,8 @@ void ScheduleAndSyncNestedGroups(void* data, unsigned index)
         JobFence group;
         JobFence single;
         nested->queue->ScheduleJobForEach(group, CountNestedInner, nested, 40, CompleteNestedInner, index % 16 == 0 ? kJobHighPriority : 0);
-        nested->queue->ScheduleJob(single, [](void* d) { static_cast<NestedLarge*>(d)->inner.fetch_add(1); }, nested);
+        nested->queue->ScheduleJob(
+            single, [](void* d) { static_cast<NestedLarge*>(d)->inner.fetch_add(1); }, nested);
         nested->queue->SyncFence(single);
         nested->queue->SyncFence(group);
     }

@@ -84,7 +84,9 @@ TEST(MathKernels, TransformVerticesEveryGroupAndExtraSize)
         for (int e = 0; e < kTransformVerticesExtraSizes; ++e)
         {
             const size_t extra = size_t(e) * 4;
-            const size_t outSize = (group == 0 ? 12 : group == 1 ? 24 : 40) + extra;
+            const size_t outSize = (group == 0 ? 12 : group == 1 ? 24
+                                                                 : 40) +
+                                   extra;
             std::vector<uint8_t> out(kVertices * outSize + 16, 0xCD);
             kTransformVertices[group][e](src, src + kVertices * kStride, src + 24, m, out.data(), kStride, src + 48);
             for (int v = 0; v < kVertices; ++v)
@@ -194,7 +196,8 @@ TEST(MathKernels, SkinningTable)
     {
         for (int channels = 0; channels < kSkinChannelKinds; ++channels)
         {
-            const int floats = channels == kSkinPosition ? 3 : channels == kSkinPositionNormal ? 6 : 10;
+            const int floats = channels == kSkinPosition ? 3 : channels == kSkinPositionNormal ? 6
+                                                                                               : 10;
             float src[20];
             for (int v = 0; v < 2; ++v)
                 std::memcpy(src + v * floats, vertices + v * 10, floats * 4);

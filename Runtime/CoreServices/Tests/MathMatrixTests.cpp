@@ -202,8 +202,7 @@ TEST(MathMatrix, ClassifyScaleTable)
         Vector3f scale;
         int expected;
     };
-    const Case cases[] = {{Vector3f(1, 1, 1.00001f), 0}, {Vector3f(2, 2, 2), 1}, {Vector3f(1, 2, 1), 2},
-                          {Vector3f(1, 0, 1), 2},        {Vector3f(0.5f, 0.5f, 0.5f), 1}};
+    const Case cases[] = {{Vector3f(1, 1, 1.00001f), 0}, {Vector3f(2, 2, 2), 1}, {Vector3f(1, 2, 1), 2}, {Vector3f(1, 0, 1), 2}, {Vector3f(0.5f, 0.5f, 0.5f), 1}};
     for (const Case& c : cases)
     {
         Matrix4x4f m;

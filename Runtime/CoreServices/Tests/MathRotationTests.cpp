@@ -25,7 +25,7 @@ void ExpectSameRotation(const Quaternionf& a, const Quaternionf& b, float tolera
 
 TEST(MathRotation, EulerRoundTripTable)
 {
-    const Vector3f cases[] = {Vector3f(0, 0, 0),          Vector3f(0.5f, 1.0f, 2.0f),  Vector3f(1.2f, 0.1f, 6.0f),
+    const Vector3f cases[] = {Vector3f(0, 0, 0), Vector3f(0.5f, 1.0f, 2.0f), Vector3f(1.2f, 0.1f, 6.0f),
                               Vector3f(5.0f, 3.0f, 0.7f), Vector3f(0.01f, 4.0f, 0.0f), Vector3f(6.2f, 0.0f, 3.1f)};
     for (const Vector3f& euler : cases)
     {

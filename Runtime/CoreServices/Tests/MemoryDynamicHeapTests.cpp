@@ -91,10 +91,12 @@ TEST(TlsfHeap, AlignedAllocationsReallocationAndCoalescing)
 
     // Everything coalesced: one free block spans the pool again.
     int blockCount = 0;
-    EXPECT_TRUE(heap->Walk(memory.size(), [](void*, size_t, bool used, void* data) {
-        EXPECT_FALSE(used);
-        ++*static_cast<int*>(data);
-    }, &blockCount));
+    EXPECT_TRUE(heap->Walk(
+        memory.size(), [](void*, size_t, bool used, void* data) {
+            EXPECT_FALSE(used);
+            ++*static_cast<int*>(data);
+        },
+        &blockCount));
     EXPECT_EQ(1, blockCount);
 }
 
@@ -107,7 +109,8 @@ TEST(TlsfHeap, RandomChurnKeepsTheListsConsistentAndCoalescesFully)
     TlsfHeap* heap = TlsfHeap::Create(memory.data(), memory.size());
     ASSERT_NE(nullptr, heap);
     size_t whole = 0;
-    heap->Walk(memory.size(), [](void*, size_t size, bool, void* data) { *static_cast<size_t*>(data) = size; }, &whole);
+    heap->Walk(
+        memory.size(), [](void*, size_t size, bool, void* data) { *static_cast<size_t*>(data) = size; }, &whole);
     std::mt19937 random(99);
     std::vector<void*> live;
     for (int step = 0; step < 20000; ++step)
@@ -146,10 +149,12 @@ TEST(TlsfHeap, RandomChurnKeepsTheListsConsistentAndCoalescesFully)
         heap->Free(ptr);
     EXPECT_TRUE(heap->Check());
     int blocks = 0;
-    EXPECT_TRUE(heap->Walk(memory.size(), [](void*, size_t, bool used, void* data) {
-        EXPECT_FALSE(used);
-        ++*static_cast<int*>(data);
-    }, &blocks));
+    EXPECT_TRUE(heap->Walk(
+        memory.size(), [](void*, size_t, bool used, void* data) {
+            EXPECT_FALSE(used);
+            ++*static_cast<int*>(data);
+        },
+        &blocks));
     EXPECT_EQ(1, blocks);
     // A search rounds the request up to the next size class, so not quite the whole pool.
     void* most = heap->AllocateAligned(8, whole / 16 * 15);
@@ -400,10 +405,7 @@ TEST(DynamicHeapAllocator, OneThreadKeepsEveryCounterAndThePeakExact)
     };
     // Sizes below a quarter, below half and above the pool size; growing and shrinking. A move
     // holds both blocks for a moment, so moves happen below the peak.
-    const Step steps[] = {{0, 100, false}, {1, 20000, false}, {2, 100000, false}, {3, 5000, false}, {0, 3000, true},
-                          {3, 200, true},  {1, 0, false},     {4, 70000, false},  {4, 0, false},    {2, 50, true},
-                          {5, 30000, false}, {0, 0, false},   {6, 16, false},     {5, 0, false},    {3, 0, false},
-                          {2, 0, false},   {6, 0, false}};
+    const Step steps[] = {{0, 100, false}, {1, 20000, false}, {2, 100000, false}, {3, 5000, false}, {0, 3000, true}, {3, 200, true}, {1, 0, false}, {4, 70000, false}, {4, 0, false}, {2, 50, true}, {5, 30000, false}, {0, 0, false}, {6, 16, false}, {5, 0, false}, {3, 0, false}, {2, 0, false}, {6, 0, false}};
     void* slots[7] = {};
     size_t peak = 0;
     for (const Step& step : steps)

@@ -255,7 +255,12 @@ TEST_F(MemoryFileTests, DirectoriesDeleteAndEnumerate)
         names.push_back(info.entry.GetPath());
     EXPECT_EQ(names, (std::vector<std::string>{"mem:/dir", "mem:/dir.bak", "mem:/top"}));
 
-    struct Row { uint32_t flags; bool recursive; std::vector<std::string> expected; };
+    struct Row
+    {
+        uint32_t flags;
+        bool recursive;
+        std::vector<std::string> expected;
+    };
     const Row rows[] = {
         {0, false, {"mem:/dir/.dot", "mem:/dir/a"}},
         {0, true, {"mem:/dir/.dot", "mem:/dir/a", "mem:/dir/sub/b"}},

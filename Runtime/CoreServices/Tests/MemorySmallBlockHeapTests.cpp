@@ -183,9 +183,7 @@ TEST(SmallBlockHeap, ContainsIsExactForLiveFreedRemoteFreedAndInteriorPointers)
         BaseAllocator* allocator;
         size_t size;
     };
-    const Case cases[] = {{&defaultAllocator, 1},    {&defaultAllocator, 16},  {&defaultAllocator, 40},  {&defaultAllocator, 256},
-                          {&defaultAllocator, 300},  {&defaultAllocator, 1000}, {&defaultAllocator, 1024}, {&newDelete, 1},
-                          {&newDelete, 40},          {&newDelete, 256},        {&newDelete, 1024}};
+    const Case cases[] = {{&defaultAllocator, 1}, {&defaultAllocator, 16}, {&defaultAllocator, 40}, {&defaultAllocator, 256}, {&defaultAllocator, 300}, {&defaultAllocator, 1000}, {&defaultAllocator, 1024}, {&newDelete, 1}, {&newDelete, 40}, {&newDelete, 256}, {&newDelete, 1024}};
     for (const Case& c : cases)
     {
         BaseAllocator& allocator = *c.allocator;

@@ -55,8 +55,13 @@ struct AppendCase
 TEST(PathNameTests, AppendPathNameSeams)
 {
     const AppendCase cases[] = {
-        {"a/", "/b", "a/b"}, {"a", "b", "a/b"}, {"a/", "b", "a/b"}, {"a", "/b", "a/b"},
-        {"a//", "//b", "a///b"}, {"", "/b", "/b"}, {"a", "", "a"},
+        {"a/", "/b", "a/b"},
+        {"a", "b", "a/b"},
+        {"a/", "b", "a/b"},
+        {"a", "/b", "a/b"},
+        {"a//", "//b", "a///b"},
+        {"", "/b", "/b"},
+        {"a", "", "a"},
     };
     for (const AppendCase& row : cases)
         EXPECT_EQ(AppendPathName(row.a, row.b), row.expected) << row.a << " + " << row.b;

@@ -42,8 +42,13 @@ struct FloatCase
 TEST(StringToFloat, ReadsSignDigitsAndFractionWithoutExponent)
 {
     const FloatCase cases[] = {
-        {"-12.5x", -12.5f, 5}, {".5", 0.5f, 2}, {"1e3", 1.0f, 1}, {"+3", 3.0f, 2},
-        {"", 0.0f, 0}, {"7.", 7.0f, 2}, {"0.25", 0.25f, 4},
+        {"-12.5x", -12.5f, 5},
+        {".5", 0.5f, 2},
+        {"1e3", 1.0f, 1},
+        {"+3", 3.0f, 2},
+        {"", 0.0f, 0},
+        {"7.", 7.0f, 2},
+        {"0.25", 0.25f, 4},
     };
     for (const FloatCase& c : cases)
     {

@@ -33,7 +33,10 @@ TEST(UTF8ToUTF16, ConvertsAndRejectsAsDefined)
         {"encoded surrogate", "\xED\xA0\x80", true, {0xFFFD}},
         {"cut short", "\xE2\x82", true, {}},
         {"text then cut short", "AB\xE2\x82", true, {0x41, 0x42}},
-        {"text around a sequence", "ab\xE2\x82\xAC" "c", true, {0x61, 0x62, 0x20AC, 0x63}},
+        {"text around a sequence", "ab\xE2\x82\xAC"
+                                   "c",
+         true,
+         {0x61, 0x62, 0x20AC, 0x63}},
         {"bad after good", "A\x80", false, {}},
     };
     for (const Utf8Case& c : cases)
@@ -94,7 +97,8 @@ TEST(UTF16ToUTF8, EncodesPairsAndLenientLoneSurrogates)
         {"pair", {0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
         {"lone low", {0xDC00}, "\xED\xB0\x80"},
         {"final lone high", {0xD800}, "\xED\xA0\x80"},
-        {"high before a non-surrogate", {0xD800, 0x41}, "\xED\xA0\x80" "A"},
+        {"high before a non-surrogate", {0xD800, 0x41}, "\xED\xA0\x80"
+                                                        "A"},
         {"mixed lengths", {0x41, 0xE9, 0x20AC}, "A\xC3\xA9\xE2\x82\xAC"},
         {"empty", {}, ""},
     };

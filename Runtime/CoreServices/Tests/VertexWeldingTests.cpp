@@ -69,13 +69,11 @@ TEST(VertexWelding, MergesWhatSharesAPositionAndARecord)
         {"two equal positions", {a, b, a, c}, {}, {0, 1, 2, 2, 3, 1}, true, {a, b, c}, {0, 1, 0, 2}, {0, 1, 0, 0, 2, 1}},
         {"words 1 to 3 take no part", {a, a}, {Record(0.5f, 7), Record(0.5f, 7, 11)}, {1, 0}, true, {a}, {0, 0}, {0, 0}},
         // The third matches both kept vertices within the tolerance and goes to the later one.
-        {"the most recent matching record", {a, a, a}, {Record(0.0f, 1), Record(1.5e-6f, 1), Record(0.75e-6f, 1)}, {2, 1, 0}, true,
-         {a, a}, {0, 1, 1}, {1, 1, 0}},
+        {"the most recent matching record", {a, a, a}, {Record(0.0f, 1), Record(1.5e-6f, 1), Record(0.75e-6f, 1)}, {2, 1, 0}, true, {a, a}, {0, 1, 1}, {1, 1, 0}},
         {"records differing in word 4", {a, a}, {Record(0.5f, 7), Record(0.5f, 8)}, {0, 1, 1}, false, {a, a}, {0, 1}, {0, 1, 1}},
         {"word 0 exactly 1e-6 apart", {a, a}, {Record(0.0f, 1), Record(1e-6f, 1)}, {1, 0, 1}, true, {a}, {0, 0}, {0, 0, 0}},
         {"word 0 farther apart", {a, a}, {Record(0.0f, 1), Record(1e-5f, 1)}, {1, 0, 1}, false, {a, a}, {0, 1}, {1, 0, 1}},
-        {"NaN never merges", {Vector3f(kNaN, 0, 0), Vector3f(kNaN, 0, 0)}, {}, {0, 1, 1}, false,
-         {Vector3f(kNaN, 0, 0), Vector3f(kNaN, 0, 0)}, {0, 1}, {0, 1, 1}},
+        {"NaN never merges", {Vector3f(kNaN, 0, 0), Vector3f(kNaN, 0, 0)}, {}, {0, 1, 1}, false, {Vector3f(kNaN, 0, 0), Vector3f(kNaN, 0, 0)}, {0, 1}, {0, 1, 1}},
         // The sign bit is masked out of the hash, so a signed zero meets its twin and compares equal.
         {"a signed zero", {Vector3f(0, 1, 1), Vector3f(-0.0f, 1, 1)}, {}, {1, 0}, true, {Vector3f(0, 1, 1)}, {0, 0}, {0, 0}},
     };

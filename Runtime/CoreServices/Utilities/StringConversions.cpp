@@ -33,13 +33,25 @@ int VersionTypeCode(char letter)
 {
     switch (letter)
     {
-        case 'd': case 'D': return 0x2;
-        case 'a': case 'A': return 0x4;
-        case 'b': case 'B': return 0x6;
-        case 'f': case 'F':
-        case 'r': case 'R': return 0x8;
-        case 'p': case 'P': return 0xA;
-        default: return 0;
+        case 'd':
+        case 'D':
+            return 0x2;
+        case 'a':
+        case 'A':
+            return 0x4;
+        case 'b':
+        case 'B':
+            return 0x6;
+        case 'f':
+        case 'F':
+        case 'r':
+        case 'R':
+            return 0x8;
+        case 'p':
+        case 'P':
+            return 0xA;
+        default:
+            return 0;
     }
 }
 }

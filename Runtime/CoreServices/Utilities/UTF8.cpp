@@ -52,11 +52,24 @@ bool IsLegalUTF8(const UTF8* source, int trailing, ConversionFlags flags)
             return false;
         switch (first)
         {
-            case 0xE0: if (second < 0xA0) return false; break;
-            case 0xED: if (second > 0x9F && flags == kStrictConversion) return false; break;
-            case 0xF0: if (second < 0x90) return false; break;
-            case 0xF4: if (second > 0x8F) return false; break;
-            default: break;
+            case 0xE0:
+                if (second < 0xA0)
+                    return false;
+                break;
+            case 0xED:
+                if (second > 0x9F && flags == kStrictConversion)
+                    return false;
+                break;
+            case 0xF0:
+                if (second < 0x90)
+                    return false;
+                break;
+            case 0xF4:
+                if (second > 0x8F)
+                    return false;
+                break;
+            default:
+                break;
         }
     }
     if (first >= 0x80 && first < 0xC2)

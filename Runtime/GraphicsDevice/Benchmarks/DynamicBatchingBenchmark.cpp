@@ -19,7 +19,8 @@ void RunFrames(benchmark::State& state, bool finish)
 {
     BatchingScene scene;
     if (scene.Create())
-        RunSceneFrames(state, scene, [&scene] { scene.DrawFrame(); }, finish);
+        RunSceneFrames(
+            state, scene, [&scene] { scene.DrawFrame(); }, finish);
     else
         state.SkipWithError("no GLES device");
     state.counters["quads"] = kQuads;

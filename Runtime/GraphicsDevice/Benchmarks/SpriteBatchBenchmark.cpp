@@ -14,8 +14,12 @@ const uint32_t kVertices = 40000;
 struct Frame
 {
     Frame(bool normal, bool tangent)
-        : withNormal(normal), withTangent(tangent), stride(GetSpriteBatchStride(normal, tangent)),
-          source(kVertices), output(size_t(kVertices) * stride), copySource(output.size(), 0x5A)
+        : withNormal(normal),
+          withTangent(tangent),
+          stride(GetSpriteBatchStride(normal, tangent)),
+          source(kVertices),
+          output(size_t(kVertices) * stride),
+          copySource(output.size(), 0x5A)
     {
         for (uint32_t i = 0; i < kVertices; ++i)
             source[i] = BatchSpriteVertex{{float(i % 200), float(i / 200), 0.5f}, {float(i & 1), float(i >> 1 & 1)}};

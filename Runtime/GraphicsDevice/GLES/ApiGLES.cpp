@@ -37,13 +37,13 @@ void LoadEntryByIndex(EntryPointsGLES& gl, int index)
     switch (index)
     {
 #define ZOLVA_GL_ENTRY_LOAD(ret, name, params) \
-    case kGLEntry_##name: \
-        LoadEntry(gl.name, #name); \
+    case kGLEntry_##name:                      \
+        LoadEntry(gl.name, #name);             \
         break;
         ZOLVA_GL_ENTRY_POINTS(ZOLVA_GL_ENTRY_LOAD)
 #undef ZOLVA_GL_ENTRY_LOAD
-    default:
-        break;
+        default:
+            break;
     }
 }
 
@@ -52,12 +52,12 @@ bool IsEntryLoaded(const EntryPointsGLES& gl, int index)
     switch (index)
     {
 #define ZOLVA_GL_ENTRY_TEST(ret, name, params) \
-    case kGLEntry_##name: \
+    case kGLEntry_##name:                      \
         return gl.name != nullptr;
         ZOLVA_GL_ENTRY_POINTS(ZOLVA_GL_ENTRY_TEST)
 #undef ZOLVA_GL_ENTRY_TEST
-    default:
-        return false;
+        default:
+            return false;
     }
 }
 
@@ -65,14 +65,22 @@ const char* FramebufferStatusText(GLenum status)
 {
     switch (status)
     {
-    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT: return "INCOMPLETE_ATTACHMENT";
-    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT: return "INCOMPLETE_MISSING_ATTACHMENT";
-    case GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS: return "INCOMPLETE_DIMENSIONS";
-    case 0x8CDA: return "INCOMPLETE_FORMATS";
-    case 0x8CDB: return "INCOMPLETE_DRAW_BUFFER";
-    case 0x8CDC: return "INCOMPLETE_READ_BUFFER";
-    case GL_FRAMEBUFFER_UNSUPPORTED: return "UNSUPPORTED";
-    default: return "unknown error";
+        case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT:
+            return "INCOMPLETE_ATTACHMENT";
+        case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT:
+            return "INCOMPLETE_MISSING_ATTACHMENT";
+        case GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS:
+            return "INCOMPLETE_DIMENSIONS";
+        case 0x8CDA:
+            return "INCOMPLETE_FORMATS";
+        case 0x8CDB:
+            return "INCOMPLETE_DRAW_BUFFER";
+        case 0x8CDC:
+            return "INCOMPLETE_READ_BUFFER";
+        case GL_FRAMEBUFFER_UNSUPPORTED:
+            return "UNSUPPORTED";
+        default:
+            return "unknown error";
     }
 }
 }
@@ -88,11 +96,28 @@ bool QueryGLExtension(const char* name)
 }
 
 ApiGLES::ApiGLES()
-    : gl(), m_Level(kGfxLevelUninitialized), m_Type(kGfxLevelUninitialized), m_DriverVersion(0),
-      m_PlatformContext(nullptr), m_NoExtensions(false), m_HasDirectStateAccess(false), m_UseNamedObjects(false),
-      m_Caching(false), m_VertexSetupDirty(nullptr), m_Program(kDeletedNameGLES), m_ProgramPatches(false),
-      m_VertexArray(kDeletedNameGLES), m_DefaultVertexArray(0), m_EnabledVertexAttribs(0),
-      m_ActiveTextureUnit(kDeletedNameGLES), m_EnabledCaps(0), m_CullMode(-1), m_Wireframe(-1), m_StencilState(nullptr), m_StencilReference(-1), m_PatchVertices(-1),
+    : gl(),
+      m_Level(kGfxLevelUninitialized),
+      m_Type(kGfxLevelUninitialized),
+      m_DriverVersion(0),
+      m_PlatformContext(nullptr),
+      m_NoExtensions(false),
+      m_HasDirectStateAccess(false),
+      m_UseNamedObjects(false),
+      m_Caching(false),
+      m_VertexSetupDirty(nullptr),
+      m_Program(kDeletedNameGLES),
+      m_ProgramPatches(false),
+      m_VertexArray(kDeletedNameGLES),
+      m_DefaultVertexArray(0),
+      m_EnabledVertexAttribs(0),
+      m_ActiveTextureUnit(kDeletedNameGLES),
+      m_EnabledCaps(0),
+      m_CullMode(-1),
+      m_Wireframe(-1),
+      m_StencilState(nullptr),
+      m_StencilReference(-1),
+      m_PatchVertices(-1),
       m_UploadTarget(kBufferTargetArray)
 {
     std::fill(std::begin(m_Framebuffers), std::end(m_Framebuffers), kDeletedNameGLES);
@@ -328,26 +353,37 @@ bool ApiGLES::LoadEntryPoints(GfxDeviceLevelGL level)
     // Extension fill-ins for slots the level left empty.
     if (ext("GL_EXT_disjoint_timer_query") || ext("GL_EXT_occlusion_query_boolean"))
     {
-        if (gl.glGenQueries == nullptr) LoadEntry(gl.glGenQueries, "glGenQueriesEXT");
-        if (gl.glDeleteQueries == nullptr) LoadEntry(gl.glDeleteQueries, "glDeleteQueriesEXT");
-        if (gl.glBeginQuery == nullptr) LoadEntry(gl.glBeginQuery, "glBeginQueryEXT");
-        if (gl.glEndQuery == nullptr) LoadEntry(gl.glEndQuery, "glEndQueryEXT");
-        if (gl.glGetQueryObjectuiv == nullptr) LoadEntry(gl.glGetQueryObjectuiv, "glGetQueryObjectuivEXT");
+        if (gl.glGenQueries == nullptr)
+            LoadEntry(gl.glGenQueries, "glGenQueriesEXT");
+        if (gl.glDeleteQueries == nullptr)
+            LoadEntry(gl.glDeleteQueries, "glDeleteQueriesEXT");
+        if (gl.glBeginQuery == nullptr)
+            LoadEntry(gl.glBeginQuery, "glBeginQueryEXT");
+        if (gl.glEndQuery == nullptr)
+            LoadEntry(gl.glEndQuery, "glEndQueryEXT");
+        if (gl.glGetQueryObjectuiv == nullptr)
+            LoadEntry(gl.glGetQueryObjectuiv, "glGetQueryObjectuivEXT");
     }
     if (ext("GL_OES_get_program_binary"))
     {
-        if (gl.glGetProgramBinary == nullptr) LoadEntry(gl.glGetProgramBinary, "glGetProgramBinaryOES");
-        if (gl.glProgramBinary == nullptr) LoadEntry(gl.glProgramBinary, "glProgramBinaryOES");
+        if (gl.glGetProgramBinary == nullptr)
+            LoadEntry(gl.glGetProgramBinary, "glGetProgramBinaryOES");
+        if (gl.glProgramBinary == nullptr)
+            LoadEntry(gl.glProgramBinary, "glProgramBinaryOES");
     }
     if (ext("GL_OES_mapbuffer"))
     {
-        if (gl.glMapBuffer == nullptr) LoadEntry(gl.glMapBuffer, "glMapBufferOES");
-        if (gl.glUnmapBuffer == nullptr) LoadEntry(gl.glUnmapBuffer, "glUnmapBufferOES");
+        if (gl.glMapBuffer == nullptr)
+            LoadEntry(gl.glMapBuffer, "glMapBufferOES");
+        if (gl.glUnmapBuffer == nullptr)
+            LoadEntry(gl.glUnmapBuffer, "glUnmapBufferOES");
     }
     if (ext("GL_EXT_map_buffer_range"))
     {
-        if (gl.glMapBufferRange == nullptr) LoadEntry(gl.glMapBufferRange, "glMapBufferRangeEXT");
-        if (gl.glFlushMappedBufferRange == nullptr) LoadEntry(gl.glFlushMappedBufferRange, "glFlushMappedBufferRangeEXT");
+        if (gl.glMapBufferRange == nullptr)
+            LoadEntry(gl.glMapBufferRange, "glMapBufferRangeEXT");
+        if (gl.glFlushMappedBufferRange == nullptr)
+            LoadEntry(gl.glFlushMappedBufferRange, "glFlushMappedBufferRangeEXT");
     }
     if (gl.glDrawBuffers == nullptr && ext("GL_NV_draw_buffers"))
         LoadEntry(gl.glDrawBuffers, "glDrawBuffersNV");
@@ -359,8 +395,10 @@ bool ApiGLES::LoadEntryPoints(GfxDeviceLevelGL level)
         LoadEntry(gl.glBlitFramebuffer, "glBlitFramebufferNV");
     if (ext("GL_EXT_texture_storage"))
     {
-        if (gl.glTexStorage2D == nullptr) LoadEntry(gl.glTexStorage2D, "glTexStorage2DEXT");
-        if (gl.glTexStorage3D == nullptr) LoadEntry(gl.glTexStorage3D, "glTexStorage3DEXT");
+        if (gl.glTexStorage2D == nullptr)
+            LoadEntry(gl.glTexStorage2D, "glTexStorage2DEXT");
+        if (gl.glTexStorage3D == nullptr)
+            LoadEntry(gl.glTexStorage3D, "glTexStorage3DEXT");
     }
     return true;
 }
@@ -595,7 +633,8 @@ void ApiGLES::PrintFramebufferAttachment(const char* attachmentName, GLenum atta
         return;
     GLint type = GL_NONE;
     gl.glGetFramebufferAttachmentParameteriv(target, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
-    const char* typeName = type == GL_RENDERBUFFER ? "GL_RENDERBUFFER" : type == GL_TEXTURE ? "GL_TEXTURE" : "GL_NONE";
+    const char* typeName = type == GL_RENDERBUFFER ? "GL_RENDERBUFFER" : type == GL_TEXTURE ? "GL_TEXTURE"
+                                                                                            : "GL_NONE";
     ConsolePrintf("%s Type:%s Value:%d\n", attachmentName, typeName, name);
 }
 
@@ -750,7 +789,12 @@ void ApiGLES::DeleteBuffer(GLuint& buffer)
     if (caps.gles.hasDrawIndirect)
         UnbindDeletedBuffer(kBufferTargetDrawIndirect, buffer);
 
-    struct IndexedSlots { BufferTargetGLES target; GLuint* slots; int count; };
+    struct IndexedSlots
+    {
+        BufferTargetGLES target;
+        GLuint* slots;
+        int count;
+    };
     const IndexedSlots indexed[] = {
         {kBufferTargetUniform, m_UniformBuffers, kUniformBufferSlots},
         {kBufferTargetTransformFeedback, m_TransformFeedbackBuffers, kTransformFeedbackSlots},
@@ -908,11 +952,16 @@ GLuint ApiGLES::GetIndexedBufferBinding(BufferTargetGLES target, int slot) const
 {
     switch (target)
     {
-    case kBufferTargetUniform: return slot >= 0 && slot < kUniformBufferSlots ? m_UniformBuffers[slot] : kDeletedNameGLES;
-    case kBufferTargetTransformFeedback: return slot >= 0 && slot < kTransformFeedbackSlots ? m_TransformFeedbackBuffers[slot] : kDeletedNameGLES;
-    case kBufferTargetShaderStorage: return slot >= 0 && slot < kShaderStorageSlots ? m_ShaderStorageBuffers[slot] : kDeletedNameGLES;
-    case kBufferTargetAtomicCounter: return slot >= 0 && slot < kAtomicCounterSlots ? m_AtomicCounterBuffers[slot] : kDeletedNameGLES;
-    default: return kDeletedNameGLES;
+        case kBufferTargetUniform:
+            return slot >= 0 && slot < kUniformBufferSlots ? m_UniformBuffers[slot] : kDeletedNameGLES;
+        case kBufferTargetTransformFeedback:
+            return slot >= 0 && slot < kTransformFeedbackSlots ? m_TransformFeedbackBuffers[slot] : kDeletedNameGLES;
+        case kBufferTargetShaderStorage:
+            return slot >= 0 && slot < kShaderStorageSlots ? m_ShaderStorageBuffers[slot] : kDeletedNameGLES;
+        case kBufferTargetAtomicCounter:
+            return slot >= 0 && slot < kAtomicCounterSlots ? m_AtomicCounterBuffers[slot] : kDeletedNameGLES;
+        default:
+            return kDeletedNameGLES;
     }
 }
 
@@ -954,9 +1003,9 @@ void ApiGLES::InitDefaultState(GLuint defaultVertexArray)
     // (alpha to coverage, rasterizer discard, ...) would stay on in GL while the
     // cleared mask claims it off, and a later Disable would be skipped.
     const uint64_t resetBelow = (uint64_t(1) << kCapDepthTest) | (uint64_t(1) << kCapBlend) |
-        (uint64_t(1) << kCapStencilTest) | (uint64_t(1) << kCapAlphaTest) | (uint64_t(1) << kCapPolygonOffsetFill) |
-        (uint64_t(1) << kCapScissorTest) | (uint64_t(1) << kCapDither) | (uint64_t(1) << kCapMultisample) |
-        (uint64_t(1) << kCapTextureCubeMapSeamless) | (uint64_t(1) << kCapCullFace);
+                                (uint64_t(1) << kCapStencilTest) | (uint64_t(1) << kCapAlphaTest) | (uint64_t(1) << kCapPolygonOffsetFill) |
+                                (uint64_t(1) << kCapScissorTest) | (uint64_t(1) << kCapDither) | (uint64_t(1) << kCapMultisample) |
+                                (uint64_t(1) << kCapTextureCubeMapSeamless) | (uint64_t(1) << kCapCullFace);
     const uint64_t leftOn = m_EnabledCaps & ~resetBelow;
     for (int cap = 0; cap < kCapabilityCountGLES; ++cap)
     {
@@ -991,7 +1040,10 @@ void ApiGLES::InitDefaultState(GLuint defaultVertexArray)
     gl.glStencilMask(255);
     m_StencilState = nullptr;
 
-    enum { kCullBack = 2 };
+    enum
+    {
+        kCullBack = 2
+    };
     gl.glCullFace(GL_BACK);
     m_CullMode = kCullBack;
     Enable(kCapCullFace);

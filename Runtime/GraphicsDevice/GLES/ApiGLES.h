@@ -16,24 +16,59 @@ constexpr GLuint kDeletedNameGLES = GLuint(-1);
 // A name GL handed out and that was not deleted since: neither 0 nor the deleted marker.
 inline bool IsValidNameGLES(GLuint name) { return name != 0 && name != kDeletedNameGLES; }
 
-enum FramebufferSlotGLES { kFramebufferDraw = 0, kFramebufferRead = 1 };
+enum FramebufferSlotGLES
+{
+    kFramebufferDraw = 0,
+    kFramebufferRead = 1
+};
 
 // Index into the capability table of ApiGLES::Enable / ApiGLES::Disable.
 enum CapabilityGLES
 {
-    kCapBlend, kCapColorLogicOp, kCapCullFace, kCapDebugOutput, kCapDebugOutputSynchronous, kCapDepthClamp,
-    kCapDepthTest, kCapDither, kCapFramebufferSRGB, kCapLineSmooth, kCapMultisample, kCapPolygonOffsetFill,
-    kCapPolygonOffsetLine, kCapPolygonOffsetPoint, kCapPolygonSmooth, kCapPrimitiveRestart,
-    kCapPrimitiveRestartFixedIndex, kCapRasterizerDiscard, kCapSampleAlphaToCoverage, kCapSampleAlphaToOne,
-    kCapSampleCoverage, kCapSampleShading, kCapSampleMask, kCapScissorTest, kCapStencilTest,
-    kCapTextureCubeMapSeamless, kCapProgramPointSize, kCapAlphaTest
+    kCapBlend,
+    kCapColorLogicOp,
+    kCapCullFace,
+    kCapDebugOutput,
+    kCapDebugOutputSynchronous,
+    kCapDepthClamp,
+    kCapDepthTest,
+    kCapDither,
+    kCapFramebufferSRGB,
+    kCapLineSmooth,
+    kCapMultisample,
+    kCapPolygonOffsetFill,
+    kCapPolygonOffsetLine,
+    kCapPolygonOffsetPoint,
+    kCapPolygonSmooth,
+    kCapPrimitiveRestart,
+    kCapPrimitiveRestartFixedIndex,
+    kCapRasterizerDiscard,
+    kCapSampleAlphaToCoverage,
+    kCapSampleAlphaToOne,
+    kCapSampleCoverage,
+    kCapSampleShading,
+    kCapSampleMask,
+    kCapScissorTest,
+    kCapStencilTest,
+    kCapTextureCubeMapSeamless,
+    kCapProgramPointSize,
+    kCapAlphaTest
 };
 
 // Driver strings of ApiGLES::GetDriverString, in GL_VENDOR order.
-enum DriverStringGLES { kDriverVendor, kDriverRenderer, kDriverVersion, kDriverExtensions };
+enum DriverStringGLES
+{
+    kDriverVendor,
+    kDriverRenderer,
+    kDriverVersion,
+    kDriverExtensions
+};
 
 // Bit of CheckFramebufferStatus' flags: print a report of an incomplete framebuffer.
-enum { kFramebufferReportIncomplete = 1 };
+enum
+{
+    kFramebufferReportIncomplete = 1
+};
 
 // The only code of the engine that calls OpenGL ES. It resolves the entry points,
 // answers extension queries, caches binding and enable state so that redundant
@@ -251,7 +286,7 @@ private:
     GfxDeviceLevelGL m_Type;
     int m_DriverVersion;
     void* m_PlatformContext;
-    std::string m_Extensions;  // " name1 name2 ... ", for whole-name matching
+    std::string m_Extensions; // " name1 name2 ... ", for whole-name matching
     bool m_NoExtensions;
     bool m_HasDirectStateAccess;
     bool m_UseNamedObjects;

@@ -25,8 +25,15 @@ const char* const kBlitFragmentShader =
 const float kQuadVertices[16] = {-1, 1, 0, 1, -1, -1, 0, 0, 1, -1, 1, 0, 1, 1, 1, 1};
 const uint16_t kQuadIndices[6] = {0, 1, 2, 2, 3, 0};
 
-enum { kShaderStageVertex = 0, kShaderStageFragment = 4 };
-enum { kNoSamplerObject = 4 };
+enum
+{
+    kShaderStageVertex = 0,
+    kShaderStageFragment = 4
+};
+enum
+{
+    kNoSamplerObject = 4
+};
 }
 
 bool BlitShaderGLES::Create(GfxDeviceGLES& device)

@@ -80,7 +80,8 @@ struct ComputeBufferGLES
 class ComputeProgramGLES : public ComputeProgram
 {
 public:
-    ComputeProgramGLES(GLuint name, std::string code) : program(name), source(std::move(code)) {}
+    ComputeProgramGLES(GLuint name, std::string code) : program(name),
+                                                        source(std::move(code)) {}
     // kDeletedNameGLES after a failed link.
     GLuint program;
     std::string source;
@@ -89,7 +90,8 @@ public:
 class ComputeConstantBufferGLES : public ComputeConstantBuffer
 {
 public:
-    ComputeConstantBufferGLES(DataBufferGLES* buffer, int bytes) : data(buffer), size(bytes) {}
+    ComputeConstantBufferGLES(DataBufferGLES* buffer, int bytes) : data(buffer),
+                                                                   size(bytes) {}
     DataBufferGLES* data;
     int size;
     // Set when a reload gave the buffer fresh storage: the next update uploads it whole, dirty
@@ -101,7 +103,10 @@ public:
 // are bound at every draw.
 struct ComputeStateGLES
 {
-    enum { kRandomWriteTargetCount = 8 };
+    enum
+    {
+        kRandomWriteTargetCount = 8
+    };
 
     MemoryBarriersGLES barriers;
     std::map<ComputeBufferID, ComputeBufferGLES> buffers;

@@ -9,7 +9,10 @@
 
 namespace
 {
-enum { kNameBufferSize = 1024 };
+enum
+{
+    kNameBufferSize = 1024
+};
 
 // Base type (0 float, 1 int, 2 unsigned), columns and rows of a value type; false for others.
 bool ValueShape(GLenum type, int& base, int& columns, int& rows)
@@ -20,13 +23,31 @@ bool ValueShape(GLenum type, int& base, int& columns, int& rows)
         int base, columns, rows;
     };
     static const Shape kShapes[] = {
-        {GL_FLOAT, 0, 1, 1},        {GL_FLOAT_VEC2, 0, 1, 2},   {GL_FLOAT_VEC3, 0, 1, 3},   {GL_FLOAT_VEC4, 0, 1, 4},
-        {GL_INT, 1, 1, 1},          {GL_INT_VEC2, 1, 1, 2},     {GL_INT_VEC3, 1, 1, 3},     {GL_INT_VEC4, 1, 1, 4},
-        {GL_BOOL, 1, 1, 1},         {GL_BOOL_VEC2, 1, 1, 2},    {GL_BOOL_VEC3, 1, 1, 3},    {GL_BOOL_VEC4, 1, 1, 4},
-        {GL_UNSIGNED_INT, 2, 1, 1}, {GL_UNSIGNED_INT_VEC2, 2, 1, 2}, {GL_UNSIGNED_INT_VEC3, 2, 1, 3},
-        {GL_UNSIGNED_INT_VEC4, 2, 1, 4}, {GL_FLOAT_MAT2, 0, 2, 2}, {GL_FLOAT_MAT3, 0, 3, 3}, {GL_FLOAT_MAT4, 0, 4, 4},
-        {GL_FLOAT_MAT2x3, 0, 2, 3}, {GL_FLOAT_MAT2x4, 0, 2, 4}, {GL_FLOAT_MAT3x2, 0, 3, 2}, {GL_FLOAT_MAT3x4, 0, 3, 4},
-        {GL_FLOAT_MAT4x2, 0, 4, 2}, {GL_FLOAT_MAT4x3, 0, 4, 3},
+        {GL_FLOAT, 0, 1, 1},
+        {GL_FLOAT_VEC2, 0, 1, 2},
+        {GL_FLOAT_VEC3, 0, 1, 3},
+        {GL_FLOAT_VEC4, 0, 1, 4},
+        {GL_INT, 1, 1, 1},
+        {GL_INT_VEC2, 1, 1, 2},
+        {GL_INT_VEC3, 1, 1, 3},
+        {GL_INT_VEC4, 1, 1, 4},
+        {GL_BOOL, 1, 1, 1},
+        {GL_BOOL_VEC2, 1, 1, 2},
+        {GL_BOOL_VEC3, 1, 1, 3},
+        {GL_BOOL_VEC4, 1, 1, 4},
+        {GL_UNSIGNED_INT, 2, 1, 1},
+        {GL_UNSIGNED_INT_VEC2, 2, 1, 2},
+        {GL_UNSIGNED_INT_VEC3, 2, 1, 3},
+        {GL_UNSIGNED_INT_VEC4, 2, 1, 4},
+        {GL_FLOAT_MAT2, 0, 2, 2},
+        {GL_FLOAT_MAT3, 0, 3, 3},
+        {GL_FLOAT_MAT4, 0, 4, 4},
+        {GL_FLOAT_MAT2x3, 0, 2, 3},
+        {GL_FLOAT_MAT2x4, 0, 2, 4},
+        {GL_FLOAT_MAT3x2, 0, 3, 2},
+        {GL_FLOAT_MAT3x4, 0, 3, 4},
+        {GL_FLOAT_MAT4x2, 0, 4, 2},
+        {GL_FLOAT_MAT4x3, 0, 4, 3},
     };
     for (const Shape& shape : kShapes)
     {
@@ -45,13 +66,24 @@ bool IsSamplerType(GLenum type)
 {
     switch (type)
     {
-    case GL_SAMPLER_2D: case GL_SAMPLER_3D: case GL_SAMPLER_CUBE: case GL_SAMPLER_2D_SHADOW: case GL_SAMPLER_2D_ARRAY:
-    case GL_SAMPLER_2D_ARRAY_SHADOW: case GL_SAMPLER_CUBE_SHADOW: case GL_INT_SAMPLER_2D: case GL_INT_SAMPLER_3D:
-    case GL_INT_SAMPLER_CUBE: case GL_INT_SAMPLER_2D_ARRAY: case GL_UNSIGNED_INT_SAMPLER_2D:
-    case GL_UNSIGNED_INT_SAMPLER_3D: case GL_UNSIGNED_INT_SAMPLER_CUBE: case GL_UNSIGNED_INT_SAMPLER_2D_ARRAY:
-        return true;
-    default:
-        return false;
+        case GL_SAMPLER_2D:
+        case GL_SAMPLER_3D:
+        case GL_SAMPLER_CUBE:
+        case GL_SAMPLER_2D_SHADOW:
+        case GL_SAMPLER_2D_ARRAY:
+        case GL_SAMPLER_2D_ARRAY_SHADOW:
+        case GL_SAMPLER_CUBE_SHADOW:
+        case GL_INT_SAMPLER_2D:
+        case GL_INT_SAMPLER_3D:
+        case GL_INT_SAMPLER_CUBE:
+        case GL_INT_SAMPLER_2D_ARRAY:
+        case GL_UNSIGNED_INT_SAMPLER_2D:
+        case GL_UNSIGNED_INT_SAMPLER_3D:
+        case GL_UNSIGNED_INT_SAMPLER_CUBE:
+        case GL_UNSIGNED_INT_SAMPLER_2D_ARRAY:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -59,12 +91,21 @@ bool IsImageType(GLenum type)
 {
     switch (type)
     {
-    case GL_IMAGE_2D: case GL_IMAGE_3D: case GL_IMAGE_CUBE: case GL_IMAGE_2D_ARRAY: case GL_INT_IMAGE_2D:
-    case GL_INT_IMAGE_3D: case GL_INT_IMAGE_CUBE: case GL_INT_IMAGE_2D_ARRAY: case GL_UNSIGNED_INT_IMAGE_2D:
-    case GL_UNSIGNED_INT_IMAGE_3D: case GL_UNSIGNED_INT_IMAGE_CUBE: case GL_UNSIGNED_INT_IMAGE_2D_ARRAY:
-        return true;
-    default:
-        return false;
+        case GL_IMAGE_2D:
+        case GL_IMAGE_3D:
+        case GL_IMAGE_CUBE:
+        case GL_IMAGE_2D_ARRAY:
+        case GL_INT_IMAGE_2D:
+        case GL_INT_IMAGE_3D:
+        case GL_INT_IMAGE_CUBE:
+        case GL_INT_IMAGE_2D_ARRAY:
+        case GL_UNSIGNED_INT_IMAGE_2D:
+        case GL_UNSIGNED_INT_IMAGE_3D:
+        case GL_UNSIGNED_INT_IMAGE_CUBE:
+        case GL_UNSIGNED_INT_IMAGE_2D_ARRAY:
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -46,7 +46,7 @@ private:
         int size;
         std::vector<uint8_t> shadow;
         GLuint buffer;
-        int bindSlot;  // -1 none
+        int bindSlot; // -1 none
         bool dirty;
     };
     std::vector<Entry> m_Entries;

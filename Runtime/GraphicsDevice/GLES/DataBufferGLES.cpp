@@ -21,8 +21,16 @@ GLenum DataBufferGLES::GLUsageFor(int usage)
 }
 
 DataBufferGLES::DataBufferGLES(BufferManagerGLES& manager, int size, int usage)
-    : m_Manager(manager), m_Name(0), m_Size(size), m_Usage(usage), m_GLUsage(GLUsageFor(usage)),
-      m_HasStorage(false), m_MappedReadOnly(false), m_StorageFrame(0), m_UpdateFrame(0), m_UseFrame(0)
+    : m_Manager(manager),
+      m_Name(0),
+      m_Size(size),
+      m_Usage(usage),
+      m_GLUsage(GLUsageFor(usage)),
+      m_HasStorage(false),
+      m_MappedReadOnly(false),
+      m_StorageFrame(0),
+      m_UpdateFrame(0),
+      m_UseFrame(0)
 {
 }
 

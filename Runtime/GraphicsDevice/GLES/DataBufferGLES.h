@@ -16,9 +16,15 @@ class BufferManagerGLES;
 class DataBufferGLES
 {
 public:
-    enum { kUsageCount = 9 };
+    enum
+    {
+        kUsageCount = 9
+    };
     // A buffer is busy (the GPU may still read it) for this many frames after its last use.
-    enum { kBusyFrames = 4 };
+    enum
+    {
+        kBusyFrames = 4
+    };
 
     DataBufferGLES(BufferManagerGLES& manager, int size, int usage);
     ~DataBufferGLES();

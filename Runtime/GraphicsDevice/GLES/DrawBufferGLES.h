@@ -10,7 +10,10 @@
 struct IndexBufferUsageMapperGLES
 {
     static int PoolUsage(int usage) { return usage == 0 ? 3 : 4; }
-    enum { kInitialPoolUsage = 3 };
+    enum
+    {
+        kInitialPoolUsage = 3
+    };
 };
 struct VertexBufferUsageMapperGLES
 {
@@ -18,12 +21,18 @@ struct VertexBufferUsageMapperGLES
     {
         switch (usage)
         {
-        case 0: return 0;
-        case 3: return 2;
-        default: return 1;
+            case 0:
+                return 0;
+            case 3:
+                return 2;
+            default:
+                return 1;
         }
     }
-    enum { kInitialPoolUsage = 0 };
+    enum
+    {
+        kInitialPoolUsage = 0
+    };
 };
 
 // A device vertex or index buffer: a pooled data buffer plus, for buffers written from

@@ -9,7 +9,11 @@
 
 namespace
 {
-enum { kVertexStage = 0, kFragmentStage = 4 };
+enum
+{
+    kVertexStage = 0,
+    kFragmentStage = 4
+};
 
 // Registers the program's uniform blocks as device buffers and claims their binding slots.
 void BindProgramBuffers(GpuProgramParameters& params, ConstantBufferListGLES& buffers)
@@ -29,7 +33,8 @@ GLuint CompileCached(ApiGLES& api, int stage, const std::string& text)
 
 FixedFunctionProgramGLES::FixedFunctionProgramGLES(ApiGLES& api, GLuint vertexShader, GLuint fragmentShader,
                                                    ConstantBufferListGLES& buffers)
-    : m_Api(api), m_Program(0)
+    : m_Api(api),
+      m_Program(0)
 {
     GLuint program = api.CreateGraphicsProgram(vertexShader, 0, 0, 0, fragmentShader);
     BindEngineAttributeLocationsGLES(api, program);

@@ -12,9 +12,12 @@ const char* PartType(CombinerPartGLES part)
 {
     switch (part)
     {
-    case kCombinerRGB: return "vec3";
-    case kCombinerAlpha: return "float";
-    default: return "vec4";
+        case kCombinerRGB:
+            return "vec3";
+        case kCombinerAlpha:
+            return "float";
+        default:
+            return "vec4";
     }
 }
 
@@ -181,8 +184,8 @@ std::string GenerateFixedFunctionVertexShaderGLES(const FixedFunctionStateGLES& 
     if (lighting)
     {
         const char* emission = key.HasFlag(FixedFunctionStateGLES::kFlagEmissionFromVertex)
-            ? "vertexColor"
-            : "_glesFrontMaterial.emission";
+                                   ? "vertexColor"
+                                   : "_glesFrontMaterial.emission";
         const bool vertexAmbientDiffuse = key.HasFlag(FixedFunctionStateGLES::kFlagAmbientDiffuseFromVertex);
         const char* ambient = vertexAmbientDiffuse ? "vertexColor" : "_glesFrontMaterial.ambient";
         const char* diffuse = vertexAmbientDiffuse ? "vertexColor" : "_glesFrontMaterial.diffuse";
@@ -304,49 +307,51 @@ void WriteCombinerGLES(std::string& out, int unit, uint32_t combiner, CombinerPa
     };
     switch (d.operation)
     {
-    case 0: source(0, part); break;
-    case 1:
-        source(0, part);
-        out += " * ";
-        source(1, part);
-        break;
-    case 2:
-        out += "(";
-        source(0, part);
-        out += " + ";
-        source(1, part);
-        out += ")";
-        break;
-    case 4:
-        out += "(";
-        source(0, part);
-        out += " - ";
-        source(1, part);
-        out += ")";
-        break;
-    case 5:
-        out += "mix(";
-        source(1, part);
-        out += ", ";
-        source(0, part);
-        out += ", ";
-        source(2, kCombinerAlpha);
-        out += ")";
-        break;
-    case 8:
-        out += "(";
-        source(0, part);
-        out += " * ";
-        source(2, part);
-        out += " + ";
-        source(1, part);
-        out += ")";
-        break;
-    default:
-        ErrorStringMsg("Error: Unknown combiner operation %d\n", d.operation);
-        out += PartType(part);
-        out += "(1.0)";
-        break;
+        case 0:
+            source(0, part);
+            break;
+        case 1:
+            source(0, part);
+            out += " * ";
+            source(1, part);
+            break;
+        case 2:
+            out += "(";
+            source(0, part);
+            out += " + ";
+            source(1, part);
+            out += ")";
+            break;
+        case 4:
+            out += "(";
+            source(0, part);
+            out += " - ";
+            source(1, part);
+            out += ")";
+            break;
+        case 5:
+            out += "mix(";
+            source(1, part);
+            out += ", ";
+            source(0, part);
+            out += ", ";
+            source(2, kCombinerAlpha);
+            out += ")";
+            break;
+        case 8:
+            out += "(";
+            source(0, part);
+            out += " * ";
+            source(2, part);
+            out += " + ";
+            source(1, part);
+            out += ")";
+            break;
+        default:
+            ErrorStringMsg("Error: Unknown combiner operation %d\n", d.operation);
+            out += PartType(part);
+            out += "(1.0)";
+            break;
     }
     if (d.scale != 1)
         out += " * float(" + std::to_string(d.scale) + ".0)";
@@ -360,14 +365,22 @@ void WriteCombinerSourceGLES(std::string& out, int unit, CombinerPartGLES part, 
         out += "vec4(1.0) - ";
     switch (source)
     {
-    case 0: out += "prev"; break;
-    case 1: out += "texture"; break;
-    case 2: out += "_glesTextureEnvColor" + std::to_string(unit); break;
-    case 3: out += "v_color"; break;
-    default:
-        ErrorStringMsg("Error: Unsupported combiner source %d\n", source);
-        out += "vec4(1.0)";
-        break;
+        case 0:
+            out += "prev";
+            break;
+        case 1:
+            out += "texture";
+            break;
+        case 2:
+            out += "_glesTextureEnvColor" + std::to_string(unit);
+            break;
+        case 3:
+            out += "v_color";
+            break;
+        default:
+            ErrorStringMsg("Error: Unsupported combiner source %d\n", source);
+            out += "vec4(1.0)";
+            break;
     }
     out += ")";
     if (operand > 3)
@@ -375,8 +388,14 @@ void WriteCombinerSourceGLES(std::string& out, int unit, CombinerPartGLES part, 
     const bool alphaOperand = operand == 1 || operand == 3;
     switch (part)
     {
-    case kCombinerRGBA: out += alphaOperand ? ".aaaa" : ".rgba"; break;
-    case kCombinerRGB: out += alphaOperand ? ".aaa" : ".rgb"; break;
-    default: out += ".a"; break;
+        case kCombinerRGBA:
+            out += alphaOperand ? ".aaaa" : ".rgba";
+            break;
+        case kCombinerRGB:
+            out += alphaOperand ? ".aaa" : ".rgb";
+            break;
+        default:
+            out += ".a";
+            break;
     }
 }

@@ -33,10 +33,17 @@ void BuildFixedFunctionKeyGLES(const FixedFunctionSourceGLES& state, int fogMode
             key.flags |= FixedFunctionStateGLES::kFlagAllLightsDirectional;
         switch (state.colorMaterialMode)
         {
-        case 0: break;
-        case 1: key.flags |= FixedFunctionStateGLES::kFlagEmissionFromVertex; break;
-        case 2: key.flags |= FixedFunctionStateGLES::kFlagAmbientDiffuseFromVertex; break;
-        default: ErrorString("Unsupported color material mode"); break;
+            case 0:
+                break;
+            case 1:
+                key.flags |= FixedFunctionStateGLES::kFlagEmissionFromVertex;
+                break;
+            case 2:
+                key.flags |= FixedFunctionStateGLES::kFlagAmbientDiffuseFromVertex;
+                break;
+            default:
+                ErrorString("Unsupported color material mode");
+                break;
         }
     }
     if (!state.vertexColor)

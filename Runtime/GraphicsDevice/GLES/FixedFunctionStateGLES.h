@@ -19,19 +19,19 @@ struct FixedFunctionStateGLES
         kFlagLighting = 1 << 0,
         kFlagSpecular = 1 << 1,
         kFlagAllLightsDirectional = 1 << 2,
-        kFlagUniformColor = 1 << 3,  // "_glesFFColor" instead of the vertex colour
+        kFlagUniformColor = 1 << 3, // "_glesFFColor" instead of the vertex colour
         kFlagAmbientDiffuseFromVertex = 1 << 4,
         kFlagEmissionFromVertex = 1 << 5
     };
 
-    int32_t colorCombiners[kMaxUnits];  // -1 unused; the shader system's combiner encoding
+    int32_t colorCombiners[kMaxUnits]; // -1 unused; the shader system's combiner encoding
     int32_t alphaCombiners[kMaxUnits];
-    uint32_t lightTypes;  // light i in bits 4i..4i+3 (0 spot, 1 directional, other point); ~0 unlit
+    uint32_t lightTypes; // light i in bits 4i..4i+3 (0 spot, 1 directional, other point); ~0 unlit
     uint8_t textureUnitCount;
     uint8_t lightCount;
-    uint8_t cubeUnits;  // bit i: unit i samples a cube map
-    uint8_t fogMode;  // 0 none, 1 linear, 2 exp, 3 exp2
-    uint8_t alphaTest;  // CompareFunction; 0 no test
+    uint8_t cubeUnits; // bit i: unit i samples a cube map
+    uint8_t fogMode; // 0 none, 1 linear, 2 exp, 3 exp2
+    uint8_t alphaTest; // CompareFunction; 0 no test
     uint8_t flags;
     uint8_t padding[2];
 
@@ -52,15 +52,15 @@ struct FixedFunctionSourceGLES
 {
     bool lighting = false;
     bool specular = false;
-    bool vertexColor = true;  // false: the uniform colour replaces the vertex colour
-    int colorMaterialMode = 255;  // 0 none, 1 emission, 2 ambient and diffuse from vertex colour
+    bool vertexColor = true; // false: the uniform colour replaces the vertex colour
+    int colorMaterialMode = 255; // 0 none, 1 emission, 2 ambient and diffuse from vertex colour
     int lightCount = 0;
-    const int* lightTypes = nullptr;  // lightCount entries
+    const int* lightTypes = nullptr; // lightCount entries
     int unitsInUse = 0;
-    const int* unitDimensions = nullptr;  // unitsInUse entries, TextureDimension
-    const int* colorCombiners = nullptr;  // unitsInUse entries
+    const int* unitDimensions = nullptr; // unitsInUse entries, TextureDimension
+    const int* colorCombiners = nullptr; // unitsInUse entries
     const int* alphaCombiners = nullptr;
-    int alphaTest = 0;  // the current blend state's alpha-test function
+    int alphaTest = 0; // the current blend state's alpha-test function
 };
 
 // Builds the key. fogMode -1 (unknown) counts as no fog. An unknown colour material mode

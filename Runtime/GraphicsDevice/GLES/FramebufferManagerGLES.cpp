@@ -42,15 +42,17 @@ bool IsFloatFormat(GLenum format)
 {
     switch (format)
     {
-    case GL_R16F:
-    case GL_R32F:
-    case GL_RG16F:
-    case GL_RG32F:
-    case GL_RGBA32F:
-    case GL_RGB32F:
-    case GL_RGBA16F:
-    case GL_RGB16F: return true;
-    default: return false;
+        case GL_R16F:
+        case GL_R32F:
+        case GL_RG16F:
+        case GL_RG32F:
+        case GL_RGBA32F:
+        case GL_RGB32F:
+        case GL_RGBA16F:
+        case GL_RGB16F:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -64,22 +66,36 @@ int ReadbackBytesPerPixel(int format)
 {
     switch (format)
     {
-    case 1: return 1;
-    case 3: return 3;
-    case 4:
-    case 5: return 4;
-    case 6:
-    case 20: return 16;
-    case 7: return 2;
-    case 17: return 8;
-    default: return 0;
+        case 1:
+            return 1;
+        case 3:
+            return 3;
+        case 4:
+        case 5:
+            return 4;
+        case 6:
+        case 20:
+            return 16;
+        case 7:
+            return 2;
+        case 17:
+            return 8;
+        default:
+            return 0;
     }
 }
 }
 
 FramebufferManagerGLES::FramebufferManagerGLES(GfxDeviceGLES& device)
-    : m_Device(device), m_DefaultFramebuffer(kPlatformFramebufferGLES), m_CurrentFramebuffer(kPlatformFramebufferGLES), m_PendingFramebuffer(kPlatformFramebufferGLES),
-      m_PlatformFramebuffer(kDeletedNameGLES), m_SentViewport{}, m_SentScissor{}, m_Viewport{}, m_Scissor{},
+    : m_Device(device),
+      m_DefaultFramebuffer(kPlatformFramebufferGLES),
+      m_CurrentFramebuffer(kPlatformFramebufferGLES),
+      m_PendingFramebuffer(kPlatformFramebufferGLES),
+      m_PlatformFramebuffer(kDeletedNameGLES),
+      m_SentViewport{},
+      m_SentScissor{},
+      m_Viewport{},
+      m_Scissor{},
       m_Bound(false)
 {
     Init(kPlatformFramebufferGLES);
@@ -134,12 +150,14 @@ void FramebufferManagerGLES::SetBackBuffer(const RenderSurfaceGLES* color, const
 
 FramebufferSetupGLES* FramebufferManagerGLES::Slot(SlotKind kind)
 {
-    return kind == kSlotDefault ? &m_Default : kind == kSlotPending ? &m_Pending : &m_Current;
+    return kind == kSlotDefault ? &m_Default : kind == kSlotPending ? &m_Pending
+                                                                    : &m_Current;
 }
 
 const FramebufferSetupGLES* FramebufferManagerGLES::Slot(SlotKind kind) const
 {
-    return kind == kSlotDefault ? &m_Default : kind == kSlotPending ? &m_Pending : &m_Current;
+    return kind == kSlotDefault ? &m_Default : kind == kSlotPending ? &m_Pending
+                                                                    : &m_Current;
 }
 
 GLuint FramebufferManagerGLES::ResolveName(GLuint framebuffer) const
@@ -577,7 +595,7 @@ void FramebufferManagerGLES::DiscardContents(RenderSurfaceGLES* surface)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     surface->storeAction = Uses(m_Pending, surface) && caps.gles.hasInvalidateFramebuffer ? kSurfaceStoreDiscard
-                                                                                         : kSurfaceStoreKeep;
+                                                                                          : kSurfaceStoreKeep;
     surface->loadAction = caps.isMobileGPU ? kSurfaceLoadClear : kSurfaceLoadKeep;
 }
 
@@ -719,7 +737,8 @@ bool FramebufferManagerGLES::ReadPixels(const ReadbackImageDesc& image, int x, i
                           GLenum(readType) == GL_HALF_FLOAT_OES;
     const bool halfIntoFloat = halfRead && image.format == 20;
     const bool viaTemporary = (GLenum(readFormat) != wantedFormat || GLenum(readType) != wantedType ||
-                               image.width > width) && !halfIntoFloat;
+                               image.width > width) &&
+                              !halfIntoFloat;
     const bool floatRead = GLenum(readType) == GL_FLOAT && caps.isDesktopGL && image.format == 17;
     if (viaTemporary && !floatRead)
     {
@@ -738,7 +757,7 @@ bool FramebufferManagerGLES::ReadPixels(const ReadbackImageDesc& image, int x, i
         }
         for (int row = 0; succeeded && row < height; ++row)
             services.Get().convertImage(width, 1, temporaryFormat, pixels.data() + size_t(row) * width * temporaryBytes,
-                                   image.format, destination + int64_t(row) * image.rowBytes);
+                                        image.format, destination + int64_t(row) * image.rowBytes);
     }
     else
         api.gl.glReadPixels(x, y, width, height, wantedFormat, wantedType, destination);

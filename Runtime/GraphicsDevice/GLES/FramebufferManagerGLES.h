@@ -20,7 +20,12 @@ constexpr GLuint kPlatformFramebufferGLES = GLuint(-1);
 class FramebufferManagerGLES
 {
 public:
-    enum SlotKind { kSlotDefault = 0, kSlotPending = 1, kSlotCurrent = 2 };
+    enum SlotKind
+    {
+        kSlotDefault = 0,
+        kSlotPending = 1,
+        kSlotCurrent = 2
+    };
 
     explicit FramebufferManagerGLES(GfxDeviceGLES& device);
     ~FramebufferManagerGLES();

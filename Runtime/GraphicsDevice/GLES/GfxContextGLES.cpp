@@ -3,7 +3,12 @@
 #include "Runtime/GraphicsDevice/GraphicsCaps.h"
 
 GfxContextGLES::GfxContextGLES(ApiGLES& api, GfxDeviceLevelGL level, GfxDeviceLevelGL type)
-    : m_Api(api), m_CurrentKey(0), m_Current(nullptr), m_MasterKey(0), m_Master(nullptr), m_Level(level),
+    : m_Api(api),
+      m_CurrentKey(0),
+      m_Current(nullptr),
+      m_MasterKey(0),
+      m_Master(nullptr),
+      m_Level(level),
       m_Type(type)
 {
 }

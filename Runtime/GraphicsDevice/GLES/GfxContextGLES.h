@@ -12,11 +12,14 @@
 class GfxContextGLES
 {
 public:
-    enum : uintptr_t { kMasterContextKey = 1 };
+    enum : uintptr_t
+    {
+        kMasterContextKey = 1
+    };
 
     struct ContextStateGLES
     {
-        GLuint defaultVertexArray = 0;  // 0 without vertex array objects
+        GLuint defaultVertexArray = 0; // 0 without vertex array objects
     };
 
     GfxContextGLES(ApiGLES& api, GfxDeviceLevelGL level, GfxDeviceLevelGL type);

@@ -55,12 +55,29 @@ GfxDeviceGLES* CreateGfxDeviceGLES(GfxDeviceLevelGL level)
 }
 
 GfxDeviceGLES::GfxDeviceGLES()
-    : m_Framebuffers(*this), m_CurrentBlend(nullptr), m_CurrentDepth(nullptr), m_CurrentStencil(nullptr), m_CurrentRaster(nullptr),
-      m_RequestedRaster(nullptr), m_DefaultDepth(nullptr), m_NoColorBlend(nullptr), m_DefaultBlend(nullptr),
-      m_DefaultStencil(nullptr), m_DefaultRaster(nullptr), m_StencilRef(0), m_AlphaRef(0.0f), m_InvertCulling(false),
-      m_ScissorEnabled(false), m_TransformDirty(kWorldDirty | kViewDirty | kProjectionDirty),
-      m_MatrixUploadDirty(kWorldDirty | kViewDirty | kProjectionDirty), m_CurrentProgram(nullptr),
-      m_CurrentParams(nullptr), m_ActiveUnit(-1), m_UnitsUsed(0), m_Samplers{0, 0, 0, 0}, m_VertexSetupDirty(0)
+    : m_Framebuffers(*this),
+      m_CurrentBlend(nullptr),
+      m_CurrentDepth(nullptr),
+      m_CurrentStencil(nullptr),
+      m_CurrentRaster(nullptr),
+      m_RequestedRaster(nullptr),
+      m_DefaultDepth(nullptr),
+      m_NoColorBlend(nullptr),
+      m_DefaultBlend(nullptr),
+      m_DefaultStencil(nullptr),
+      m_DefaultRaster(nullptr),
+      m_StencilRef(0),
+      m_AlphaRef(0.0f),
+      m_InvertCulling(false),
+      m_ScissorEnabled(false),
+      m_TransformDirty(kWorldDirty | kViewDirty | kProjectionDirty),
+      m_MatrixUploadDirty(kWorldDirty | kViewDirty | kProjectionDirty),
+      m_CurrentProgram(nullptr),
+      m_CurrentParams(nullptr),
+      m_ActiveUnit(-1),
+      m_UnitsUsed(0),
+      m_Samplers{0, 0, 0, 0},
+      m_VertexSetupDirty(0)
 {
     memset(m_Viewport, 0, sizeof(m_Viewport));
     memset(m_ScissorRect, 0, sizeof(m_ScissorRect));
@@ -646,8 +663,8 @@ void GfxDeviceGLES::BeforeDrawCall()
         const float density = ff.fog.density;
         vectors[kShaderVecFFFogColor] = vector(ff.fog.color);
         vectors[kShaderVecFFFogParams] = ff.fog.mode == 1
-            ? Vector4f(density * 1.2011224f, density * 1.442695f, -a, ff.fog.end * a)
-            : Vector4f(density * 1.2011224f, density * 1.442695f, 0.0f, 0.0f);
+                                             ? Vector4f(density * 1.2011224f, density * 1.442695f, -a, ff.fog.end * a)
+                                             : Vector4f(density * 1.2011224f, density * 1.442695f, 0.0f, 0.0f);
     }
     vectors[kShaderVecFFAlphaTestRef] = Vector4f(m_AlphaRef, m_AlphaRef, m_AlphaRef, m_AlphaRef);
 
@@ -760,8 +777,8 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* program, GpuProgramParamete
                                          size_t valuesSize)
 {
     GlslGpuProgramGLES* glsl = program != nullptr && program->GetProgramKind() == kGpuProgramKindGLSL
-        ? static_cast<GlslGpuProgramGLES*>(program)
-        : nullptr;
+                                   ? static_cast<GlslGpuProgramGLES*>(program)
+                                   : nullptr;
     if (glsl == nullptr || params == nullptr || !IsValidNameGLES(glsl->GetGLProgram()))
     {
         m_CurrentProgram = nullptr;

@@ -322,7 +322,12 @@ private:
     int m_ScissorRect[4];
     bool m_ScissorEnabled;
 
-    enum { kWorldDirty = 1, kViewDirty = 2, kProjectionDirty = 4 };
+    enum
+    {
+        kWorldDirty = 1,
+        kViewDirty = 2,
+        kProjectionDirty = 4
+    };
     Matrix4x4f m_WorldMatrix;
     Matrix4x4f m_ProjectionMatrix;
     Matrix4x4f m_WorldViewMatrix;
@@ -339,7 +344,7 @@ private:
     {
         bool lighting = false;
         bool separateSpecular = false;
-        int colorMaterial = 255;  // none set yet
+        int colorMaterial = 255; // none set yet
         float ambient[4] = {1, 1, 1, 1};
         float diffuse[4] = {1, 1, 1, 1};
         float specular[4] = {1, 1, 1, 1};
@@ -353,7 +358,7 @@ private:
         // the combiners and by clearing the program, so that a device nobody set up yet
         // draws with whatever GL program is bound.
         bool active = false;
-        bool vertexColor = true;  // false: "_glesFFColor" replaces the vertex colour
+        bool vertexColor = true; // false: "_glesFFColor" replaces the vertex colour
         int stageCount = 0;
         uint32_t lightmapStages = 0;
         Vector4f stageScaleOffsets[4];

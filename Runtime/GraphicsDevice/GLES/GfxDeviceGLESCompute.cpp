@@ -16,7 +16,12 @@
 namespace
 {
 // Pool usages of compute data.
-enum { kUsageConstantBuffer = 6, kUsageComputeData = 7, kUsageComputeCounter = 8 };
+enum
+{
+    kUsageConstantBuffer = 6,
+    kUsageComputeData = 7,
+    kUsageComputeCounter = 8
+};
 const int kComputeShaderStage = 5;
 
 const uint32_t kImageBindingTextureBit = 0x80000000u;
@@ -496,20 +501,48 @@ void GfxDeviceGLES::SetComputeUniform(ComputeProgram* program, const ComputeUnif
         const int shape = info.columns * 10 + info.rows;
         switch (shape)
         {
-        case 11: gl.glProgramUniform1fv(name, location, count, floats); break;
-        case 12: gl.glProgramUniform2fv(name, location, count, floats); break;
-        case 13: gl.glProgramUniform3fv(name, location, count, floats); break;
-        case 14: gl.glProgramUniform4fv(name, location, count, floats); break;
-        case 22: gl.glProgramUniformMatrix2fv(name, location, count, GL_FALSE, floats); break;
-        case 33: gl.glProgramUniformMatrix3fv(name, location, count, GL_FALSE, floats); break;
-        case 44: gl.glProgramUniformMatrix4fv(name, location, count, GL_FALSE, floats); break;
-        case 23: gl.glProgramUniformMatrix2x3fv(name, location, count, GL_FALSE, floats); break;
-        case 32: gl.glProgramUniformMatrix3x2fv(name, location, count, GL_FALSE, floats); break;
-        case 24: gl.glProgramUniformMatrix2x4fv(name, location, count, GL_FALSE, floats); break;
-        case 42: gl.glProgramUniformMatrix4x2fv(name, location, count, GL_FALSE, floats); break;
-        case 34: gl.glProgramUniformMatrix3x4fv(name, location, count, GL_FALSE, floats); break;
-        case 43: gl.glProgramUniformMatrix4x3fv(name, location, count, GL_FALSE, floats); break;
-        default: ErrorStringMsg("ComputeShader: uniform of %d x %d floats has no setter", info.columns, info.rows); break;
+            case 11:
+                gl.glProgramUniform1fv(name, location, count, floats);
+                break;
+            case 12:
+                gl.glProgramUniform2fv(name, location, count, floats);
+                break;
+            case 13:
+                gl.glProgramUniform3fv(name, location, count, floats);
+                break;
+            case 14:
+                gl.glProgramUniform4fv(name, location, count, floats);
+                break;
+            case 22:
+                gl.glProgramUniformMatrix2fv(name, location, count, GL_FALSE, floats);
+                break;
+            case 33:
+                gl.glProgramUniformMatrix3fv(name, location, count, GL_FALSE, floats);
+                break;
+            case 44:
+                gl.glProgramUniformMatrix4fv(name, location, count, GL_FALSE, floats);
+                break;
+            case 23:
+                gl.glProgramUniformMatrix2x3fv(name, location, count, GL_FALSE, floats);
+                break;
+            case 32:
+                gl.glProgramUniformMatrix3x2fv(name, location, count, GL_FALSE, floats);
+                break;
+            case 24:
+                gl.glProgramUniformMatrix2x4fv(name, location, count, GL_FALSE, floats);
+                break;
+            case 42:
+                gl.glProgramUniformMatrix4x2fv(name, location, count, GL_FALSE, floats);
+                break;
+            case 34:
+                gl.glProgramUniformMatrix3x4fv(name, location, count, GL_FALSE, floats);
+                break;
+            case 43:
+                gl.glProgramUniformMatrix4x3fv(name, location, count, GL_FALSE, floats);
+                break;
+            default:
+                ErrorStringMsg("ComputeShader: uniform of %d x %d floats has no setter", info.columns, info.rows);
+                break;
         }
         return;
     }
@@ -517,11 +550,21 @@ void GfxDeviceGLES::SetComputeUniform(ComputeProgram* program, const ComputeUnif
     {
         switch (info.rows)
         {
-        case 1: gl.glProgramUniform1iv(name, location, count, ints); break;
-        case 2: gl.glProgramUniform2iv(name, location, count, ints); break;
-        case 3: gl.glProgramUniform3iv(name, location, count, ints); break;
-        case 4: gl.glProgramUniform4iv(name, location, count, ints); break;
-        default: ErrorStringMsg("ComputeShader: integer uniform of %d rows has no setter", info.rows); break;
+            case 1:
+                gl.glProgramUniform1iv(name, location, count, ints);
+                break;
+            case 2:
+                gl.glProgramUniform2iv(name, location, count, ints);
+                break;
+            case 3:
+                gl.glProgramUniform3iv(name, location, count, ints);
+                break;
+            case 4:
+                gl.glProgramUniform4iv(name, location, count, ints);
+                break;
+            default:
+                ErrorStringMsg("ComputeShader: integer uniform of %d rows has no setter", info.rows);
+                break;
         }
         return;
     }
@@ -529,11 +572,21 @@ void GfxDeviceGLES::SetComputeUniform(ComputeProgram* program, const ComputeUnif
     {
         switch (info.rows)
         {
-        case 1: gl.glProgramUniform1uiv(name, location, count, uints); break;
-        case 2: gl.glProgramUniform2uiv(name, location, count, uints); break;
-        case 3: gl.glProgramUniform3uiv(name, location, count, uints); break;
-        case 4: gl.glProgramUniform4uiv(name, location, count, uints); break;
-        default: ErrorStringMsg("ComputeShader: unsigned uniform of %d rows has no setter", info.rows); break;
+            case 1:
+                gl.glProgramUniform1uiv(name, location, count, uints);
+                break;
+            case 2:
+                gl.glProgramUniform2uiv(name, location, count, uints);
+                break;
+            case 3:
+                gl.glProgramUniform3uiv(name, location, count, uints);
+                break;
+            case 4:
+                gl.glProgramUniform4uiv(name, location, count, uints);
+                break;
+            default:
+                ErrorStringMsg("ComputeShader: unsigned uniform of %d rows has no setter", info.rows);
+                break;
         }
         return;
     }

@@ -257,7 +257,8 @@ void GfxDeviceGLES::UploadFull(TextureID texture, int dimension, const uint8_t* 
     if (int64_t(faces - 1) * faceStride + chainBytes > dataSize)
     {
         ErrorStringMsg("Texture upload: %d bytes of data for a %dx%dx%d texture of format %d with %d mip levels; "
-                       "the upload is skipped", dataSize, width, height, depth, format, mipCount);
+                       "the upload is skipped",
+                       dataSize, width, height, depth, format, mipCount);
         return;
     }
 

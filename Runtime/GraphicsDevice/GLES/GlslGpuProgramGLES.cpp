@@ -216,23 +216,68 @@ int VectorColumns(GLenum type, int& valueType)
     valueType = kUniformFloat;
     switch (type)
     {
-    case GL_FLOAT: columns = 1; break;
-    case GL_FLOAT_VEC2: columns = 2; break;
-    case GL_FLOAT_VEC3: columns = 3; break;
-    case GL_FLOAT_VEC4: columns = 4; break;
-    case GL_INT: columns = 1; valueType = kUniformInt; break;
-    case GL_INT_VEC2: columns = 2; valueType = kUniformInt; break;
-    case GL_INT_VEC3: columns = 3; valueType = kUniformInt; break;
-    case GL_INT_VEC4: columns = 4; valueType = kUniformInt; break;
-    case GL_BOOL: columns = 1; valueType = kUniformBool; break;
-    case GL_BOOL_VEC2: columns = 2; valueType = kUniformBool; break;
-    case GL_BOOL_VEC3: columns = 3; valueType = kUniformBool; break;
-    case GL_BOOL_VEC4: columns = 4; valueType = kUniformBool; break;
-    case GL_UNSIGNED_INT: columns = 1; valueType = kUniformUInt; break;
-    case GL_UNSIGNED_INT_VEC2: columns = 2; valueType = kUniformUInt; break;
-    case GL_UNSIGNED_INT_VEC3: columns = 3; valueType = kUniformUInt; break;
-    case GL_UNSIGNED_INT_VEC4: columns = 4; valueType = kUniformUInt; break;
-    default: break;
+        case GL_FLOAT:
+            columns = 1;
+            break;
+        case GL_FLOAT_VEC2:
+            columns = 2;
+            break;
+        case GL_FLOAT_VEC3:
+            columns = 3;
+            break;
+        case GL_FLOAT_VEC4:
+            columns = 4;
+            break;
+        case GL_INT:
+            columns = 1;
+            valueType = kUniformInt;
+            break;
+        case GL_INT_VEC2:
+            columns = 2;
+            valueType = kUniformInt;
+            break;
+        case GL_INT_VEC3:
+            columns = 3;
+            valueType = kUniformInt;
+            break;
+        case GL_INT_VEC4:
+            columns = 4;
+            valueType = kUniformInt;
+            break;
+        case GL_BOOL:
+            columns = 1;
+            valueType = kUniformBool;
+            break;
+        case GL_BOOL_VEC2:
+            columns = 2;
+            valueType = kUniformBool;
+            break;
+        case GL_BOOL_VEC3:
+            columns = 3;
+            valueType = kUniformBool;
+            break;
+        case GL_BOOL_VEC4:
+            columns = 4;
+            valueType = kUniformBool;
+            break;
+        case GL_UNSIGNED_INT:
+            columns = 1;
+            valueType = kUniformUInt;
+            break;
+        case GL_UNSIGNED_INT_VEC2:
+            columns = 2;
+            valueType = kUniformUInt;
+            break;
+        case GL_UNSIGNED_INT_VEC3:
+            columns = 3;
+            valueType = kUniformUInt;
+            break;
+        case GL_UNSIGNED_INT_VEC4:
+            columns = 4;
+            valueType = kUniformUInt;
+            break;
+        default:
+            break;
     }
     return columns;
 }
@@ -243,12 +288,19 @@ int SamplerDimension(GLenum type)
     int dimension = kTexDimNone;
     switch (type)
     {
-    case GL_SAMPLER_2D:
-    case GL_SAMPLER_2D_SHADOW: dimension = kTexDim2D; break;
-    case GL_SAMPLER_3D: dimension = kTexDim3D; break;
-    case GL_SAMPLER_CUBE:
-    case GL_SAMPLER_CUBE_SHADOW: dimension = kTexDimCube; break;
-    default: break;
+        case GL_SAMPLER_2D:
+        case GL_SAMPLER_2D_SHADOW:
+            dimension = kTexDim2D;
+            break;
+        case GL_SAMPLER_3D:
+            dimension = kTexDim3D;
+            break;
+        case GL_SAMPLER_CUBE:
+        case GL_SAMPLER_CUBE_SHADOW:
+            dimension = kTexDimCube;
+            break;
+        default:
+            break;
     }
     return dimension;
 }
@@ -372,7 +424,12 @@ void FillProgramParametersGLES(ApiGLES& api, GLuint program, GpuProgramParameter
 }
 
 GlslGpuProgramGLES::GlslGpuProgramGLES(ApiGLES& api, const std::string& source, CreateGpuProgramOutput& output)
-    : m_Api(api), m_Program(0), m_HasGeometry(false), m_HasHull(false), m_HasDomain(false), m_GeometryInputType(0),
+    : m_Api(api),
+      m_Program(0),
+      m_HasGeometry(false),
+      m_HasHull(false),
+      m_HasDomain(false),
+      m_GeometryInputType(0),
       m_PatchVertices(0)
 {
     m_ProgramKind = kGpuProgramKindGLSL;
@@ -468,7 +525,11 @@ bool GlslGpuProgramGLES::CompileProgram(const std::string (&texts)[kStageCount],
     if (!m_Api.CheckShader(m_Shaders[kStageFragment]))
         return false;
 
-    const struct { Stage stage; int apiStage; } optionalStages[] = {
+    const struct
+    {
+        Stage stage;
+        int apiStage;
+    } optionalStages[] = {
         {kStageGeometry, 3}, {kStageHull, 1}, {kStageDomain, 2}};
     for (const auto& entry : optionalStages)
     {

@@ -15,7 +15,15 @@
 class GlslGpuProgramGLES : public GpuProgram
 {
 public:
-    enum Stage { kStageVertex, kStageFragment, kStageGeometry, kStageHull, kStageDomain, kStageCount };
+    enum Stage
+    {
+        kStageVertex,
+        kStageFragment,
+        kStageGeometry,
+        kStageHull,
+        kStageDomain,
+        kStageCount
+    };
 
     GlslGpuProgramGLES(ApiGLES& api, const std::string& source, CreateGpuProgramOutput& output);
     ~GlslGpuProgramGLES() override;

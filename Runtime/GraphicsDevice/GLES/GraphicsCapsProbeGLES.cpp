@@ -159,8 +159,15 @@ namespace
 struct CapsProbeGLES
 {
     CapsProbeGLES(ApiGLES& api, GraphicsCaps& caps, int level)
-        : api(api), caps(caps), gles(caps.gles), level(level), es2(IsGfxLevelES2(level)), es3x(IsGfxLevelES3x(level)),
-          es31(IsGfxLevelES31OrLater(level)), es(IsGfxLevelES(level)), desktop(IsGfxLevelCore(level))
+        : api(api),
+          caps(caps),
+          gles(caps.gles),
+          level(level),
+          es2(IsGfxLevelES2(level)),
+          es3x(IsGfxLevelES3x(level)),
+          es31(IsGfxLevelES31OrLater(level)),
+          es(IsGfxLevelES(level)),
+          desktop(IsGfxLevelCore(level))
     {
     }
 
@@ -463,7 +470,7 @@ struct RenderTextureFormatGLES
     int format;
     GLenum internalFormat;
     GLenum externalFormat;
-    GLenum type;  // 0: the half-float type of the context
+    GLenum type; // 0: the half-float type of the context
 };
 
 const RenderTextureFormatGLES kRenderTextureFormats[] = {

@@ -8,7 +8,11 @@
 // converted once when the object is created.
 
 // Blend equation mode bits: which optional GL features the equations need.
-enum { kBlendModeMinMax = 1, kBlendModeAdvanced = 2 };
+enum
+{
+    kBlendModeMinMax = 1,
+    kBlendModeAdvanced = 2
+};
 
 struct DeviceBlendStateGLES : DeviceBlendState
 {

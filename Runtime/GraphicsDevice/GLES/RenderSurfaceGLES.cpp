@@ -24,10 +24,10 @@ RenderSurfaceGLES* ClearedRecord(RenderSurfaceGLES* surface)
 
 GLenum RenderTextureFormatToGLES(int format)
 {
-    static const GLenum kFormats[] = {GL_RGBA8,   0,      GL_RGBA16F, 0,        GL_RGB565,   GL_RGBA4,
-                                      GL_RGB5_A1, 0,      GL_RGB10_A2, GL_R11F_G11F_B10F, 0, GL_RGBA32F,
-                                      GL_RG32F,   GL_RG16F, GL_R32F,  GL_R16F,  GL_R8,       GL_RGBA32I,
-                                      GL_RG32I,   GL_R32I, GL_BGRA8_EXT, 0};
+    static const GLenum kFormats[] = {GL_RGBA8, 0, GL_RGBA16F, 0, GL_RGB565, GL_RGBA4,
+                                      GL_RGB5_A1, 0, GL_RGB10_A2, GL_R11F_G11F_B10F, 0, GL_RGBA32F,
+                                      GL_RG32F, GL_RG16F, GL_R32F, GL_R16F, GL_R8, GL_RGBA32I,
+                                      GL_RG32I, GL_R32I, GL_BGRA8_EXT, 0};
     static_assert(sizeof(kFormats) / sizeof(kFormats[0]) == 22);
     return format >= 0 && format < 22 ? kFormats[format] : 0;
 }
@@ -36,22 +36,38 @@ int RenderTextureFormatFromGLES(GLenum internalFormat)
 {
     switch (internalFormat)
     {
-    case GL_RGBA4: return 5;
-    case GL_RGB5_A1: return 6;
-    case GL_RGB10_A2: return 8;
-    case GL_RGB565: return 4;
-    case GL_RGBA32F: return 11;
-    case GL_RGBA16F: return 2;
-    case GL_R8: return 16;
-    case GL_R16F: return 15;
-    case GL_R32F: return 14;
-    case GL_RG16F: return 13;
-    case GL_RG32F: return 12;
-    case GL_R32I: return 19;
-    case GL_RG32I: return 18;
-    case GL_RGBA32I: return 17;
-    case GL_BGRA8_EXT: return 20;
-    default: return 0;
+        case GL_RGBA4:
+            return 5;
+        case GL_RGB5_A1:
+            return 6;
+        case GL_RGB10_A2:
+            return 8;
+        case GL_RGB565:
+            return 4;
+        case GL_RGBA32F:
+            return 11;
+        case GL_RGBA16F:
+            return 2;
+        case GL_R8:
+            return 16;
+        case GL_R16F:
+            return 15;
+        case GL_R32F:
+            return 14;
+        case GL_RG16F:
+            return 13;
+        case GL_RG32F:
+            return 12;
+        case GL_R32I:
+            return 19;
+        case GL_RG32I:
+            return 18;
+        case GL_RGBA32I:
+            return 17;
+        case GL_BGRA8_EXT:
+            return 20;
+        default:
+            return 0;
     }
 }
 
@@ -123,8 +139,8 @@ RenderSurfaceGLES* CreateSurfaceGLES(GfxDeviceGLES& device, bool colour, GLenum 
     surface->colorSurface = colour;
     surface->dimension = dimension;
     surface->format = colour && (flags & kSurfaceSRGB) && GetGraphicsCaps().gles.srgbAlphaFormat != 0
-        ? GLenum(GetGraphicsCaps().gles.srgbAlphaFormat)
-        : format;
+                          ? GLenum(GetGraphicsCaps().gles.srgbAlphaFormat)
+                          : format;
     if (surface->format == 0)
         return surface;
 

@@ -18,7 +18,7 @@ struct RenderSurfaceGLES : RenderSurfaceBase
 {
     GLuint renderbuffer;
     GLenum format;
-    int32_t dimension;  // 2 = 2D, 3 = 3D, 4 = cube
+    int32_t dimension; // 2 = 2D, 3 = 3D, 4 = cube
 };
 
 // What the shell says of a buffer it wraps.

@@ -35,32 +35,52 @@ GLenum InternalFormatGLES(int format, bool sRGB)
     const GraphicsCapsGLES& gles = GetGraphicsCaps().gles;
     switch (format)
     {
-    case 1: return gles.useSizedAlphaLuminanceFormats ? GL_ALPHA8_EXT : GL_ALPHA;
-    case 2:
-    case 13: return GL_RGBA4;
-    case 3: return sRGB && gles.hasSRGB ? gles.srgbFormat : GL_RGB8;
-    case 4: return sRGB && gles.hasSRGB ? gles.srgbAlphaFormat : GL_RGBA8;
-    case 6:
-    case 20: return GL_RGBA32F;
-    case 7: return GL_RGB565;
-    case 9: return gles.useSizedAlphaLuminanceFormats ? GL_LUMINANCE8_ALPHA8_EXT : GL_LUMINANCE_ALPHA;
-    case 10: return sRGB && gles.hasSRGBCompressedDXT ? kDXT1sRGB : kDXT1;
-    case 11: return sRGB && gles.hasSRGBCompressedDXT ? kDXT3sRGB : kDXT3;
-    case 12: return sRGB && gles.hasSRGBCompressedDXT ? kDXT5sRGB : kDXT5;
-    case 14: return kBGRA8;
-    case 15: return GL_R16F;
-    case 16: return GL_RG16F;
-    case 17: return GL_RGBA16F;
-    case 18: return GL_R32F;
-    case 19: return GL_RG32F;
-    case 30:
-    case 31:
-    case 32:
-    case 33: return sRGB && gles.hasSRGBCompressedPVRTC ? kPVRTCsRGB[format - 30] : kPVRTC[format - 30];
-    case 34: return gles.etc1Format;
-    case 35:
-    case 36: return kATC[format - 35];
-    default: break;
+        case 1:
+            return gles.useSizedAlphaLuminanceFormats ? GL_ALPHA8_EXT : GL_ALPHA;
+        case 2:
+        case 13:
+            return GL_RGBA4;
+        case 3:
+            return sRGB && gles.hasSRGB ? gles.srgbFormat : GL_RGB8;
+        case 4:
+            return sRGB && gles.hasSRGB ? gles.srgbAlphaFormat : GL_RGBA8;
+        case 6:
+        case 20:
+            return GL_RGBA32F;
+        case 7:
+            return GL_RGB565;
+        case 9:
+            return gles.useSizedAlphaLuminanceFormats ? GL_LUMINANCE8_ALPHA8_EXT : GL_LUMINANCE_ALPHA;
+        case 10:
+            return sRGB && gles.hasSRGBCompressedDXT ? kDXT1sRGB : kDXT1;
+        case 11:
+            return sRGB && gles.hasSRGBCompressedDXT ? kDXT3sRGB : kDXT3;
+        case 12:
+            return sRGB && gles.hasSRGBCompressedDXT ? kDXT5sRGB : kDXT5;
+        case 14:
+            return kBGRA8;
+        case 15:
+            return GL_R16F;
+        case 16:
+            return GL_RG16F;
+        case 17:
+            return GL_RGBA16F;
+        case 18:
+            return GL_R32F;
+        case 19:
+            return GL_RG32F;
+        case 30:
+        case 31:
+        case 32:
+        case 33:
+            return sRGB && gles.hasSRGBCompressedPVRTC ? kPVRTCsRGB[format - 30] : kPVRTC[format - 30];
+        case 34:
+            return gles.etc1Format;
+        case 35:
+        case 36:
+            return kATC[format - 35];
+        default:
+            break;
     }
     if (format >= 41 && format <= 47)
         return kEAC[format - 41];
@@ -73,36 +93,49 @@ GLenum ExternalFormatGLES(GLenum internalFormat)
 {
     switch (internalFormat)
     {
-    case GL_ALPHA:
-    case GL_ALPHA8_EXT: return GL_ALPHA;
-    case GL_LUMINANCE_ALPHA:
-    case GL_LUMINANCE8_ALPHA8_EXT: return GL_LUMINANCE_ALPHA;
-    case GL_RGB8:
-    case GL_SRGB_EXT:
-    case GL_SRGB8:
-    case GL_RGB565:
-    case GL_R11F_G11F_B10F: return GL_RGB;
-    case GL_RGBA8:
-    case GL_SRGB_ALPHA_EXT:
-    case GL_SRGB8_ALPHA8:
-    case GL_RGBA4:
-    case GL_RGB5_A1:
-    case GL_RGB10_A2:
-    case GL_RGBA16F:
-    case GL_RGBA32F: return GL_RGBA;
-    case GL_R8:
-    case GL_R16F:
-    case GL_R32F: return GL_RED;
-    case GL_RG16F:
-    case GL_RG32F: return GL_RG;
-    case GL_R32I: return GL_RED_INTEGER;
-    case GL_RG32I: return GL_RG_INTEGER;
-    case GL_RGBA32I: return GL_RGBA_INTEGER;
-    case GL_DEPTH_COMPONENT16:
-    case GL_DEPTH_COMPONENT24: return GL_DEPTH_COMPONENT;
-    case GL_DEPTH24_STENCIL8: return GL_DEPTH_STENCIL;
-    case kBGRA8: return GL_BGRA_EXT;
-    default: return 0;
+        case GL_ALPHA:
+        case GL_ALPHA8_EXT:
+            return GL_ALPHA;
+        case GL_LUMINANCE_ALPHA:
+        case GL_LUMINANCE8_ALPHA8_EXT:
+            return GL_LUMINANCE_ALPHA;
+        case GL_RGB8:
+        case GL_SRGB_EXT:
+        case GL_SRGB8:
+        case GL_RGB565:
+        case GL_R11F_G11F_B10F:
+            return GL_RGB;
+        case GL_RGBA8:
+        case GL_SRGB_ALPHA_EXT:
+        case GL_SRGB8_ALPHA8:
+        case GL_RGBA4:
+        case GL_RGB5_A1:
+        case GL_RGB10_A2:
+        case GL_RGBA16F:
+        case GL_RGBA32F:
+            return GL_RGBA;
+        case GL_R8:
+        case GL_R16F:
+        case GL_R32F:
+            return GL_RED;
+        case GL_RG16F:
+        case GL_RG32F:
+            return GL_RG;
+        case GL_R32I:
+            return GL_RED_INTEGER;
+        case GL_RG32I:
+            return GL_RG_INTEGER;
+        case GL_RGBA32I:
+            return GL_RGBA_INTEGER;
+        case GL_DEPTH_COMPONENT16:
+        case GL_DEPTH_COMPONENT24:
+            return GL_DEPTH_COMPONENT;
+        case GL_DEPTH24_STENCIL8:
+            return GL_DEPTH_STENCIL;
+        case kBGRA8:
+            return GL_BGRA_EXT;
+        default:
+            return 0;
     }
 }
 
@@ -111,36 +144,48 @@ GLenum ComponentTypeGLES(GLenum internalFormat)
     const GLenum halfFloat = GetGraphicsCaps().gles.halfFloatType;
     switch (internalFormat)
     {
-    case GL_ALPHA:
-    case GL_ALPHA8_EXT:
-    case GL_LUMINANCE_ALPHA:
-    case GL_LUMINANCE8_ALPHA8_EXT:
-    case GL_RGB8:
-    case GL_SRGB_EXT:
-    case GL_SRGB8:
-    case GL_RGBA8:
-    case GL_SRGB_ALPHA_EXT:
-    case GL_SRGB8_ALPHA8:
-    case GL_R8:
-    case GL_DEPTH_COMPONENT24:
-    case kBGRA8: return GL_UNSIGNED_BYTE;
-    case GL_RGBA4: return GL_UNSIGNED_SHORT_4_4_4_4;
-    case GL_RGB5_A1: return GL_UNSIGNED_SHORT_5_5_5_1;
-    case GL_RGB10_A2: return GL_UNSIGNED_INT_2_10_10_10_REV;
-    case GL_RGB565: return GL_UNSIGNED_SHORT_5_6_5;
-    case GL_R11F_G11F_B10F: return GL_UNSIGNED_INT_10F_11F_11F_REV;
-    case GL_RGBA16F:
-    case GL_R16F:
-    case GL_RG16F: return halfFloat;
-    case GL_RGBA32F:
-    case GL_R32F:
-    case GL_RG32F: return GL_FLOAT;
-    case GL_R32I:
-    case GL_RG32I:
-    case GL_RGBA32I: return GL_INT;
-    case GL_DEPTH_COMPONENT16: return GL_UNSIGNED_SHORT;
-    case GL_DEPTH24_STENCIL8: return GL_UNSIGNED_INT_24_8;
-    default: return 0;
+        case GL_ALPHA:
+        case GL_ALPHA8_EXT:
+        case GL_LUMINANCE_ALPHA:
+        case GL_LUMINANCE8_ALPHA8_EXT:
+        case GL_RGB8:
+        case GL_SRGB_EXT:
+        case GL_SRGB8:
+        case GL_RGBA8:
+        case GL_SRGB_ALPHA_EXT:
+        case GL_SRGB8_ALPHA8:
+        case GL_R8:
+        case GL_DEPTH_COMPONENT24:
+        case kBGRA8:
+            return GL_UNSIGNED_BYTE;
+        case GL_RGBA4:
+            return GL_UNSIGNED_SHORT_4_4_4_4;
+        case GL_RGB5_A1:
+            return GL_UNSIGNED_SHORT_5_5_5_1;
+        case GL_RGB10_A2:
+            return GL_UNSIGNED_INT_2_10_10_10_REV;
+        case GL_RGB565:
+            return GL_UNSIGNED_SHORT_5_6_5;
+        case GL_R11F_G11F_B10F:
+            return GL_UNSIGNED_INT_10F_11F_11F_REV;
+        case GL_RGBA16F:
+        case GL_R16F:
+        case GL_RG16F:
+            return halfFloat;
+        case GL_RGBA32F:
+        case GL_R32F:
+        case GL_RG32F:
+            return GL_FLOAT;
+        case GL_R32I:
+        case GL_RG32I:
+        case GL_RGBA32I:
+            return GL_INT;
+        case GL_DEPTH_COMPONENT16:
+            return GL_UNSIGNED_SHORT;
+        case GL_DEPTH24_STENCIL8:
+            return GL_UNSIGNED_INT_24_8;
+        default:
+            return 0;
     }
 }
 
@@ -207,11 +252,17 @@ int UploadFormatGLES(int format)
         return 4;
     switch (format)
     {
-    case 2: return 13;
-    case 5: return 4;
-    case 6: return caps.supportsTextureFormat[6] ? 6 : 4;
-    case 8: return 3;
-    case 14: return caps.supportsTextureFormat[14] ? 14 : 4;
-    default: return format;
+        case 2:
+            return 13;
+        case 5:
+            return 4;
+        case 6:
+            return caps.supportsTextureFormat[6] ? 6 : 4;
+        case 8:
+            return 3;
+        case 14:
+            return caps.supportsTextureFormat[14] ? 14 : 4;
+        default:
+            return format;
     }
 }

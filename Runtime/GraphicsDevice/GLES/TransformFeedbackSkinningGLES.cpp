@@ -20,11 +20,30 @@
 
 namespace
 {
-enum { kFloatsPerBone = 12, kUniformBufferPoolUsage = 6, kRGBAFloatFormat = 20, kBoneTextureCount = 3 };
-enum { kShaderStageVertex = 0, kShaderStageFragment = 4 };
-enum { kChannelBitPosition = 1u << 0, kChannelBitNormal = 1u << 1, kChannelBitTangent = 1u << 7 };
+enum
+{
+    kFloatsPerBone = 12,
+    kUniformBufferPoolUsage = 6,
+    kRGBAFloatFormat = 20,
+    kBoneTextureCount = 3
+};
+enum
+{
+    kShaderStageVertex = 0,
+    kShaderStageFragment = 4
+};
+enum
+{
+    kChannelBitPosition = 1u << 0,
+    kChannelBitNormal = 1u << 1,
+    kChannelBitTangent = 1u << 7
+};
 // Where the bone streams sit among the channels of the skinning layout.
-enum { kBoneIndexChannel = kShaderChannelTexCoord1, kBoneWeightChannel = kShaderChannelTexCoord2 };
+enum
+{
+    kBoneIndexChannel = kShaderChannelTexCoord1,
+    kBoneWeightChannel = kShaderChannelTexCoord2
+};
 
 const char kFragmentShaderText[] =
     "#version 300 es\n\nprecision lowp float;\nout vec4 outcol;\nvoid main(void) { outcol = vec4(1.0, 1.0, 1.0, 1.0); }\n";
@@ -184,10 +203,14 @@ TFMethod* CreateTFMethod(int kind)
 {
     switch (kind)
     {
-    case kTFMethodUniformArray: return ZOLVA_NEW(UniformArrayTFMethod, kMemGfxDevice)();
-    case kTFMethodUniformBlock: return ZOLVA_NEW(UniformBlockTFMethod, kMemGfxDevice)();
-    case kTFMethodTexture: return ZOLVA_NEW(TextureTFMethod, kMemGfxDevice)();
-    default: return nullptr;
+        case kTFMethodUniformArray:
+            return ZOLVA_NEW(UniformArrayTFMethod, kMemGfxDevice)();
+        case kTFMethodUniformBlock:
+            return ZOLVA_NEW(UniformBlockTFMethod, kMemGfxDevice)();
+        case kTFMethodTexture:
+            return ZOLVA_NEW(TextureTFMethod, kMemGfxDevice)();
+        default:
+            return nullptr;
     }
 }
 
@@ -202,7 +225,7 @@ struct TFProgram
 {
     GLuint program;
     GLuint vertexShader;
-    GLint location;  // of "bones", or the index of "MtxBlock"
+    GLint location; // of "bones", or the index of "MtxBlock"
 };
 
 struct TFRequest

@@ -43,7 +43,11 @@ enum ObjectLabelKindGLES
     kObjectLabelCount
 };
 
-enum { kCapabilityCountGLES = 28, kShaderStageCountGLES = 6 };
+enum
+{
+    kCapabilityCountGLES = 28,
+    kShaderStageCountGLES = 6
+};
 
 // Engine enumerations to GL enumerations. The fixed tables are static; the
 // context-dependent ones are filled by Init. An index outside a table gives

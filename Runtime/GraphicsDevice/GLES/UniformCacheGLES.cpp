@@ -41,10 +41,18 @@ void UniformCacheGLES::Set(ApiGLES& api, int type, int location, const float val
     {
         switch (columns)
         {
-        case 1: api.gl.glUniform1fv(location, 1, value); break;
-        case 2: api.gl.glUniform2fv(location, 1, value); break;
-        case 3: api.gl.glUniform3fv(location, 1, value); break;
-        default: api.gl.glUniform4fv(location, 1, value); break;
+            case 1:
+                api.gl.glUniform1fv(location, 1, value);
+                break;
+            case 2:
+                api.gl.glUniform2fv(location, 1, value);
+                break;
+            case 3:
+                api.gl.glUniform3fv(location, 1, value);
+                break;
+            default:
+                api.gl.glUniform4fv(location, 1, value);
+                break;
         }
         return;
     }
@@ -56,10 +64,18 @@ void UniformCacheGLES::Set(ApiGLES& api, int type, int location, const float val
             integers[i] = value[i] > 0.0f ? GLuint(value[i]) : 0u;
         switch (columns)
         {
-        case 1: api.gl.glUniform1uiv(location, 1, integers); break;
-        case 2: api.gl.glUniform2uiv(location, 1, integers); break;
-        case 3: api.gl.glUniform3uiv(location, 1, integers); break;
-        default: api.gl.glUniform4uiv(location, 1, integers); break;
+            case 1:
+                api.gl.glUniform1uiv(location, 1, integers);
+                break;
+            case 2:
+                api.gl.glUniform2uiv(location, 1, integers);
+                break;
+            case 3:
+                api.gl.glUniform3uiv(location, 1, integers);
+                break;
+            default:
+                api.gl.glUniform4uiv(location, 1, integers);
+                break;
         }
         return;
     }
@@ -68,10 +84,18 @@ void UniformCacheGLES::Set(ApiGLES& api, int type, int location, const float val
         integers[i] = GLint(value[i]);
     switch (columns)
     {
-    case 1: api.gl.glUniform1iv(location, 1, integers); break;
-    case 2: api.gl.glUniform2iv(location, 1, integers); break;
-    case 3: api.gl.glUniform3iv(location, 1, integers); break;
-    default: api.gl.glUniform4iv(location, 1, integers); break;
+        case 1:
+            api.gl.glUniform1iv(location, 1, integers);
+            break;
+        case 2:
+            api.gl.glUniform2iv(location, 1, integers);
+            break;
+        case 3:
+            api.gl.glUniform3iv(location, 1, integers);
+            break;
+        default:
+            api.gl.glUniform4iv(location, 1, integers);
+            break;
     }
 }
 

@@ -28,11 +28,11 @@ const uint32_t kBlendFactors[11] = {MTLBlendFactorZero,
                                     MTLBlendFactorOneMinusDestinationAlpha,
                                     MTLBlendFactorSourceAlphaSaturated,
                                     MTLBlendFactorOneMinusSourceAlpha};
-const uint32_t kCompareFunctions[9] = {MTLCompareFunctionAlways, MTLCompareFunctionNever,     MTLCompareFunctionLess,
-                                       MTLCompareFunctionEqual,  MTLCompareFunctionLessEqual, MTLCompareFunctionGreater,
+const uint32_t kCompareFunctions[9] = {MTLCompareFunctionAlways, MTLCompareFunctionNever, MTLCompareFunctionLess,
+                                       MTLCompareFunctionEqual, MTLCompareFunctionLessEqual, MTLCompareFunctionGreater,
                                        MTLCompareFunctionNotEqual, MTLCompareFunctionGreaterEqual, MTLCompareFunctionAlways};
 const uint32_t kPrimitiveTypes[6] = {MTLPrimitiveTypeTriangle, MTLPrimitiveTypeTriangleStrip, MTLPrimitiveTypeTriangle,
-                                     MTLPrimitiveTypeLine,     MTLPrimitiveTypeLineStrip,     MTLPrimitiveTypePoint};
+                                     MTLPrimitiveTypeLine, MTLPrimitiveTypeLineStrip, MTLPrimitiveTypePoint};
 // Inputs without data read the default stream: four floats of 1.0 at buffer 5.
 const ChannelInfo kDefaultChannel = {4, 0, kChannelFormatFloat, 4};
 
@@ -61,11 +61,13 @@ uint32_t VertexFormat(const ChannelInfo& c)
         case kChannelFormatFloat16:
             return c.dimension >= 2 && c.dimension <= 4 ? uint32_t(MTLVertexFormatHalf2) + c.dimension - 2
                                                         : uint32_t(MTLVertexFormatInvalid);
-        case kChannelFormatColor: return MTLVertexFormatUChar4Normalized;
+        case kChannelFormatColor:
+            return MTLVertexFormatUChar4Normalized;
         case kChannelFormatByte:
             return c.dimension >= 2 && c.dimension <= 4 ? uint32_t(MTLVertexFormatUChar2) + c.dimension - 2
                                                         : uint32_t(MTLVertexFormatInvalid);
-        default: return MTLVertexFormatInvalid;
+        default:
+            return MTLVertexFormatInvalid;
     }
 }
 
@@ -92,7 +94,8 @@ std::shared_ptr<MTLDevice> DeviceMetal()
 const MTLTexture* SurfaceTexture(const RenderSurfaceBase* surface, bool secondary)
 {
     const RenderSurfaceMetal* metal = static_cast<const RenderSurfaceMetal*>(surface);
-    return !metal ? nullptr : secondary ? metal->secondaryTexture.get() : metal->texture.get();
+    return !metal ? nullptr : secondary ? metal->secondaryTexture.get()
+                                        : metal->texture.get();
 }
 } // namespace
 
@@ -121,7 +124,7 @@ std::shared_ptr<MTLBuffer> UpdateBufferMetal(const std::shared_ptr<MTLBuffer>& b
     return result;
 }
 
-template <class Buffer>
+template<class Buffer>
 static void UpdateMetal(Buffer& b, int usage, int value, int size, const void* data)
 {
     // Only usages 1 and 2 update a buffer in place, and only at an unchanged size.
@@ -133,7 +136,7 @@ static void UpdateMetal(Buffer& b, int usage, int value, int size, const void* d
     b.value = value;
 }
 
-template <class Buffer>
+template<class Buffer>
 static void* BeginWriteMetal(Buffer* b, int offset, int size, GfxDeviceStats& stats)
 {
     if (!b)
@@ -364,9 +367,9 @@ void GfxDeviceMetal::PrepareFixedFunctionMetal(const ChannelAssigns& channels)
         alphaCombiners[i] = m_Stages[i].alphaCombiner;
         dimensions[i] = m_Stages[i].dimension;
     }
-    const FixedFunctionInputsMetal inputs = {m_Lighting,     m_SeparateSpecular, m_ColorMaterial,  m_LightCount,
-                                             m_LightTypes,   m_StageCount,       colorCombiners,   alphaCombiners,
-                                             dimensions,     m_FogParams.mode,
+    const FixedFunctionInputsMetal inputs = {m_Lighting, m_SeparateSpecular, m_ColorMaterial, m_LightCount,
+                                             m_LightTypes, m_StageCount, colorCombiners, alphaCombiners,
+                                             dimensions, m_FogParams.mode,
                                              m_Blend ? int(uint8_t(m_Blend->sourceState.alphaTest)) : 255,
                                              m_VertexColorPresent};
     FixedFunctionStateMetal key;

@@ -73,7 +73,8 @@ bool UsesTexture(uint32_t word)
     const int op = c.operation;
     if (op != 0 && op != 1 && op != 2 && op != 4 && op != 5 && op != 8)
         return false;
-    const int used = op == 5 || op == 8 ? 3 : op == 0 ? 1 : 2;
+    const int used = op == 5 || op == 8 ? 3 : op == 0 ? 1
+                                                      : 2;
     for (int k = 0; k < used; ++k)
         if (c.sources[k] == 1)
             return true;
@@ -201,7 +202,8 @@ void WriteVertex(std::ostringstream& out, const Key& key)
                          "    spotAtt = clamp(spotAtt, 0.0, 1.0);\n"
                          "    return clamp(att * spotAtt * computeLighting(light, dirToLight, eyeNormal, mat), 0.0, 1.0);\n"};
         for (int i = 0; i < 5; ++i)
-            out << declarations[i] << "\n{\n" << bodies[i] << (i < 4 ? "}\n\n" : "}\n");
+            out << declarations[i] << "\n{\n"
+                << bodies[i] << (i < 4 ? "}\n\n" : "}\n");
     }
 
     WriteUniformStruct(out, "ffpMtlVProgUniform", VertexUniformMembers());
@@ -274,10 +276,18 @@ void WriteArgument(std::ostringstream& out, int stage, int part, int source, int
         out << "float4(1.0) - ";
     switch (source)
     {
-        case 0: out << "prev"; break;
-        case 1: out << "texture"; break;
-        case 2: out << "mtl_u.textureEnvColor" << stage; break;
-        case 3: out << "mtl_i.v_color"; break;
+        case 0:
+            out << "prev";
+            break;
+        case 1:
+            out << "texture";
+            break;
+        case 2:
+            out << "mtl_u.textureEnvColor" << stage;
+            break;
+        case 3:
+            out << "mtl_i.v_color";
+            break;
         default:
             ErrorStringMsg("Error: Unsupported combiner source %d\n", source);
             out << "float4(1.0)";
@@ -301,12 +311,46 @@ void WriteCombiner(std::ostringstream& out, int stage, uint32_t word, int part)
     out << "        color" << suffix[part] << " = ";
     switch (c.operation)
     {
-        case 0: arg(0, part); break;
-        case 1: arg(0, part); out << " * "; arg(1, part); break;
-        case 2: out << "("; arg(0, part); out << " + "; arg(1, part); out << ")"; break;
-        case 4: out << "("; arg(0, part); out << " - "; arg(1, part); out << ")"; break;
-        case 5: out << "mix("; arg(1, part); out << ", "; arg(0, part); out << ", "; arg(2, 2); out << ")"; break;
-        case 8: out << "("; arg(0, part); out << " * "; arg(2, part); out << " + "; arg(1, part); out << ")"; break;
+        case 0:
+            arg(0, part);
+            break;
+        case 1:
+            arg(0, part);
+            out << " * ";
+            arg(1, part);
+            break;
+        case 2:
+            out << "(";
+            arg(0, part);
+            out << " + ";
+            arg(1, part);
+            out << ")";
+            break;
+        case 4:
+            out << "(";
+            arg(0, part);
+            out << " - ";
+            arg(1, part);
+            out << ")";
+            break;
+        case 5:
+            out << "mix(";
+            arg(1, part);
+            out << ", ";
+            arg(0, part);
+            out << ", ";
+            arg(2, 2);
+            out << ")";
+            break;
+        case 8:
+            out << "(";
+            arg(0, part);
+            out << " * ";
+            arg(2, part);
+            out << " + ";
+            arg(1, part);
+            out << ")";
+            break;
         default:
             ErrorStringMsg("Error: Unknown combiner operation %d\n", c.operation);
             out << type[part] << "(1.0)";
@@ -438,7 +482,7 @@ void BuildFixedFunctionStateMetal(const FixedFunctionInputsMetal& in, FixedFunct
     }
     key.fogMode = uint8_t(std::clamp(in.fogMode, 0, 3));
     key.alphaTest = in.alphaTest == kFuncDisabled || in.alphaTest == kFuncAlways || in.alphaTest == 255 ? 0
-                                                                                                     : uint8_t(in.alphaTest);
+                                                                                                        : uint8_t(in.alphaTest);
     if (!in.vertexColorPresent)
         key.flags |= Key::kNoVertexColor;
     for (int input = 0; input < kVertexCompAttrib0; ++input)

@@ -24,12 +24,12 @@ struct FixedFunctionStateMetal
 
     uint32_t colorCombiners[4];
     uint32_t alphaCombiners[4];
-    uint32_t lightTypes;  // 4 bits per light: 0 spot, 1 directional, others point
+    uint32_t lightTypes; // 4 bits per light: 0 spot, 1 directional, others point
     uint8_t stageCount;
     uint8_t lightCount;
     uint8_t cubeMask;
     uint8_t fogMode;
-    uint8_t alphaTest;  // CompareFunction 1-7, 0 none
+    uint8_t alphaTest; // CompareFunction 1-7, 0 none
     uint8_t flags;
 };
 
@@ -40,13 +40,13 @@ struct FixedFunctionInputsMetal
     bool separateSpecular;
     int colorMaterialMode;
     int lightCount;
-    const int* lightTypes;  // lightCount entries
+    const int* lightTypes; // lightCount entries
     int stageCount;
     const uint32_t* colorCombiners;
     const uint32_t* alphaCombiners;
     const uint8_t* stageDimensions;
     int fogMode;
-    int alphaTest;  // the blend state's byte; 255 when no blend state is set
+    int alphaTest; // the blend state's byte; 255 when no blend state is set
     bool vertexColorPresent;
 };
 

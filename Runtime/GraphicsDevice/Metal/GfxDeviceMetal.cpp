@@ -111,9 +111,9 @@ void BeginRenderPassMetal(int clearFlags, const float color[4], uint32_t stencil
         a.slice = slice;
         a.clearColor = {color[0], color[1], color[2], color[3]};
         a.level = uint32_t(setup.mipLevel);
-        a.loadAction = (clearFlags & kGfxClearColor) ? MTLLoadActionClear
+        a.loadAction = (clearFlags & kGfxClearColor)                   ? MTLLoadActionClear
                        : setup.colorLoadAction[i] == kSurfaceLoadClear ? MTLLoadActionDontCare
-                                                                         : MTLLoadActionLoad;
+                                                                       : MTLLoadActionLoad;
         a.storeAction = setup.colorStoreAction[i] == kSurfaceStoreDiscard ? MTLStoreActionDontCare : MTLStoreActionStore;
         // A multisampled surface always resolves into its single-sample texture.
         if (surface->samples > 1)
@@ -128,7 +128,7 @@ void BeginRenderPassMetal(int clearFlags, const float color[4], uint32_t stencil
         pass.depthAttachment.texture = surface->texture;
         pass.depthAttachment.slice = slice;
         pass.depthAttachment.clearDepth = depth;
-        pass.depthAttachment.loadAction = (clearFlags & kGfxClearDepth) ? MTLLoadActionClear
+        pass.depthAttachment.loadAction = (clearFlags & kGfxClearDepth)                ? MTLLoadActionClear
                                           : setup.depthLoadAction == kSurfaceLoadClear ? MTLLoadActionDontCare
                                                                                        : MTLLoadActionLoad;
         pass.depthAttachment.storeAction = dontStore ? MTLStoreActionDontCare : MTLStoreActionStore;
@@ -137,7 +137,7 @@ void BeginRenderPassMetal(int clearFlags, const float color[4], uint32_t stencil
             pass.stencilAttachment.texture = surface->secondaryTexture;
             pass.stencilAttachment.slice = slice;
             pass.stencilAttachment.clearStencil = stencil;
-            pass.stencilAttachment.loadAction = (clearFlags & kGfxClearStencil) ? MTLLoadActionClear
+            pass.stencilAttachment.loadAction = (clearFlags & kGfxClearStencil)              ? MTLLoadActionClear
                                                 : setup.depthLoadAction == kSurfaceLoadClear ? MTLLoadActionDontCare
                                                                                              : MTLLoadActionLoad;
             pass.stencilAttachment.storeAction = pass.depthAttachment.storeAction;
@@ -270,13 +270,13 @@ GfxDeviceMetal::GfxDeviceMetal() : m_ConstantRing(State().device)
     MetalState& s = State();
     s.instance = this;
     static const char* const kClasses[14] = {
-        "MTLDepthStencilDescriptor",        "MTLStencilDescriptor",
-        "MTLRenderPipelineDescriptor",      "MTLRenderPipelineColorAttachmentDescriptor",
-        "MTLRenderPassDescriptor",          "MTLRenderPassAttachmentDescriptor",
+        "MTLDepthStencilDescriptor", "MTLStencilDescriptor",
+        "MTLRenderPipelineDescriptor", "MTLRenderPipelineColorAttachmentDescriptor",
+        "MTLRenderPassDescriptor", "MTLRenderPassAttachmentDescriptor",
         "MTLRenderPassColorAttachmentDescriptor", "MTLRenderPassDepthAttachmentDescriptor",
         "MTLRenderPassStencilAttachmentDescriptor", "MTLSamplerDescriptor",
-        "MTLVertexDescriptor",              "MTLVertexAttributeDescriptor",
-        "MTLVertexBufferLayoutDescriptor",  "MTLTextureDescriptor"};
+        "MTLVertexDescriptor", "MTLVertexAttributeDescriptor",
+        "MTLVertexBufferLayoutDescriptor", "MTLTextureDescriptor"};
     for (int i = 0; i < 14; ++i)
         s.descriptorClasses[i] = MTLGetFrameworkBundle().classNamed(kClasses[i]);
     s.backBufferColor = RenderSurfaceMetal();
@@ -388,7 +388,7 @@ void GfxDeviceMetal::SetInvertProjectionMatrix(bool invert)
     m_RasterDirty = m_DepthStencilDirty = true;
 }
 
-template <class State, class Desc>
+template<class State, class Desc>
 static const State* CachedState(std::map<std::string, std::unique_ptr<State>>& cache, const Desc& desc)
 {
     const std::string key(reinterpret_cast<const char*>(&desc), sizeof(Desc));

@@ -66,7 +66,7 @@ protected:
 };
 
 // One shared-storage Metal buffer the CPU writes directly; no storage before its first update.
-template <class Base>
+template<class Base>
 class BufferMetalImpl : public Base
 {
 public:
@@ -301,7 +301,7 @@ private:
     void FinishPendingWorkMetal();
     void ResumeAfterReadbackMetal();
 
-    template <class State, class Desc>
+    template<class State, class Desc>
     using StateCache = std::map<std::string, std::unique_ptr<State>>;
 
     StateCache<DeviceBlendState, GfxBlendState> m_BlendStates;
@@ -341,8 +341,11 @@ private:
 
     struct KeyLess
     {
-        template <class Key>
-        bool operator()(const Key& a, const Key& b) const { return memcmp(&a, &b, sizeof(Key)) < 0; }
+        template<class Key>
+        bool operator()(const Key& a, const Key& b) const
+        {
+            return memcmp(&a, &b, sizeof(Key)) < 0;
+        }
     };
     VertexDeclarationCacheMetal m_VertexDeclarations;
     std::map<PipelineStateKeyMetal, std::shared_ptr<MTLRenderPipelineState>, KeyLess> m_Pipelines;

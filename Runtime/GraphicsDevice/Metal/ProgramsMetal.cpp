@@ -28,7 +28,8 @@ class TextureCombinersMetal : public TextureCombiners
 {
 public:
     TextureCombinersMetal(int count, const TextureStageDescription* stages)
-        : count(std::max(count, 0)), stages(stages, stages + std::max(count, 0))
+        : count(std::max(count, 0)),
+          stages(stages, stages + std::max(count, 0))
     {
     }
     int count;
@@ -45,11 +46,30 @@ static void WriteConstantMetal(uint8_t* destination, int type, const float* comp
         const float v = components[i];
         switch (type)
         {
-            case 1: { const int32_t x = int32_t(v); memcpy(destination + 4 * i, &x, 4); break; }
-            case 2: destination[i] = v != 0.0f ? 1 : 0; break;
-            case 3: { const uint16_t x = FloatToHalf(v); memcpy(destination + 2 * i, &x, 2); break; }
-            case 4: { const int16_t x = int16_t(v); memcpy(destination + 2 * i, &x, 2); break; }
-            default: memcpy(destination + 4 * i, &v, 4); break;
+            case 1:
+            {
+                const int32_t x = int32_t(v);
+                memcpy(destination + 4 * i, &x, 4);
+                break;
+            }
+            case 2:
+                destination[i] = v != 0.0f ? 1 : 0;
+                break;
+            case 3:
+            {
+                const uint16_t x = FloatToHalf(v);
+                memcpy(destination + 2 * i, &x, 2);
+                break;
+            }
+            case 4:
+            {
+                const int16_t x = int16_t(v);
+                memcpy(destination + 2 * i, &x, 2);
+                break;
+            }
+            default:
+                memcpy(destination + 4 * i, &v, 4);
+                break;
         }
     }
 }
@@ -57,7 +77,8 @@ static void WriteConstantMetal(uint8_t* destination, int type, const float* comp
 // The byte size `count` components take in a constant of the type.
 static size_t ConstantBytesMetal(int type, size_t count)
 {
-    return count * (type == 2 ? 1 : type == 3 || type == 4 ? 2 : 4);
+    return count * (type == 2 ? 1 : type == 3 || type == 4 ? 2
+                                                           : 4);
 }
 
 // Programs ------------------------------------------------------------------------------------

@@ -37,35 +37,60 @@ FormatMetal GetMetalTextureFormat(int format, bool srgb)
 {
     switch (format)
     {
-        case 1: return {MTLPixelFormatA8Unorm, 1};
+        case 1:
+            return {MTLPixelFormatA8Unorm, 1};
         case 2:
-        case 13: return {MTLPixelFormatABGR4Unorm, 13};
+        case 13:
+            return {MTLPixelFormatABGR4Unorm, 13};
         case 3:
         case 4:
         case 5:
-        case 8: return {srgb ? MTLPixelFormatRGBA8Unorm_sRGB : MTLPixelFormatRGBA8Unorm, 4};
-        case 6: return {MTLPixelFormatRGBA32Float, 6};
-        case 7: return {MTLPixelFormatB5G6R5Unorm, 7};
-        case 9: return {MTLPixelFormatR16Unorm, 9};
-        case 14: return {srgb ? MTLPixelFormatBGRA8Unorm_sRGB : MTLPixelFormatBGRA8Unorm, 14};
-        case 15: return {MTLPixelFormatR16Float, 15};
-        case 16: return {MTLPixelFormatRG16Float, 16};
-        case 17: return {MTLPixelFormatRGBA16Float, 17};
-        case 18: return {MTLPixelFormatR32Float, 18};
-        case 19: return {MTLPixelFormatRG32Float, 19};
-        case 20: return {MTLPixelFormatRGBA32Float, 20};
-        case 30: return {srgb ? 161u : 160u, 30};
-        case 31: return {srgb ? 165u : 164u, 31};
-        case 32: return {srgb ? 163u : 162u, 32};
-        case 33: return {srgb ? 167u : 166u, 33};
-        case 41: return {MTLPixelFormatEAC_R11Unorm, 41};
-        case 42: return {MTLPixelFormatEAC_R11Snorm, 42};
-        case 43: return {MTLPixelFormatEAC_RG11Unorm, 43};
-        case 44: return {MTLPixelFormatEAC_RG11Snorm, 44};
-        case 45: return {srgb ? 181u : 180u, 45};
-        case 46: return {srgb ? 183u : 182u, 46};
-        case 47: return {srgb ? 179u : 178u, 47};
-        default: return {MTLPixelFormatInvalid, format};
+        case 8:
+            return {srgb ? MTLPixelFormatRGBA8Unorm_sRGB : MTLPixelFormatRGBA8Unorm, 4};
+        case 6:
+            return {MTLPixelFormatRGBA32Float, 6};
+        case 7:
+            return {MTLPixelFormatB5G6R5Unorm, 7};
+        case 9:
+            return {MTLPixelFormatR16Unorm, 9};
+        case 14:
+            return {srgb ? MTLPixelFormatBGRA8Unorm_sRGB : MTLPixelFormatBGRA8Unorm, 14};
+        case 15:
+            return {MTLPixelFormatR16Float, 15};
+        case 16:
+            return {MTLPixelFormatRG16Float, 16};
+        case 17:
+            return {MTLPixelFormatRGBA16Float, 17};
+        case 18:
+            return {MTLPixelFormatR32Float, 18};
+        case 19:
+            return {MTLPixelFormatRG32Float, 19};
+        case 20:
+            return {MTLPixelFormatRGBA32Float, 20};
+        case 30:
+            return {srgb ? 161u : 160u, 30};
+        case 31:
+            return {srgb ? 165u : 164u, 31};
+        case 32:
+            return {srgb ? 163u : 162u, 32};
+        case 33:
+            return {srgb ? 167u : 166u, 33};
+        case 41:
+            return {MTLPixelFormatEAC_R11Unorm, 41};
+        case 42:
+            return {MTLPixelFormatEAC_R11Snorm, 42};
+        case 43:
+            return {MTLPixelFormatEAC_RG11Unorm, 43};
+        case 44:
+            return {MTLPixelFormatEAC_RG11Snorm, 44};
+        case 45:
+            return {srgb ? 181u : 180u, 45};
+        case 46:
+            return {srgb ? 183u : 182u, 46};
+        case 47:
+            return {srgb ? 179u : 178u, 47};
+        default:
+            return {MTLPixelFormatInvalid, format};
     }
 }
 
@@ -89,10 +114,14 @@ int GetTextureFormatFromMetal(uint32_t pixelFormat)
     switch (pixelFormat)
     {
         case MTLPixelFormatRGBA8Unorm:
-        case MTLPixelFormatRGBA8Unorm_sRGB: return 4;
-        case MTLPixelFormatRGBA16Float: return 17;
-        case MTLPixelFormatRGBA32Float: return 20;
-        default: return 14;
+        case MTLPixelFormatRGBA8Unorm_sRGB:
+            return 4;
+        case MTLPixelFormatRGBA16Float:
+            return 17;
+        case MTLPixelFormatRGBA32Float:
+            return 20;
+        default:
+            return 14;
     }
 }
 
@@ -115,8 +144,8 @@ void UploadTextureMetal(TextureID id, int dimension, int format, const uint8_t* 
     const FormatMetal f = GetMetalTextureFormat(format, colorSpace == 1);
     const TextureFormatServices& services = GetTextureFormatServices();
     const int minimum = dimension == 4 && (f.uploadFormat == 32 || f.uploadFormat == 33) ? 16
-                        : services.getMinimumTextureSize ? services.getMinimumTextureSize(f.uploadFormat)
-                                                         : 1;
+                        : services.getMinimumTextureSize                                 ? services.getMinimumTextureSize(f.uploadFormat)
+                                                                                         : 1;
     const uint32_t levels = LevelsKept(mipCount, minimum);
     const int slices = dimension == 4 ? 6 : 1;
     // Uploads read at most the data given: data too short for its levels is refused whole.
@@ -138,7 +167,8 @@ void UploadTextureMetal(TextureID id, int dimension, int format, const uint8_t* 
         d.depth = uint32_t(dimension == 3 ? depth : 1);
         d.pixelFormat = f.pixelFormat;
         d.mipmapLevelCount = levels;
-        d.textureType = dimension == 3 ? MTLTextureType3D : dimension == 4 ? MTLTextureTypeCube : MTLTextureType2D;
+        d.textureType = dimension == 3 ? MTLTextureType3D : dimension == 4 ? MTLTextureTypeCube
+                                                                           : MTLTextureType2D;
         std::shared_ptr<MTLDevice> device = GetGfxShellInterface().getMetalDevice();
         texture = f.pixelFormat != MTLPixelFormatInvalid && device ? device->newTextureWithDescriptor(d) : nullptr;
         if (!texture)
@@ -179,7 +209,8 @@ std::vector<uint8_t> ReadPixelsMetal(RenderSurfaceMetal* surface, int x, int y, 
     if (!texture)
         return bytes;
     format = GetTextureFormatFromMetal(texture->pixelFormat());
-    rowBytes = width * 4 * (format == 17 ? 2 : format == 20 ? 4 : 1);
+    rowBytes = width * 4 * (format == 17 ? 2 : format == 20 ? 4
+                                                            : 1);
     bytes.resize(size_t(rowBytes) * size_t(height));
     texture->getBytes(bytes.data(), size_t(rowBytes), MTLRegionMake2D(uint32_t(x), uint32_t(surface->height - y - height), uint32_t(width), uint32_t(height)), 0);
     return bytes;
@@ -391,7 +422,8 @@ RenderSurfaceBase* GfxDeviceMetal::CreateRenderColorSurface(TextureID texture, i
     if (!device)
         return surface;
     MTLTextureDescriptor d;
-    d.textureType = dimension == 4 ? MTLTextureTypeCube : surface->samples < 2 ? MTLTextureType2D : MTLTextureType2DMultisample;
+    d.textureType = dimension == 4 ? MTLTextureTypeCube : surface->samples < 2 ? MTLTextureType2D
+                                                                               : MTLTextureType2DMultisample;
     d.width = uint32_t(width);
     d.height = uint32_t(height);
     d.pixelFormat = GetMetalRenderTextureFormat(format, (flags & kSurfaceSRGB) != 0);

@@ -34,7 +34,7 @@ void AppendTextureUnitResets(std::vector<std::string>& calls)
 struct CachedSetterCase
 {
     const char* label;
-    const char* glCall;  // prefix of the GL call the setter makes
+    const char* glCall; // prefix of the GL call the setter makes
     std::function<void(ApiGLES&, GLuint)> set;
 };
 
@@ -74,7 +74,7 @@ TEST_F(FakeGLTest, SettersReachGLWhileCachingIsInvalid)
     for (const CachedSetterCase& setter : kCachedSetters)
     {
         if (std::string(setter.label) == "BindFramebuffer")
-            continue;  // framebuffers are compared even without caching
+            continue; // framebuffers are compared even without caching
         SCOPED_TRACE(setter.label);
         ApiGLES api;
         ASSERT_TRUE(api.Init(kGfxLevelESLast, kGfxLevelESLast));
@@ -131,7 +131,7 @@ TEST_F(FakeGLTest, DeletingABufferClearsEveryBindingOfIt)
     uint32_t dirty = 0;
     api.SetVertexSetupDirtyFlags(&dirty);
     GLuint buffer = 42;
-    api.BindBuffer(buffer);  // copy-write is the upload target with copy buffers
+    api.BindBuffer(buffer); // copy-write is the upload target with copy buffers
     api.BindElementArrayBuffer(buffer);
     api.BindDrawIndirectBuffer(buffer);
     api.BindUniformBuffer(5, buffer);
@@ -169,7 +169,7 @@ TEST_F(FakeGLTest, DeletingABufferBoundToTheArrayUploadTarget)
     ApiGLES api;
     Start(api, kGfxLevelES2);
     GLuint buffer = 9;
-    api.BindBuffer(buffer);  // array is the upload target without copy buffers
+    api.BindBuffer(buffer); // array is the upload target without copy buffers
     fake.ClearCalls();
     api.DeleteBuffer(buffer);
     const std::vector<std::string> expected = {Call("glBindBuffer", {GL_ARRAY_BUFFER, 0}), Call("glDeleteBuffers", {1, 0})};
@@ -267,7 +267,11 @@ TEST_F(FakeGLTest, LinkFailureLogsAndDeletesTheProgram)
 
 TEST_F(FakeGLTest, IncompleteFramebufferReport)
 {
-    struct Case { GLenum status; const char* text; };
+    struct Case
+    {
+        GLenum status;
+        const char* text;
+    };
     const Case cases[] = {{GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS, "INCOMPLETE_DIMENSIONS"},
                           {GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT, "INCOMPLETE_ATTACHMENT"},
                           {GL_FRAMEBUFFER_UNSUPPORTED, "UNSUPPORTED"},

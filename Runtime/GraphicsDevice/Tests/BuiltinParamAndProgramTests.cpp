@@ -18,7 +18,12 @@ public:
 
 TEST(BuiltinShaderParams, EncodedNamesAndAliases)
 {
-    struct Case { const char* name; uint32_t encoded; const char* primary; };
+    struct Case
+    {
+        const char* name;
+        uint32_t encoded;
+        const char* primary;
+    };
     const Case cases[] = {
         {"glstate_light2_position", 0x40000000u | 10, "zolva_LightPosition2"},
         {"glstate_light3_spotDirection", 0x40000000u | 19, "zolva_SpotDirection3"},
@@ -78,9 +83,12 @@ TEST(BuiltinShaderParams, TablesEndWithAnEmptyName)
 
 TEST(BuiltinShaderParams, ChannelNames)
 {
-    struct Case { const char* name; int channel; };
-    const Case cases[] = {{"VERTEX", 0}, {"normal", 1}, {"Color", 2}, {"TEXCOORD", 3}, {"texcoord2", 5},
-                          {"TEXCOORD3", 6}, {"TANGENT", 7}, {"TEXCOORD0", -1}, {"TEXCOORD4", -1}, {"", -1}};
+    struct Case
+    {
+        const char* name;
+        int channel;
+    };
+    const Case cases[] = {{"VERTEX", 0}, {"normal", 1}, {"Color", 2}, {"TEXCOORD", 3}, {"texcoord2", 5}, {"TEXCOORD3", 6}, {"TANGENT", 7}, {"TEXCOORD0", -1}, {"TEXCOORD4", -1}, {"", -1}};
     for (const Case& c : cases)
         EXPECT_EQ(c.channel, GetShaderChannelFromName(c.name)) << c.name;
 }
@@ -107,7 +115,14 @@ TEST(BuiltinShaderParams, ChannelAssignsBindAndUnbind)
 
 TEST(GpuProgramKinds, KeptOrSkippedPerDevice)
 {
-    struct Case { int renderer; int level; bool es31; const char* text; bool unsupported; };
+    struct Case
+    {
+        int renderer;
+        int level;
+        bool es31;
+        const char* text;
+        bool unsupported;
+    };
     const Case cases[] = {
         {kGfxRendererNull, 0, false, "!!GLSL", false},
         {kGfxRendererOpenGLES3x, 2, false, "!!GLSL", true},
@@ -145,7 +160,15 @@ TEST(GpuProgramKinds, KeptOrSkippedPerDevice)
 
 TEST(GpuProgramKinds, CreationRequests)
 {
-    struct Case { int renderer; int level; bool es20; const char* text; GpuProgramRequest request; const char* source; };
+    struct Case
+    {
+        int renderer;
+        int level;
+        bool es20;
+        const char* text;
+        GpuProgramRequest request;
+        const char* source;
+    };
     const Case cases[] = {
         {kGfxRendererOpenGLES3x, 2, false, "!!GLSL", kGpuProgramRequestNone, nullptr},
         {kGfxRendererOpenGLES3x, 2, false, "!!GLES3#version 300 es", kGpuProgramRequestGLSL, "#version 300 es"},
@@ -199,7 +222,13 @@ TEST(GpuProgramKinds, CreationMessages)
 
 TEST(GpuProgramText, ExtractDefineBlock)
 {
-    struct Case { const char* name; const char* source; const char* block; const char* remainder; };
+    struct Case
+    {
+        const char* name;
+        const char* source;
+        const char* block;
+        const char* remainder;
+    };
     const Case cases[] = {
         {"VERTEX", "a\n#ifdef VERTEX\nv\n#endif\nb\n", "\nv\n", "a\nb\n"},
         {"VERTEX", "#ifdef VERTEXLIGHT\nx\n#endif\n", "", "#ifdef VERTEXLIGHT\nx\n#endif\n"},

@@ -135,10 +135,14 @@ TEST_F(ComputeGLESTest, UniformCountsAndSetters)
         const char* setter;
     };
     const Case cases[] = {
-        {0, 1, 1, 1, "glProgramUniform1fv"}, {0, 1, 4, 2, "glProgramUniform4fv"},
-        {0, 2, 2, 1, "glProgramUniformMatrix2fv"}, {0, 4, 4, 1, "glProgramUniformMatrix4fv"},
-        {0, 2, 3, 1, "glProgramUniformMatrix2x3fv"}, {0, 4, 3, 1, "glProgramUniformMatrix4x3fv"},
-        {1, 1, 3, 1, "glProgramUniform3iv"}, {2, 1, 2, 3, "glProgramUniform2uiv"},
+        {0, 1, 1, 1, "glProgramUniform1fv"},
+        {0, 1, 4, 2, "glProgramUniform4fv"},
+        {0, 2, 2, 1, "glProgramUniformMatrix2fv"},
+        {0, 4, 4, 1, "glProgramUniformMatrix4fv"},
+        {0, 2, 3, 1, "glProgramUniformMatrix2x3fv"},
+        {0, 4, 3, 1, "glProgramUniformMatrix4x3fv"},
+        {1, 1, 3, 1, "glProgramUniform3iv"},
+        {2, 1, 2, 3, "glProgramUniform2uiv"},
     };
     for (const Case& c : cases)
     {
@@ -152,7 +156,8 @@ TEST_F(ComputeGLESTest, UniformCountsAndSetters)
         device->SetComputeUniform(program, info, c.columns * c.rows * c.arraySize * 4, values);
         ASSERT_EQ(1u, fake.calls.size()) << c.setter;
         EXPECT_EQ(0u, fake.calls[0].rfind(std::string(c.setter) + "(" + std::to_string(name) + ", 9, " +
-                                              std::to_string(c.arraySize) + ",", 0))
+                                              std::to_string(c.arraySize) + ",",
+                                          0))
             << fake.calls[0];
     }
 

@@ -19,8 +19,7 @@ namespace
 int32_t InternTestName(const char* name)
 {
     static const std::map<std::string, int32_t> kNames = {
-        {"_Float", 1}, {"_Vector", 2}, {"_Matrix", 3}, {"_Unset", 4},   {"_Tex", 5},
-        {"_Missing", 6}, {"_Buffer", 7}, {"_Block", 8}, {"_Tint", 9}, {"_Red", 10}};
+        {"_Float", 1}, {"_Vector", 2}, {"_Matrix", 3}, {"_Unset", 4}, {"_Tex", 5}, {"_Missing", 6}, {"_Buffer", 7}, {"_Block", 8}, {"_Tint", 9}, {"_Red", 10}};
     const auto it = kNames.find(name);
     return it != kNames.end() ? it->second : -1;
 }
@@ -45,14 +44,14 @@ protected:
     void SetUp() override
     {
         ScopedInterner interner;
-        params.AddVectorParam(0, 0, 1, "_Float", -1, nullptr);  // bytes 0-15
-        params.AddVectorParam(1, 0, 4, "_Vector", -1, nullptr);  // 16-31
-        params.AddMatrixParam(2, 0, "_Matrix", 4, 4, -1, nullptr);  // 32-99
+        params.AddVectorParam(0, 0, 1, "_Float", -1, nullptr); // bytes 0-15
+        params.AddVectorParam(1, 0, 4, "_Vector", -1, nullptr); // 16-31
+        params.AddMatrixParam(2, 0, "_Matrix", 4, 4, -1, nullptr); // 32-99
         const int block = params.AddConstantBuffer("_Block", 16, 0);
-        params.AddVectorParam(0, 0, 4, "_Unset", block, nullptr);  // 100-115
-        params.AddTextureParam(0, 0, "_Tex", kTexDim2D, nullptr);  // 116-131
-        params.AddTextureParam(1, 1, "_Missing", kTexDimCube, nullptr);  // 132-147
-        params.AddBufferParam(3, "_Buffer", nullptr, 0);  // 148-155
+        params.AddVectorParam(0, 0, 4, "_Unset", block, nullptr); // 100-115
+        params.AddTextureParam(0, 0, "_Tex", kTexDim2D, nullptr); // 116-131
+        params.AddTextureParam(1, 1, "_Missing", kTexDimCube, nullptr); // 132-147
+        params.AddBufferParam(3, "_Buffer", nullptr, 0); // 148-155
 
         properties.floats[1] = {0.5f, kGfxPropertySourceMaterial};
         properties.vectors[2] = {Vector4f(1, 2, 3, 4), kGfxPropertySourceGlobal};
@@ -260,7 +259,7 @@ struct CombinerVertex
     float uv[2];
 };
 
-const uint32_t kModulateTextureConstant = 0x01010102u;  // texture * constant
+const uint32_t kModulateTextureConstant = 0x01010102u; // texture * constant
 
 class CombinerMesaTest : public MesaTargetFixture
 {

@@ -38,10 +38,13 @@ TEST_F(DrawGLESTest, StatisticsPerRange)
     VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
     EXPECT_EQ(declaration, device->GetVertexDeclaration(layout));
 
-    struct Case { GfxPrimitiveType topology; uint32_t count; int primitives; };
-    const Case cases[] = {{kPrimitiveTriangles, 36, 12}, {kPrimitiveTriangleStrip, 2, 0},
-                          {kPrimitiveTriangleStrip, 10, 8}, {kPrimitiveQuads, 8, 4}, {kPrimitiveLines, 6, 3},
-                          {kPrimitiveLineStrip, 1, 0}, {kPrimitivePoints, 5, 5}};
+    struct Case
+    {
+        GfxPrimitiveType topology;
+        uint32_t count;
+        int primitives;
+    };
+    const Case cases[] = {{kPrimitiveTriangles, 36, 12}, {kPrimitiveTriangleStrip, 2, 0}, {kPrimitiveTriangleStrip, 10, 8}, {kPrimitiveQuads, 8, 4}, {kPrimitiveLines, 6, 3}, {kPrimitiveLineStrip, 1, 0}, {kPrimitivePoints, 5, 5}};
     for (const Case& c : cases)
     {
         device->ResetFrameStats();
@@ -122,7 +125,8 @@ TEST_F(DrawGLESTest, LongTriangleListsAreDrawnInTheDriversRuns)
         EXPECT_EQ(c.calls.size(), fake.Count("glDrawElements"));
         for (const auto& [first, count] : c.calls)
             EXPECT_EQ(1u, fake.Count(draw(c.topology == kPrimitiveTriangles ? GL_TRIANGLES : GL_TRIANGLE_STRIP, first,
-                                          count, c.instances))) << first << " " << count;
+                                          count, c.instances)))
+                << first << " " << count;
         EXPECT_EQ(1, device->GetFrameStats().drawCalls);
     }
     device->DeleteIndexBuffer(indices);
@@ -139,7 +143,13 @@ TEST_F(DrawGLESTest, DrawsWithMissingPiecesAreRefused)
     range.vertexCount = 3;
     range.indexCount = 3;
 
-    struct Case { const char* label; IndexBuffer* indices; VertexBuffer* stream; VertexDeclaration* declaration; };
+    struct Case
+    {
+        const char* label;
+        IndexBuffer* indices;
+        VertexBuffer* stream;
+        VertexDeclaration* declaration;
+    };
     const Case cases[] = {{"no declaration", nullptr, vertices, nullptr},
                           {"stream without data", nullptr, empty, declaration},
                           {"null stream", nullptr, nullptr, declaration},

@@ -21,7 +21,11 @@ struct ColoredVertex
 class DynamicBatchingMesaTest : public MesaTargetFixture
 {
 protected:
-    enum { kGrid = 8, kQuads = kGrid * kGrid };
+    enum
+    {
+        kGrid = 8,
+        kQuads = kGrid * kGrid
+    };
 
     void SetUp() override
     {

@@ -115,7 +115,7 @@ TEST_F(DynamicVBOTest, QuadsBecomeTrianglesAtRelease)
     struct Row
     {
         const char* name;
-        Indices quadIndices;  // empty: a non-indexed chunk
+        Indices quadIndices; // empty: a non-indexed chunk
         uint32_t vertices;
         Indices expected;
     };
@@ -162,7 +162,7 @@ TEST(CopyIndicesWithOffsetTest, JoinsAndRebases)
     struct Row
     {
         const char* name;
-        Indices previous;  // already in the destination
+        Indices previous; // already in the destination
         Indices source;
         uint32_t firstVertex;
         uint32_t baseVertex;
@@ -192,8 +192,7 @@ TEST(CopyIndicesWithOffsetTest, JoinsAndRebases)
 TEST_F(DynamicVBOTest, BatchedMeshesAreMovedToWorldSpaceAndDrawnOnce)
 {
     MemoryGfxDevice device;
-    std::vector<SourceVertex> mesh = {{{0, 0, 0}, {255, 0, 0, 255}}, {{1, 0, 0}, {0, 255, 0, 255}},
-                                      {{1, 1, 0}, {0, 0, 255, 255}}, {{0, 1, 0}, {9, 9, 9, 9}}};
+    std::vector<SourceVertex> mesh = {{{0, 0, 0}, {255, 0, 0, 255}}, {{1, 0, 0}, {0, 255, 0, 255}}, {{1, 1, 0}, {0, 0, 255, 255}}, {{0, 1, 0}, {9, 9, 9, 9}}};
     const Indices quad = {0, 1, 2, 3};
     const BatchVertexSource source = Source(mesh);
     const uint32_t stride = GetBatchStride(source.layout, kPositionColor);
@@ -521,11 +520,12 @@ Matrix4x4f ScaledRotated()
     world.SetPositionAndAxes(Vector3f(1.5f, -2.0f, 7.25f), Vector3f(1.2f, 1.6f, 0), Vector3f(-0.4f, 0.3f, 0),
                              Vector3f(0, 0, 3));
     return world;
-}}
+}
+}
 
 TEST(BatchVertexTransformTest, NormalsFollowTheUpperMatrixOrItsInverseTransposeUnrenormalised)
 {
-    const float vertex[6] = {1, 1, 1, 1, 0, 0};  // position, normal
+    const float vertex[6] = {1, 1, 1, 1, 0, 0}; // position, normal
     Matrix4x4f scale;
     scale.SetScale(Vector3f(2, 1, 1));
     struct Row

@@ -23,7 +23,9 @@ public:
     // Vertex v sits at (v, 0, 0) unless SetPosition moves it; sub-mesh indices count 0, 1, 2, ...
     FakeMesh(GfxDevice& device, int vertexCount, std::vector<int> subMeshIndexCounts, bool cpuCopy = true,
              const uint8_t color[4] = nullptr)
-        : m_Device(device), m_Vertices(size_t(vertexCount)), m_CpuCopy(cpuCopy)
+        : m_Device(device),
+          m_Vertices(size_t(vertexCount)),
+          m_CpuCopy(cpuCopy)
     {
         for (int v = 0; v < vertexCount; ++v)
         {
@@ -137,4 +139,3 @@ public:
 private:
     RendererMeshInfo m_Info;
 };
-

@@ -12,11 +12,11 @@
 namespace
 {
 // Combiner words as the shader system encodes them (scale 1 in the top byte).
-const uint32_t kReplaceTexture = 0x01010000u;  // texture
-const uint32_t kModulateTexturePrevious = 0x01010100u;  // texture * previous
-const uint32_t kReplaceConstant = 0x01020000u;  // constant colour
+const uint32_t kReplaceTexture = 0x01010000u; // texture
+const uint32_t kModulateTexturePrevious = 0x01010100u; // texture * previous
+const uint32_t kReplaceConstant = 0x01020000u; // constant colour
 const uint32_t kModulateTexturePreviousTimes2 = 0x02010100u;
-const uint32_t kInterpolateTexturePreviousByTextureAlpha = 0x01018100u;  // bit 15, source C texture
+const uint32_t kInterpolateTexturePreviousByTextureAlpha = 0x01018100u; // bit 15, source C texture
 
 size_t Count(const std::string& text, const std::string& what)
 {
@@ -129,8 +129,7 @@ TEST_F(FixedFunctionKeyTest, UnitsFogAlphaTestAndColorSource)
         bool qcom;
         int expected;
     };
-    const Row rows[] = {{kFuncDisabled, false, 0}, {kFuncNever, false, 1},   {kFuncGreater, false, 5},
-                        {kFuncAlways, false, 0},   {255, false, 0},          {kFuncGreater, true, 0}};
+    const Row rows[] = {{kFuncDisabled, false, 0}, {kFuncNever, false, 1}, {kFuncGreater, false, 5}, {kFuncAlways, false, 0}, {255, false, 0}, {kFuncGreater, true, 0}};
     for (const Row& row : rows)
     {
         GetGraphicsCaps().gles.hasAlphaTestQCOM = row.qcom;
@@ -211,7 +210,7 @@ TEST_F(FixedFunctionKeyTest, LightsBeyondEightAreNotLit)
     FixedFunctionStateGLES key = PlainKey();
     key.flags = FixedFunctionStateGLES::kFlagLighting;
     key.lightCount = 9;
-    key.lightTypes = 0x21012101u;  // dir, spot, dir, point, dir, spot, dir, point
+    key.lightTypes = 0x21012101u; // dir, spot, dir, point, dir, spot, dir, point
     const std::string vertex = GenerateFixedFunctionVertexShaderGLES(key, 300);
     EXPECT_EQ(4u, Count(vertex, "color += computeDirLight(light"));
     EXPECT_EQ(2u, Count(vertex, "color += computeSpotLight(light"));
@@ -297,7 +296,7 @@ struct FixedFunctionCase
     const char* name;
     float vertexColor[4];
     float z;
-    int stages;  // 0 or 1; stage 0 samples the 2 x 2 test texture
+    int stages; // 0 or 1; stage 0 samples the 2 x 2 test texture
     uint32_t colorCombiner;
     uint32_t alphaCombiner;
     float constantColor[4];
@@ -305,7 +304,7 @@ struct FixedFunctionCase
     int fogMode;
     int alphaTest;
     float alphaRef;
-    uint8_t expected[4];  // RGBA; alpha of the target is not checked when blending is off
+    uint8_t expected[4]; // RGBA; alpha of the target is not checked when blending is off
 };
 
 // Texels of the test texture, all the same so that sampling position does not matter.
@@ -371,7 +370,7 @@ protected:
             const float modelAmbient[4] = {0.4f, 0.4f, 0.4f, 1};
             device->SetAmbient(modelAmbient);
             GfxVertexLight light{};
-            light.position[2] = -1.0f;  // shining along -z, straight onto the quad
+            light.position[2] = -1.0f; // shining along -z, straight onto the quad
             light.color[0] = light.color[1] = light.color[2] = light.color[3] = 1.0f;
             light.spotAngle = -1.0f;
             light.type = kLightDirectional;
@@ -422,12 +421,9 @@ protected:
 const FixedFunctionCase kCases[] = {
     {"vertex colour", {0, 1, 0, 1}, 0, 0, 0, 0, {}, false, 0, 0, 0, {0, 255, 0, 255}},
     {"texture", {1, 1, 1, 1}, 0, 1, kReplaceTexture, kReplaceTexture, {}, false, 0, 0, 0, {255, 128, 64, 255}},
-    {"texture times colour", {1, 0.5f, 1, 1}, 0, 1, kModulateTexturePrevious, kModulateTexturePrevious, {}, false, 0,
-     0, 0, {255, 64, 64, 255}},
-    {"doubled", {0.25f, 0.25f, 0.25f, 1}, 0, 1, kModulateTexturePreviousTimes2, kModulateTexturePreviousTimes2, {},
-     false, 0, 0, 0, {128, 64, 32, 255}},
-    {"constant", {1, 1, 1, 1}, 0, 1, kReplaceConstant, kReplaceConstant, {0.2f, 0.4f, 0.6f, 1}, false, 0, 0, 0,
-     {51, 102, 153, 255}},
+    {"texture times colour", {1, 0.5f, 1, 1}, 0, 1, kModulateTexturePrevious, kModulateTexturePrevious, {}, false, 0, 0, 0, {255, 64, 64, 255}},
+    {"doubled", {0.25f, 0.25f, 0.25f, 1}, 0, 1, kModulateTexturePreviousTimes2, kModulateTexturePreviousTimes2, {}, false, 0, 0, 0, {128, 64, 32, 255}},
+    {"constant", {1, 1, 1, 1}, 0, 1, kReplaceConstant, kReplaceConstant, {0.2f, 0.4f, 0.6f, 1}, false, 0, 0, 0, {51, 102, 153, 255}},
     {"alpha test passes", {1, 1, 0, 0.75f}, 0, 0, 0, 0, {}, false, 0, kFuncGreater, 0.5f, {255, 255, 0, 191}},
     {"alpha test discards", {1, 1, 0, 0.25f}, 0, 0, 0, 0, {}, false, 0, kFuncGreater, 0.5f, {0, 0, 0, 255}},
     // Emission 0 + ambient 0.25 * 0.4 + diffuse (1, 0, 0) * light (0.5 after the device's halving).
@@ -493,7 +489,8 @@ TEST_P(FixedFunctionMesaTest, GeneratedTextsCompileForEveryVersion)
                                                     : GenerateFixedFunctionFragmentShaderGLES(keys[k], version);
                 GLuint shader = api.CreateShader(stage, text.c_str());
                 EXPECT_TRUE(api.CheckShader(shader)) << "version " << version << " key " << k << " stage " << stage
-                                                     << "\n" << text;
+                                                     << "\n"
+                                                     << text;
                 api.DeleteShader(shader);
             }
         }

@@ -68,7 +68,8 @@ void ExpectFixture(const char* name, const std::string& text)
     if (text != expected)
     {
         std::ofstream(std::string(name) + ".actual") << text;
-        ADD_FAILURE() << name << " differs from the generated text:\n" << text;
+        ADD_FAILURE() << name << " differs from the generated text:\n"
+                      << text;
     }
 }
 

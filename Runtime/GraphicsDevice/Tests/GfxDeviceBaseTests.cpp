@@ -25,10 +25,12 @@ Matrix4x4f Sequence()
 
 TEST(GfxDeviceSelection, RendererPerRequestedAPI)
 {
-    struct Case { int api; int renderer; };
-    const Case cases[] = {{0, kGfxRendererNull}, {1, kGfxRendererNull}, {2, kGfxRendererOpenGLES20},
-                          {3, kGfxRendererOpenGLES3x}, {4, kGfxRendererMetal}, {5, kGfxRendererNull},
-                          {-1, kGfxRendererNull}};
+    struct Case
+    {
+        int api;
+        int renderer;
+    };
+    const Case cases[] = {{0, kGfxRendererNull}, {1, kGfxRendererNull}, {2, kGfxRendererOpenGLES20}, {3, kGfxRendererOpenGLES3x}, {4, kGfxRendererMetal}, {5, kGfxRendererNull}, {-1, kGfxRendererNull}};
     for (const Case& c : cases)
         EXPECT_EQ(c.renderer, GetRendererForRenderingAPI(c.api)) << "api " << c.api;
 }
@@ -161,7 +163,11 @@ TEST(GfxDeviceBase, WorldMatrixTypeDrivesInvertCulling)
 TEST(GfxDeviceBase, LODFadeQuantisesToSixteenths)
 {
     TestGfxDevice device;
-    struct Case { float fade; float quantized; };
+    struct Case
+    {
+        float fade;
+        float quantized;
+    };
     for (const Case& c : {Case{0.99f, 0.9375f}, Case{1.0f, 0.9375f}, Case{0.5f, 0.5f}, Case{0.0f, 0.0f}})
     {
         device.SetLODFade(c.fade);
@@ -306,7 +312,13 @@ TEST(GraphicsCapsRecord, Defaults)
 
 TEST(GraphicsCapsRecord, RequirementMessages)
 {
-    struct Case { int renderer; int level; int major, minor; const char* expected; };
+    struct Case
+    {
+        int renderer;
+        int level;
+        int major, minor;
+        const char* expected;
+    };
     const Case cases[] = {
         {kGfxRendererOpenGLES3x, 2, 0, 0, "Your GPU (Chip) or driver doesn't support OpenGL ES 3"},
         {kGfxRendererOpenGLES3x, 2, 2, 9, "OpenGL ES 3.0 is required. Your GPU (Chip) or OpenGL ES drivers only supports OpenGL 2.9"},
@@ -343,7 +355,13 @@ TEST(GraphicsCapsRecord, DeferredLightingNeedsLevelTargetsAndMemory)
         caps.hasStencil = true;
         return caps;
     };
-    struct Case { const char* name; void (*change)(GraphicsCaps&); int memoryMB; bool expected; };
+    struct Case
+    {
+        const char* name;
+        void (*change)(GraphicsCaps&);
+        int memoryMB;
+        bool expected;
+    };
     const Case cases[] = {
         {"capable, unknown memory", [](GraphicsCaps&) {}, 0, true},
         {"capable, 450 MB", [](GraphicsCaps&) {}, 450, true},

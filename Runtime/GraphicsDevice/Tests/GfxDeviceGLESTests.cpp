@@ -64,7 +64,13 @@ protected:
 
 TEST_F(GfxDeviceGLESTest, LevelAndRendererFromTheShellsAPI)
 {
-    struct Case { int api; int level; int renderer; const char* line; };
+    struct Case
+    {
+        int api;
+        int level;
+        int renderer;
+        const char* line;
+    };
     const Case cases[] = {{3, 2, kGfxRendererOpenGLES3x, "OPENGL LOG: Creating OpenGL ES 3.2 graphics device\n"},
                           {2, 1, kGfxRendererOpenGLES20, "OPENGL LOG: Creating OpenGL ES 2.0 graphics device\n"},
                           {5, 4, kGfxRendererOpenGLES3x, "OPENGL LOG: Creating OpenGL ES 3.2 graphics device\n"},

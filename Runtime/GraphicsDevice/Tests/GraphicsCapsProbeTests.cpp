@@ -3,7 +3,13 @@
 
 TEST(GraphicsCapsProbe, VersionStringParsing)
 {
-    struct Case { const char* version; int esMajor; const char* driver; const char* device; };
+    struct Case
+    {
+        const char* version;
+        int esMajor;
+        const char* driver;
+        const char* device;
+    };
     const Case cases[] = {
         {"OpenGL ES 2.0 build-1.4", 2, "build-1.4", "OpenGL ES 2.0 build-1.4"},
         {"OpenGL ES 3.0", 3, "n/a", "OpenGL ES 3.0"},
@@ -53,7 +59,11 @@ TEST(GraphicsCapsProbe, InitialTail)
 
 TEST_F(FakeGLTest, LimitsAreClamped)
 {
-    struct Case { GLint attribs, units, attachments, atomics, uniformBuffers; int expAttribs, expUnits, expAttachments, expAtomics, expUniformBuffers; };
+    struct Case
+    {
+        GLint attribs, units, attachments, atomics, uniformBuffers;
+        int expAttribs, expUnits, expAttachments, expAtomics, expUniformBuffers;
+    };
     const Case cases[] = {
         {16, 0, 200, 24, 90, 11, 1, 8, 8, 64},
         {8, 48, 0, 4, 12, 8, 32, 1, 4, 12},
@@ -168,12 +178,17 @@ TEST_F(FakeGLTest, ExtensionEntryPointsAreTrustedOnlyWhenListed)
 
 TEST_F(FakeGLTest, MissingEntryPointClearsItsCapability)
 {
-    struct Case { int level; std::vector<std::string> missing; bool tessellation; };
+    struct Case
+    {
+        int level;
+        std::vector<std::string> missing;
+        bool tessellation;
+    };
     const Case cases[] = {
         {kGfxLevelESLast, {}, true},
-        {kGfxLevelESLast, {"glPatchParameteri"}, true},  // falls back to the EXT name
+        {kGfxLevelESLast, {"glPatchParameteri"}, true}, // falls back to the EXT name
         {kGfxLevelESLast, {"glPatchParameteri", "glPatchParameteriEXT", "glPatchParameteriOES"}, false},
-        {kGfxLevelES3, {}, false},  // ES 3.0 loads no patch entry point at all
+        {kGfxLevelES3, {}, false}, // ES 3.0 loads no patch entry point at all
     };
     for (const Case& c : cases)
     {

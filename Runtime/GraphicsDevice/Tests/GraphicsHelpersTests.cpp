@@ -63,8 +63,7 @@ protected:
         DrawVertexColours();
         const uint8_t green[4] = {0, 255, 0, 255};
         mesh = std::make_unique<FakeMesh>(*device, 6, std::vector<int>{3, 3}, true, green);
-        const float corners[6][2] = {{-0.9f, -0.9f}, {-0.1f, -0.9f}, {-0.5f, 0.5f},
-                                     {0.1f, -0.9f}, {0.9f, -0.9f}, {0.5f, 0.5f}};
+        const float corners[6][2] = {{-0.9f, -0.9f}, {-0.1f, -0.9f}, {-0.5f, 0.5f}, {0.1f, -0.9f}, {0.9f, -0.9f}, {0.5f, 0.5f}};
         for (int v = 0; v < 6; ++v)
             mesh->SetPosition(v, corners[v][0], corners[v][1], 0);
         mesh->SetSubMeshIndices(1, {3, 4, 5});
@@ -126,9 +125,11 @@ TEST_F(GraphicsHelpersMesaTest, EachMeshHelperDrawsWhatTheSameTrianglesDrawnDire
         {"one sub-mesh", [&] { DrawMeshWithMatrix(channels, *mesh, shifted, 1, 0); }, {1}, shifted, identity},
         {"transform type 1", [&] { DrawMeshWithMatrixType1(channels, *mesh, shifted, 0); }, {0}, shifted, identity},
         {"at a position and rotation, index past the end",
-         [&] { DrawMeshAtMatrix(channels, *mesh, Vector3f(0.1f, 0, 0), quarterTurn, 7); }, {1}, turned, identity},
-        {"whole mesh through the mesh's buffers", [&] { DrawMeshViaDynamicVBO(channels, *mesh, channels.sourceMap); },
-         {0}, identity, identity},
+         [&] { DrawMeshAtMatrix(channels, *mesh, Vector3f(0.1f, 0, 0), quarterTurn, 7); },
+         {1},
+         turned,
+         identity},
+        {"whole mesh through the mesh's buffers", [&] { DrawMeshViaDynamicVBO(channels, *mesh, channels.sourceMap); }, {0}, identity, identity},
         {"raw, negative index", [&] { DrawMeshRaw(channels, *mesh, -1, nullptr); }, {1}, identity, identity},
         {"under the current camera's view",
          [&] {
@@ -140,7 +141,9 @@ TEST_F(GraphicsHelpersMesaTest, EachMeshHelperDrawsWhatTheSameTrianglesDrawnDire
              DrawMeshWithMatrix(channels, *mesh, shifted, -1, 0);
              SetCurrentCameraViewQuery(nullptr);
          },
-         {0, 1}, shifted, Translation(-0.2f, 0)},
+         {0, 1},
+         shifted,
+         Translation(-0.2f, 0)},
     };
     for (const Case& c : cases)
     {

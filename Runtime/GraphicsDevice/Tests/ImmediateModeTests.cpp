@@ -109,7 +109,7 @@ TEST_F(ImmediateModeTest, ShapesFaceOutwards)
     {
         int shape;
         size_t corners;
-        float distance;  // of every corner from the centre; 0 to skip
+        float distance; // of every corner from the centre; 0 to skip
     };
     const Row rows[] = {{0, 36, 0.0f}, {1, 108, 2.0f * 1.258408f}};
     for (const Row& row : rows)

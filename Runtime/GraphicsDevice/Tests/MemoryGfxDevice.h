@@ -25,12 +25,14 @@ public:
         VertexStreamSource stream;
         DrawBuffersRange range;
         std::vector<uint16_t> indices;
-        std::vector<uint8_t> vertices;  // the whole vertex buffer at the time of the draw
+        std::vector<uint8_t> vertices; // the whole vertex buffer at the time of the draw
     };
 
     explicit MemoryGfxDevice(int vboUsage = 1, uint32_t vboVertexBytes = 0, uint32_t vboIndexBytes = 0,
                              bool immediateInDynamicVBO = false)
-        : m_VboUsage(vboUsage), m_VboVertexBytes(vboVertexBytes), m_VboIndexBytes(vboIndexBytes)
+        : m_VboUsage(vboUsage),
+          m_VboVertexBytes(vboVertexBytes),
+          m_VboIndexBytes(vboIndexBytes)
     {
         if (immediateInDynamicVBO)
             UseDynamicVBOForImmediateMode();

@@ -294,20 +294,20 @@ TEST_F(MesaComputeTest, ImageWritesReachARenderTexture)
 }
 
 const char kStorageBlockProgram[] = "!!GLES31\n"
-                                   "#ifdef VERTEX\n"
-                                   "#version 310 es\n"
-                                   "in highp vec4 _glesVertex;\n"
-                                   "void main() { gl_Position = _glesVertex; }\n"
-                                   "#endif\n"
-                                   "#ifdef FRAGMENT\n"
-                                   "#version 310 es\n"
-                                   "precision highp float;\n"
-                                   "layout(std430, binding = 3) readonly buffer Colors { vec4 colors[]; };\n"
-                                   "layout(std430, binding = 5) buffer Hits { uint hits[]; };\n"
-                                   "layout(binding = 1, offset = 0) uniform atomic_uint Hits_counter;\n"
-                                   "out vec4 color;\n"
-                                   "void main() { hits[atomicCounterIncrement(Hits_counter)] = 1u; color = colors[0]; }\n"
-                                   "#endif\n";
+                                    "#ifdef VERTEX\n"
+                                    "#version 310 es\n"
+                                    "in highp vec4 _glesVertex;\n"
+                                    "void main() { gl_Position = _glesVertex; }\n"
+                                    "#endif\n"
+                                    "#ifdef FRAGMENT\n"
+                                    "#version 310 es\n"
+                                    "precision highp float;\n"
+                                    "layout(std430, binding = 3) readonly buffer Colors { vec4 colors[]; };\n"
+                                    "layout(std430, binding = 5) buffer Hits { uint hits[]; };\n"
+                                    "layout(binding = 1, offset = 0) uniform atomic_uint Hits_counter;\n"
+                                    "out vec4 color;\n"
+                                    "void main() { hits[atomicCounterIncrement(Hits_counter)] = 1u; color = colors[0]; }\n"
+                                    "#endif\n";
 
 // The position of a program's buffer parameter by name, or -1.
 int FindBufferParam(const GpuProgramParameters& params, const char* name)

@@ -32,7 +32,10 @@ const char* const kFragmentShader =
 class MesaDeviceTest : public testing::Test
 {
 protected:
-    enum { kSize = 64 };
+    enum
+    {
+        kSize = 64
+    };
 
     void SetUp() override
     {

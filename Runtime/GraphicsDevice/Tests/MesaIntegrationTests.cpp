@@ -55,7 +55,7 @@ TEST_F(MesaGLESTest, ProbeReadsTheDriver)
     EXPECT_EQ(3, caps.gles.esMajorVersion);
     EXPECT_EQ(3, caps.gles.glMajorVersion);
     EXPECT_EQ(m_Api.GetDriverVersion() % 10, caps.gles.glMinorVersion);
-    EXPECT_NE("n/a", caps.driverVersionString);  // "Mesa" on Mesa: the fourth word
+    EXPECT_NE("n/a", caps.driverVersionString); // "Mesa" on Mesa: the fourth word
     EXPECT_EQ(50, caps.shaderLevel);
     EXPECT_EQ(310, caps.gles.glslVersion);
     EXPECT_TRUE(caps.isES);
@@ -97,7 +97,8 @@ TEST_F(MesaGLESTest, FormatTables)
     EXPECT_FALSE(caps.supportsRenderTextureFormat[10]);
     for (int format = 0; format < kRenderTextureFormatCount; ++format)
         EXPECT_EQ(format == 0 || format == 2 || format == 11 || format == 14 || format == 17 || format == 19,
-                  caps.supportsRandomWriteFormat[format]) << format;
+                  caps.supportsRandomWriteFormat[format])
+            << format;
     EXPECT_EQ(GLenum(GL_NO_ERROR), m_Api.gl.glGetError());
 }
 
@@ -238,8 +239,7 @@ TEST_F(MesaGLESTest, EveryCapabilitySetHasWorkingEntryPoints)
              gl.glBlendBarrier();
              return true;
          }},
-        {"hasInvalidateFramebuffer/hasDrawBuffers/hasReadBuffer",
-         caps.gles.hasInvalidateFramebuffer && caps.gles.hasDrawBuffers && caps.gles.hasReadBuffer, [&] {
+        {"hasInvalidateFramebuffer/hasDrawBuffers/hasReadBuffer", caps.gles.hasInvalidateFramebuffer && caps.gles.hasDrawBuffers && caps.gles.hasReadBuffer, [&] {
              GLuint framebuffer = 0, texture = 0;
              gl.glGenFramebuffers(1, &framebuffer);
              api.BindFramebuffer(kFramebufferDraw, framebuffer);

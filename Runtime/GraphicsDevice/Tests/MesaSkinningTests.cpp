@@ -16,7 +16,11 @@ struct SkinSourceVertex
 };
 static_assert(sizeof(SkinSourceVertex) == 40);
 
-enum { kSkinVertexCount = 6, kSkinBoneCount = 3 };
+enum
+{
+    kSkinVertexCount = 6,
+    kSkinBoneCount = 3
+};
 
 // Rotation about z by `angle`, scale and translation: enough to tell rows, columns and the
 // implied last row apart.
@@ -161,7 +165,7 @@ TEST_F(MesaSkinningTest, SkinnedVerticesMatchTheCPUUnderEachMethod)
     const struct
     {
         int kind;
-        int uniformComponents;  // 0: the uniform array holds nothing
+        int uniformComponents; // 0: the uniform array holds nothing
         bool uniformBlocks;
     } methods[] = {{kTFMethodUniformArray, -1, true}, {kTFMethodUniformBlock, 0, true}, {kTFMethodTexture, 0, false}};
     const GraphicsCapsGLES probed = GetGraphicsCaps().gles;

@@ -14,8 +14,11 @@ template<int Size>
 class MesaTargetFixtureOf : public testing::Test
 {
 protected:
-    enum { kSize = Size };
-    static constexpr uint32_t kClearColor = 0x000000FFu;  // opaque black, 0xRRGGBBAA
+    enum
+    {
+        kSize = Size
+    };
+    static constexpr uint32_t kClearColor = 0x000000FFu; // opaque black, 0xRRGGBBAA
 
     void SetUp() override
     {

@@ -51,16 +51,23 @@ const GLubyte* GL_APIENTRY FakeGetString(GLenum name)
     const std::string* text = nullptr;
     switch (name)
     {
-    case GL_VENDOR: text = &G().vendor; break;
-    case GL_RENDERER: text = &G().renderer; break;
-    case GL_VERSION: text = &G().version; break;
-    case GL_EXTENSIONS:
-        s_ExtensionString.clear();
-        for (const std::string& extension : G().extensions)
-            s_ExtensionString += extension + " ";
-        text = &s_ExtensionString;
-        break;
-    default: return nullptr;
+        case GL_VENDOR:
+            text = &G().vendor;
+            break;
+        case GL_RENDERER:
+            text = &G().renderer;
+            break;
+        case GL_VERSION:
+            text = &G().version;
+            break;
+        case GL_EXTENSIONS:
+            s_ExtensionString.clear();
+            for (const std::string& extension : G().extensions)
+                s_ExtensionString += extension + " ";
+            text = &s_ExtensionString;
+            break;
+        default:
+            return nullptr;
     }
     return reinterpret_cast<const GLubyte*>(text->c_str());
 }
@@ -130,11 +137,21 @@ void GL_APIENTRY FakeGetShaderiv(GLuint shader, GLenum name, GLint* value)
     G().Record("glGetShaderiv", {shader, name});
     switch (name)
     {
-    case GL_COMPILE_STATUS: *value = G().compileStatus; break;
-    case GL_INFO_LOG_LENGTH: *value = LogLength(G().infoLog); break;
-    case GL_SHADER_SOURCE_LENGTH: *value = LogLength(G().shaderSource); break;
-    case GL_SHADER_TYPE: *value = GL_FRAGMENT_SHADER; break;
-    default: *value = 0; break;
+        case GL_COMPILE_STATUS:
+            *value = G().compileStatus;
+            break;
+        case GL_INFO_LOG_LENGTH:
+            *value = LogLength(G().infoLog);
+            break;
+        case GL_SHADER_SOURCE_LENGTH:
+            *value = LogLength(G().shaderSource);
+            break;
+        case GL_SHADER_TYPE:
+            *value = GL_FRAGMENT_SHADER;
+            break;
+        default:
+            *value = 0;
+            break;
     }
 }
 
@@ -153,7 +170,8 @@ void GL_APIENTRY FakeGetShaderSource(GLuint shader, GLsizei bufSize, GLsizei* le
 void GL_APIENTRY FakeGetProgramiv(GLuint program, GLenum name, GLint* value)
 {
     G().Record("glGetProgramiv", {program, name});
-    *value = name == GL_LINK_STATUS ? G().linkStatus : name == GL_INFO_LOG_LENGTH ? LogLength(G().infoLog) : 0;
+    *value = name == GL_LINK_STATUS ? G().linkStatus : name == GL_INFO_LOG_LENGTH ? LogLength(G().infoLog)
+                                                                                  : 0;
 }
 
 void GL_APIENTRY FakeGetProgramInfoLog(GLuint program, GLsizei bufSize, GLsizei* length, GLchar* log)

@@ -38,7 +38,7 @@ public:
     std::map<GLenum, GLint> integers;
     std::set<std::string> missing;
     GLenum framebufferStatus;
-    std::map<GLenum, GLint> attachmentNames;  // attachment -> object name
+    std::map<GLenum, GLint> attachmentNames; // attachment -> object name
     GLint compileStatus;
     GLint linkStatus;
     std::string infoLog;

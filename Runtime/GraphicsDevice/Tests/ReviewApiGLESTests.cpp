@@ -32,9 +32,12 @@ TEST_F(FakeGLTest, DefaultStateTurnsOffCapabilitiesTheLayerLeftOn)
 TEST_F(FakeGLTest, MemoryBarrierIsLoadedOnlyWhereComputeIsCore)
 {
     fake.extensions = {"GL_ARB_compute_shader", "GL_ARB_shader_image_load_store", "GL_ARB_shader_storage_buffer_object"};
-    struct Case { GfxDeviceLevelGL level; bool loaded; };
-    const Case cases[] = {{kGfxLevelES3, false}, {kGfxLevelES31, true}, {kGfxLevelES31AEP, true}, {kGfxLevelESLast, true},
-                          {kGfxLevelCore32, false}, {kGfxLevelCore42, false}, {kGfxLevelCore43, true}, {kGfxLevelCoreLast, true}};
+    struct Case
+    {
+        GfxDeviceLevelGL level;
+        bool loaded;
+    };
+    const Case cases[] = {{kGfxLevelES3, false}, {kGfxLevelES31, true}, {kGfxLevelES31AEP, true}, {kGfxLevelESLast, true}, {kGfxLevelCore32, false}, {kGfxLevelCore42, false}, {kGfxLevelCore43, true}, {kGfxLevelCoreLast, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(int(c.level));
@@ -64,7 +67,14 @@ TEST_F(FakeGLTest, ES2MapBufferRangeFallsBackToTheEXTUnmap)
 
 TEST_F(FakeGLTest, CapabilitiesAreProbedForTheDeviceLevel)
 {
-    struct Case { GfxDeviceLevelGL level, type; int probed; int shaderLevel; int glsl; bool compute; };
+    struct Case
+    {
+        GfxDeviceLevelGL level, type;
+        int probed;
+        int shaderLevel;
+        int glsl;
+        bool compute;
+    };
     const Case cases[] = {{kGfxLevelESLast, kGfxLevelESLast, kGfxLevelESLast, 50, 310, true},
                           {kGfxLevelES31, kGfxLevelESLast, kGfxLevelES31, 50, 310, true},
                           {kGfxLevelESLast, kGfxLevelES3, kGfxLevelES3, 40, 300, false}};
@@ -85,7 +95,12 @@ TEST_F(FakeGLTest, CapabilitiesAreProbedForTheDeviceLevel)
 
 TEST_F(FakeGLTest, RenderbufferStorageIsMultisampledOnlyWhenAskedAndAvailable)
 {
-    struct Case { int samples; bool multisampling; const char* storage; };
+    struct Case
+    {
+        int samples;
+        bool multisampling;
+        const char* storage;
+    };
     const Case cases[] = {{1, true, "glRenderbufferStorage"},
                           {4, true, "glRenderbufferStorageMultisample"},
                           {4, false, "glRenderbufferStorage"}};

@@ -25,7 +25,10 @@ const uint32_t kTFAllChannels = 0x83;
 class TFSkinningTest : public GLESDeviceTest
 {
 protected:
-    enum { kVertexCount = 5 };
+    enum
+    {
+        kVertexCount = 5
+    };
 
     void SetUp() override
     {
@@ -142,14 +145,14 @@ TEST_F(TFSkinningTest, MethodChosenByCapsAndCapacity)
         int bones;
         int kind;
     } cases[] = {
-        {1024, true, 16384, 4096, 72, kTFMethodUniformArray},  // (1024 / 4 - 10) / 3 = 82 > 72
-        {1024, true, 16384, 4096, 81, kTFMethodUniformBlock},  // rounded to 88
+        {1024, true, 16384, 4096, 72, kTFMethodUniformArray}, // (1024 / 4 - 10) / 3 = 82 > 72
+        {1024, true, 16384, 4096, 81, kTFMethodUniformBlock}, // rounded to 88
         {1024, true, 16384, 4096, 88, kTFMethodUniformBlock},
         {1024, false, 16384, 4096, 88, kTFMethodTexture},
-        {1024, true, 48 * 80, 4096, 88, kTFMethodTexture},     // the block holds 80 bones
+        {1024, true, 48 * 80, 4096, 88, kTFMethodTexture}, // the block holds 80 bones
         {1024, true, 48 * 88, 4096, 88, kTFMethodUniformBlock},
         {1024, false, 16384, 88, 88, kTFMethodTexture},
-        {1024, false, 16384, 80, 88, -1},                       // nothing holds it
+        {1024, false, 16384, 80, 88, -1}, // nothing holds it
     };
     for (const auto& c : cases)
     {
@@ -299,7 +302,7 @@ TEST_F(TFSkinningTest, CapturedOutputsFollowTheChannels)
 
 TEST_F(TFSkinningTest, TwoCapacitiesOfOneKindGiveTwoPrograms)
 {
-    GetGraphicsCaps().gles.maxVertexUniformComponents = 2048;  // the uniform array holds 167 bones
+    GetGraphicsCaps().gles.maxVertexUniformComponents = 2048; // the uniform array holds 167 bones
     TransformFeedbackSkinPoseBuffer* small = MakePose(8);
     TransformFeedbackSkinPoseBuffer* large = MakePose(136);
     ASSERT_EQ(kTFMethodUniformArray, small->GetMethod()->GetKind());
@@ -391,7 +394,7 @@ TEST_F(TFSkinningTest, FailuresLoggedWithNoProgramStoredAndNothingDrawn)
 
 TEST_F(TFSkinningTest, FlushDiscardsRasterisationAndReleasesItsBindings)
 {
-    GetGraphicsCaps().gles.maxVertexUniformComponents = 0;  // bones in a uniform block
+    GetGraphicsCaps().gles.maxVertexUniformComponents = 0; // bones in a uniform block
     TransformFeedbackSkinPoseBuffer* pose = MakePose(3);
     ASSERT_EQ(kTFMethodUniformBlock, pose->GetMethod()->GetKind());
     ApiGLES& api = device->GetApi();

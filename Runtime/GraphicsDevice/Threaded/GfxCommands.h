@@ -347,9 +347,9 @@ struct GfxCmdSetTextureCombiners
 };
 struct alignas(16) GfxCmdTextureBinding
 {
-    uint64_t texture;  // the dimension's default texture when the property names none
+    uint64_t texture; // the dimension's default texture when the property names none
     float mipBias;
-    uint8_t dimension;  // low four bits
+    uint8_t dimension; // low four bits
     uint8_t padding[3];
 };
 static_assert(sizeof(GfxCmdTextureBinding) == 16 && offsetof(GfxCmdTextureBinding, dimension) == 12);
@@ -483,7 +483,7 @@ struct GfxCmdDynamicBatchSprite
     uint32_t padding;
     const uint16_t* indices;
     uint32_t indexCount;
-    uint32_t color;  // RGBA, 8 bits each
+    uint32_t color; // RGBA, 8 bits each
 };
 static_assert(sizeof(GfxCmdDynamicBatchSprite) == 96 && offsetof(GfxCmdDynamicBatchSprite, color) == 92);
 
@@ -581,7 +581,10 @@ struct GfxCmdRegisterNativeTexture
 static_assert(sizeof(GfxCmdRegisterNativeTexture) == 24);
 
 // Upload flag bit 0: the data travels by address and the caller keeps it until the upload ran.
-enum { kGfxUploadDataByPointer = 1 };
+enum
+{
+    kGfxUploadDataByPointer = 1
+};
 
 // 10073: then the data block.
 struct GfxCmdUploadTexture2D
@@ -699,9 +702,9 @@ struct GfxCmdSetGlobalDepthBias
 // upload flags, so updateFlags is 0 and the data always travels in place or chunked.
 struct GfxCmdUpdateBuffer
 {
-    void* buffer;  // ThreadedIndexBuffer or ThreadedVertexBuffer
+    void* buffer; // ThreadedIndexBuffer or ThreadedVertexBuffer
     int32_t usage;
-    int32_t flags;  // the slot's own flags argument
+    int32_t flags; // the slot's own flags argument
     uint64_t size;
     int32_t updateFlags;
     uint32_t hasData;
@@ -780,7 +783,7 @@ struct GfxCmdGetComputeBufferData
 {
     uint64_t buffer;
     uint64_t size;
-    void* destination;  // kept by the wait
+    void* destination; // kept by the wait
 };
 // 10141.
 struct GfxCmdCopyComputeBufferCount

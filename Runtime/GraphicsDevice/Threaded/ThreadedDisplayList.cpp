@@ -145,7 +145,9 @@ void RecordingLevel::Reset()
 
 ThreadedDisplayList::ThreadedDisplayList(GfxDeviceClient& client, const void* body, uint32_t size,
                                          const RecordingLevel& level)
-    : m_Client(client), m_StagesKnown(level.stagesKnown), m_FogOffset(level.fogOffset),
+    : m_Client(client),
+      m_StagesKnown(level.stagesKnown),
+      m_FogOffset(level.fogOffset),
       m_StencilRefBits(level.stencilRefBits)
 {
     const uint8_t* bytes = static_cast<const uint8_t*>(body);

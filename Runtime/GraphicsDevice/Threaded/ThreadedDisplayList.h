@@ -41,9 +41,9 @@ struct GfxTexturePatch
 struct GfxPatchLists
 {
     dynamic_array<GfxValuePatch> floats;
-    dynamic_array<GfxValuePatch> vectors;  // four floats
-    dynamic_array<GfxValuePatch> matrices;  // 4x4 floats
-    dynamic_array<GfxValuePatch> buffers;  // 8-byte handles
+    dynamic_array<GfxValuePatch> vectors; // four floats
+    dynamic_array<GfxValuePatch> matrices; // 4x4 floats
+    dynamic_array<GfxValuePatch> buffers; // 8-byte handles
     dynamic_array<GfxTexturePatch> textures;
 
     void Clear();

@@ -182,7 +182,7 @@ TEST_F(GUIClipStateTest, ANonInvertibleMatrixIsRefusedAndTheOldOneKept)
     flat.SetScale(Vector3f(2.0f, 2.0f, 0.0f));
     clip.SetMatrix(event, flat);
     EXPECT_NE(std::string::npos, LogCapture::Text().find("Ignoring invalid matrix assinged to GUI.matrix - the matrix needs to be "
-                                                          "invertible. Did you scale by 0 on Z-axis?"));
+                                                         "invertible. Did you scale by 0 on Z-axis?"));
     EXPECT_EQ(1.0f, clip.GetMatrix().Get(0, 0));
     EXPECT_FLOAT_EQ(25.0f, event.mousePosition.x);
 }

@@ -127,9 +127,12 @@ TEST_F(GUIStateTest, OnlyKeyboardFocusableControlsOfAnEnabledKeyDownPassAreCount
         bool counted;
     };
     const Row rows[] = {
-        {kFocusPassive, InputEvent::kKeyDown, 1, false}, {kFocusNative, InputEvent::kKeyDown, 1, false},
-        {kFocusKeyboard, InputEvent::kKeyDown, 1, true}, {kFocusAuto, InputEvent::kKeyDown, 1, true},
-        {kFocusKeyboard, InputEvent::kMouseDown, 1, false}, {kFocusKeyboard, InputEvent::kKeyDown, 0, false},
+        {kFocusPassive, InputEvent::kKeyDown, 1, false},
+        {kFocusNative, InputEvent::kKeyDown, 1, false},
+        {kFocusKeyboard, InputEvent::kKeyDown, 1, true},
+        {kFocusAuto, InputEvent::kKeyDown, 1, true},
+        {kFocusKeyboard, InputEvent::kMouseDown, 1, false},
+        {kFocusKeyboard, InputEvent::kKeyDown, 0, false},
     };
     for (const Row& row : rows)
     {

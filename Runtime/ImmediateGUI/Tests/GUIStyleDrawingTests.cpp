@@ -108,7 +108,17 @@ TEST_F(GUIStyleDrawingTest, ANewStyleDrawsBlackTextUnwrappedWithMarkupAndStretch
 
 TEST_F(GUIStyleDrawingTest, TheStateShownFollowsTheSituationAndTheBackgroundsThatExist)
 {
-    enum { N = 1, H = 2, A = 4, F = 8, ON = 16, OH = 32, OA = 64, OF = 128 };
+    enum
+    {
+        N = 1,
+        H = 2,
+        A = 4,
+        F = 8,
+        ON = 16,
+        OH = 32,
+        OA = 64,
+        OF = 128
+    };
     struct Row
     {
         const char* name;
@@ -194,8 +204,7 @@ TEST_F(GUIStyleDrawingTest, ControlsAboveOrBelowTheVisibleRectDrawNothing)
 TEST_F(GUIStyleDrawingTest, TheNineAnchorsPlaceTheTextInTheContentRect)
 {
     const Rectf contentRect(0.0f, 0.0f, 100.0f, 50.0f);
-    const Vector2f expected[] = {{0, 0},   {35, 0},  {70, 0},  {0, 20}, {35, 20},
-                                 {70, 20}, {0, 40},  {35, 40}, {70, 40}, {0, 0}};
+    const Vector2f expected[] = {{0, 0}, {35, 0}, {70, 0}, {0, 20}, {35, 20}, {70, 20}, {0, 40}, {35, 40}, {70, 40}, {0, 0}};
     for (int alignment = 0; alignment < 10; ++alignment)
     {
         GUIStyle style;

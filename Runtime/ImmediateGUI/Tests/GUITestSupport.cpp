@@ -16,9 +16,9 @@ FixedSizeTextModule::~FixedSizeTextModule()
 }
 
 TextRendering::TextMeshGenerator* FixedSizeTextModule::GetTextMeshGenerator(const UTF16String&, TextRendering::Font*,
-                                                                           int anchor, int, bool, bool pixelCorrect,
-                                                                           ColorRGBA32 color, int fontSize,
-                                                                           float wrapWidth, float, float, int fontStyle)
+                                                                            int anchor, int, bool, bool pixelCorrect,
+                                                                            ColorRGBA32 color, int fontSize,
+                                                                            float wrapWidth, float, float, int fontStyle)
 {
     requests.push_back({wrapWidth, fontSize, fontStyle, color, anchor});
     generator.anchor = anchor;

@@ -52,7 +52,10 @@ public:
 class GUITestBehaviour : public Behaviour
 {
 public:
-    enum { kClassID = 1780 };
+    enum
+    {
+        kClassID = 1780
+    };
 
     explicit GUITestBehaviour(MemLabelId label) : Behaviour(label) {}
     int GetClassIDVirtual() const override { return kClassID; }

@@ -12,7 +12,8 @@ const int kGICubemapUsageMode = 2;
 }
 
 ZolvaGPUCubeMapTextureUpdater::ZolvaGPUCubeMapTextureUpdater(Cubemap& cubemap, int32_t cubeMapId)
-    : m_Cubemap(&cubemap), m_CubeMapId(cubeMapId)
+    : m_Cubemap(&cubemap),
+      m_CubeMapId(cubeMapId)
 {
     cubemap.UnshareTextureData();
     SharedTextureData* data = cubemap.GetTextureData();

@@ -53,7 +53,10 @@ class SavedDeviceState
 {
 public:
     explicit SavedDeviceState(GfxDevice& device)
-        : m_Device(device), m_View(device.GetViewMatrix()), m_World(device.GetWorldMatrix()), m_Projection(device.GetProjectionMatrix())
+        : m_Device(device),
+          m_View(device.GetViewMatrix()),
+          m_World(device.GetWorldMatrix()),
+          m_Projection(device.GetProjectionMatrix())
     {
         device.GetViewport(m_Viewport);
     }
@@ -102,11 +105,23 @@ void SetTextureKindSettings(Material& material, int dataKind)
     float convert = 0.0f, staticUV1 = 0.0f;
     switch (dataKind)
     {
-        case 2: decode.r = 97.0f; convert = gammaToLinear; break;
-        case 3: decode.r = 5.0f; convert = gammaToLinear; break;
-        case 5: decode.r = 5.0f; staticUV1 = 1.0f; break;
-        case 6: staticUV1 = 1.0f; break;
-        default: break;
+        case 2:
+            decode.r = 97.0f;
+            convert = gammaToLinear;
+            break;
+        case 3:
+            decode.r = 5.0f;
+            convert = gammaToLinear;
+            break;
+        case 5:
+            decode.r = 5.0f;
+            staticUV1 = 1.0f;
+            break;
+        case 6:
+            staticUV1 = 1.0f;
+            break;
+        default:
+            break;
     }
     // A vector property: stored as given whatever the colour space.
     material.SetColor(FastPropertyName("_Decode_HDR"), decode);

@@ -42,15 +42,13 @@ const int kRenderTextureFormatFloat = 2;
 // faces: each face looks along its -z, at the sky's box face its pass draws (+X, -X, +Y, -Y, +Z,
 // -Z), so its view matrix is the basis's inverse.
 const Vector3f kFaceAxes[6][3] = {
-    {Vector3f(0, 0, -1), Vector3f(0, -1, 0), Vector3f(-1, 0, 0)}, {Vector3f(0, 0, 1), Vector3f(0, -1, 0), Vector3f(1, 0, 0)},
-    {Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, -1, 0)},   {Vector3f(1, 0, 0), Vector3f(0, 0, -1), Vector3f(0, 1, 0)},
-    {Vector3f(1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, -1)},  {Vector3f(-1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, 1)}};
+    {Vector3f(0, 0, -1), Vector3f(0, -1, 0), Vector3f(-1, 0, 0)}, {Vector3f(0, 0, 1), Vector3f(0, -1, 0), Vector3f(1, 0, 0)}, {Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, -1, 0)}, {Vector3f(1, 0, 0), Vector3f(0, 0, -1), Vector3f(0, 1, 0)}, {Vector3f(1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, -1)}, {Vector3f(-1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, 1)}};
 // The pass of a six-pass sky material that shows each face.
 const int kFaceSkyPass[6] = {2, 3, 4, 5, 0, 1};
 
 // Sample distances of the light falloff table's entries 2 to 14.
 const float kFalloffSamples[13] = {0.68138516f, 0.5345225f, 0.44320264f, 0.37796447f, 0.32732683f,
-                                   0.2857143f,  0.25f,       0.2182179f,  0.18898223f, 0.1611646f,
+                                   0.2857143f, 0.25f, 0.2182179f, 0.18898223f, 0.1611646f,
                                    0.13363062f, 0.10482848f, 0.071428575f};
 
 // One captured or filled face: n × n texels, rows in memory order, of an 8-bit ARGB or a float
@@ -142,7 +140,7 @@ bool CaptureSkyEnvironment(Material& sky, float intensity, int resolution, float
     const bool floatTarget = GetGraphicsCaps().supportsRenderTextureFormat[kRenderTextureFormatFloat];
     const int colorFormat = floatTarget ? kRenderTextureFormatFloat : kRenderTextureFormatDefault;
     RenderTexture* target = GetTempRenderTextureManager()->GetTempBuffer(resolution, resolution, 1, colorFormat, 0,
-                                                                        TempRenderTextureManager::kReadWriteDefault, 1);
+                                                                         TempRenderTextureManager::kReadWriteDefault, 1);
     if (target == nullptr)
         return false;
 
@@ -231,10 +229,18 @@ bool ConvertLightToGIKit(const Light& light, GIKit::InputLight& record)
 {
     switch (light.GetType())
     {
-    case Light::kSpot: record.type = GIKit::kInputLightSpot; break;
-    case Light::kPoint: record.type = GIKit::kInputLightPoint; break;
-    case Light::kDirectional: record.type = GIKit::kInputLightDirectional; break;
-    default: record.type = GIKit::kInputLightNone; return false;
+        case Light::kSpot:
+            record.type = GIKit::kInputLightSpot;
+            break;
+        case Light::kPoint:
+            record.type = GIKit::kInputLightPoint;
+            break;
+        case Light::kDirectional:
+            record.type = GIKit::kInputLightDirectional;
+            break;
+        default:
+            record.type = GIKit::kInputLightNone;
+            return false;
     }
     const float bounce = light.GetBounceIntensity();
     if (bounce == 0.0f)

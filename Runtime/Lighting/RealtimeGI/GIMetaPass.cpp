@@ -103,7 +103,7 @@ void DrawTerrainInstance(Object& terrain, const GIMetaPassInstance& instance, in
         return;
     const FastPropertyName mainTexture = FastPropertyName::FromIndex(terrains->GetMainTexturePropertyName());
     SetLightmapScaleOffsetBuiltins(instance.atlasScaleOffset);
-    const float (&chunk)[4] = instance.terrainScaleOffset;
+    const float(&chunk)[4] = instance.terrainScaleOffset;
     baseMap->SetTextureScale(mainTexture, chunk[0], chunk[1]);
     baseMap->SetTextureOffset(mainTexture, chunk[2], chunk[3]);
     if (const ChannelAssigns* channels = material->SetPass(pass, GetShaderGlobalState(), material->GetActiveSubShaderIndex()))
@@ -240,7 +240,7 @@ bool RenderGIMetaPassToImage(int kind, int width, int height, const GIMetaPassIn
     GfxDeviceFrameScope frame(device);
     // Albedo takes the project's sRGB conversion; emission is linear data.
     RenderTexture* target = GetTempRenderTextureManager()->GetTempBuffer(width, height, 0, 0, 0,
-                                                                        kind == kGIMetaPassEmission ? 1 : 0, 1);
+                                                                         kind == kGIMetaPassEmission ? 1 : 0, 1);
     if (target == nullptr)
         return false;
     RenderTexture::SetActive(target, 0, -1, 0);

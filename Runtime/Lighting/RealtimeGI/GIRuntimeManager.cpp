@@ -42,8 +42,14 @@ const float kAlbedoDataScale = 97.0f;
 } // namespace
 
 GIRuntimeManager::GIRuntimeManager()
-    : m_PendingMaterialRefresh(kMemGI), m_PendingMaterialUpload(kMemGI), m_RetiredAtlasSets(kMemGI), m_ProbeOutput(kMemDynamicArray),
-      m_AddedSystems(kMemGI), m_AddedProbeSets(kMemGI), m_AddedCubeMaps(kMemGI), m_EnvironmentGuid(InitialEnvironmentGuid())
+    : m_PendingMaterialRefresh(kMemGI),
+      m_PendingMaterialUpload(kMemGI),
+      m_RetiredAtlasSets(kMemGI),
+      m_ProbeOutput(kMemDynamicArray),
+      m_AddedSystems(kMemGI),
+      m_AddedProbeSets(kMemGI),
+      m_AddedCubeMaps(kMemGI),
+      m_EnvironmentGuid(InitialEnvironmentGuid())
 {
     GetGISceneManager()->RegisterClient(*this);
     m_ProcessorCount = GetProcessorCount();

@@ -27,12 +27,15 @@ uint64_t GIRuntimeManager::GetGIDebugTextureVersion(int32_t textureType) const
 {
     switch (textureType)
     {
-    case kGITextureAlbedo:
-    case kGITextureEmission: return m_MaterialVersion;
-    case kGITextureIrradiance:
-    case kGITextureDirectionality:
-    case kGITextureNormals: return m_OutputVersion;
-    default: return 0;
+        case kGITextureAlbedo:
+        case kGITextureEmission:
+            return m_MaterialVersion;
+        case kGITextureIrradiance:
+        case kGITextureDirectionality:
+        case kGITextureNormals:
+            return m_OutputVersion;
+        default:
+            return 0;
     }
 }
 

@@ -19,7 +19,8 @@ struct LightHashEntry
 // What changed in the scene's lights since a client was last told: scratch lists ("TempAlloc").
 struct LightSetChanges
 {
-    LightSetChanges() : added(kMemTempAlloc), removed(kMemTempAlloc) {}
+    LightSetChanges() : added(kMemTempAlloc),
+                        removed(kMemTempAlloc) {}
     dynamic_array<LightHashEntry> added;
     dynamic_array<LightHashEntry> removed;
 };

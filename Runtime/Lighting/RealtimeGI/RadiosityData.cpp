@@ -238,9 +238,9 @@ bool RadiosityDataManager::LoadSystemCore(const std::string& folder, const Hash1
     });
     GIIndexMap* grid = nullptr;
     const bool gridRead = normalsRead && ReadGIFile(folder, hash, "ecm", false, [&](GIFileStream& stream) {
-        grid = CreateGIIndexMap(0, 0);
-        return grid != nullptr && ReadGIIndexMap(*grid, stream);
-    });
+                              grid = CreateGIIndexMap(0, 0);
+                              return grid != nullptr && ReadGIIndexMap(*grid, stream);
+                          });
     if (!gridRead)
     {
         DestroyRadiosityNormalTexture(normals);

@@ -37,7 +37,12 @@ struct GIDataHashLess
 class GIDataHashList
 {
 public:
-    enum Reader { kReaderSync = 0, kReaderDebug = 1, kReaderCount = 2 };
+    enum Reader
+    {
+        kReaderSync = 0,
+        kReaderDebug = 1,
+        kReaderCount = 2
+    };
 
     GIDataHashList() : m_Hashes(kMemGI) {}
 

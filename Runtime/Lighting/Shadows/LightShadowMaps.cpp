@@ -16,7 +16,10 @@
 
 namespace
 {
-enum { kRenderSetupMatrices = 0 };
+enum
+{
+    kRenderSetupMatrices = 0
+};
 
 FastPropertyName ShadowMapTextureName()
 {

@@ -21,11 +21,15 @@
 
 namespace
 {
-enum { kMinCastersPerJob = 4096, kMaxCasterJobs = 16 };
+enum
+{
+    kMinCastersPerJob = 4096,
+    kMaxCasterJobs = 16
+};
 
 // Each frustum plane's outward axis in clip space.
 const Vector3f kPlaneAxes[6] = {Vector3f(-1, 0, 0), Vector3f(1, 0, 0), Vector3f(0, -1, 0),
-                                Vector3f(0, 1, 0),  Vector3f(0, 0, -1), Vector3f(0, 0, 1)};
+                                Vector3f(0, 1, 0), Vector3f(0, 0, -1), Vector3f(0, 0, 1)};
 // The side planes around the view: left, bottom, right, top.
 const int kSideCycle[4] = {kShadowPlaneLeft, kShadowPlaneBottom, kShadowPlaneRight, kShadowPlaneTop};
 
@@ -71,15 +75,15 @@ void CullCasterRange(void* userData, unsigned rangeIndex)
     CullFrustum(params, list.bounds, out);
     switch (data.lightType)
     {
-    case Light::kPoint:
-        CullShadowCastersPoint(out, list.nodes, list.bounds, data.record);
-        break;
-    case Light::kSpot:
-        CullShadowCastersSpot(out, list.nodes, list.bounds, data.record);
-        break;
-    default:
-        CullShadowCastersDirectional(out, list.nodes, list.bounds, data.record);
-        break;
+        case Light::kPoint:
+            CullShadowCastersPoint(out, list.nodes, list.bounds, data.record);
+            break;
+        case Light::kSpot:
+            CullShadowCastersSpot(out, list.nodes, list.bounds, data.record);
+            break;
+        default:
+            CullShadowCastersDirectional(out, list.nodes, list.bounds, data.record);
+            break;
     }
     if (params.customCullFunction != nullptr)
         params.customCullFunction(list.nodes, list.bounds, out, params.customCullUserData);

@@ -21,7 +21,10 @@ struct ShadowCullData;
 // that face the light plus planes through the view's silhouette edges as the light sees them.
 // Main thread; the caster lists are filled by jobs.
 
-enum { kMaxShadowCasterPlanes = 10 };
+enum
+{
+    kMaxShadowCasterPlanes = 10
+};
 
 // The frustum planes in the order of the culling parameters.
 enum ShadowFrustumPlane

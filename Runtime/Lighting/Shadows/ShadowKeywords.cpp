@@ -31,8 +31,17 @@
 
 namespace
 {
-enum { kDirectionalLight = 1, kPointLight = 2, kSoftShadows = 2 };
-enum { kLightEventBeforeScreenspaceMask = 2, kLightEventAfterScreenspaceMask = 3 };
+enum
+{
+    kDirectionalLight = 1,
+    kPointLight = 2,
+    kSoftShadows = 2
+};
+enum
+{
+    kLightEventBeforeScreenspaceMask = 2,
+    kLightEventAfterScreenspaceMask = 3
+};
 
 const char* const kCollectorShaderName = "Hidden/Internal-PrePassCollectShadows";
 const char* const kCollectorShaderFile = "Internal-PrePassCollectShadows.shader";

@@ -431,8 +431,7 @@ void RenderSpot(const ActiveLight& light, const ShadowCasters& casters, RenderTe
 // Each cube face's view rotation, one row per vector: faces +x, -x, +y, -y, +z, -z with the
 // orientation cube-map lookups expect.
 const float kCubeFaceAxes[6][9] = {
-    {0, 0, -1, 0, -1, 0, -1, 0, 0}, {0, 0, 1, 0, -1, 0, 1, 0, 0}, {1, 0, 0, 0, 0, 1, 0, -1, 0},
-    {1, 0, 0, 0, 0, -1, 0, 1, 0},   {1, 0, 0, 0, -1, 0, 0, 0, -1}, {-1, 0, 0, 0, -1, 0, 0, 0, 1}};
+    {0, 0, -1, 0, -1, 0, -1, 0, 0}, {0, 0, 1, 0, -1, 0, 1, 0, 0}, {1, 0, 0, 0, 0, 1, 0, -1, 0}, {1, 0, 0, 0, 0, -1, 0, 1, 0}, {1, 0, 0, 0, -1, 0, 0, 0, -1}, {-1, 0, 0, 0, -1, 0, 0, 0, 1}};
 
 void RenderPoint(const ActiveLight& light, ShadowCasters& casters, RenderTexture& map,
                  ShaderGlobalState& passState)
@@ -483,7 +482,10 @@ struct SortedDraw
 };
 } // namespace
 
-ShadowCasters::ShadowCasters() : casters(kMemShadow), bounds(kMemShadow), cascadeMasks(kMemShadow), draws(kMemShadow)
+ShadowCasters::ShadowCasters() : casters(kMemShadow),
+                                 bounds(kMemShadow),
+                                 cascadeMasks(kMemShadow),
+                                 draws(kMemShadow)
 {
     casters.reserve(64);
     bounds.reserve(64);
@@ -499,29 +501,29 @@ int CalculateShadowMapSize(int lightType, int resolution, float screenWidth, flo
     const int shift = 3 - std::clamp(resolution, 0, 3);
     switch (lightType)
     {
-    case Light::kDirectional:
-    {
-        const int maximum = std::min(bigMemory ? 4096 : 2048, caps.maxTextureSize);
-        const int value = NextPowerOfTwo(int(std::max(screenWidth, screenHeight) * 3.8f)) >> shift;
-        return value < 32 ? 32 : std::min(value, maximum);
-    }
-    case Light::kSpot:
-    {
-        const int maximum = std::min(bigMemory ? 2048 : 1024, caps.maxTextureSize);
-        const float side =
-            2.0f * std::max(lightScreenRect.width * screenWidth, lightScreenRect.height * screenHeight);
-        const int value = NextPowerOfTwo(int(side)) >> shift;
-        return value < 16 ? 16 : std::min(value, maximum);
-    }
-    case Light::kPoint:
-    {
-        const int maximum = std::min(bigMemory ? 1024 : 512, caps.maxCubeMapSize);
-        const float side = std::max(lightScreenRect.width * screenWidth, lightScreenRect.height * screenHeight);
-        const int value = NextPowerOfTwo(int(side)) >> shift;
-        return value < 16 ? 16 : std::min(value, maximum);
-    }
-    default:
-        return 128;
+        case Light::kDirectional:
+        {
+            const int maximum = std::min(bigMemory ? 4096 : 2048, caps.maxTextureSize);
+            const int value = NextPowerOfTwo(int(std::max(screenWidth, screenHeight) * 3.8f)) >> shift;
+            return value < 32 ? 32 : std::min(value, maximum);
+        }
+        case Light::kSpot:
+        {
+            const int maximum = std::min(bigMemory ? 2048 : 1024, caps.maxTextureSize);
+            const float side =
+                2.0f * std::max(lightScreenRect.width * screenWidth, lightScreenRect.height * screenHeight);
+            const int value = NextPowerOfTwo(int(side)) >> shift;
+            return value < 16 ? 16 : std::min(value, maximum);
+        }
+        case Light::kPoint:
+        {
+            const int maximum = std::min(bigMemory ? 1024 : 512, caps.maxCubeMapSize);
+            const float side = std::max(lightScreenRect.width * screenWidth, lightScreenRect.height * screenHeight);
+            const int value = NextPowerOfTwo(int(side)) >> shift;
+            return value < 16 ? 16 : std::min(value, maximum);
+        }
+        default:
+            return 128;
     }
 }
 
@@ -546,11 +548,13 @@ bool FitShadowMapToMemoryBudget(int& width, int& height, int format, bool cube)
 {
     const GfxDevice& device = GetGfxDevice();
     const int budget = int((int(GetGraphicsCaps().videoMemoryMB * 1024.0f) -
-                            int(device.GetRenderTextureBytes() / 1024)) * 0.3f);
+                            int(device.GetRenderTextureBytes() / 1024)) *
+                           0.3f);
     for (;;)
     {
         const int sizeKB = RenderTexture::EstimateMemorySize(width, height, 1, format, kDepthBuffer16,
-                                                             cube ? kTexDimCube : kTexDim2D, false) / 1024;
+                                                             cube ? kTexDimCube : kTexDim2D, false) /
+                           1024;
         if (sizeKB < budget)
             break;
         const bool last = width < 10 || height < 10;
@@ -794,15 +798,15 @@ RenderTexture* RenderShadowMap(ShadowCullData& data, const ActiveLight& light, S
 
     switch (light.type)
     {
-    case Light::kDirectional:
-        RenderDirectional(data, light, casters, casterBounds, receiverBounds, *map, passState, outMatrices);
-        break;
-    case Light::kSpot:
-        RenderSpot(light, casters, *map, passState, outMatrices);
-        break;
-    default:
-        RenderPoint(light, casters, *map, passState);
-        break;
+        case Light::kDirectional:
+            RenderDirectional(data, light, casters, casterBounds, receiverBounds, *map, passState, outMatrices);
+            break;
+        case Light::kSpot:
+            RenderSpot(light, casters, *map, passState, outMatrices);
+            break;
+        default:
+            RenderPoint(light, casters, *map, passState);
+            break;
     }
 
     if (cube)

@@ -20,7 +20,10 @@ struct ShaderGlobalState;
 // light, and for a directional light an atlas of one, two or four cascades over the camera's
 // shadow distance. Main thread.
 
-enum { kMaxShadowCascades = 4 };
+enum
+{
+    kMaxShadowCascades = 4
+};
 
 // One draw of a caster with its shader's shadow-caster pass.
 struct ShadowCasterDraw

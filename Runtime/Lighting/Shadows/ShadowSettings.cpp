@@ -5,7 +5,11 @@
 
 namespace
 {
-enum { kDepthRenderTextureFormat = 1, kShadowMapRenderTextureFormat = 3 };
+enum
+{
+    kDepthRenderTextureFormat = 1,
+    kShadowMapRenderTextureFormat = 3
+};
 }
 
 bool AreShadowsEnabled(bool checkDistance)

@@ -99,8 +99,7 @@ TEST_F(SkyboxDrawingTest, SixPassMaterialsDrawOneFacePerPassSkippingGrabPasses)
         int vertex;
         Vector3f position;
         float u, v;
-    } corners[] = {{0, {-1, 1, 1}, 0, 1}, {1, {1, 1, 1}, 1, 1}, {2, {1, -1, 1}, 1, 0}, {5, {-1, -1, 1}, 0, 0},
-                   {12, {1, 1, 1}, 0, 1}, {23, {-1, -1, -1}, 0, 0}, {25, {1, 1, -1}, 1, 1}, {34, {1, -1, -1}, 1, 0}};
+    } corners[] = {{0, {-1, 1, 1}, 0, 1}, {1, {1, 1, 1}, 1, 1}, {2, {1, -1, 1}, 1, 0}, {5, {-1, -1, 1}, 0, 0}, {12, {1, 1, 1}, 0, 1}, {23, {-1, -1, -1}, 0, 0}, {25, {1, 1, -1}, 1, 1}, {34, {1, -1, -1}, 1, 0}};
     for (const Corner& corner : corners)
     {
         const uint8_t* vertex = &recorder.uploads[0][size_t(corner.vertex) * 24];

@@ -20,7 +20,9 @@ const int kStride = 40;
 class SkinningScene
 {
 public:
-    SkinningScene() : m_Source(size_t(kVertices) * kStride / 4), m_Destination(m_Source.size()), m_Influences(kVertices)
+    SkinningScene() : m_Source(size_t(kVertices) * kStride / 4),
+                      m_Destination(m_Source.size()),
+                      m_Influences(kVertices)
     {
         for (int v = 0; v < kVertices; ++v)
         {

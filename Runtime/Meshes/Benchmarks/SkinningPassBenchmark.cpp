@@ -44,8 +44,7 @@ public:
             const float angle = float(v) * 0.01f;
             positions.At(v) = Vector3f(std::cos(angle), std::sin(angle), float(v % 50) * 0.02f);
             normals.At(v) = Vector3f(std::cos(angle), std::sin(angle), 0.0f);
-            skin[v] = BoneInfluence4{{0.4f, 0.3f, 0.2f, 0.1f}, {int32_t(v % kBones), int32_t((v + 1) % kBones),
-                                                              int32_t((v + 2) % kBones), int32_t((v + 3) % kBones)}};
+            skin[v] = BoneInfluence4{{0.4f, 0.3f, 0.2f, 0.1f}, {int32_t(v % kBones), int32_t((v + 1) % kBones), int32_t((v + 2) % kBones), int32_t((v + 3) % kBones)}};
             indices.push_back(uint16_t(v));
         }
         m_Mesh->SetIndices16(indices.data(), uint32_t(indices.size()), 0, kPrimitivePoints);

@@ -89,7 +89,8 @@ void BM_DynamicBatching10000Quads(benchmark::State& state)
 {
     BatchingScene scene;
     if (scene.Create())
-        RunSceneFrames(state, scene, [&scene] { scene.DrawFrame(); }, false);
+        RunSceneFrames(
+            state, scene, [&scene] { scene.DrawFrame(); }, false);
     else
         state.SkipWithError("no GLES device");
     scene.Destroy();
@@ -103,7 +104,8 @@ void BM_SpriteRenderers10000Batched(benchmark::State& state)
         SetGfxDevice(scene.device);
         {
             SpriteScene sprites(scene);
-            RunSceneFrames(state, scene, [&] { sprites.DrawFrame(scene); }, false);
+            RunSceneFrames(
+                state, scene, [&] { sprites.DrawFrame(scene); }, false);
         }
         SetGfxDevice(nullptr);
     }

@@ -65,8 +65,7 @@ Mesh* MakeMesh()
     const uint16_t strip[] = {1, 2, 3, 0};
     mesh->SetIndices16(triangles, 3, 0, kPrimitiveTriangles);
     mesh->SetIndices16(strip, 4, 1, kPrimitiveTriangleStrip);
-    const BoneInfluence4 skin[4] = {{{1, 0, 0, 0}, {0, 0, 0, 0}}, {{0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}},
-                                    {{1, 0, 0, 0}, {1, 0, 0, 0}}, {{1, 0, 0, 0}, {1, 0, 0, 0}}};
+    const BoneInfluence4 skin[4] = {{{1, 0, 0, 0}, {0, 0, 0, 0}}, {{0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}}, {{1, 0, 0, 0}, {1, 0, 0, 0}}, {{1, 0, 0, 0}, {1, 0, 0, 0}}};
     mesh->SetBoneWeights(skin, 4);
     Matrix4x4f poses[2];
     poses[0].SetIdentity();
@@ -112,7 +111,7 @@ bool Write(const SerializedFileWriter& writer, const std::string& path)
     fprintf(stderr, "could not write %s\n", path.c_str());
     return false;
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

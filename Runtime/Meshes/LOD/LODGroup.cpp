@@ -34,7 +34,8 @@ int RegisteredLODCount(const std::vector<LOD>& lods)
 
 ZOLVA_DEFINE_TRANSFER_SLOTS(LODGroup)
 
-LODGroup::LODGroup(MemLabelId label) : Component(label), m_CachedRenderers(label) {}
+LODGroup::LODGroup(MemLabelId label) : Component(label),
+                                       m_CachedRenderers(label) {}
 
 LODGroup::~LODGroup() = default;
 

@@ -12,7 +12,10 @@
 class Renderer;
 struct MinMaxAABB;
 
-enum { kLODGroupClassID = 205 };
+enum
+{
+    kLODGroupClassID = 205
+};
 
 enum LODFadeMode
 {
@@ -157,7 +160,11 @@ private:
 template<class TransferFunction>
 void LODGroup::Transfer(TransferFunction& transfer)
 {
-    enum : uint32_t { kReferencePointMetaFlags = 0x200000, kHidden = 0x1 };
+    enum : uint32_t
+    {
+        kReferencePointMetaFlags = 0x200000,
+        kHidden = 0x1
+    };
     Component::Transfer(transfer);
     transfer.SetVersion(2);
     transfer.Transfer(m_LocalReferencePoint, "m_LocalReferencePoint", kReferencePointMetaFlags);

@@ -19,7 +19,10 @@
 
 namespace
 {
-enum { kBillboardRendererClassID = 227 };
+enum
+{
+    kBillboardRendererClassID = 227
+};
 constexpr uint32_t kAnimatedFirstBits = 0x80000001u;
 constexpr uint32_t kAnimatedFollowingBits = 0x80000003u;
 // A second request for a camera within this much real time returns the previous selection.
@@ -222,11 +225,16 @@ float MakeLODFadeParameter(LODFadeKind kind, float bandWidth)
 {
     switch (kind)
     {
-    case kLODFadeBand: return bandWidth;
-    case kLODFadePercentage: return -0.0f;
-    case kLODFadeAnimatedFirst: return std::bit_cast<float>(kAnimatedFirstBits);
-    case kLODFadeAnimatedFollowing: return std::bit_cast<float>(kAnimatedFollowingBits);
-    case kLODFadeNone: break;
+        case kLODFadeBand:
+            return bandWidth;
+        case kLODFadePercentage:
+            return -0.0f;
+        case kLODFadeAnimatedFirst:
+            return std::bit_cast<float>(kAnimatedFirstBits);
+        case kLODFadeAnimatedFollowing:
+            return std::bit_cast<float>(kAnimatedFollowingBits);
+        case kLODFadeNone:
+            break;
     }
     return 0.0f;
 }
@@ -246,10 +254,10 @@ LODFadeKind GetLODFadeKind(float parameter)
 }
 
 LODGroupManager::LODGroupManager(MemLabelId label)
-    : m_Label(label)
-    , m_SystemIndex(int32_t(GetLODSystemHandles().AllocateIndex()) - 1)
-    , m_Groups(label)
-    , m_CameraStates(label)
+    : m_Label(label),
+      m_SystemIndex(int32_t(GetLODSystemHandles().AllocateIndex()) - 1),
+      m_Groups(label),
+      m_CameraStates(label)
 {
     LODGroupData reserved;
     std::memset(&reserved, 0, sizeof(reserved));

@@ -10,7 +10,10 @@ class Camera;
 class HandleManager;
 class LODGroup;
 
-enum { kMaximumLODLevels = 8 };
+enum
+{
+    kMaximumLODLevels = 8
+};
 
 // What selection needs of one registered group. Slot 0 of a manager is reserved and never read.
 struct LODGroupData
@@ -48,7 +51,8 @@ LODFadeKind GetLODFadeKind(float parameter);
 // above the last LOD means the group is past it) and the fade value.
 struct LODCameraState
 {
-    explicit LODCameraState(MemLabelId label) : masks(label), fades(label) {}
+    explicit LODCameraState(MemLabelId label) : masks(label),
+                                                fades(label) {}
 
     // Compared, never dereferenced.
     const Camera* camera = nullptr;

@@ -10,7 +10,11 @@
 ZOLVA_DEFINE_TRANSFER_SLOTS(BillboardAsset)
 
 BillboardAsset::BillboardAsset(MemLabelId label)
-    : NamedObject(label), m_ImageTexCoords(label), m_Rotated(label), m_Vertices(label), m_Indices(label)
+    : NamedObject(label),
+      m_ImageTexCoords(label),
+      m_Rotated(label),
+      m_Vertices(label),
+      m_Indices(label)
 {
 }
 

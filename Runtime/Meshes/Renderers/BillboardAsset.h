@@ -11,7 +11,10 @@
 
 class Material;
 
-enum { kBillboardAssetClassID = 226 };
+enum
+{
+    kBillboardAssetClassID = 226
+};
 
 // The flat stand-in of a tree seen from afar: one atlas rectangle per viewing angle, a small
 // outline mesh in billboard space, the billboard's size and the material that draws it. The

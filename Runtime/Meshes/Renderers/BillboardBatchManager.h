@@ -95,7 +95,13 @@ class BillboardBatchManager
 public:
     using AssetEntry = BillboardBatchMember;
     using Batch = BillboardBatch;
-    enum { kMaxMembers = 4, kMaxImages = 32, kChannelMask = 29, kStride = 40 };
+    enum
+    {
+        kMaxMembers = 4,
+        kMaxImages = 32,
+        kChannelMask = 29,
+        kStride = 40
+    };
 
     BillboardBatchManager();
     ~BillboardBatchManager();

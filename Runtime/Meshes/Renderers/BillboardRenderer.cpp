@@ -139,7 +139,8 @@ BillboardRendererRegistry* GetBillboardRendererRegistryPtr()
 ZOLVA_DEFINE_TRANSFER_SLOTS(BillboardRenderer)
 
 BillboardRenderer::BillboardRenderer(MemLabelId label)
-    : Renderer(kRendererBillboard, label), m_DrawRecord(s_DrawRecords.Acquire(*this))
+    : Renderer(kRendererBillboard, label),
+      m_DrawRecord(s_DrawRecords.Acquire(*this))
 {
     m_CastShadows = 0;
     m_ReceiveShadows = false;

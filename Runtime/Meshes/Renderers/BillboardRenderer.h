@@ -11,7 +11,10 @@
 class Material;
 class Mesh;
 
-enum { kBillboardRendererClassID = 227 };
+enum
+{
+    kBillboardRendererClassID = 227
+};
 
 class BillboardRenderer;
 

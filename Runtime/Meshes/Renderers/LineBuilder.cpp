@@ -265,7 +265,7 @@ namespace
 // Points j to j + 7 to camera space, from twenty-four floats at p, growing the bounds lanes by
 // them; place holds the lanes' places along the strip.
 __attribute__((target("avx2"), always_inline)) inline void TransformGroup(const __m256* m, const float* p, WideBlock& block,
-                                                                         size_t j, WideBounds& bounds, __m256i place)
+                                                                          size_t j, WideBounds& bounds, __m256i place)
 {
     // Points j to j + 3 in the low halves and j + 4 to j + 7 in the high ones, taken apart into
     // coordinates within each half.
@@ -294,17 +294,17 @@ __attribute__((target("avx2"), always_inline)) inline void TransformGroup(const 
                                                                   _mm256_castps_si256(unordered)));
 
     _mm256_storeu_ps(block.px + j, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m[0], x),
-                                                                            _mm256_mul_ps(m[4], y)),
-                                                              _mm256_mul_ps(m[8], z)),
-                                                m[12]));
+                                                                             _mm256_mul_ps(m[4], y)),
+                                                               _mm256_mul_ps(m[8], z)),
+                                                 m[12]));
     _mm256_storeu_ps(block.py + j, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m[1], x),
-                                                                            _mm256_mul_ps(m[5], y)),
-                                                              _mm256_mul_ps(m[9], z)),
-                                                m[13]));
+                                                                             _mm256_mul_ps(m[5], y)),
+                                                               _mm256_mul_ps(m[9], z)),
+                                                 m[13]));
     _mm256_storeu_ps(block.pz + j, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m[2], x),
-                                                                            _mm256_mul_ps(m[6], y)),
-                                                              _mm256_mul_ps(m[10], z)),
-                                                m[14]));
+                                                                             _mm256_mul_ps(m[6], y)),
+                                                               _mm256_mul_ps(m[10], z)),
+                                                 m[14]));
 }
 
 // The lowest lane of each of x, y and z in lanes 0 to 2 (3 holds no value), and the highest.
@@ -422,8 +422,12 @@ void WideSteps::FinishBounds(const WideBounds& lanes, const Vector3f* points, Mi
 // shuffles than the stores it saves.
 __attribute__((target("avx2"), always_inline)) inline void StoreHalves(float* low, float* high, __m256 row)
 {
-    asm("vmovups %x1, %0" : "=m"(*reinterpret_cast<__m128*>(low)) : "x"(row));
-    asm("vextractf128 $1, %1, %0" : "=m"(*reinterpret_cast<__m128*>(high)) : "x"(row));
+    asm("vmovups %x1, %0"
+        : "=m"(*reinterpret_cast<__m128*>(low))
+        : "x"(row));
+    asm("vextractf128 $1, %1, %0"
+        : "=m"(*reinterpret_cast<__m128*>(high))
+        : "x"(row));
 }
 
 // One point's twelve floats from the low halves of three rows, and the point four on from the
@@ -577,7 +581,7 @@ __attribute__((target("avx2"))) void WriteGroups(const WideSteps& steps, const W
 
 void WideSteps::Write(WideBlock& block, size_t begin, size_t n, const LastSide& lastSide, LineStripVertex* out) const
 {
-    const WriteLanes lanes = {_mm256_set1_ps(strip.last),  _mm256_set1_ps(strip.startWidth), _mm256_set1_ps(strip.endWidth),
+    const WriteLanes lanes = {_mm256_set1_ps(strip.last), _mm256_set1_ps(strip.startWidth), _mm256_set1_ps(strip.endWidth),
                               _mm256_set1_epi32(int(strip.count - 1)), lowBase, lowStep, highBase, highStep};
     const LastSide* const last = lastSide.present ? &lastSide : nullptr;
     if (strip.colorTable != nullptr)
@@ -644,8 +648,8 @@ void BuildLineStrip(const LineParameters& parameters, const Vector3f* points, si
     // The points go through in blocks: camera-space positions first, then the side directions,
     // then widths, colours and vertices, each step a loop over the block's arrays.
     const StripConstants strip = {parameters.cameraMatrix, parameters.colorTable, parameters.m_StartColor,
-                                  parameters.m_EndColor,   parameters.startWidth, parameters.endWidth,
-                                  count,                   float(count - 1)};
+                                  parameters.m_EndColor, parameters.startWidth, parameters.endWidth,
+                                  count, float(count - 1)};
     MinMaxAABB& bounds = *parameters.boundsOutput;
     LineStripVertex* const out = parameters.vertexOutput;
 #if defined(ZOLVA_LINE_STRIP_WIDE)

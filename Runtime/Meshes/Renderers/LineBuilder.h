@@ -41,7 +41,10 @@ struct LineParameters
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        enum : uint32_t { kFlags = 0x800 };
+        enum : uint32_t
+        {
+            kFlags = 0x800
+        };
         transfer.Transfer(startWidth, "startWidth", kFlags);
         transfer.Transfer(endWidth, "endWidth", kFlags);
         transfer.Transfer(m_StartColor, "m_StartColor", kFlags);

@@ -16,7 +16,8 @@ namespace
 const ColorRGBA32 kWhite(255, 255, 255, 255);
 } // namespace
 
-LineRenderer::LineRenderer(MemLabelId label) : Renderer(kRendererLine, label), m_Positions(kMemRenderer)
+LineRenderer::LineRenderer(MemLabelId label) : Renderer(kRendererLine, label),
+                                               m_Positions(kMemRenderer)
 {
     SetVisible(false);
 }

@@ -5,7 +5,10 @@
 #include "Runtime/Meshes/Renderers/LineBuilder.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
 
-enum { kLineRendererClassID = 120 };
+enum
+{
+    kLineRendererClassID = 120
+};
 
 // Draws a polyline as one camera-facing ribbon whose width and colour run from the first point to
 // the last. The points are world positions or local to the game object; the strip is rebuilt for
@@ -35,7 +38,10 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        enum : uint32_t { kFlags = 0x800 };
+        enum : uint32_t
+        {
+            kFlags = 0x800
+        };
         Renderer::Transfer(transfer);
         transfer.Transfer(m_Positions, "m_Positions", kFlags);
         transfer.Transfer(m_Parameters, "m_Parameters", kFlags);
@@ -49,7 +55,10 @@ public:
 
     // Points whose world-space copy fits this many bytes (with alignment slack) are copied on
     // the stack; more go to the temporary allocator.
-    enum { kStackScratchBytes = 1999 };
+    enum
+    {
+        kStackScratchBytes = 1999
+    };
 
 private:
     bool m_UseWorldSpace = false;

@@ -13,7 +13,8 @@
 
 ZOLVA_DEFINE_TRANSFER_SLOTS(MeshRenderer)
 
-MeshRenderer::MeshRenderer(MemLabelId label) : Renderer(kRendererMesh, label), m_MeshUser(this) {}
+MeshRenderer::MeshRenderer(MemLabelId label) : Renderer(kRendererMesh, label),
+                                               m_MeshUser(this) {}
 
 MeshRenderer::~MeshRenderer() = default;
 

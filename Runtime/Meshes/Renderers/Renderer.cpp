@@ -24,7 +24,11 @@ Renderer* s_DrainHead = nullptr;
 Transform* s_StaticBatchIdentity = nullptr;
 
 // Event kinds the renderer raises on its object when it becomes visible and invisible.
-enum { kRendererEventBecameVisible = 0, kRendererEventBecameInvisible = 1 };
+enum
+{
+    kRendererEventBecameVisible = 0,
+    kRendererEventBecameInvisible = 1
+};
 // The game object's supported-message bit of a script receiving "OnWillRenderObject".
 constexpr uint32_t kSupportsWillRenderObject = 0x10;
 // Load-mode bits after which the sorting layer is looked up again.
@@ -33,7 +37,8 @@ constexpr int kSortingLayerLoadModes = 1 | kInstantiateOrCreateFromCodeAwakeFrom
 
 ZOLVA_DEFINE_TRANSFER_SLOTS(Renderer)
 
-Renderer::Renderer(RendererKind kind, MemLabelId label) : Component(label), BaseRenderer(kind, m_LightmapSTStorage)
+Renderer::Renderer(RendererKind kind, MemLabelId label) : Component(label),
+                                                          BaseRenderer(kind, m_LightmapSTStorage)
 {
     m_ReflectionProbeUsage = 1;
     m_LightProbeUsage = 1;

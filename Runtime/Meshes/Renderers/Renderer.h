@@ -149,7 +149,11 @@ bool CalculateLocalAABBOfRenderer(GameObject& gameObject, AABB& bounds);
 template<class TransferFunction>
 void Renderer::Transfer(TransferFunction& transfer)
 {
-    enum : uint32_t { kHidden = 1, kLightmapMetaFlags = 0x800001 };
+    enum : uint32_t
+    {
+        kHidden = 1,
+        kLightmapMetaFlags = 0x800001
+    };
     Component::Transfer(transfer);
     transfer.Transfer(m_Enabled, "m_Enabled", kHidden);
     transfer.Align();

@@ -156,9 +156,15 @@ public:
         ShaderPropertyBlock& block = renderer.GetOrCreatePropertyBlock();
         switch (KindOf(bound.boundData))
         {
-        case kKindVector: block.SetFloatComponent(name, 4, component, value); break;
-        case kKindColor: block.SetColorComponent(name, 4, component, value); break;
-        default: block.SetFloat(name, value); break;
+            case kKindVector:
+                block.SetFloatComponent(name, 4, component, value);
+                break;
+            case kKindColor:
+                block.SetColorComponent(name, 4, component, value);
+                break;
+            default:
+                block.SetFloat(name, value);
+                break;
         }
         block.ComputeHash();
         // A renderer with a realtime lightmap hands its animated emission to realtime GI once per

@@ -87,8 +87,13 @@ void RunPoseJob(void* userData)
 ZOLVA_DEFINE_TRANSFER_SLOTS(SkinnedMeshRenderer)
 
 SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelId label)
-    : Renderer(kRendererSkinnedMesh, label), m_Bones(kMemDynamicArray), m_SkeletonIndices(kMemDynamicArray),
-      m_BlendShapeWeights(label), m_CpuVertices(kMemDynamicArray), m_MeshUser(this), m_ActiveNode(this)
+    : Renderer(kRendererSkinnedMesh, label),
+      m_Bones(kMemDynamicArray),
+      m_SkeletonIndices(kMemDynamicArray),
+      m_BlendShapeWeights(label),
+      m_CpuVertices(kMemDynamicArray),
+      m_MeshUser(this),
+      m_ActiveNode(this)
 {
 }
 
@@ -478,7 +483,7 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
         m_TransformType = scaleKind & 4;
     }
     if (GetBonesPerVertex() != 1)
-        m_TransformType |= 2;  // the shaders renormalise the blended normals
+        m_TransformType |= 2; // the shaders renormalise the blended normals
 
     if (m_UpdateWhenOffscreen && skinned && m_CachedMesh != nullptr)
     {

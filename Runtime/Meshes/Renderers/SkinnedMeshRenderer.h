@@ -202,7 +202,11 @@ private:
 template<class TransferFunction>
 void SkinnedMeshRenderer::Transfer(TransferFunction& transfer)
 {
-    enum : uint32_t { kHidden = 1, kNotEditable = 0x800 };
+    enum : uint32_t
+    {
+        kHidden = 1,
+        kNotEditable = 0x800
+    };
     Renderer::Transfer(transfer);
     transfer.SetVersion(2);
     transfer.Transfer(m_Quality, "m_Quality", kNotEditable);

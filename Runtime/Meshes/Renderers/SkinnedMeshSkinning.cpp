@@ -169,7 +169,8 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinInfo(int flags, JobBatchDispatcher
             m_SkinnedVertices = device.CreateVertexBuffer();
             m_SkinnedUsage = -1;
         }
-        const int usage = useGPU ? kUsageSkinOutput : device.GetRenderer() == 0 ? kUsageDynamicNoPrograms : kUsageDynamic;
+        const int usage = useGPU ? kUsageSkinOutput : device.GetRenderer() == 0 ? kUsageDynamicNoPrograms
+                                                                                : kUsageDynamic;
         if (m_SkinnedVertices != nullptr && (usage != m_SkinnedUsage || size != m_SkinnedSize))
         {
             device.UpdateVertexBuffer(m_SkinnedVertices, usage, 0, size, nullptr);

@@ -67,7 +67,10 @@ public:
     static void CleanupClass();
     static void InstallClassCallbacks();
 
-    enum { kMaxSpriteBatchIndices = 2048 };
+    enum
+    {
+        kMaxSpriteBatchIndices = 2048
+    };
 
 private:
     void RefreshTextureProperties();

@@ -30,7 +30,9 @@ float GameTime()
 } // namespace
 
 TrailRenderer::TrailRenderer(MemLabelId label)
-    : Renderer(kRendererTrail, label), m_Points(kMemRenderer), m_Times(kMemRenderer)
+    : Renderer(kRendererTrail, label),
+      m_Points(kMemRenderer),
+      m_Times(kMemRenderer)
 {
 }
 

@@ -6,7 +6,10 @@
 #include "Runtime/Meshes/Renderers/LineBuilder.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
 
-enum { kTrailRendererClassID = 96 };
+enum
+{
+    kTrailRendererClassID = 96
+};
 
 // A fading ribbon behind a moving game object. Once per frame, after the object moved, it records
 // the object's world position when it is farther than the minimum distance from the newest point;
@@ -76,7 +79,10 @@ struct TrailColorTable
 template<class TransferFunction>
 void TrailRenderer::Transfer(TransferFunction& transfer)
 {
-    enum : uint32_t { kFlags = 0x800 };
+    enum : uint32_t
+    {
+        kFlags = 0x800
+    };
     Renderer::Transfer(transfer);
     transfer.Transfer(m_Time, "m_Time", kFlags);
     transfer.Transfer(m_Parameters.startWidth, "m_StartWidth", kFlags);

@@ -88,18 +88,18 @@ void Gizmos_INTERNAL_set_color(ColorRGBA*)
 void AppendRendererBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
-        { "ZolvaEngine.Renderer::get_material", ScriptingInternalCallEntry<&Renderer_get_material>() },
-        { "ZolvaEngine.Renderer::get_sharedMaterial", ScriptingInternalCallEntry<&Renderer_get_sharedMaterial>() },
-        { "ZolvaEngine.Renderer::set_sharedMaterial", ScriptingInternalCallEntry<&Renderer_set_sharedMaterial>() },
-        { "ZolvaEngine.Renderer::get_materials", ScriptingInternalCallEntry<&Renderer_get_materials>() },
-        { "ZolvaEngine.Renderer::get_sortingLayerID", ScriptingInternalCallEntry<&Renderer_get_sortingLayerID>() },
-        { "ZolvaEngine.Renderer::get_sortingOrder", ScriptingInternalCallEntry<&Renderer_get_sortingOrder>() },
-        { "ZolvaEngine.SkinnedMeshRenderer::GetBlendShapeWeight", ScriptingInternalCallEntry<&SkinnedMeshRenderer_GetBlendShapeWeight>() },
-        { "ZolvaEngine.SkinnedMeshRenderer::SetBlendShapeWeight", ScriptingInternalCallEntry<&SkinnedMeshRenderer_SetBlendShapeWeight>() },
-        { "ZolvaEngine.Gizmos::INTERNAL_CALL_DrawLine", ScriptingInternalCallEntry<&Gizmos_INTERNAL_CALL_DrawLine>() },
-        { "ZolvaEngine.Gizmos::INTERNAL_CALL_DrawWireSphere", ScriptingInternalCallEntry<&Gizmos_INTERNAL_CALL_DrawWireSphere>() },
-        { "ZolvaEngine.Gizmos::INTERNAL_set_color", ScriptingInternalCallEntry<&Gizmos_INTERNAL_set_color>() },
-    });
+                                        {"ZolvaEngine.Renderer::get_material", ScriptingInternalCallEntry<&Renderer_get_material>()},
+                                        {"ZolvaEngine.Renderer::get_sharedMaterial", ScriptingInternalCallEntry<&Renderer_get_sharedMaterial>()},
+                                        {"ZolvaEngine.Renderer::set_sharedMaterial", ScriptingInternalCallEntry<&Renderer_set_sharedMaterial>()},
+                                        {"ZolvaEngine.Renderer::get_materials", ScriptingInternalCallEntry<&Renderer_get_materials>()},
+                                        {"ZolvaEngine.Renderer::get_sortingLayerID", ScriptingInternalCallEntry<&Renderer_get_sortingLayerID>()},
+                                        {"ZolvaEngine.Renderer::get_sortingOrder", ScriptingInternalCallEntry<&Renderer_get_sortingOrder>()},
+                                        {"ZolvaEngine.SkinnedMeshRenderer::GetBlendShapeWeight", ScriptingInternalCallEntry<&SkinnedMeshRenderer_GetBlendShapeWeight>()},
+                                        {"ZolvaEngine.SkinnedMeshRenderer::SetBlendShapeWeight", ScriptingInternalCallEntry<&SkinnedMeshRenderer_SetBlendShapeWeight>()},
+                                        {"ZolvaEngine.Gizmos::INTERNAL_CALL_DrawLine", ScriptingInternalCallEntry<&Gizmos_INTERNAL_CALL_DrawLine>()},
+                                        {"ZolvaEngine.Gizmos::INTERNAL_CALL_DrawWireSphere", ScriptingInternalCallEntry<&Gizmos_INTERNAL_CALL_DrawWireSphere>()},
+                                        {"ZolvaEngine.Gizmos::INTERNAL_set_color", ScriptingInternalCallEntry<&Gizmos_INTERNAL_set_color>()},
+                                    });
 }
 
 void RegisterRendererScriptingBindings()

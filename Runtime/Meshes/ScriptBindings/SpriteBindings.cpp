@@ -89,17 +89,17 @@ void SpriteRenderer_INTERNAL_set_color(ScriptingObject* self, ColorRGBA* color)
 void AppendSpriteBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
-        { "ZolvaEngine.Sprite::INTERNAL_get_rect", ScriptingInternalCallEntry<&Sprite_INTERNAL_get_rect>() },
-        { "ZolvaEngine.Sprite::get_pixelsPerUnit", ScriptingInternalCallEntry<&Sprite_get_pixelsPerUnit>() },
-        { "ZolvaEngine.Sprite::get_texture", ScriptingInternalCallEntry<&Sprite_get_texture>() },
-        { "ZolvaEngine.Sprite::INTERNAL_get_textureRect", ScriptingInternalCallEntry<&Sprite_INTERNAL_get_textureRect>() },
-        { "ZolvaEngine.Sprite::INTERNAL_get_border", ScriptingInternalCallEntry<&Sprite_INTERNAL_get_border>() },
-        { "ZolvaEngine.Sprites.DataUtility::GetInnerUV", ScriptingInternalCallEntry<&Sprites_DataUtility_GetInnerUV>() },
-        { "ZolvaEngine.Sprites.DataUtility::GetOuterUV", ScriptingInternalCallEntry<&Sprites_DataUtility_GetOuterUV>() },
-        { "ZolvaEngine.Sprites.DataUtility::GetPadding", ScriptingInternalCallEntry<&Sprites_DataUtility_GetPadding>() },
-        { "ZolvaEngine.Sprites.DataUtility::Internal_GetMinSize", ScriptingInternalCallEntry<&Sprites_DataUtility_Internal_GetMinSize>() },
-        { "ZolvaEngine.SpriteRenderer::GetSprite_INTERNAL", ScriptingInternalCallEntry<&SpriteRenderer_GetSprite_INTERNAL>() },
-        { "ZolvaEngine.SpriteRenderer::SetSprite_INTERNAL", ScriptingInternalCallEntry<&SpriteRenderer_SetSprite_INTERNAL>() },
-        { "ZolvaEngine.SpriteRenderer::INTERNAL_set_color", ScriptingInternalCallEntry<&SpriteRenderer_INTERNAL_set_color>() },
-    });
+                                        {"ZolvaEngine.Sprite::INTERNAL_get_rect", ScriptingInternalCallEntry<&Sprite_INTERNAL_get_rect>()},
+                                        {"ZolvaEngine.Sprite::get_pixelsPerUnit", ScriptingInternalCallEntry<&Sprite_get_pixelsPerUnit>()},
+                                        {"ZolvaEngine.Sprite::get_texture", ScriptingInternalCallEntry<&Sprite_get_texture>()},
+                                        {"ZolvaEngine.Sprite::INTERNAL_get_textureRect", ScriptingInternalCallEntry<&Sprite_INTERNAL_get_textureRect>()},
+                                        {"ZolvaEngine.Sprite::INTERNAL_get_border", ScriptingInternalCallEntry<&Sprite_INTERNAL_get_border>()},
+                                        {"ZolvaEngine.Sprites.DataUtility::GetInnerUV", ScriptingInternalCallEntry<&Sprites_DataUtility_GetInnerUV>()},
+                                        {"ZolvaEngine.Sprites.DataUtility::GetOuterUV", ScriptingInternalCallEntry<&Sprites_DataUtility_GetOuterUV>()},
+                                        {"ZolvaEngine.Sprites.DataUtility::GetPadding", ScriptingInternalCallEntry<&Sprites_DataUtility_GetPadding>()},
+                                        {"ZolvaEngine.Sprites.DataUtility::Internal_GetMinSize", ScriptingInternalCallEntry<&Sprites_DataUtility_Internal_GetMinSize>()},
+                                        {"ZolvaEngine.SpriteRenderer::GetSprite_INTERNAL", ScriptingInternalCallEntry<&SpriteRenderer_GetSprite_INTERNAL>()},
+                                        {"ZolvaEngine.SpriteRenderer::SetSprite_INTERNAL", ScriptingInternalCallEntry<&SpriteRenderer_SetSprite_INTERNAL>()},
+                                        {"ZolvaEngine.SpriteRenderer::INTERNAL_set_color", ScriptingInternalCallEntry<&SpriteRenderer_INTERNAL_set_color>()},
+                                    });
 }

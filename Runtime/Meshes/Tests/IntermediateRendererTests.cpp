@@ -62,8 +62,7 @@ TEST(IntermediateRenderer, TheFixedMatrixIsClassifiedByItsScale)
         int expected;
     };
     // Within 0.00001 of 1 counts as unscaled; a zero axis is non-uniform.
-    const Row rows[] = {{{1.0f, 1.0f, 1.0f}, 0}, {{1.000005f, 0.999995f, 1.0f}, 0}, {{2.0f, 2.0f, 2.0f}, 1},
-                        {{1.0f, 2.0f, 1.0f}, 2}, {{0.0f, 1.0f, 1.0f}, 2}, {{-3.0f, 3.0f, 3.0f}, 1}};
+    const Row rows[] = {{{1.0f, 1.0f, 1.0f}, 0}, {{1.000005f, 0.999995f, 1.0f}, 0}, {{2.0f, 2.0f, 2.0f}, 1}, {{1.0f, 2.0f, 1.0f}, 2}, {{0.0f, 1.0f, 1.0f}, 2}, {{-3.0f, 3.0f, 3.0f}, 1}};
     int destroyed = 0;
     CountedRenderer renderer(destroyed);
     const AABB local(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f));

@@ -14,7 +14,10 @@
 class MeshUserProbe : public Object
 {
 public:
-    enum { kClassID = 296 };
+    enum
+    {
+        kClassID = 296
+    };
 
     explicit MeshUserProbe(MemLabelId label) : Object(label) {}
     int GetClassIDVirtual() const override { return kClassID; }

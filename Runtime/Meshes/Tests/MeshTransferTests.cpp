@@ -234,7 +234,7 @@ void ReadOldLayout(Stored& stored, Mesh& mesh)
     mesh.TransferChecked(reader);
     reader.EndTransfer();
 }
-}  // namespace
+} // namespace
 
 TEST_F(MeshTransferTest, EveryReaderGivesBackTheMeshWritten)
 {
@@ -561,19 +561,19 @@ TEST_F(MeshTransferTest, ReadDataThatDoesNotFitIsDroppedWithTheMeshName)
     };
     const Case cases[] = {
         {"indices past the buffer", nullptr,
-         [](std::vector<uint8_t>& bytes) { bytes[12 + 4 + 4] = 200; },  // the first sub-mesh's index count
+         [](std::vector<uint8_t>& bytes) { bytes[12 + 4 + 4] = 200; }, // the first sub-mesh's index count
          "sub-meshes reach past",
          [](const Mesh& mesh) {
              EXPECT_EQ(0u, mesh.GetSubMeshRecord(0).indexCount);
              EXPECT_EQ(6u, mesh.GetSubMeshRecord(1).indexCount);
          }},
         {"vertices past the count", nullptr,
-         [](std::vector<uint8_t>& bytes) { bytes[12 + 4 + 44 + 16] = 9; },  // the second sub-mesh's vertex count
+         [](std::vector<uint8_t>& bytes) { bytes[12 + 4 + 44 + 16] = 9; }, // the second sub-mesh's vertex count
          "sub-meshes reach past", [](const Mesh& mesh) { EXPECT_EQ(0u, mesh.GetSubMeshRecord(1).indexCount); }},
         {"indices outside their vertex range", nullptr,
          [](std::vector<uint8_t>& bytes) {
-             bytes[12 + 4 + 12] = 2;  // the first sub-mesh's first vertex, below its indices 0, 1, 2
-             bytes[12 + 4 + 16] = 2;  // and its vertex count
+             bytes[12 + 4 + 12] = 2; // the first sub-mesh's first vertex, below its indices 0, 1, 2
+             bytes[12 + 4 + 16] = 2; // and its vertex count
          },
          "vertex ranges that miss some of their indices",
          [](const Mesh& mesh) {

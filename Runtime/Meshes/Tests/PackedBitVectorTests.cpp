@@ -14,7 +14,7 @@ std::vector<uint8_t> Bytes(const dynamic_array<uint8_t>& data)
 {
     return std::vector<uint8_t>(data.begin(), data.end());
 }
-}  // namespace
+} // namespace
 
 TEST(PackedBitVectorTest, FloatsQuantiseOverTheirRangeAndRoundToNearest)
 {

@@ -208,9 +208,7 @@ TEST_F(RendererBindingTest, AnAnimatedEmissionColourReachesRealtimeGIAtItsBlueCo
         int dynamicLightmap;
         bool sent;
     };
-    const Case cases[] = {{"material._EmissionColor.b", 0, true},      {"material._EmissionColor.z", 0xFFFD, true},
-                          {"material._EmissionColor.g", 0, false},     {"material._EmissionColor.b", -1, false},
-                          {"material._EmissionColor.b", 0xFFFE, false}, {"material._TintColor.b", 0, false}};
+    const Case cases[] = {{"material._EmissionColor.b", 0, true}, {"material._EmissionColor.z", 0xFFFD, true}, {"material._EmissionColor.g", 0, false}, {"material._EmissionColor.b", -1, false}, {"material._EmissionColor.b", 0xFFFE, false}, {"material._TintColor.b", 0, false}};
     for (const Case& c : cases)
     {
         renderer.SetLightmapIndexInt(c.dynamicLightmap, 1);

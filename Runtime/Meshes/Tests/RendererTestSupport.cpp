@@ -24,11 +24,12 @@ void VisibilityRecorder::RegisterClass()
 void VisibilityRecorder::InitializeClass()
 {
     for (const MessageIdentifier* message : {&kBecameVisible, &kBecameInvisible})
-        RegisterMessageCallback(kVisibilityRecorderClassID, *message,
-                                [](Object*, int messageID, MessageArgument&) {
-                                    VisibilityMessages().push_back(GetMessageHandler()->GetMessageName(messageID));
-                                },
-                                kMessageParameterNone);
+        RegisterMessageCallback(
+            kVisibilityRecorderClassID, *message,
+            [](Object*, int messageID, MessageArgument&) {
+                VisibilityMessages().push_back(GetMessageHandler()->GetMessageName(messageID));
+            },
+            kMessageParameterNone);
 }
 
 RecordingScene* RecordingScene::s_Current = nullptr;

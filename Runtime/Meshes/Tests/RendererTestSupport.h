@@ -10,7 +10,11 @@
 #include "Runtime/Meshes/Renderers/Renderer.h"
 #include "Runtime/Meshes/SceneNode.h"
 
-enum { kTestRendererClassID = 298, kVisibilityRecorderClassID = 297 };
+enum
+{
+    kTestRendererClassID = 298,
+    kVisibilityRecorderClassID = 297
+};
 
 // A concrete renderer with settable local bounds.
 class TestRenderer : public Renderer

@@ -114,9 +114,14 @@ TEST(RendererSorting, KeysOrderByLayerThenOrder)
         uint32_t key;
     };
     const Case cases[] = {
-        {0, 0, 0x80008000u},       {-1, -1, 0x7FFF7FFFu},      {0, 32767, 0x8000FFFFu},
-        {0, -32768, 0x80000000u},  {-32768, -32768, 0x00000000u}, {32767, 32767, 0xFFFFFFFFu},
-        {1, -5, 0x80017FFBu},      {-2, 3, 0x7FFE8003u},
+        {0, 0, 0x80008000u},
+        {-1, -1, 0x7FFF7FFFu},
+        {0, 32767, 0x8000FFFFu},
+        {0, -32768, 0x80000000u},
+        {-32768, -32768, 0x00000000u},
+        {32767, 32767, 0xFFFFFFFFu},
+        {1, -5, 0x80017FFBu},
+        {-2, 3, 0x7FFE8003u},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.key, Renderer::ComputeSortingKey(c.layer, c.order)) << "layer " << c.layer << " order " << c.order;
@@ -129,8 +134,7 @@ TEST(RendererLightmaps, IndicesAboveTheLimitAreStoredAsNoneAndLogged)
         int value, readBack;
         bool logs;
     };
-    const Case cases[] = {{-1, -1, false}, {0, 0, false}, {65534, 65534, false},
-                          {65535, -1, false}, {65536, -1, true}, {-2, -1, true}};
+    const Case cases[] = {{-1, -1, false}, {0, 0, false}, {65534, 65534, false}, {65535, -1, false}, {65536, -1, true}, {-2, -1, true}};
     BareRenderer renderer;
     for (const Case& c : cases)
     {

@@ -24,7 +24,10 @@
 class FakeAnimator : public Component
 {
 public:
-    enum { kClassID = 95 };
+    enum
+    {
+        kClassID = 95
+    };
     explicit FakeAnimator(MemLabelId label) : Component(label) {}
     int GetClassIDVirtual() const override { return kClassID; }
     static void RegisterClass()

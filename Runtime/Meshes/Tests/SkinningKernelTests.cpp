@@ -320,9 +320,15 @@ TEST_F(BlendShapeDeformTest, FrameWeightsFollowTheFullWeights)
         float weight0, weight1;
         Vector3f position;
     } cases[] = {
-        {50, 0, Vector3f(0.5f, 0, 0)},   {150, 0, Vector3f(1, 0, 0)},    {0.0001f, 0, Vector3f(0, 0, 0)},
-        {0, 25, Vector3f(0, 0.5f, 0)},   {0, 75, Vector3f(0, 0.5f, 0.5f)}, {0, 100, Vector3f(0, 0, 1)},
-        {0, 120, Vector3f(0, 0, 1)},     {0, 0.0001f, Vector3f(0, 0, 0)}, {100, 50, Vector3f(1, 1, 0)},
+        {50, 0, Vector3f(0.5f, 0, 0)},
+        {150, 0, Vector3f(1, 0, 0)},
+        {0.0001f, 0, Vector3f(0, 0, 0)},
+        {0, 25, Vector3f(0, 0.5f, 0)},
+        {0, 75, Vector3f(0, 0.5f, 0.5f)},
+        {0, 100, Vector3f(0, 0, 1)},
+        {0, 120, Vector3f(0, 0, 1)},
+        {0, 0.0001f, Vector3f(0, 0, 0)},
+        {100, 50, Vector3f(1, 1, 0)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.position, ReadVector(Deform(c.weight0, c.weight1, false), 0)) << c.weight0 << ", " << c.weight1;

@@ -165,7 +165,7 @@ TEST(VertexDataLayout, LayoutKeysOrderByFirstDifferingByteUnsigned)
     a.channels[0] = ChannelInfo{0, 0, 0, 3};
     b.channels[0] = ChannelInfo{0, 0, 0, 3};
     a.channels[2] = ChannelInfo{0, 12, 2, 4};
-    b.channels[2] = ChannelInfo{0, 200, 0, 1};  // larger offset byte decides before the smaller format
+    b.channels[2] = ChannelInfo{0, 200, 0, 1}; // larger offset byte decides before the smaller format
     EXPECT_TRUE(a < b);
     EXPECT_FALSE(b < a);
     b.channels[2].offset = 12;
@@ -200,9 +200,7 @@ TEST(VertexDataConversion, HalvesWidenExactly)
         uint32_t bits;
     };
     const Case cases[] = {
-        {0x3C00, 0x3F800000}, {0x0000, 0x00000000}, {0x8000, 0x80000000}, {0x0001, 0x33800000},
-        {0x03FF, 0x387FC000}, {0x7BFF, 0x477FE000}, {0x7C00, 0x7F800000}, {0xFC00, 0xFF800000},
-        {0xC000, 0xC0000000}};
+        {0x3C00, 0x3F800000}, {0x0000, 0x00000000}, {0x8000, 0x80000000}, {0x0001, 0x33800000}, {0x03FF, 0x387FC000}, {0x7BFF, 0x477FE000}, {0x7C00, 0x7F800000}, {0xFC00, 0xFF800000}, {0xC000, 0xC0000000}};
     for (const Case& c : cases)
     {
         const std::vector<float> out = (Convert<uint16_t, float>)({c.half}, kChannelFormatFloat16, 1, kChannelFormatFloat, 1);

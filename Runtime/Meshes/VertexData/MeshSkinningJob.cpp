@@ -15,10 +15,17 @@ bool BoneCountKind(int bonesPerVertex, SkinBoneCount& kind)
 {
     switch (bonesPerVertex)
     {
-    case 1: kind = kSkinOneBone; return true;
-    case 2: kind = kSkinTwoBones; return true;
-    case 4: kind = kSkinFourBones; return true;
-    default: return false;
+        case 1:
+            kind = kSkinOneBone;
+            return true;
+        case 2:
+            kind = kSkinTwoBones;
+            return true;
+        case 4:
+            kind = kSkinFourBones;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -113,7 +120,8 @@ bool SkinVerticesVector(const SkinMeshInfo& info, const void* src, void* dst)
     if (!BoneCountKind(info.bonesPerVertex, bones) || (info.hasTangents && !info.hasNormals))
         return false;
     const SkinChannels channels = ChannelKind(info);
-    const int32_t vertexSize = channels == kSkinPosition ? 12 : channels == kSkinPositionNormal ? 24 : 40;
+    const int32_t vertexSize = channels == kSkinPosition ? 12 : channels == kSkinPositionNormal ? 24
+                                                                                                : 40;
     if (info.inputStride != vertexSize || info.outputStride != vertexSize ||
         (channels != kSkinPosition && info.normalOffset != 12) ||
         (channels == kSkinPositionNormalTangent && info.tangentOffset != 24))

@@ -18,10 +18,10 @@ struct SkinMeshInfo
     // Set by the device's geometry job before the job runs (the mapped vertex buffer); when set
     // the job writes there instead of `destination`. Must stay the first field.
     void* mappedDestination;
-    int32_t bonesPerVertex;  // 1, 2 or 4
+    int32_t bonesPerVertex; // 1, 2 or 4
     // Per vertex: an int32 bone index, a BoneInfluence2 or a BoneInfluence4, by bonesPerVertex.
     const void* boneWeights;
-    int32_t boneCount;  // 0: no skinning
+    int32_t boneCount; // 0: no skinning
     const uint8_t* source;
     uint8_t* destination;
     int32_t inputStride;
@@ -34,7 +34,7 @@ struct SkinMeshInfo
     // boneCount matrices inside the block; without bones either null or one matrix whose upper
     // 3x3 the positions are transformed by (a cloth renderer's root scale).
     Matrix4x4f* skinMatrices;
-    float* blendShapeWeights;  // blendShapeCount weights inside the block
+    float* blendShapeWeights; // blendShapeCount weights inside the block
     int32_t blendShapeCount;
     const BlendShapeData* blendShapes;
     // The job that fills skinMatrices, when one does; waited for before they are read.

@@ -46,7 +46,11 @@ private:
 // neighbour's own number for the shared edge in the top 2 bits.
 struct TriangleAdjacency
 {
-    enum : uint32_t { kBoundary = 0xFFFFFFFFu, kFaceMask = 0x3FFFFFFFu };
+    enum : uint32_t
+    {
+        kBoundary = 0xFFFFFFFFu,
+        kFaceMask = 0x3FFFFFFFu
+    };
     struct Face
     {
         uint32_t vertex[3];

@@ -8,8 +8,7 @@
 #include "Runtime/Textures/Blitter/HalfConversion.h"
 
 const VertexChannelFormatAndDimension kDefaultVertexChannelFormats[kShaderChannelCount] = {
-    {kChannelFormatFloat, 3}, {kChannelFormatFloat, 3}, {kChannelFormatColor, 4}, {kChannelFormatFloat, 2},
-    {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 4}};
+    {kChannelFormatFloat, 3}, {kChannelFormatFloat, 3}, {kChannelFormatColor, 4}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 4}};
 
 namespace
 {
@@ -83,10 +82,14 @@ ConvertFunction FindConversion(uint32_t from, uint32_t to)
     {
         switch (from)
         {
-        case kChannelFormatFloat16: return &ConvertComponents<uint16_t, float, &HalfToFloat>;
-        case kChannelFormatColor: return &ConvertComponents<uint8_t, float, &UNorm8ToFloat>;
-        case kChannelFormatByte: return &ConvertComponents<int8_t, float, &SNorm8ToFloat>;
-        default: return nullptr;
+            case kChannelFormatFloat16:
+                return &ConvertComponents<uint16_t, float, &HalfToFloat>;
+            case kChannelFormatColor:
+                return &ConvertComponents<uint8_t, float, &UNorm8ToFloat>;
+            case kChannelFormatByte:
+                return &ConvertComponents<int8_t, float, &SNorm8ToFloat>;
+            default:
+                return nullptr;
         }
     }
     if (from == kChannelFormatFloat && to == kChannelFormatColor)
@@ -130,8 +133,14 @@ uint32_t GetVertexFormatSize(uint32_t format)
 }
 
 VertexData::VertexData()
-    : m_Channels(), m_Streams(), m_VertexSize(0), m_Data(nullptr), m_CurrentChannels(0), m_VertexCount(0),
-      m_DataSize(0), m_BorrowedData(false)
+    : m_Channels(),
+      m_Streams(),
+      m_VertexSize(0),
+      m_Data(nullptr),
+      m_CurrentChannels(0),
+      m_VertexCount(0),
+      m_DataSize(0),
+      m_BorrowedData(false)
 {
 }
 
@@ -406,24 +415,24 @@ bool VertexData::RebuildStoredLayout(uint32_t storedMask, uint32_t vertexCount, 
     uint32_t mask = storedMask;
     switch (stored.size())
     {
-    case 8:
-        for (int channel = 0; channel < kShaderChannelCount; ++channel)
-            records[channel] = stored[size_t(channel)].info;
-        break;
-    case 6:
-        for (int channel = 0; channel <= kShaderChannelTexCoord1; ++channel)
-            records[channel] = stored[size_t(channel)].info;
-        records[kShaderChannelTangent] = stored[5].info;
-        if (records[kShaderChannelColor].format == kChannelFormatColor)
-            records[kShaderChannelColor].dimension = 4;
-        break;
-    case 0:
-        mask = (mask & 0x1F) | ((mask << 2) & 0x80);
-        break;
-    default:
-        ErrorString("Unknown shader channel count");
-        mask = 0;
-        break;
+        case 8:
+            for (int channel = 0; channel < kShaderChannelCount; ++channel)
+                records[channel] = stored[size_t(channel)].info;
+            break;
+        case 6:
+            for (int channel = 0; channel <= kShaderChannelTexCoord1; ++channel)
+                records[channel] = stored[size_t(channel)].info;
+            records[kShaderChannelTangent] = stored[5].info;
+            if (records[kShaderChannelColor].format == kChannelFormatColor)
+                records[kShaderChannelColor].dimension = 4;
+            break;
+        case 0:
+            mask = (mask & 0x1F) | ((mask << 2) & 0x80);
+            break;
+        default:
+            ErrorString("Unknown shader channel count");
+            mask = 0;
+            break;
     }
 
     uint32_t present = 0;

@@ -14,7 +14,7 @@
 enum
 {
     kMaxVertexStreams = 4,
-    kMaxVertexChannelFormat = kChannelFormatByte,  // formats 0-3 are vertex data; 4 is the device's own
+    kMaxVertexChannelFormat = kChannelFormatByte, // formats 0-3 are vertex data; 4 is the device's own
     kMaxVertexChannelDimension = 4,
     kAllVertexChannelsMask = (1u << kShaderChannelCount) - 1
 };
@@ -36,7 +36,7 @@ uint32_t GetVertexFormatSize(uint32_t format);
 struct StreamInfo
 {
     uint32_t channelMask = 0;
-    uint32_t offset = 0;  // of the stream's block in the data buffer, a multiple of 16
+    uint32_t offset = 0; // of the stream's block in the data buffer, a multiple of 16
     uint8_t stride = 0;
 };
 
@@ -152,7 +152,7 @@ private:
     uint32_t m_CurrentChannels;
     uint32_t m_VertexCount;
     uint32_t m_DataSize;
-    bool m_BorrowedData;  // a single-channel view over a caller's array
+    bool m_BorrowedData; // a single-channel view over a caller's array
 };
 
 // Copies the channels of channelMask for the first vertexCount vertices from source's layout to

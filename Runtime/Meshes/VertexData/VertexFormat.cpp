@@ -50,15 +50,20 @@ uint32_t GetDefaultStreamChannelMask()
         return 0;
     switch (GetGfxDevice().GetRenderer())
     {
-    case kGfxRendererOpenGLES20:
-    case kGfxRendererOpenGLES3x:
-    case kGfxRendererOpenGLCore: return 1u << kShaderChannelColor;
-    default: return 0;
+        case kGfxRendererOpenGLES20:
+        case kGfxRendererOpenGLES3x:
+        case kGfxRendererOpenGLCore:
+            return 1u << kShaderChannelColor;
+        default:
+            return 0;
     }
 }
 
 VertexFormat::VertexFormat(uint32_t formatID, const VertexChannelsLayout& layout, bool useRealDevice)
-    : m_FormatID(formatID), m_AvailableChannels(0), m_Layout(layout), m_UseRealDevice(useRealDevice)
+    : m_FormatID(formatID),
+      m_AvailableChannels(0),
+      m_Layout(layout),
+      m_UseRealDevice(useRealDevice)
 {
     for (int channel = 0; channel < kShaderChannelCount; ++channel)
     {

@@ -25,7 +25,7 @@ void StartRuntime()
     if (IsScriptingRuntimeInitialized())
         return;
     AddInternalCallRegistration(RegisterCalls);
-    const char* argv[] = { "" };
+    const char* argv[] = {""};
     InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv);
 }
 
@@ -59,7 +59,7 @@ void BM_InternalCall(benchmark::State& state)
     }
     const int kCallsPerInvoke = 1000;
     int count = kCallsPerInvoke;
-    void* args[] = { &count };
+    void* args[] = {&count};
     for (auto _ : state)
     {
         ScriptingException* exception = nullptr;

@@ -40,7 +40,7 @@ ScriptingArray* AssetBundle_LoadAssetWithSubAssets_Internal(ScriptingObject* sel
 void AppendAssetBundleBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
-        { "ZolvaEngine.AssetBundle::LoadAsset_Internal", ScriptingInternalCallEntry<&AssetBundle_LoadAsset_Internal>() },
-        { "ZolvaEngine.AssetBundle::LoadAssetWithSubAssets_Internal", ScriptingInternalCallEntry<&AssetBundle_LoadAssetWithSubAssets_Internal>() },
-    });
+                                        {"ZolvaEngine.AssetBundle::LoadAsset_Internal", ScriptingInternalCallEntry<&AssetBundle_LoadAsset_Internal>()},
+                                        {"ZolvaEngine.AssetBundle::LoadAssetWithSubAssets_Internal", ScriptingInternalCallEntry<&AssetBundle_LoadAssetWithSubAssets_Internal>()},
+                                    });
 }

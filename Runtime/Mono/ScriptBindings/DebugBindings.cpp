@@ -44,7 +44,7 @@ void Debug_Internal_LogException(ScriptingException* exception, ScriptingObject*
 void AppendDebugBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
-        { "ZolvaEngine.Debug::Internal_Log", ScriptingInternalCallEntry<&Debug_Internal_Log>() },
-        { "ZolvaEngine.Debug::Internal_LogException", ScriptingInternalCallEntry<&Debug_Internal_LogException>() },
-    });
+                                        {"ZolvaEngine.Debug::Internal_Log", ScriptingInternalCallEntry<&Debug_Internal_Log>()},
+                                        {"ZolvaEngine.Debug::Internal_LogException", ScriptingInternalCallEntry<&Debug_Internal_LogException>()},
+                                    });
 }

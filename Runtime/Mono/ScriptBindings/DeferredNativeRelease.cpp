@@ -48,7 +48,7 @@ void ReleaseOnMainThread(NativeReleaseFunction release, void* object) noexcept
     {
         PendingReleaseQueue& queue = Queue();
         MutexLock lock(queue.mutex);
-        queue.list.push_back(PendingRelease { release, object });
+        queue.list.push_back(PendingRelease{release, object});
     }
     catch (...)
     {

@@ -45,7 +45,7 @@ void Gradient_Cleanup(ScriptingObject* self)
 void AppendGradientBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
-        { "ZolvaEngine.Gradient::Init", ScriptingInternalCallEntry<&Gradient_Init>() },
-        { "ZolvaEngine.Gradient::Cleanup", ScriptingInternalCallEntry<&Gradient_Cleanup>() },
-    });
+                                        {"ZolvaEngine.Gradient::Init", ScriptingInternalCallEntry<&Gradient_Init>()},
+                                        {"ZolvaEngine.Gradient::Cleanup", ScriptingInternalCallEntry<&Gradient_Cleanup>()},
+                                    });
 }

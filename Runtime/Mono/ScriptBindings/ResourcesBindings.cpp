@@ -61,7 +61,7 @@ ScriptingString* TextAsset_get_text(ScriptingObject* self)
 void AppendResourcesBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
-        { "ZolvaEngine.Resources::Load", ScriptingInternalCallEntry<&Resources_Load>() },
-        { "ZolvaEngine.TextAsset::get_text", ScriptingInternalCallEntry<&TextAsset_get_text>() },
-    });
+                                        {"ZolvaEngine.Resources::Load", ScriptingInternalCallEntry<&Resources_Load>()},
+                                        {"ZolvaEngine.TextAsset::get_text", ScriptingInternalCallEntry<&TextAsset_get_text>()},
+                                    });
 }

@@ -117,15 +117,15 @@ ScriptingObject* ScriptableObject_CreateInstanceFromType(ScriptingObject* type)
 void AppendScriptObjectBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
-        { "ZolvaEngine.Coroutine::ReleaseCoroutine", ScriptingInternalCallEntry<&Coroutine_ReleaseCoroutine>() },
-        { "ZolvaEngine.MonoBehaviour::Invoke", ScriptingInternalCallEntry<&MonoBehaviour_Invoke>() },
-        { "ZolvaEngine.MonoBehaviour::StartCoroutine", ScriptingInternalCallEntry<&MonoBehaviour_StartCoroutine>() },
-        { "ZolvaEngine.MonoBehaviour::StartCoroutine_Auto", ScriptingInternalCallEntry<&MonoBehaviour_StartCoroutine_Auto>() },
-        { "ZolvaEngine.MonoBehaviour::StopCoroutine", ScriptingInternalCallEntry<&MonoBehaviour_StopCoroutine>() },
-        { "ZolvaEngine.MonoBehaviour::StopCoroutine_Auto", ScriptingInternalCallEntry<&MonoBehaviour_StopCoroutine_Auto>() },
-        { "ZolvaEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto", ScriptingInternalCallEntry<&MonoBehaviour_StopCoroutineViaEnumerator_Auto>() },
-        { "ZolvaEngine.ScriptableObject::CreateInstance", ScriptingInternalCallEntry<&ScriptableObject_CreateInstance>() },
-        { "ZolvaEngine.ScriptableObject::CreateInstanceFromType", ScriptingInternalCallEntry<&ScriptableObject_CreateInstanceFromType>() },
-        { "ZolvaEngine.ScriptableObject::Internal_CreateScriptableObject", ScriptingInternalCallEntry<&ScriptableObject_Internal_CreateScriptableObject>() },
-    });
+                                        {"ZolvaEngine.Coroutine::ReleaseCoroutine", ScriptingInternalCallEntry<&Coroutine_ReleaseCoroutine>()},
+                                        {"ZolvaEngine.MonoBehaviour::Invoke", ScriptingInternalCallEntry<&MonoBehaviour_Invoke>()},
+                                        {"ZolvaEngine.MonoBehaviour::StartCoroutine", ScriptingInternalCallEntry<&MonoBehaviour_StartCoroutine>()},
+                                        {"ZolvaEngine.MonoBehaviour::StartCoroutine_Auto", ScriptingInternalCallEntry<&MonoBehaviour_StartCoroutine_Auto>()},
+                                        {"ZolvaEngine.MonoBehaviour::StopCoroutine", ScriptingInternalCallEntry<&MonoBehaviour_StopCoroutine>()},
+                                        {"ZolvaEngine.MonoBehaviour::StopCoroutine_Auto", ScriptingInternalCallEntry<&MonoBehaviour_StopCoroutine_Auto>()},
+                                        {"ZolvaEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto", ScriptingInternalCallEntry<&MonoBehaviour_StopCoroutineViaEnumerator_Auto>()},
+                                        {"ZolvaEngine.ScriptableObject::CreateInstance", ScriptingInternalCallEntry<&ScriptableObject_CreateInstance>()},
+                                        {"ZolvaEngine.ScriptableObject::CreateInstanceFromType", ScriptingInternalCallEntry<&ScriptableObject_CreateInstanceFromType>()},
+                                        {"ZolvaEngine.ScriptableObject::Internal_CreateScriptableObject", ScriptingInternalCallEntry<&ScriptableObject_Internal_CreateScriptableObject>()},
+                                    });
 }

@@ -94,11 +94,11 @@ void GUIStyle_Cleanup(ScriptingObject* self)
 void AppendSerializedValueTypeBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
-        { "ZolvaEngine.AnimationCurve::Init", ScriptingInternalCallEntry<&AnimationCurve_Init>() },
-        { "ZolvaEngine.AnimationCurve::Cleanup", ScriptingInternalCallEntry<&AnimationCurve_Cleanup>() },
-        { "ZolvaEngine.RectOffset::Init", ScriptingInternalCallEntry<&RectOffset_Init>() },
-        { "ZolvaEngine.RectOffset::Cleanup", ScriptingInternalCallEntry<&RectOffset_Cleanup>() },
-        { "ZolvaEngine.GUIStyle::Init", ScriptingInternalCallEntry<&GUIStyle_Init>() },
-        { "ZolvaEngine.GUIStyle::Cleanup", ScriptingInternalCallEntry<&GUIStyle_Cleanup>() },
-    });
+                                        {"ZolvaEngine.AnimationCurve::Init", ScriptingInternalCallEntry<&AnimationCurve_Init>()},
+                                        {"ZolvaEngine.AnimationCurve::Cleanup", ScriptingInternalCallEntry<&AnimationCurve_Cleanup>()},
+                                        {"ZolvaEngine.RectOffset::Init", ScriptingInternalCallEntry<&RectOffset_Init>()},
+                                        {"ZolvaEngine.RectOffset::Cleanup", ScriptingInternalCallEntry<&RectOffset_Cleanup>()},
+                                        {"ZolvaEngine.GUIStyle::Init", ScriptingInternalCallEntry<&GUIStyle_Init>()},
+                                        {"ZolvaEngine.GUIStyle::Cleanup", ScriptingInternalCallEntry<&GUIStyle_Cleanup>()},
+                                    });
 }

@@ -90,16 +90,16 @@ int Random_RandomRangeInt(int min, int max)
 void AppendTimeBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
-        { "ZolvaEngine.Random::get_value", ScriptingInternalCallEntry<&Random_get_value>() },
-        { "ZolvaEngine.Random::Range", ScriptingInternalCallEntry<&Random_Range>() },
-        { "ZolvaEngine.Random::RandomRangeInt", ScriptingInternalCallEntry<&Random_RandomRangeInt>() },
-        { "ZolvaEngine.Time::get_time", ScriptingInternalCallEntry<&Time_get_time>() },
-        { "ZolvaEngine.Time::get_deltaTime", ScriptingInternalCallEntry<&Time_get_deltaTime>() },
-        { "ZolvaEngine.Time::get_unscaledTime", ScriptingInternalCallEntry<&Time_get_unscaledTime>() },
-        { "ZolvaEngine.Time::get_unscaledDeltaTime", ScriptingInternalCallEntry<&Time_get_unscaledDeltaTime>() },
-        { "ZolvaEngine.Time::get_smoothDeltaTime", ScriptingInternalCallEntry<&Time_get_smoothDeltaTime>() },
-        { "ZolvaEngine.Time::get_timeScale", ScriptingInternalCallEntry<&Time_get_timeScale>() },
-        { "ZolvaEngine.Time::get_frameCount", ScriptingInternalCallEntry<&Time_get_frameCount>() },
-        { "ZolvaEngine.Time::get_realtimeSinceStartup", ScriptingInternalCallEntry<&Time_get_realtimeSinceStartup>() },
-    });
+                                        {"ZolvaEngine.Random::get_value", ScriptingInternalCallEntry<&Random_get_value>()},
+                                        {"ZolvaEngine.Random::Range", ScriptingInternalCallEntry<&Random_Range>()},
+                                        {"ZolvaEngine.Random::RandomRangeInt", ScriptingInternalCallEntry<&Random_RandomRangeInt>()},
+                                        {"ZolvaEngine.Time::get_time", ScriptingInternalCallEntry<&Time_get_time>()},
+                                        {"ZolvaEngine.Time::get_deltaTime", ScriptingInternalCallEntry<&Time_get_deltaTime>()},
+                                        {"ZolvaEngine.Time::get_unscaledTime", ScriptingInternalCallEntry<&Time_get_unscaledTime>()},
+                                        {"ZolvaEngine.Time::get_unscaledDeltaTime", ScriptingInternalCallEntry<&Time_get_unscaledDeltaTime>()},
+                                        {"ZolvaEngine.Time::get_smoothDeltaTime", ScriptingInternalCallEntry<&Time_get_smoothDeltaTime>()},
+                                        {"ZolvaEngine.Time::get_timeScale", ScriptingInternalCallEntry<&Time_get_timeScale>()},
+                                        {"ZolvaEngine.Time::get_frameCount", ScriptingInternalCallEntry<&Time_get_frameCount>()},
+                                        {"ZolvaEngine.Time::get_realtimeSinceStartup", ScriptingInternalCallEntry<&Time_get_realtimeSinceStartup>()},
+                                    });
 }

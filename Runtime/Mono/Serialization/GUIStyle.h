@@ -74,7 +74,10 @@ struct GUIStyleState
 // A style record with its defaults. Copying copies every field, the name by value.
 struct GUIStyle
 {
-    enum { kStateCount = 8 };
+    enum
+    {
+        kStateCount = 8
+    };
 
     std::string m_Name;
     // Normal, hover, active, focused, then the same four of the "on" look.
@@ -107,7 +110,7 @@ struct GUIStyle
     void Transfer(TransferFunction& transfer)
     {
         static const char* const kStateNames[kStateCount] = {"m_Normal", "m_Hover", "m_Active", "m_Focused",
-                                                              "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
+                                                             "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
         transfer.Transfer(m_Name, "m_Name");
         transfer.Align();
         for (int i = 0; i < kStateCount; ++i)

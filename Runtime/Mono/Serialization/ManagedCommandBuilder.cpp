@@ -305,20 +305,36 @@ ManagedValueType ClassifyManagedValue(int kind, ScriptingClass* klass, const Com
     holdsReferences = false;
     switch (kind)
     {
-        case kScriptingTypeBoolean: metaFlags |= kManagedBooleanMetaFlag; return kManagedValueUInt8;
-        case kScriptingTypeU1: return kManagedValueUInt8;
-        case kScriptingTypeI1: return kManagedValueSInt8;
-        case kScriptingTypeChar: metaFlags |= kManagedCharMetaFlag; return kManagedValueUInt16;
-        case kScriptingTypeU2: return kManagedValueUInt16;
-        case kScriptingTypeI2: return kManagedValueSInt16;
-        case kScriptingTypeI4: return kManagedValueSInt32;
-        case kScriptingTypeU4: return kManagedValueUInt32;
-        case kScriptingTypeI8: return kManagedValueSInt64;
-        case kScriptingTypeU8: return kManagedValueUInt64;
-        case kScriptingTypeR4: return kManagedValueFloat;
-        case kScriptingTypeR8: return kManagedValueDouble;
-        case kScriptingTypeString: return kManagedValueString;
-        default: break;
+        case kScriptingTypeBoolean:
+            metaFlags |= kManagedBooleanMetaFlag;
+            return kManagedValueUInt8;
+        case kScriptingTypeU1:
+            return kManagedValueUInt8;
+        case kScriptingTypeI1:
+            return kManagedValueSInt8;
+        case kScriptingTypeChar:
+            metaFlags |= kManagedCharMetaFlag;
+            return kManagedValueUInt16;
+        case kScriptingTypeU2:
+            return kManagedValueUInt16;
+        case kScriptingTypeI2:
+            return kManagedValueSInt16;
+        case kScriptingTypeI4:
+            return kManagedValueSInt32;
+        case kScriptingTypeU4:
+            return kManagedValueUInt32;
+        case kScriptingTypeI8:
+            return kManagedValueSInt64;
+        case kScriptingTypeU8:
+            return kManagedValueUInt64;
+        case kScriptingTypeR4:
+            return kManagedValueFloat;
+        case kScriptingTypeR8:
+            return kManagedValueDouble;
+        case kScriptingTypeString:
+            return kManagedValueString;
+        default:
+            break;
     }
     if (klass == nullptr)
         return kManagedValueNone;
@@ -327,9 +343,15 @@ ManagedValueType ClassifyManagedValue(int kind, ScriptingClass* klass, const Com
         ScriptingClass* klass;
         ManagedValueType type;
     } kValueTypes[] = {
-        {classes.vector3, kManagedValueVector3}, {classes.vector2, kManagedValueVector2}, {classes.vector4, kManagedValueVector4},
-        {classes.rect, kManagedValueRect}, {classes.quaternion, kManagedValueQuaternion}, {classes.matrix4x4, kManagedValueMatrix4x4},
-        {classes.bounds, kManagedValueBounds}, {classes.color, kManagedValueColor}, {classes.color32, kManagedValueColor32},
+        {classes.vector3, kManagedValueVector3},
+        {classes.vector2, kManagedValueVector2},
+        {classes.vector4, kManagedValueVector4},
+        {classes.rect, kManagedValueRect},
+        {classes.quaternion, kManagedValueQuaternion},
+        {classes.matrix4x4, kManagedValueMatrix4x4},
+        {classes.bounds, kManagedValueBounds},
+        {classes.color, kManagedValueColor},
+        {classes.color32, kManagedValueColor32},
         {classes.layerMask, kManagedValueLayerMask},
     };
     for (const auto& entry : kValueTypes)
@@ -352,8 +374,10 @@ ManagedValueType ClassifyManagedValue(int kind, ScriptingClass* klass, const Com
         ScriptingClass* klass;
         ManagedValueType type;
     } kEngineBackedClasses[] = {
-        {classes.animationCurve, kManagedValueAnimationCurve}, {classes.gradient, kManagedValueGradient},
-        {classes.rectOffset, kManagedValueRectOffset}, {classes.guiStyle, kManagedValueGUIStyle},
+        {classes.animationCurve, kManagedValueAnimationCurve},
+        {classes.gradient, kManagedValueGradient},
+        {classes.rectOffset, kManagedValueRectOffset},
+        {classes.guiStyle, kManagedValueGUIStyle},
     };
     for (const auto& entry : kEngineBackedClasses)
     {

@@ -105,7 +105,10 @@ struct ManagedTransferContext
 class ManagedSerializationCommandCache
 {
 public:
-    enum { kEntryCount = 7 };
+    enum
+    {
+        kEntryCount = 7
+    };
 
     // The list of key for the class of scriptCache, building and installing the whole cache when the
     // class has none yet; null when scriptCache is null or the cache has no list of the key (the

@@ -36,17 +36,42 @@ bool StoreInteger(uint8_t* address, int kind, int64_t value, const char* name)
     {
         case kScriptingTypeBoolean:
         case kScriptingTypeI1:
-        case kScriptingTypeU1: *address = uint8_t(value); return true;
+        case kScriptingTypeU1:
+            *address = uint8_t(value);
+            return true;
         case kScriptingTypeChar:
         case kScriptingTypeI2:
-        case kScriptingTypeU2: { const uint16_t v = uint16_t(value); memcpy(address, &v, 2); return true; }
+        case kScriptingTypeU2:
+        {
+            const uint16_t v = uint16_t(value);
+            memcpy(address, &v, 2);
+            return true;
+        }
         case kScriptingTypeI4:
-        case kScriptingTypeU4: { const uint32_t v = uint32_t(value); memcpy(address, &v, 4); return true; }
+        case kScriptingTypeU4:
+        {
+            const uint32_t v = uint32_t(value);
+            memcpy(address, &v, 4);
+            return true;
+        }
         case kScriptingTypeI8:
-        case kScriptingTypeU8: memcpy(address, &value, 8); return true;
-        case kScriptingTypeR4: { const float v = float(value); memcpy(address, &v, 4); return true; }
-        case kScriptingTypeR8: { const double v = double(value); memcpy(address, &v, 8); return true; }
-        default: return Fail(name, "the field does not hold a number");
+        case kScriptingTypeU8:
+            memcpy(address, &value, 8);
+            return true;
+        case kScriptingTypeR4:
+        {
+            const float v = float(value);
+            memcpy(address, &v, 4);
+            return true;
+        }
+        case kScriptingTypeR8:
+        {
+            const double v = double(value);
+            memcpy(address, &v, 8);
+            return true;
+        }
+        default:
+            return Fail(name, "the field does not hold a number");
     }
 }
 

@@ -32,12 +32,18 @@
 
 namespace
 {
-template<class T> inline constexpr bool kIsStreamReader = std::is_same_v<T, NativeStreamReader> || std::is_same_v<T, SwappedStreamReader>;
-template<class T> inline constexpr bool kIsCheckedReader = std::is_same_v<T, CheckedReader>;
-template<class T> inline constexpr bool kIsReader = kIsStreamReader<T> || kIsCheckedReader<T>;
-template<class T> inline constexpr bool kIsWriter = std::is_same_v<T, NativeStreamWriter>;
-template<class T> inline constexpr bool kIsTypeTree = std::is_same_v<T, TypeTreeBuilder>;
-template<class T> inline constexpr bool kIsRemapper = std::is_same_v<T, PPtrRemapper>;
+template<class T>
+inline constexpr bool kIsStreamReader = std::is_same_v<T, NativeStreamReader> || std::is_same_v<T, SwappedStreamReader>;
+template<class T>
+inline constexpr bool kIsCheckedReader = std::is_same_v<T, CheckedReader>;
+template<class T>
+inline constexpr bool kIsReader = kIsStreamReader<T> || kIsCheckedReader<T>;
+template<class T>
+inline constexpr bool kIsWriter = std::is_same_v<T, NativeStreamWriter>;
+template<class T>
+inline constexpr bool kIsTypeTree = std::is_same_v<T, TypeTreeBuilder>;
+template<class T>
+inline constexpr bool kIsRemapper = std::is_same_v<T, PPtrRemapper>;
 
 // The stored form of each ManagedValueType, in its order. The managed value types have the memory
 // layout of these engine types, so their values are transferred in place; the engine-backed classes
@@ -576,12 +582,18 @@ const ManagedPassHandlers& GetManagedPassHandlers(ManagedTransferPass pass)
 {
     switch (pass)
     {
-        case kManagedNativeRead: return PassHandlers<NativeStreamReader>();
-        case kManagedSwappedRead: return PassHandlers<SwappedStreamReader>();
-        case kManagedWrite: return PassHandlers<NativeStreamWriter>();
-        case kManagedCheckedRead: return PassHandlers<CheckedReader>();
-        case kManagedTypeTree: return PassHandlers<TypeTreeBuilder>();
-        case kManagedRemap: break;
+        case kManagedNativeRead:
+            return PassHandlers<NativeStreamReader>();
+        case kManagedSwappedRead:
+            return PassHandlers<SwappedStreamReader>();
+        case kManagedWrite:
+            return PassHandlers<NativeStreamWriter>();
+        case kManagedCheckedRead:
+            return PassHandlers<CheckedReader>();
+        case kManagedTypeTree:
+            return PassHandlers<TypeTreeBuilder>();
+        case kManagedRemap:
+            break;
     }
     return PassHandlers<PPtrRemapper>();
 }

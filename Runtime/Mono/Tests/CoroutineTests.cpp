@@ -49,13 +49,13 @@ std::string DrainLog()
 
 ScriptingObject* StaticObject(const char* method, int kind)
 {
-    void* arguments[] = { &kind };
+    void* arguments[] = {&kind};
     return InvokeStatic("CoroutineScript", method, 1, arguments, nullptr);
 }
 
 void SetUpdateFlags(bool invokeInUpdate, bool recordUpdates)
 {
-    void* arguments[] = { &invokeInUpdate, &recordUpdates };
+    void* arguments[] = {&invokeInUpdate, &recordUpdates};
     InvokeStatic("CoroutineScript", "SetUpdateFlags", 2, arguments, nullptr);
 }
 
@@ -193,12 +193,12 @@ TEST_F(CoroutineTest, EachYieldKindResumesAtItsPointInTheFrame)
     };
     // Frames advance by 0.1 s; the coroutine starts during frame 0's Update.
     const Row rows[] = {
-        { 0, "0update:A0; 1afterUpdate:A1; 2afterUpdate:A2; " },
-        { 1, "0update:A0; 1afterUpdate:A1; 2afterUpdate:A2; " },
-        { 2, "0update:A0; 3afterUpdate:A1; 6afterUpdate:A2; " },
-        { 3, "0update:A0; 0end:A1; 1end:A2; " },
-        { 4, "0update:A0; 1fixed:A1;A2; " },
-        { 5, "0update:A0; 1afterUpdate:A1; 2afterUpdate:A2; " },
+        {0, "0update:A0; 1afterUpdate:A1; 2afterUpdate:A2; "},
+        {1, "0update:A0; 1afterUpdate:A1; 2afterUpdate:A2; "},
+        {2, "0update:A0; 3afterUpdate:A1; 6afterUpdate:A2; "},
+        {3, "0update:A0; 0end:A1; 1end:A2; "},
+        {4, "0update:A0; 1fixed:A1;A2; "},
+        {5, "0update:A0; 1afterUpdate:A1; 2afterUpdate:A2; "},
     };
     for (const Row& row : rows)
     {
@@ -246,7 +246,7 @@ TEST_F(CoroutineTest, InvokeWithoutDelayFromUpdateRunsAfterEveryUpdateOfTheFrame
     EXPECT_EQ(TakeTrace(), "0update:Update;Update; 0afterUpdate:Ping; 1update:Update;Update; ");
     SetUpdateFlags(false, false);
 
-    for (const char* name : { "StaticPing", "NeedsValue", "NoSuchMethod" })
+    for (const char* name : {"StaticPing", "NeedsValue", "NoSuchMethod"})
     {
         ScriptingInvocation invoke(second->GetInstance(), "Invoke");
         invoke.arguments.AddCString(name);
@@ -268,10 +268,10 @@ TEST_F(CoroutineTest, InvokeRepeatingRefusesATooSmallRepeatRate)
         const char* result;
     };
     const Row rows[] = {
-        { 0.000001f, "Invoke repeat rate has to be larger than 0.00001F)" },
-        { -1.0f, "Invoke repeat rate has to be larger than 0.00001F)" },
-        { 0.0f, "no exception" },
-        { 0.5f, "no exception" },
+        {0.000001f, "Invoke repeat rate has to be larger than 0.00001F)"},
+        {-1.0f, "Invoke repeat rate has to be larger than 0.00001F)"},
+        {0.0f, "no exception"},
+        {0.5f, "no exception"},
     };
     for (const Row& row : rows)
     {
@@ -435,14 +435,14 @@ TEST_F(CoroutineTest, NamedCallsPassTheirArgumentByTheParameterKind)
         const char* error;
     };
     const Row rows[] = {
-        { "TakeFloat", 0, "Float 3;", nullptr },
-        { "TakeFloat", 1, "Float 2.5;", nullptr },
-        { "TakeLong", 3, "Long 7;", nullptr },
-        { "TakeFloat", 2, "", nullptr },
-        { "TakeNothing", 2, "Nothing;", nullptr },
-        { "Announce", 2, "Announce x;", nullptr },
-        { "Announce", -1, "", "Failed to call function Announce of class CoroutineScript\nCalling function Announce with no parameters but the function requires 1." },
-        { "TakeTwo", 0, "", "Failed to call function TakeTwo of class CoroutineScript\nCalling function TakeTwo with 1 parameter but the function requires 2." },
+        {"TakeFloat", 0, "Float 3;", nullptr},
+        {"TakeFloat", 1, "Float 2.5;", nullptr},
+        {"TakeLong", 3, "Long 7;", nullptr},
+        {"TakeFloat", 2, "", nullptr},
+        {"TakeNothing", 2, "Nothing;", nullptr},
+        {"Announce", 2, "Announce x;", nullptr},
+        {"Announce", -1, "", "Failed to call function Announce of class CoroutineScript\nCalling function Announce with no parameters but the function requires 1."},
+        {"TakeTwo", 0, "", "Failed to call function TakeTwo of class CoroutineScript\nCalling function TakeTwo with 1 parameter but the function requires 2."},
     };
     for (const Row& row : rows)
     {

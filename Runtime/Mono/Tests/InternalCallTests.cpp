@@ -56,7 +56,7 @@ int Calls_ReplacedSecond()
 
 void Calls_GetVector(Vec3* value)
 {
-    *value = Vec3 { 1.0f, 2.0f, 3.0f };
+    *value = Vec3{1.0f, 2.0f, 3.0f};
 }
 
 void Calls_ScaleVector(Vec3* value, float factor)
@@ -151,7 +151,7 @@ void RegisterTestInternalCalls()
 TEST(InternalCalls, ResolveByNameWithAndWithoutParameterList)
 {
     int a = 40, b = 2;
-    void* addArgs[] = { &a, &b };
+    void* addArgs[] = {&a, &b};
     ScriptingException* exception = nullptr;
     ScriptingObject* sum = InvokeStatic("Calls", "CallAdd", 2, addArgs, &exception);
     ASSERT_EQ(exception, nullptr);
@@ -159,10 +159,10 @@ TEST(InternalCalls, ResolveByNameWithAndWithoutParameterList)
 
     // Overloads told apart only by their registered parameter lists.
     int number = 7;
-    void* intArgs[] = { &number };
+    void* intArgs[] = {&number};
     ScriptingObject* fromInt = InvokeStatic("Calls", "CallDescribeInt", 1, intArgs, &exception);
     EXPECT_EQ(ScriptingStringToStdString(static_cast<ScriptingString*>(fromInt)), "int 7");
-    void* stringArgs[] = { ScriptingStringNew("seven") };
+    void* stringArgs[] = {ScriptingStringNew("seven")};
     ScriptingObject* fromString = InvokeStatic("Calls", "CallDescribeString", 1, stringArgs, &exception);
     EXPECT_EQ(ScriptingStringToStdString(static_cast<ScriptingString*>(fromString)), "string seven");
 
@@ -193,15 +193,15 @@ TEST(InternalCalls, StructsCrossByReferenceBothWays)
 {
     // Managed code gets a struct from the engine (out) and has the engine change it (ref).
     float factor = 2.0f;
-    void* args[] = { &factor };
+    void* args[] = {&factor};
     ScriptingException* exception = nullptr;
     ScriptingObject* total = InvokeStatic("Calls", "RoundTrip", 1, args, &exception);
     ASSERT_EQ(exception, nullptr);
     EXPECT_FLOAT_EQ(Unbox<float>(total), 12.0f);
 
     // The engine passes its own struct by reference and sees managed code's changes.
-    Vec3 value { 1.0f, 3.0f, 5.0f };
-    void* refArgs[] = { &value };
+    Vec3 value{1.0f, 3.0f, 5.0f};
+    void* refArgs[] = {&value};
     InvokeStatic("Calls", "ModifyByRef", 1, refArgs, &exception);
     ASSERT_EQ(exception, nullptr);
     EXPECT_FLOAT_EQ(value.x, 2.0f);
@@ -210,7 +210,7 @@ TEST(InternalCalls, StructsCrossByReferenceBothWays)
 
     // A struct result comes back boxed.
     float x = 4.0f;
-    void* makeArgs[] = { &x };
+    void* makeArgs[] = {&x};
     Vec3 made = Unbox<Vec3>(InvokeStatic("Calls", "MakeVector", 1, makeArgs, &exception));
     EXPECT_FLOAT_EQ(made.x, 4.0f);
     EXPECT_FLOAT_EQ(made.y, 5.0f);
@@ -228,23 +228,23 @@ TEST(InternalCalls, RaisedExceptionsReachTheManagedCallerAfterDestructorsRun)
         size_t expectedLength;
     };
     const Case cases[] = {
-        { kRaiseZolva, 10, "ZolvaEngine", "ZolvaException", 10 },
-        { kRaiseZolva, 5119, "ZolvaEngine", "ZolvaException", 5119 },
-        { kRaiseZolva, 5120, "ZolvaEngine", "ZolvaException", 5119 },
-        { kRaiseZolva, 9000, "ZolvaEngine", "ZolvaException", 5119 },
-        { kRaiseByName, 12, "System", "InvalidOperationException", 12 },
-        { kRaiseNullReference, 3, "System", "NullReferenceException", 3 },
-        { kRaiseArgument, 4, "System", "ArgumentException", 4 },
-        { kRaiseSecurity, 5, "System.Security", "SecurityException", 5 },
-        { kRaiseNullForWrapper, 5, "System", "NullReferenceException", 0 },
-        { kRaiseNullPointer, 5, "System", "NullReferenceException", 6 },
+        {kRaiseZolva, 10, "ZolvaEngine", "ZolvaException", 10},
+        {kRaiseZolva, 5119, "ZolvaEngine", "ZolvaException", 5119},
+        {kRaiseZolva, 5120, "ZolvaEngine", "ZolvaException", 5119},
+        {kRaiseZolva, 9000, "ZolvaEngine", "ZolvaException", 5119},
+        {kRaiseByName, 12, "System", "InvalidOperationException", 12},
+        {kRaiseNullReference, 3, "System", "NullReferenceException", 3},
+        {kRaiseArgument, 4, "System", "ArgumentException", 4},
+        {kRaiseSecurity, 5, "System.Security", "SecurityException", 5},
+        {kRaiseNullForWrapper, 5, "System", "NullReferenceException", 0},
+        {kRaiseNullPointer, 5, "System", "NullReferenceException", 6},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " length " << c.length);
         const int guardsBefore = g_GuardsDestroyed;
         int kind = c.kind, length = c.length;
-        void* args[] = { &kind, &length };
+        void* args[] = {&kind, &length};
         ScriptingException* exception = nullptr;
         EXPECT_EQ(InvokeStatic("Calls", "CallRaise", 2, args, &exception), nullptr);
         ASSERT_NE(exception, nullptr);
@@ -271,16 +271,16 @@ TEST(InternalCalls, NativeExceptionsBecomeManagedOnesAtTheShim)
         const char* message;
     };
     const Case cases[] = {
-        { kThrowBadAlloc, "System", "OutOfMemoryException", "std::bad_alloc" },
-        { kThrowRuntimeError, "ZolvaEngine", "ZolvaException", "native failure xxx" },
-        { kThrowInteger, "ZolvaEngine", "ZolvaException", "An internal call failed with a native exception of unknown type" },
+        {kThrowBadAlloc, "System", "OutOfMemoryException", "std::bad_alloc"},
+        {kThrowRuntimeError, "ZolvaEngine", "ZolvaException", "native failure xxx"},
+        {kThrowInteger, "ZolvaEngine", "ZolvaException", "An internal call failed with a native exception of unknown type"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind);
         const int guardsBefore = g_GuardsDestroyed;
         int kind = c.kind, length = 3;
-        void* args[] = { &kind, &length };
+        void* args[] = {&kind, &length};
         ScriptingException* exception = nullptr;
         EXPECT_EQ(InvokeStatic("Calls", "CallRaise", 2, args, &exception), nullptr);
         ASSERT_NE(exception, nullptr);
@@ -295,14 +295,14 @@ TEST(InternalCalls, NativeExceptionsBecomeManagedOnesAtTheShim)
 TEST(InternalCalls, ManagedCodeCatchesRaisedExceptionAndCarriesOn)
 {
     int kind = kRaiseArgument;
-    void* args[] = { &kind };
+    void* args[] = {&kind};
     ScriptingException* exception = nullptr;
     ScriptingObject* text = InvokeStatic("Calls", "CatchRaise", 1, args, &exception);
     ASSERT_EQ(exception, nullptr);
     EXPECT_EQ(ScriptingStringToStdString(static_cast<ScriptingString*>(text)), "ArgumentException:xxx");
 
     int none = kRaiseNone, length = 0;
-    void* noneArgs[] = { &none, &length };
+    void* noneArgs[] = {&none, &length};
     EXPECT_EQ(Unbox<int>(InvokeStatic("Calls", "CallRaise", 2, noneArgs, &exception)), 42);
     EXPECT_EQ(exception, nullptr);
 }
@@ -311,7 +311,7 @@ TEST(InternalCalls, MessageCutAtTheLimitKeepsWholeCharacters)
 {
     // 3000 two-byte characters: the cut at 5119 bytes would split the 2560th.
     int kind = kRaiseUTF8, length = 3000;
-    void* args[] = { &kind, &length };
+    void* args[] = {&kind, &length};
     ScriptingException* exception = nullptr;
     InvokeStatic("Calls", "CallRaise", 2, args, &exception);
     ASSERT_NE(exception, nullptr);

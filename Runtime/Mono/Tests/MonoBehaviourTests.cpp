@@ -72,7 +72,7 @@ protected:
 
     static void SetThrowInAwake(bool value)
     {
-        void* arguments[] = { &value };
+        void* arguments[] = {&value};
         InvokeStatic("LifeCycleScript", "SetThrowInAwake", 1, arguments, nullptr);
     }
 
@@ -179,7 +179,7 @@ TEST_F(MonoBehaviourTest, WrappersAreCreatedOnceAndCompareEqualToNullOnceDestroy
     EXPECT_EQ(GetOrCreateScriptingWrapper(behaviour), behaviour->GetInstance()) << "a script component's wrapper is its instance";
 
     auto isNull = [](ScriptingObject* object) {
-        void* arguments[] = { object };
+        void* arguments[] = {object};
         return Unbox<bool>(InvokeStatic("WrapperProbe", "IsNull", 1, arguments, nullptr));
     };
     EXPECT_FALSE(isNull(wrapper));
@@ -197,7 +197,7 @@ class RecordingAnimation : public IAnimation
 public:
     void RegisterAnimationBinding(int classID, int bindingType, IAnimationBinding* binding) override
     {
-        registered.push_back({ classID, bindingType, binding });
+        registered.push_back({classID, bindingType, binding});
     }
 
     struct Entry
@@ -241,7 +241,7 @@ TEST_F(MonoBehaviourTest, AnimationBindsTheEnabledFlagOnlyWhenTheModuleIsThere)
         float value;
         bool enabled;
     };
-    const Row rows[] = { { 0.0005f, false }, { -0.5f, true }, { 0.0f, false }, { 0.002f, true }, { -0.0009f, false } };
+    const Row rows[] = {{0.0005f, false}, {-0.5f, true}, {0.0f, false}, {0.002f, true}, {-0.0009f, false}};
     for (const Row& row : rows)
     {
         binding.SetFloatValue(bound, row.value);

@@ -25,8 +25,8 @@ class LoadTimeTables
 public:
     explicit LoadTimeTables(LoadManager& manager) : m_Manager(manager)
     {
-        manager.GetAssemblyNames() = { "ScriptingTests.dll", "Missing.dll" };
-        manager.GetNamespaceNames() = { "ScriptingTests", "NotLoaded" };
+        manager.GetAssemblyNames() = {"ScriptingTests.dll", "Missing.dll"};
+        manager.GetNamespaceNames() = {"ScriptingTests", "NotLoaded"};
     }
 
     int AddClass(int assembly, int nameSpace, const char* name)
@@ -62,8 +62,8 @@ TEST(RuntimeInitializeOnLoadManager, EngineListRunsFirstAndEachListKeepsItsIndex
     const int first = tables.AddMethod(methods, "First");
     const int second = tables.AddMethod(methods, "Second");
     const int third = tables.AddMethod(methods, "Third");
-    manager->GetZolvaMethodExecutionOrders() = { third, first };
-    manager->GetMethodExecutionOrders() = { second, third };
+    manager->GetZolvaMethodExecutionOrders() = {third, first};
+    manager->GetMethodExecutionOrders() = {second, third};
 
     DrainLoadTimeLog();
     manager->ExecuteMethods();
@@ -88,7 +88,7 @@ TEST(RuntimeInitializeOnLoadManager, MissingClassesAreSkippedSilentlyAndFailures
     const int absent = tables.AddMethod(methods, "NoSuchMethod");
     const int badClass = tables.AddMethod(57, "First");
     const int second = tables.AddMethod(methods, "Second");
-    manager->GetMethodExecutionOrders() = { unloaded, throws, inherited, instance, needsArgument, absent, badClass, 99, -1, second };
+    manager->GetMethodExecutionOrders() = {unloaded, throws, inherited, instance, needsArgument, absent, badClass, 99, -1, second};
 
     DrainLoadTimeLog();
     LogRecorder recorder;
@@ -118,8 +118,8 @@ TEST(RuntimeInitializeOnLoadManager, StreamLayoutRoundTripsInEveryReadPass)
 {
     ObjectScope scope;
     LoadManager* source = scope.Produce<LoadManager>(LoadManager::kClassID);
-    source->GetAssemblyNames() = { "Game.dll" };
-    source->GetNamespaceNames() = { "", "Ns" };
+    source->GetAssemblyNames() = {"Game.dll"};
+    source->GetNamespaceNames() = {"", "Ns"};
     LoadManager::ClassInfo info;
     info.m_AssemblyNameIndex = 0;
     info.m_NamespaceIndex = 1;
@@ -127,14 +127,14 @@ TEST(RuntimeInitializeOnLoadManager, StreamLayoutRoundTripsInEveryReadPass)
     info.m_NumOfMethods = 2;
     info.m_MethodIndex = 3;
     info.m_IsZolvaClass = true;
-    source->GetClassInfos() = { info };
+    source->GetClassInfos() = {info};
     LoadManager::ClassMethodInfo method;
     method.m_ClassIndex = 0;
     method.m_MethodName = "Run";
     method.m_OrderNumber = -4;
-    source->GetClassMethodInfos() = { method, method };
-    source->GetZolvaMethodExecutionOrders() = { 1 };
-    source->GetMethodExecutionOrders() = { 0, 1 };
+    source->GetClassMethodInfos() = {method, method};
+    source->GetZolvaMethodExecutionOrders() = {1};
+    source->GetMethodExecutionOrders() = {0, 1};
 
     auto expectedBytes = [](bool bigEndian) {
         FixtureBytes expected(bigEndian);
@@ -181,10 +181,10 @@ TEST(RuntimeInitializeOnLoadManager, StreamLayoutRoundTripsInEveryReadPass)
         ASSERT_EQ(copy.GetClassMethodInfos().size(), 2u) << pass;
         EXPECT_EQ(copy.GetClassMethodInfos()[1].m_MethodName, "Run") << pass;
         EXPECT_EQ(copy.GetClassMethodInfos()[1].m_OrderNumber, -4) << pass;
-        EXPECT_EQ(copy.GetZolvaMethodExecutionOrders(), std::vector<int32_t>{ 1 }) << pass;
-        EXPECT_EQ(copy.GetMethodExecutionOrders(), (std::vector<int32_t>{ 0, 1 })) << pass;
+        EXPECT_EQ(copy.GetZolvaMethodExecutionOrders(), std::vector<int32_t>{1}) << pass;
+        EXPECT_EQ(copy.GetMethodExecutionOrders(), (std::vector<int32_t>{0, 1})) << pass;
     };
-    for (bool swapped : { false, true })
+    for (bool swapped : {false, true})
     {
         LoadManager* copy = scope.Produce<LoadManager>(LoadManager::kClassID);
         const std::vector<uint8_t> input = expectedBytes(swapped);
@@ -202,12 +202,12 @@ TEST(RuntimeInitializeOnLoadManager, StreamLayoutRoundTripsInEveryReadPass)
         const char* type;
     };
     const Row rows[] = {
-        { "m_AssemblyNames", "vector" },
-        { "m_ClassInfos.Array.data", "ClassInfo" },
-        { "m_ClassInfos.Array.data.m_IsZolvaClass", "bool" },
-        { "m_ClassMethodInfos.Array.data.m_MethodName", "string" },
-        { "m_ClassMethodInfos.Array.data.m_OrderNumber", "int" },
-        { "m_MethodExecutionOrders.Array.data", "int" },
+        {"m_AssemblyNames", "vector"},
+        {"m_ClassInfos.Array.data", "ClassInfo"},
+        {"m_ClassInfos.Array.data.m_IsZolvaClass", "bool"},
+        {"m_ClassMethodInfos.Array.data.m_MethodName", "string"},
+        {"m_ClassMethodInfos.Array.data.m_OrderNumber", "int"},
+        {"m_MethodExecutionOrders.Array.data", "int"},
     };
     for (const Row& row : rows)
     {

@@ -45,12 +45,12 @@ TEST(MonoScriptCache, ScriptTypeFollowsTheClass)
         int expected;
     };
     const Row rows[] = {
-        { "PlainScript", kScriptTypeMonoBehaviour },
-        { "AssetScript", kScriptTypeScriptableObject },
-        { "AbstractScript", kScriptTypeClassIsAbstract },
-        { "GenericScript`1", kScriptTypeClassIsGeneric },
-        { "NotAScript", kScriptTypeClassNotDerived },
-        { "NoSuchScript", kScriptTypeClassMissing },
+        {"PlainScript", kScriptTypeMonoBehaviour},
+        {"AssetScript", kScriptTypeScriptableObject},
+        {"AbstractScript", kScriptTypeClassIsAbstract},
+        {"GenericScript`1", kScriptTypeClassIsGeneric},
+        {"NotAScript", kScriptTypeClassNotDerived},
+        {"NoSuchScript", kScriptTypeClassMissing},
     };
     for (const Row& row : rows)
     {
@@ -101,14 +101,14 @@ TEST(MonoScriptCache, WrongSignaturesAreLoggedOnceWithTheirExactTextsAndNeverCal
     };
     // Engine messages follow the message table's order.
     const Row rows[] = {
-        { "Script error (BadMessagesScript): Update() can not be a coroutine.", bad },
-        { "Script error (BadMessagesScript): LateUpdate() can not take parameters.", bad },
-        { "Script error (BadMessagesScript): OnAudioFilterRead.\nThe function must have exactly 2 parameters.\nThe function will be ignored.", bad },
-        { "Script error: OnApplicationPause\nThe message must have 0 or 1 parameters.\nThe message will be ignored.", bad },
-        { "Script error: OnApplicationQuit\nThe message may not have any parameters.\nThe message will be ignored.", bad },
-        { "Script error: OnParticleCollision\nThis message parameter has to be of type: GameObject\nThe message will be ignored.", bad },
-        { "Script error(WrongTypesScript): OnAudioFilterRead.\nThe function parameters have to be of type: Single[] and Int32.\nThe function will be ignored.", wrong },
-        { "Script error: OnApplicationPause\nThis message parameter has to be of type: \nThe message will be ignored.", wrong },
+        {"Script error (BadMessagesScript): Update() can not be a coroutine.", bad},
+        {"Script error (BadMessagesScript): LateUpdate() can not take parameters.", bad},
+        {"Script error (BadMessagesScript): OnAudioFilterRead.\nThe function must have exactly 2 parameters.\nThe function will be ignored.", bad},
+        {"Script error: OnApplicationPause\nThe message must have 0 or 1 parameters.\nThe message will be ignored.", bad},
+        {"Script error: OnApplicationQuit\nThe message may not have any parameters.\nThe message will be ignored.", bad},
+        {"Script error: OnParticleCollision\nThis message parameter has to be of type: GameObject\nThe message will be ignored.", bad},
+        {"Script error(WrongTypesScript): OnAudioFilterRead.\nThe function parameters have to be of type: Single[] and Int32.\nThe function will be ignored.", wrong},
+        {"Script error: OnApplicationPause\nThis message parameter has to be of type: \nThe message will be ignored.", wrong},
     };
     ASSERT_EQ(recorder.entries.size(), std::size(rows));
     for (size_t i = 0; i < std::size(rows); ++i)
@@ -121,8 +121,8 @@ TEST(MonoScriptCache, WrongSignaturesAreLoggedOnceWithTheirExactTextsAndNeverCal
     }
 
     MonoScriptCache* badCache = bad->GetScriptCache();
-    for (int index : { int(kScriptMessageUpdate), int(kScriptMessageLateUpdate), int(kScriptMessageAudioFilterRead),
-                       EngineMessageIndex("OnParticleCollision"), EngineMessageIndex("OnApplicationPause"), EngineMessageIndex("OnApplicationQuit") })
+    for (int index : {int(kScriptMessageUpdate), int(kScriptMessageLateUpdate), int(kScriptMessageAudioFilterRead),
+                      EngineMessageIndex("OnParticleCollision"), EngineMessageIndex("OnApplicationPause"), EngineMessageIndex("OnApplicationQuit")})
         EXPECT_EQ(badCache->GetMethod(index), nullptr) << index;
     EXPECT_EQ(wrong->GetScriptCache()->GetMethod(kScriptMessageAudioFilterRead), nullptr);
 
@@ -136,7 +136,7 @@ TEST(MonoScriptCache, ScriptsOfOneClassShareOneCacheUntilTheLastIsDestroyed)
 {
     MonoScript* first = ProduceTestObject<MonoScript>(MonoScript::kClassID);
     MonoScript* second = ProduceTestObject<MonoScript>(MonoScript::kClassID);
-    for (MonoScript* script : { first, second })
+    for (MonoScript* script : {first, second})
     {
         script->Init("", "PlainScript", "ScriptingTests", "ScriptingTests.dll", false);
         script->AwakeAfterLoad(kDefaultAwakeFromLoad);
@@ -229,9 +229,13 @@ TEST(MonoScript, StreamLayoutRoundTrips)
         uint32_t flags;
     };
     const Row rows[] = {
-        { "m_ExecutionOrder", "int", 0x10 },   { "m_PropertiesHash", "Hash128", 0x10 }, { "m_ClassName", "string", 0x10 },
-        { "m_Namespace", "string", 0x10 },     { "m_AssemblyName", "string", 0x10 },    { "m_IsEditorScript", "bool", 0x1 },
-        { "m_PropertiesHash.bytes[15]", "UInt8", 0x10 },
+        {"m_ExecutionOrder", "int", 0x10},
+        {"m_PropertiesHash", "Hash128", 0x10},
+        {"m_ClassName", "string", 0x10},
+        {"m_Namespace", "string", 0x10},
+        {"m_AssemblyName", "string", 0x10},
+        {"m_IsEditorScript", "bool", 0x1},
+        {"m_PropertiesHash.bytes[15]", "UInt8", 0x10},
     };
     for (const Row& row : rows)
     {
@@ -276,9 +280,9 @@ TEST(MonoScript, FirstLayoutAssemblyIdentifiersAreUpgraded)
         const char* nameSpace;
     };
     const Row rows[] = {
-        { "Zolva Engine Special", "ZolvaEngine.dll", "ZolvaEngine" },
-        { "Zolva Editor Special", "ZolvaEditor.dll", "ZolvaEditor" },
-        { "CSharp", "Assembly - CSharp.dll", "Kept" },
+        {"Zolva Engine Special", "ZolvaEngine.dll", "ZolvaEngine"},
+        {"Zolva Editor Special", "ZolvaEditor.dll", "ZolvaEditor"},
+        {"CSharp", "Assembly - CSharp.dll", "Kept"},
     };
     for (const Row& row : rows)
     {
@@ -326,7 +330,7 @@ TEST(TextAsset, BytesWithZerosRoundTripPaddedToFourBytes)
     EXPECT_EQ(bytes, expected.bytes);
 
     TextAsset* copy = scope.Produce<TextAsset>(TextAsset::kClassID);
-    for (bool swapped : { false, true })
+    for (bool swapped : {false, true})
     {
         std::vector<uint8_t> input = bytes;
         if (swapped)

@@ -123,10 +123,10 @@ TEST_F(ScriptSceneTest, SearchesVisitChildrenDepthFirstAndParentsUpToTheRoot)
     request.typedResult = true;
     ScriptingObject* active = GetComponentsImplementation(request);
     EXPECT_EQ(ScriptingObjectGetClass(active), ScriptingArrayClassOf(Class("IQueryMarker"), 1));
-    EXPECT_EQ(Elements(active), std::vector<ScriptingObject*>{ bMarked->GetInstance() }) << "the inactive branch is skipped, its sibling is not";
+    EXPECT_EQ(Elements(active), std::vector<ScriptingObject*>{bMarked->GetInstance()}) << "the inactive branch is skipped, its sibling is not";
 
     request.includeInactive = true;
-    EXPECT_EQ(Elements(GetComponentsImplementation(request)), (std::vector<ScriptingObject*>{ deepMarked->GetInstance(), bMarked->GetInstance() }));
+    EXPECT_EQ(Elements(GetComponentsImplementation(request)), (std::vector<ScriptingObject*>{deepMarked->GetInstance(), bMarked->GetInstance()}));
     request.firstOnly = true;
     EXPECT_EQ(GetComponentsImplementation(request), deepMarked->GetInstance()) << "a grandchild of the first child comes first";
 
@@ -138,7 +138,7 @@ TEST_F(ScriptSceneTest, SearchesVisitChildrenDepthFirstAndParentsUpToTheRoot)
     parents.direction = 1;
     ScriptingObject* upward = GetComponentsImplementation(parents);
     EXPECT_EQ(ScriptingObjectGetClass(upward), ScriptingArrayClassOf(EngineClass("Component"), 1)) << "untyped results are components";
-    EXPECT_EQ(Elements(upward), (std::vector<ScriptingObject*>{ deepMarked->GetInstance(), rootScript->GetInstance() }));
+    EXPECT_EQ(Elements(upward), (std::vector<ScriptingObject*>{deepMarked->GetInstance(), rootScript->GetInstance()}));
 
     ComponentSearchRequest none;
     none.gameObject = b;
@@ -162,9 +162,9 @@ TEST_F(ScriptSceneTest, FillingAListFollowsTheCountVersionAndNullTailRules)
         expected.push_back(AddScript(*holder, "MarkedScript")->GetInstance());
 
     ScriptingClass* listClass = nullptr;
-    for (int capacity : { 8, 2 })
+    for (int capacity : {8, 2})
     {
-        void* arguments[] = { &capacity };
+        void* arguments[] = {&capacity};
         ScriptingObject* list = InvokeStatic("Queries", "MakeList", 1, arguments, nullptr);
         listClass = ScriptingObjectGetClass(list);
         auto field = [&](const char* name) -> char* { return reinterpret_cast<char*>(list) + ScriptingFieldGetOffset(ScriptingClassGetField(listClass, name)); };
@@ -217,10 +217,10 @@ TEST_F(ScriptSceneTest, FindObjectsOfTypeReturnsActiveSceneInstancesAndScriptabl
 
     ScriptingArray* scripts = FindObjectsOfType(TypeOf(EngineClass("MonoBehaviour")));
     ASSERT_LT(second->GetInstanceID(), firstScript->GetInstanceID()) << "run-time IDs count downwards";
-    EXPECT_EQ(Elements(scripts), (std::vector<ScriptingObject*>{ second->GetInstance(), firstScript->GetInstance() }));
+    EXPECT_EQ(Elements(scripts), (std::vector<ScriptingObject*>{second->GetInstance(), firstScript->GetInstance()}));
     EXPECT_EQ(ScriptingObjectGetClass(scripts), ScriptingArrayClassOf(EngineClass("MonoBehaviour"), 1));
-    EXPECT_EQ(Elements(FindObjectsOfType(TypeOf(Class("MarkedScript")))), std::vector<ScriptingObject*>{ firstScript->GetInstance() });
-    EXPECT_EQ(Elements(FindObjectsOfType(TypeOf(EngineClass("ScriptableObject")))), std::vector<ScriptingObject*>{ asset });
+    EXPECT_EQ(Elements(FindObjectsOfType(TypeOf(Class("MarkedScript")))), std::vector<ScriptingObject*>{firstScript->GetInstance()});
+    EXPECT_EQ(Elements(FindObjectsOfType(TypeOf(EngineClass("ScriptableObject")))), std::vector<ScriptingObject*>{asset});
     fromFile->SetIsPersistentFlag(false);
 
     LogRecorder recorder;
@@ -288,7 +288,7 @@ TEST_F(ScriptSceneTest, DestroyWithoutDelayStopsTheBehavioursOfTheObjectAndItsDi
     GameObject* root = MakeGameObject("root");
     GameObject* child = MakeGameObject("child", root);
     GameObject* grandchild = MakeGameObject("grandchild", child);
-    MonoBehaviour* scripts[] = { AddScript(*root, "MarkedScript"), AddScript(*child, "MarkedScript"), AddScript(*grandchild, "MarkedScript") };
+    MonoBehaviour* scripts[] = {AddScript(*root, "MarkedScript"), AddScript(*child, "MarkedScript"), AddScript(*grandchild, "MarkedScript")};
 
     DestroyObjectFromScript(root->GetInstanceID(), 2.0f);
     for (MonoBehaviour* script : scripts)
@@ -345,7 +345,7 @@ TEST_F(ScriptSceneTest, AddingScriptComponentsHonoursTheirRequirementAttributes)
     EXPECT_EQ(ScriptingArrayLength(GetRequiredComponentsOfScriptClass(Class("UnmarkedScript"))), 0);
     EXPECT_EQ(GetParentTypeDisallowingMultipleInclusion(Class("UnmarkedScript")), nullptr);
     EXPECT_EQ(GetParentTypeDisallowingMultipleInclusion(Class("SingleScript")), Class("SingleScript"));
-    for (const char* name : { "NeedsMarkedScript", "SingleScript" })
+    for (const char* name : {"NeedsMarkedScript", "SingleScript"})
         m_Scripts.push_back(Manager().FindScriptByClass(Class(name)));
 }
 
@@ -357,7 +357,7 @@ TEST_F(ScriptSceneTest, UnloadingUnusedAssetsKeepsWhatScriptsReachAndWarnsScript
     ScriptingObject* dropped = CreateScriptableObjectFromName("RecordingAsset");
     const InstanceID reachedID = ScriptingObjectGetInstanceID(reached);
     const InstanceID droppedID = ScriptingObjectGetInstanceID(dropped);
-    void* arguments[] = { reached };
+    void* arguments[] = {reached};
     InvokeStatic("Queries", "Keep", 1, arguments, nullptr);
     DrainAssetLog();
 
@@ -366,7 +366,7 @@ TEST_F(ScriptSceneTest, UnloadingUnusedAssetsKeepsWhatScriptsReachAndWarnsScript
     EXPECT_EQ(FindLiveObject(droppedID), nullptr);
     EXPECT_EQ(DrainAssetLog().rfind("OnDisable;", 0), 0u) << "the script object hears of the unload before it goes";
 
-    void* none[] = { nullptr };
+    void* none[] = {nullptr};
     InvokeStatic("Queries", "Keep", 1, none, nullptr);
     DestroyObjectImmediately(FindLiveObject(reachedID), false);
     DrainAssetLog();
@@ -383,7 +383,7 @@ TEST_F(ScriptSceneTest, UnloadingFollowsAnAttachedScriptComponentToItsScriptAndI
     ScriptingObject* dropped = CreateScriptableObjectFromName("RecordingAsset");
     const InstanceID heldID = ScriptingObjectGetInstanceID(held);
     const InstanceID droppedID = ScriptingObjectGetInstanceID(dropped);
-    void* arguments[] = { behaviour->GetInstance(), held };
+    void* arguments[] = {behaviour->GetInstance(), held};
     InvokeStatic("HoldingScript", "Hold", 2, arguments, nullptr);
 
     UnloadUnusedObjects(true);
@@ -392,7 +392,7 @@ TEST_F(ScriptSceneTest, UnloadingFollowsAnAttachedScriptComponentToItsScriptAndI
     EXPECT_NE(FindLiveObject(assetScript->GetInstanceID()), nullptr) << "the held object's script asset";
     EXPECT_EQ(FindLiveObject(droppedID), nullptr);
 
-    void* none[] = { behaviour->GetInstance(), nullptr };
+    void* none[] = {behaviour->GetInstance(), nullptr};
     InvokeStatic("HoldingScript", "Hold", 2, none, nullptr);
     DestroyObjectImmediately(FindLiveObject(heldID), false);
     DrainAssetLog();

@@ -55,40 +55,40 @@ TEST(ScriptingManager, LogsEachMissingRequiredEntryOnceAndOptionalOnesNever)
         size_t expected;
     };
     const Row rows[] = {
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.CacheIndex", 1 },
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.CacheIndex", 1},
         // Found, or optional.
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.SocialPlatforms.GameCenter.GcScoreData", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.SocialPlatforms.GameCenter.GameCenterPlatform", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.MonoBehaviour", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.Camera", 0 },
-        { "Unable to find type [mscorlib.dll]System.Collections.IEnumerator", 0 },
-        { "Unable to find method ExtractStackTrace in [ZolvaEngine.dll]ZolvaEngine.StackTraceUtility", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.RaycastHit", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.Rendering.SphericalHarmonicsL2", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.Color32", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.Particle", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.AnimationEvent", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.Animator", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.AnimatorStateInfo", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.AnimatorTransitionInfo", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.AnimatorClipInfo", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.SkeletonBone", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.HumanBone", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.StateMachineBehaviour", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.Resolution", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.ResourceRequest", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.RenderTexture", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.BoneWeight", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.GradientColorKey", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.GradientAlphaKey", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.CharacterInfo", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.TextGenerator", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.UIVertex", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.UICharInfo", 0 },
-        { "Unable to find type [ZolvaEngine.dll]ZolvaEngine.UILineInfo", 0 },
-        { "Unable to find method InvokeTextureRebuilt_Internal in [ZolvaEngine.dll]ZolvaEngine.Font", 0 },
-        { "Mono Class SerializePrivateVariables couldn't be found! This might lead to random crashes later on!", 0 },
-        { "Mono Class FormerlySerializedAsAttribute couldn't be found! This might lead to random crashes later on!", 0 },
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.SocialPlatforms.GameCenter.GcScoreData", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.SocialPlatforms.GameCenter.GameCenterPlatform", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.MonoBehaviour", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.Camera", 0},
+        {"Unable to find type [mscorlib.dll]System.Collections.IEnumerator", 0},
+        {"Unable to find method ExtractStackTrace in [ZolvaEngine.dll]ZolvaEngine.StackTraceUtility", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.RaycastHit", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.Rendering.SphericalHarmonicsL2", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.Color32", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.Particle", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.AnimationEvent", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.Animator", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.AnimatorStateInfo", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.AnimatorTransitionInfo", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.AnimatorClipInfo", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.SkeletonBone", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.HumanBone", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.StateMachineBehaviour", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.Resolution", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.ResourceRequest", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.RenderTexture", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.BoneWeight", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.GradientColorKey", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.GradientAlphaKey", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.CharacterInfo", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.TextGenerator", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.UIVertex", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.UICharInfo", 0},
+        {"Unable to find type [ZolvaEngine.dll]ZolvaEngine.UILineInfo", 0},
+        {"Unable to find method InvokeTextureRebuilt_Internal in [ZolvaEngine.dll]ZolvaEngine.Font", 0},
+        {"Mono Class SerializePrivateVariables couldn't be found! This might lead to random crashes later on!", 0},
+        {"Mono Class FormerlySerializedAsAttribute couldn't be found! This might lead to random crashes later on!", 0},
     };
     for (const Row& row : rows)
         EXPECT_EQ(CountStartupEntries(row.text), row.expected) << row.text;
@@ -128,16 +128,16 @@ TEST(ScriptingManager, ClassTableFallsBackToTheNearestBaseWithAManagedClass)
         ScriptingClass* expected;
     };
     const Row rows[] = {
-        { kObjectClassID, object },
-        { kComponentClassID, component },
-        { kTransformClassID, EngineClass("Transform") },
+        {kObjectClassID, object},
+        {kComponentClassID, component},
+        {kTransformClassID, EngineClass("Transform")},
         // The test component has no wrapper of its own: Component's.
-        { kTestPartComponentClassID, component },
-        { kGameObjectClassID, EngineClass("GameObject") },
+        {kTestPartComponentClassID, component},
+        {kGameObjectClassID, EngineClass("GameObject")},
         // The managed NamedObject does not derive from ZolvaEngine.Object.
-        { kNamedObjectClassID, object },
+        {kNamedObjectClassID, object},
         // Found only in ZolvaEngine.Audio.
-        { kTestNamedAssetClassID, audioAsset },
+        {kTestNamedAssetClassID, audioAsset},
     };
     for (const Row& row : rows)
         EXPECT_EQ(manager.GetClassForClassID(row.classID), row.expected) << "class " << row.classID;
@@ -296,7 +296,7 @@ TEST(ScriptingManager, SerializedFormRoundTripsScriptsAndAssemblyNames)
     FixtureBytes expected;
     expected.Put<int32_t>(2).Put<int32_t>(12).Put<int64_t>(0).Put<int32_t>(40).Put<int64_t>(0);
     expected.Put<int32_t>(4);
-    for (const char* name : { "ZolvaEngine.dll", "", "ScriptingTests.dll", "Missing.dll" })
+    for (const char* name : {"ZolvaEngine.dll", "", "ScriptingTests.dll", "Missing.dll"})
     {
         expected.Put<int32_t>(int32_t(strlen(name)));
         expected.bytes.insert(expected.bytes.end(), name, name + strlen(name));

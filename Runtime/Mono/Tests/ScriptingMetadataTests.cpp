@@ -40,12 +40,12 @@ TEST(ScriptingMetadata, ClassPredicates)
         bool valueType, isEnum, isAbstract, isInterface, isGeneric;
     };
     const Case cases[] = {
-        { "Derived", false, false, false, false, false },
-        { "Vec3", true, false, false, false, false },
-        { "SmallEnum", true, true, false, false, false },
-        { "AbstractThing", false, false, true, false, false },
-        { "ISpeaker", false, false, true, true, false },
-        { "Open`1", false, false, false, false, true },
+        {"Derived", false, false, false, false, false},
+        {"Vec3", true, false, false, false, false},
+        {"SmallEnum", true, true, false, false, false},
+        {"AbstractThing", false, false, true, false, false},
+        {"ISpeaker", false, false, true, true, false},
+        {"Open`1", false, false, false, false, true},
     };
     for (const Case& c : cases)
     {
@@ -72,14 +72,14 @@ TEST(ScriptingMetadata, SubclassRelation)
         bool expected;
     };
     const Case cases[] = {
-        { Class("Derived"), Class("Derived"), true },
-        { Class("Derived"), Class("Base"), true },
-        { Class("Base"), Class("Derived"), false },
-        { Class("Derived"), Class("ISpeaker"), true },
-        { Class("ISpeaker"), CoreClass("System", "Object"), true },
-        { Class("Vec3"), CoreClass("System", "Object"), true },
-        { Class("TestWrapper"), ScriptingClassFromName(EngineImage(), "ZolvaEngine", "Object"), true },
-        { Class("Marked"), Class("Base"), false },
+        {Class("Derived"), Class("Derived"), true},
+        {Class("Derived"), Class("Base"), true},
+        {Class("Base"), Class("Derived"), false},
+        {Class("Derived"), Class("ISpeaker"), true},
+        {Class("ISpeaker"), CoreClass("System", "Object"), true},
+        {Class("Vec3"), CoreClass("System", "Object"), true},
+        {Class("TestWrapper"), ScriptingClassFromName(EngineImage(), "ZolvaEngine", "Object"), true},
+        {Class("Marked"), Class("Base"), false},
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
         EXPECT_EQ(ScriptingClassIsSubclassOf(cases[i].klass, cases[i].other), cases[i].expected) << "row " << i;
@@ -93,13 +93,27 @@ TEST(ScriptingMetadata, ElementSizes)
         int size;
     };
     const Case cases[] = {
-        { CoreClass("System", "Boolean"), 1 }, { CoreClass("System", "Byte"), 1 }, { CoreClass("System", "SByte"), 1 },
-        { CoreClass("System", "Char"), 2 }, { CoreClass("System", "Int16"), 2 }, { CoreClass("System", "UInt16"), 2 },
-        { CoreClass("System", "Int32"), 4 }, { CoreClass("System", "UInt32"), 4 }, { CoreClass("System", "Single"), 4 },
-        { CoreClass("System", "Int64"), 8 }, { CoreClass("System", "UInt64"), 8 }, { CoreClass("System", "Double"), 8 },
-        { CoreClass("System", "String"), 8 }, { CoreClass("System", "Object"), 8 }, { CoreClass("System", "IntPtr"), 8 },
-        { CoreClass("System", "Void"), 0 }, { Class("Vec3"), 12 }, { Class("SmallEnum"), 2 }, { Class("Pair"), 16 },
-        { Class("Derived"), 8 }, { ScriptingArrayClassOf(Class("Vec3"), 1), 8 },
+        {CoreClass("System", "Boolean"), 1},
+        {CoreClass("System", "Byte"), 1},
+        {CoreClass("System", "SByte"), 1},
+        {CoreClass("System", "Char"), 2},
+        {CoreClass("System", "Int16"), 2},
+        {CoreClass("System", "UInt16"), 2},
+        {CoreClass("System", "Int32"), 4},
+        {CoreClass("System", "UInt32"), 4},
+        {CoreClass("System", "Single"), 4},
+        {CoreClass("System", "Int64"), 8},
+        {CoreClass("System", "UInt64"), 8},
+        {CoreClass("System", "Double"), 8},
+        {CoreClass("System", "String"), 8},
+        {CoreClass("System", "Object"), 8},
+        {CoreClass("System", "IntPtr"), 8},
+        {CoreClass("System", "Void"), 0},
+        {Class("Vec3"), 12},
+        {Class("SmallEnum"), 2},
+        {Class("Pair"), 16},
+        {Class("Derived"), 8},
+        {ScriptingArrayClassOf(Class("Vec3"), 1), 8},
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
         EXPECT_EQ(ScriptingClassGetElementSize(cases[i].klass), cases[i].size) << "row " << i;
@@ -151,17 +165,17 @@ TEST(ScriptingMetadata, FindMethodFiltered)
         const char* declaringClass;
     };
     const Case cases[] = {
-        { "Speak", 0, 0, "Derived" },
-        { "OnlyInBase", -1, 0, "Base" },
-        { "OnlyInBase", -1, kScriptingMethodIgnoreBases, nullptr },
-        { "StaticInBase", 0, kScriptingMethodStaticOnly, "Base" },
-        { "StaticInBase", 0, kScriptingMethodInstanceOnly, nullptr },
-        { "Instance", 1, kScriptingMethodStaticOnly, "Derived" },
-        { "Instance", 1, kScriptingMethodInstanceOnly, "Derived" },
-        { "Speak", -1, kScriptingMethodNoParameters, "Derived" },
-        { "Pick", 1, kScriptingMethodNoParameters, nullptr },
-        { "Pick", 2, 0, nullptr },
-        { "speak", 0, 0, nullptr },
+        {"Speak", 0, 0, "Derived"},
+        {"OnlyInBase", -1, 0, "Base"},
+        {"OnlyInBase", -1, kScriptingMethodIgnoreBases, nullptr},
+        {"StaticInBase", 0, kScriptingMethodStaticOnly, "Base"},
+        {"StaticInBase", 0, kScriptingMethodInstanceOnly, nullptr},
+        {"Instance", 1, kScriptingMethodStaticOnly, "Derived"},
+        {"Instance", 1, kScriptingMethodInstanceOnly, "Derived"},
+        {"Speak", -1, kScriptingMethodNoParameters, "Derived"},
+        {"Pick", 1, kScriptingMethodNoParameters, nullptr},
+        {"Pick", 2, 0, nullptr},
+        {"speak", 0, 0, nullptr},
     };
     for (const Case& c : cases)
     {
@@ -212,7 +226,7 @@ TEST(ScriptingMetadata, VirtualMethodResolvesToOverride)
     ASSERT_NE(derived, nullptr);
     ScriptingMethod* baseSpeak = ScriptingClassFindMethod(Class("Base"), "Speak", 0);
     ScriptingMethod* interfaceSpeak = ScriptingClassFindMethod(Class("ISpeaker"), "Speak", 0);
-    for (ScriptingMethod* method : { baseSpeak, interfaceSpeak })
+    for (ScriptingMethod* method : {baseSpeak, interfaceSpeak})
     {
         ScriptingMethod* resolved = ScriptingObjectGetVirtualMethod(derived, method);
         ASSERT_NE(resolved, nullptr);
@@ -234,11 +248,11 @@ TEST(ScriptingMetadata, FieldsInDeclarationOrderWithOffsets)
         bool isStatic;
     };
     const Expected expected[] = {
-        { "name", kScriptingTypeString, true, false },
-        { "numbers", kScriptingTypeGenericInst, true, false },
-        { "position", kScriptingTypeValueType, true, false },
-        { "hidden", kScriptingTypeI4, false, false },
-        { "counter", kScriptingTypeI4, true, true },
+        {"name", kScriptingTypeString, true, false},
+        {"numbers", kScriptingTypeGenericInst, true, false},
+        {"position", kScriptingTypeValueType, true, false},
+        {"hidden", kScriptingTypeI4, false, false},
+        {"counter", kScriptingTypeI4, true, true},
     };
     ASSERT_EQ(fields.size(), sizeof(expected) / sizeof(expected[0]));
     for (size_t i = 0; i < fields.size(); ++i)
@@ -259,7 +273,7 @@ TEST(ScriptingMetadata, FieldsInDeclarationOrderWithOffsets)
     EXPECT_EQ(ScriptingFieldGetOffset(ScriptingClassGetField(Class("Vec3"), "y")), kScriptingObjectHeaderSize + 4);
 
     EXPECT_EQ(FormatUnsupportedEnumMessage(ScriptingClassGetField(Class("Pair"), "kind")),
-        "Unsupported enum type 'ScriptingTests.SmallEnum' used for field 'kind' in class 'Pair'");
+              "Unsupported enum type 'ScriptingTests.SmallEnum' used for field 'kind' in class 'Pair'");
 }
 
 TEST(ScriptingMetadata, GenericListRecognisedWithItemsField)

@@ -28,7 +28,7 @@ TEST(ScriptingObjects, WrapperFieldsAtFixedOffsets)
     EXPECT_EQ(ScriptingObjectGetCachedPtr(wrapper), &native);
 
     // Managed code reads the same field the engine wrote.
-    void* args[] = { wrapper };
+    void* args[] = {wrapper};
     ScriptingException* exception = nullptr;
     EXPECT_EQ(Unbox<int>(InvokeStatic("Calls", "ReadInstanceID", 1, args, &exception)), -1234);
 
@@ -50,7 +50,7 @@ TEST(ScriptingObjects, NewObjectSkipsConstructorUntilAsked)
 
 TEST(ScriptingObjects, StringsRoundTripUTF8)
 {
-    const char* const texts[] = { "", "plain", "h\xc3\xa9llo \xe2\x82\xac", "smile \xf0\x9f\x98\x80!" };
+    const char* const texts[] = {"", "plain", "h\xc3\xa9llo \xe2\x82\xac", "smile \xf0\x9f\x98\x80!"};
     for (const char* text : texts)
     {
         SCOPED_TRACE(text);
@@ -76,18 +76,18 @@ TEST(ScriptingObjects, ArraysLayOutElementsAfterTheHeader)
         EXPECT_EQ(address, reinterpret_cast<char*>(numbers) + 32 + 4 * i);
         *static_cast<int*>(address) = (i + 1) * 10;
     }
-    void* sumArgs[] = { numbers };
+    void* sumArgs[] = {numbers};
     ScriptingException* exception = nullptr;
     EXPECT_EQ(Unbox<int>(InvokeStatic("Calls", "Sum", 1, sumArgs, &exception)), 150);
 
-    ScriptingObject* strings[] = { ScriptingStringNew("a"), ScriptingStringNew("b"), ScriptingStringNew("c") };
+    ScriptingObject* strings[] = {ScriptingStringNew("a"), ScriptingStringNew("b"), ScriptingStringNew("c")};
     ScriptingArray* joined = ScriptingArrayFromObjects(strings, 3, CoreClass("System", "String"));
     ScriptingArraySetRef(joined, 1, ScriptingStringNew("B"));
     EXPECT_EQ(ScriptingStringToStdString(ScriptingArrayGetString(joined, 1)), "B");
-    void* joinArgs[] = { joined };
+    void* joinArgs[] = {joined};
     EXPECT_EQ(ScriptingStringToStdString(static_cast<ScriptingString*>(InvokeStatic("Calls", "Join", 1, joinArgs, &exception))), "a|B|c");
 
-    ScriptingObject* types[] = { ScriptingClassGetSystemType(Class("Vec3")) };
+    ScriptingObject* types[] = {ScriptingClassGetSystemType(Class("Vec3"))};
     ScriptingArray* typeArray = ScriptingArrayFromObjects(types, 1, CoreClass("System", "Type"));
     EXPECT_EQ(ScriptingClassFromSystemType(ScriptingArrayGetSystemType(typeArray, 0)), Class("Vec3"));
 

@@ -26,7 +26,7 @@ TEST(ScriptingThreads, SecondThreadAttachesCallsManagedCodeAndDetaches)
         EXPECT_NE(ScriptingThreadCurrent(), nullptr);
 
         int a = 1, b = 2;
-        void* args[] = { &a, &b };
+        void* args[] = {&a, &b};
         ScriptingException* exception = nullptr;
         EXPECT_EQ(Unbox<int>(InvokeStatic("Calls", "CallAdd", 2, args, &exception)), 3);
 

@@ -50,7 +50,7 @@ LogRecorder* s_ActiveRecorder = nullptr;
 void RecordLogEntry(const char* text, int errorNum, const char* file, int line, int mode, int instanceID, int, void*)
 {
     if (s_ActiveRecorder != nullptr)
-        s_ActiveRecorder->entries.push_back(RecordedLogEntry { text, file, line, mode, instanceID, errorNum });
+        s_ActiveRecorder->entries.push_back(RecordedLogEntry{text, file, line, mode, instanceID, errorNum});
 }
 
 int SilenceConsole(int, const char*, va_list)
@@ -67,7 +67,7 @@ public:
         RegisterTestInternalCalls();
         RegisterTestScriptBindings({&RegisterMono, &RegisterPlayer, &RegisterTextures, &RegisterShaders,
                                     &RegisterMeshes, &RegisterCameras, &RegisterNetworking});
-        const char* argv[] = { "" };
+        const char* argv[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv));
         s_EngineImage = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "ZolvaEngine.dll");
         s_Image = OpenManagedTestImage(ZOLVA_MANAGED_DIR, "ScriptingTests.dll");
@@ -78,7 +78,7 @@ public:
         Thread::InitMainThreadID();
         s_Manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
         ASSERT_NE(s_Manager, nullptr);
-        s_Manager->GetAssemblyNames() = { "ZolvaEngine.dll", "", "ScriptingTests.dll", "Missing.dll" };
+        s_Manager->GetAssemblyNames() = {"ZolvaEngine.dll", "", "ScriptingTests.dll", "Missing.dll"};
         LogRecorder recorder;
         s_Manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
         s_ManagerStartupLog = recorder.entries;

@@ -111,7 +111,8 @@ private:
 class HullClipCallback : public TriangleClipCallback
 {
 public:
-    HullClipCallback(const dynamic_array<Plane>& planes, DetailPointWelder& welder) : TriangleClipCallback(planes), m_Welder(welder) {}
+    HullClipCallback(const dynamic_array<Plane>& planes, DetailPointWelder& welder) : TriangleClipCallback(planes),
+                                                                                      m_Welder(welder) {}
 
     bool hit = false;
 
@@ -131,7 +132,9 @@ class DetailClipCallback : public TriangleClipCallback
 {
 public:
     DetailClipCallback(ClippedDetailMesh& clipped, const dynamic_array<Plane>& planes, DetailPointWelder& welder)
-        : TriangleClipCallback(planes), m_Clipped(clipped), m_Welder(welder)
+        : TriangleClipCallback(planes),
+          m_Clipped(clipped),
+          m_Welder(welder)
     {
     }
 
@@ -163,7 +166,8 @@ private:
 class PickHeightCallback : public QueryDetailBVTreeCallback
 {
 public:
-    explicit PickHeightCallback(const Vector3f& position) : height(position.y), m_Position(position) {}
+    explicit PickHeightCallback(const Vector3f& position) : height(position.y),
+                                                            m_Position(position) {}
 
     void ProcessTriangles(const DetailMesh& mesh, const DetailMeshPoly& poly, const int* triangles, int count) override
     {
@@ -217,7 +221,8 @@ private:
 } // namespace
 
 DetailPointWelder::DetailPointWelder(dynamic_array<Vector3f>& vertices, float weldDistance)
-    : m_WeldDistance(weldDistance), m_Vertices(vertices)
+    : m_WeldDistance(weldDistance),
+      m_Vertices(vertices)
 {
     std::fill(m_Buckets, m_Buckets + kBucketCount, -1);
 }

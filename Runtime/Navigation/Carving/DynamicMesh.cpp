@@ -39,7 +39,8 @@ bool ContainsPoly(const dynamic_array<int>& polys, int data)
 } // namespace
 
 DynamicMesh::DynamicMesh(float weldDistance)
-    : m_WeldDistance(weldDistance), m_Epsilon(weldDistance)
+    : m_WeldDistance(weldDistance),
+      m_Epsilon(weldDistance)
 {
     std::fill(m_Buckets, m_Buckets + kBucketCount, -1);
 }

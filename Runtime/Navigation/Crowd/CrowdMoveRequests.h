@@ -14,7 +14,10 @@ struct QueryFilter;
 class CrowdMoveRequests
 {
 public:
-    enum { kPathStep = 32 };
+    enum
+    {
+        kPathStep = 32
+    };
 
     CrowdMoveRequests() = default;
     ~CrowdMoveRequests();

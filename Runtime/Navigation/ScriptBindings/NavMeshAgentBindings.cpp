@@ -19,7 +19,6 @@ void AppendNavMeshAgentBindings(InternalCallBindingList& bindings)
         {"ZolvaEngine.NavMeshAgent::INTERNAL_CALL_SetDestination", ScriptingInternalCallEntry<&NavMeshAgent_INTERNAL_CALL_SetDestination>()});
 }
 
-
 void RegisterNavMeshAgentScriptingBindings()
 {
     AddInternalCallFamilies<&AppendNavMeshAgentBindings>();

@@ -79,7 +79,9 @@ struct CollisionScene
     std::vector<int> activeObstacles;
 
     explicit CollisionScene(int count)
-        : agents(size_t(count)), traversals(size_t(count)), active(size_t(count))
+        : agents(size_t(count)),
+          traversals(size_t(count)),
+          active(size_t(count))
     {
         for (int i = 0; i < count; ++i)
         {

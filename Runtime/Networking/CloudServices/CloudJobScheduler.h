@@ -18,7 +18,12 @@ public:
 class CloudJobScheduler : public ICloudJobScheduler
 {
 public:
-    enum { kFileSystemQueue = 0, kWebRequestQueue = 1, kQueueCount = 2 };
+    enum
+    {
+        kFileSystemQueue = 0,
+        kWebRequestQueue = 1,
+        kQueueCount = 2
+    };
 
     CloudJobScheduler() = default;
     ~CloudJobScheduler() override;

@@ -40,7 +40,8 @@ void CloudServiceHandlerBehaviour::JobDeleter::operator()(CloudWebRequestJob* jo
 }
 
 CloudServiceHandlerBehaviour::CloudServiceHandlerBehaviour(MemLabelId label)
-    : Behaviour(label), m_Services(GetDefaultCloudRequestServices())
+    : Behaviour(label),
+      m_Services(GetDefaultCloudRequestServices())
 {
 }
 

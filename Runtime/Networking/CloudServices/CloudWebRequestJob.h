@@ -39,7 +39,11 @@ const CloudRequestServices& GetDefaultCloudRequestServices();
 // lock, and any value but kRunning stops a waiting job within one 0.25 s step.
 struct CloudWebRequestExecutor
 {
-    enum : uint32_t { kStopped = 0, kRunning = 1 };
+    enum : uint32_t
+    {
+        kStopped = 0,
+        kRunning = 1
+    };
 
     std::atomic<uint32_t> runState{kRunning};
     uint32_t lastReachability = 0;

@@ -18,7 +18,8 @@ class DataBlockEvent
 {
 public:
     static DataBlockEvent* Create(std::string text, uint32_t number);
-    DataBlockEvent(std::string text, uint32_t number) : m_Text(std::move(text)), m_Number(number) {}
+    DataBlockEvent(std::string text, uint32_t number) : m_Text(std::move(text)),
+                                                        m_Number(number) {}
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     // Frees the event when the last reference goes.
     void Release();

@@ -25,8 +25,17 @@ public:
 class DataBlockStore
 {
 public:
-    enum : uint32_t { kStopped = 0, kActive = 1, kClosing = 2 };
-    enum : uint32_t { kSlotCount = 4, kNoSlot = 4 };
+    enum : uint32_t
+    {
+        kStopped = 0,
+        kActive = 1,
+        kClosing = 2
+    };
+    enum : uint32_t
+    {
+        kSlotCount = 4,
+        kNoSlot = 4
+    };
     using Clock = double (*)();
 
     DataBlockStore();

@@ -31,7 +31,12 @@ struct CloudServiceSender
 class DataDispatcher final : public IDataProducerListener, public IWebRequestJobListener
 {
 public:
-    enum : uint32_t { kStopped = 0, kActive = 1, kClosing = 2 };
+    enum : uint32_t
+    {
+        kStopped = 0,
+        kActive = 1,
+        kClosing = 2
+    };
 
     DataDispatcher() = default;
     ~DataDispatcher() override;

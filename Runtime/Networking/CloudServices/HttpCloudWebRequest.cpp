@@ -22,7 +22,8 @@ std::string Trim(const char* begin, const char* end)
 } // namespace
 
 HttpCloudWebRequest::HttpCloudWebRequest(size_t maxResponseBytes, Timeouts timeouts)
-    : m_MaxResponseBytes(maxResponseBytes), m_Timeouts(timeouts)
+    : m_MaxResponseBytes(maxResponseBytes),
+      m_Timeouts(timeouts)
 {
     m_Thread.SetName("CloudWebRequest");
 }

@@ -23,7 +23,10 @@ struct HttpTransportTimeouts
 class HttpCloudWebRequest : public ICloudWebRequest
 {
 public:
-    enum : size_t { kDefaultMaxResponseBytes = 32u * 1024u * 1024u };
+    enum : size_t
+    {
+        kDefaultMaxResponseBytes = 32u * 1024u * 1024u
+    };
     using Timeouts = HttpTransportTimeouts;
 
     explicit HttpCloudWebRequest(size_t maxResponseBytes = kDefaultMaxResponseBytes, Timeouts timeouts = {});

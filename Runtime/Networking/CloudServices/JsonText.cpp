@@ -7,7 +7,8 @@ namespace
 class JsonChecker
 {
 public:
-    JsonChecker(std::string_view text, int maxDepth) : m_Text(text), m_DepthLeft(maxDepth) {}
+    JsonChecker(std::string_view text, int maxDepth) : m_Text(text),
+                                                       m_DepthLeft(maxDepth) {}
 
     bool Check()
     {
@@ -49,13 +50,20 @@ private:
     {
         switch (Peek())
         {
-        case '{': return Container('{', '}', true);
-        case '[': return Container('[', ']', false);
-        case '"': return String();
-        case 't': return Literal("true");
-        case 'f': return Literal("false");
-        case 'n': return Literal("null");
-        default: return Number();
+            case '{':
+                return Container('{', '}', true);
+            case '[':
+                return Container('[', ']', false);
+            case '"':
+                return String();
+            case 't':
+                return Literal("true");
+            case 'f':
+                return Literal("false");
+            case 'n':
+                return Literal("null");
+            default:
+                return Number();
         }
     }
 

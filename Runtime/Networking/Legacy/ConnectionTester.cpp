@@ -27,7 +27,9 @@ void LogAlways(const std::string& text)
 } // namespace
 
 ConnectionTester::ConnectionTester(NetworkManager& manager, const NetKit::SystemAddress& tester)
-    : m_Manager(manager), m_Peer(NetKit::CreatePeer()), m_Address(tester)
+    : m_Manager(manager),
+      m_Peer(NetKit::CreatePeer()),
+      m_Address(tester)
 {
     m_Peer->AttachPlugin(&m_Detection);
 }

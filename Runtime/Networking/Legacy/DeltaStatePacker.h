@@ -25,7 +25,10 @@ public:
     // vectors.
     DeltaStatePacker(bool reading, NetKit::BitStream* stream, const std::vector<uint8_t>* previous,
                      std::vector<uint8_t>* newState)
-        : m_Stream(stream), m_Previous(previous), m_NewState(newState), m_Reading(reading)
+        : m_Stream(stream),
+          m_Previous(previous),
+          m_NewState(newState),
+          m_Reading(reading)
     {
     }
 
@@ -142,15 +145,18 @@ inline void DeltaStatePacker::WriteFloatRun(const float* values, const float* ep
     NetKit::BitStream::WriteRun run(*m_Stream, Count * (1 + 32));
     // Each value in turn, unrolled: a changed one's flag and the value go as one field, an
     // unchanged one as a zero bit.
-    [&]<size_t... Index>(std::index_sequence<Index...>) __attribute__((always_inline)) {
-        const auto write = [&](size_t i) __attribute__((always_inline)) {
+    [&]<size_t... Index>(std::index_sequence<Index...>) __attribute__((always_inline))
+    {
+        const auto write = [&](size_t i) __attribute__((always_inline))
+        {
             if ((changed >> i) & 1)
                 run.WriteField((uint64_t{1} << 32) | std::bit_cast<uint32_t>(values[i]), 33);
             else
                 run.Write(false);
         };
         (write(Index), ...);
-    }(std::make_index_sequence<Count>{});
+    }
+    (std::make_index_sequence<Count>{});
     m_Written = true;
 }
 

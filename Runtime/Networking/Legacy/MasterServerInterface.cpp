@@ -136,7 +136,8 @@ void MasterServerInterface::SetAddressLister(int (*lister)(char*))
     s_AddressLister = lister != nullptr ? lister : &GetInternalIPAddresses;
 }
 
-MasterServerInterface::MasterServerInterface(MemLabelId label) : GlobalGameManager(label), m_Peer(NetKit::CreatePeer())
+MasterServerInterface::MasterServerInterface(MemLabelId label) : GlobalGameManager(label),
+                                                                 m_Peer(NetKit::CreatePeer())
 {
     m_Peer->SetDroppedPacketLog(&LogInfo);
     RestoreDefaults();
@@ -183,7 +184,7 @@ void MasterServerInterface::SetMasterServerAddress(const std::string& ip, uint16
 std::string MasterServerInterface::GetMasterServerIP() const
 {
     return m_MasterServerAddress.binaryAddress == NetKit::kUnassignedSystemAddress.binaryAddress ? std::string()
-                                                                                                  : m_MasterServerAddress.ToString(false);
+                                                                                                 : m_MasterServerAddress.ToString(false);
 }
 
 bool MasterServerInterface::ResolveAddress()

@@ -89,7 +89,8 @@ void ShutdownLegacyNetworkOnQuit()
         masterServer->ShutdownOnQuit();
 }
 
-NetworkManager::NetworkManager(MemLabelId label) : GlobalGameManager(label), m_Peer(NetKit::CreatePeer())
+NetworkManager::NetworkManager(MemLabelId label) : GlobalGameManager(label),
+                                                   m_Peer(NetKit::CreatePeer())
 {
     m_SynchronizedViews.MakeEmptyHead();
     m_UnsynchronizedViews.MakeEmptyHead();

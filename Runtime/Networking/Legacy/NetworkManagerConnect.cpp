@@ -38,7 +38,8 @@ int NetworkManager::InitializeServer(int connections, uint16_t port)
     if (connections < 1 || !m_Peer->Startup(unsigned(connections), kThreadSleepMilliseconds, port))
     {
         ErrorString(Format("Failed to initialize the server for %d connections on port %u. Is the port already in use?",
-                           connections, unsigned(port)).c_str());
+                           connections, unsigned(port))
+                        .c_str());
         return -3;
     }
     m_MaximumConnections = connections;

@@ -399,18 +399,18 @@ bool NetworkView::SerializeObserved(DeltaStatePacker& packer, const NetworkMessa
     }
     switch (observed.serializer)
     {
-    case ObservedSerializer::kRigidbody:
-        SerializeRigidbody(*observed.component, packer);
-        return true;
-    case ObservedSerializer::kTransform:
-        SerializeTransform(static_cast<Transform&>(*observed.component), packer);
-        return true;
-    case ObservedSerializer::kAnimation:
-        return SerializeAnimation(*observed.component, packer);
-    case ObservedSerializer::kScript:
-        return SerializeScript(packer, static_cast<MonoBehaviour&>(*observed.component), info);
-    case ObservedSerializer::kUnsupported:
-        break;
+        case ObservedSerializer::kRigidbody:
+            SerializeRigidbody(*observed.component, packer);
+            return true;
+        case ObservedSerializer::kTransform:
+            SerializeTransform(static_cast<Transform&>(*observed.component), packer);
+            return true;
+        case ObservedSerializer::kAnimation:
+            return SerializeAnimation(*observed.component, packer);
+        case ObservedSerializer::kScript:
+            return SerializeScript(packer, static_cast<MonoBehaviour&>(*observed.component), info);
+        case ObservedSerializer::kUnsupported:
+            break;
     }
     if (packer.IsReading())
         ErrorStringObject("Network View synchronization error. Received packet but the observed class is not supported as a "

@@ -109,13 +109,13 @@ ScriptingArray* WWW_get_bytes(ScriptingObject* self)
 void AppendWWWBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
-        { "ZolvaEngine.WWW::InitWWW", ScriptingInternalCallEntry<&WWW_InitWWW>() },
-        { "ZolvaEngine.WWW::DestroyWWW", ScriptingInternalCallEntry<&WWW_DestroyWWW>() },
-        { "ZolvaEngine.WWW::get_isDone", ScriptingInternalCallEntry<&WWW_get_isDone>() },
-        { "ZolvaEngine.WWW::get_error", ScriptingInternalCallEntry<&WWW_get_error>() },
-        { "ZolvaEngine.WWW::get_responseHeadersString", ScriptingInternalCallEntry<&WWW_get_responseHeadersString>() },
-        { "ZolvaEngine.WWW::get_bytes", ScriptingInternalCallEntry<&WWW_get_bytes>() },
-    });
+                                        {"ZolvaEngine.WWW::InitWWW", ScriptingInternalCallEntry<&WWW_InitWWW>()},
+                                        {"ZolvaEngine.WWW::DestroyWWW", ScriptingInternalCallEntry<&WWW_DestroyWWW>()},
+                                        {"ZolvaEngine.WWW::get_isDone", ScriptingInternalCallEntry<&WWW_get_isDone>()},
+                                        {"ZolvaEngine.WWW::get_error", ScriptingInternalCallEntry<&WWW_get_error>()},
+                                        {"ZolvaEngine.WWW::get_responseHeadersString", ScriptingInternalCallEntry<&WWW_get_responseHeadersString>()},
+                                        {"ZolvaEngine.WWW::get_bytes", ScriptingInternalCallEntry<&WWW_get_bytes>()},
+                                    });
 }
 
 void RegisterWWWScriptingBindings()

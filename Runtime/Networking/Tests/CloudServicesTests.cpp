@@ -189,7 +189,8 @@ TEST_F(CloudServicesTest, SchedulerStartsAndStopsOnce)
     CloudJobScheduler scheduler;
     {
         StdoutCapture capture;
-        EXPECT_FALSE(scheduler.ScheduleJob(CloudJobScheduler::kWebRequestQueue, [](void*) {}, nullptr));
+        EXPECT_FALSE(scheduler.ScheduleJob(
+            CloudJobScheduler::kWebRequestQueue, [](void*) {}, nullptr));
         EXPECT_NE(capture.Take().find("no queue 1"), std::string::npos);
     }
     EXPECT_FALSE(scheduler.Shutdown());
@@ -279,9 +280,7 @@ TEST_F(CloudServicesTest, FileNamesNeverLeaveTheDataFolder)
         const char* name;
         bool contained;
     };
-    const Row rows[] = {{"file.bin", true},   {"sub/file.bin", true},   {"..", false},          {"../escape", false},
-                        {"a/../../b", false}, {"/etc/passwd", false},   {"", false},            {"a/..", false},
-                        {"..hidden", true},   {"a\\..\\b", false}};
+    const Row rows[] = {{"file.bin", true}, {"sub/file.bin", true}, {"..", false}, {"../escape", false}, {"a/../../b", false}, {"/etc/passwd", false}, {"", false}, {"a/..", false}, {"..hidden", true}, {"a\\..\\b", false}};
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -366,8 +365,7 @@ TEST_F(CloudServicesTest, OnlyAnAnswerCarryingTheResourceReplacesTheSavedFile)
         {"no content", {{204, "", {}}}, "", "f||kept|204", "old"},
         {"a server error, then the resource", {{500, "", {}}, {200, "fresh", {{"ETag", "\"v2\""}}}}, "", "f|\"v2\"|saved|200", "fresh"},
         {"a redirect back to itself", {{301, "", {{"Location", "/f"}}}}, "", "f||kept|301", "old"},
-        {"a body that stalls, then the resource", {{200, std::string(64, 's'), {}, Delivery::kStallMidBody, 1500}, {200, "after", {}}}, "",
-         "f||saved|200", "after"},
+        {"a body that stalls, then the resource", {{200, std::string(64, 's'), {}, Delivery::kStallMidBody, 1500}, {200, "after", {}}}, "", "f||saved|200", "after"},
         {"a connection reset mid-body", {{200, std::string(64, 'r'), {}, Delivery::kResetMidBody}}, "", "f||kept|0", "old"},
         {"10 MB for a small resource", {{200, bigBody, {}}}, "", "f||kept|0", "old"},
     };

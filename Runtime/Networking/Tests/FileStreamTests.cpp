@@ -104,7 +104,6 @@ protected:
                           {"Folder/CAB-sample.resS", directory + 7 + uint32_t(first.size()) + 3, uint32_t(second.size())}},
                          data);
     }
-
 };
 } // namespace
 

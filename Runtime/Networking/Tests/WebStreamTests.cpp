@@ -113,7 +113,6 @@ protected:
             stream.Feed(file.data() + at, count, last && at + count == file.size());
         }
     }
-
 };
 
 const std::vector<StreamFile> kFiles = {{"CAB-levels", PatternBytes(200000, 1)}, {"CAB-levels.resS", PatternBytes(300000, 2)}};

@@ -37,7 +37,8 @@ bool IsFreeFolder(const std::string& path)
 }
 } // namespace
 
-FileStream::FileStream(const std::string& url, const Hash128& versionHash) : m_Url(url), m_VersionHash(versionHash)
+FileStream::FileStream(const std::string& url, const Hash128& versionHash) : m_Url(url),
+                                                                             m_VersionHash(versionHash)
 {
     m_DirectoryBuffer.reserve(1024);
 }

@@ -20,7 +20,8 @@ void UncompressedFileStream::Feed(const uint8_t* data, size_t size)
         // Once per stream: a server that keeps sending would otherwise log every chunk.
         if (!m_ExcessLogged)
             ErrorString(Format("Processing more than expected, %llu < %llu", static_cast<unsigned long long>(GetProcessedSize()),
-                               static_cast<unsigned long long>(m_ExpectedLength)).c_str());
+                               static_cast<unsigned long long>(m_ExpectedLength))
+                            .c_str());
         m_ExcessLogged = true;
         return;
     }

@@ -64,7 +64,8 @@ RuntimeInitCallbacks::Registration s_ListCleanup(nullptr, StopLiveWebStreams, 0)
 } // namespace
 
 WebStream::WebStream(const char* cacheUrl, uint64_t versionHashLow, uint64_t versionHashHigh, uint32_t expectedCRC)
-    : m_CacheUrl(cacheUrl != nullptr ? cacheUrl : ""), m_ExpectedCRC(expectedCRC)
+    : m_CacheUrl(cacheUrl != nullptr ? cacheUrl : ""),
+      m_ExpectedCRC(expectedCRC)
 {
     m_Cached.store(!m_CacheUrl.empty());
     memcpy(m_VersionHash.bytes, &versionHashLow, 8);

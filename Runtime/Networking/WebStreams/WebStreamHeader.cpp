@@ -8,7 +8,8 @@ namespace
 class HeaderReader
 {
 public:
-    HeaderReader(const uint8_t* first, const uint8_t* last) : m_Cursor(first), m_Last(last) {}
+    HeaderReader(const uint8_t* first, const uint8_t* last) : m_Cursor(first),
+                                                              m_Last(last) {}
 
     bool ReadText(std::string& text)
     {

@@ -18,26 +18,29 @@ class IEnlighten;
 class IVRDevice;
 class GISceneManagerClient;
 class FrameLoopHook;
-namespace TextRendering { class ITextRendering; }
+namespace TextRendering
+{
+class ITextRendering;
+}
 
 // X(Type, Name) once per interface.
-#define ZOLVA_MODULE_INTERFACES(X)                                         \
-    X(IPhysics, IPhysics)                                                  \
-    X(IRaycast, IRaycast)                                                  \
-    X(IPhysics2D, IPhysics2D)                                              \
-    X(IAudio, IAudio)                                                      \
-    X(IAnimation, IAnimation)                                              \
-    X(IAnimationStateNetworkProvider, IAnimationStateNetworkProvider)      \
-    X(IParticleSystem, IParticleSystem)                                    \
-    X(ITerrainManager, ITerrainManager)                                    \
-    X(ITerrainPhysics, ITerrainPhysics)                                    \
-    X(TextRendering::ITextRendering, ITextRendering)                       \
-    X(IUmbra, IUmbra)                                                      \
-    X(IEnlighten, IEnlighten)                                              \
+#define ZOLVA_MODULE_INTERFACES(X)                                    \
+    X(IPhysics, IPhysics)                                             \
+    X(IRaycast, IRaycast)                                             \
+    X(IPhysics2D, IPhysics2D)                                         \
+    X(IAudio, IAudio)                                                 \
+    X(IAnimation, IAnimation)                                         \
+    X(IAnimationStateNetworkProvider, IAnimationStateNetworkProvider) \
+    X(IParticleSystem, IParticleSystem)                               \
+    X(ITerrainManager, ITerrainManager)                               \
+    X(ITerrainPhysics, ITerrainPhysics)                               \
+    X(TextRendering::ITextRendering, ITextRendering)                  \
+    X(IUmbra, IUmbra)                                                 \
+    X(IEnlighten, IEnlighten)                                         \
     X(IVRDevice, IVRDevice)
 
 #define ZOLVA_DECLARE_MODULE_INTERFACE(Type, Name) \
-    Type* Get##Name();                              \
+    Type* Get##Name();                             \
     void Set##Name(Type* instance);
 ZOLVA_MODULE_INTERFACES(ZOLVA_DECLARE_MODULE_INTERFACE)
 #undef ZOLVA_DECLARE_MODULE_INTERFACE

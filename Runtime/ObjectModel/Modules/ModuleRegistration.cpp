@@ -25,10 +25,10 @@ void FreeTables(void*)
 RuntimeInitCallbacks::Registration s_TablesCleanup(nullptr, FreeTables, 0);
 
 // The project's module list, after the UI's and the empty module's own registrations.
-const EngineModule kProjectModules[] = {kEngineModuleNavigation, kEngineModuleAnimation,      kEngineModuleAudio,
+const EngineModule kProjectModules[] = {kEngineModuleNavigation, kEngineModuleAnimation, kEngineModuleAudio,
                                         kEngineModuleParticleSystem, kEngineModuleParticlesLegacy, kEngineModulePhysics,
-                                        kEngineModulePhysics2D,  kEngineModuleTerrain,       kEngineModuleTerrainPhysics,
-                                        kEngineModuleTextRendering, kEngineModuleUI,        kEngineModuleUmbra,
+                                        kEngineModulePhysics2D, kEngineModuleTerrain, kEngineModuleTerrainPhysics,
+                                        kEngineModuleTextRendering, kEngineModuleUI, kEngineModuleUmbra,
                                         kEngineModuleVR};
 
 void PutAtFirstFreeEntry(ModuleCallback (&table)[ModuleCallbackTables::kEntryCount], ModuleCallback callback)

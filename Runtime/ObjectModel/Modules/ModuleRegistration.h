@@ -43,7 +43,10 @@ void SetEngineModuleRegistration(EngineModule module, const EngineModuleRegistra
 // skipped when running. Main thread, during single-threaded start-up and shutdown.
 struct ModuleCallbackTables
 {
-    enum { kEntryCount = 24 };
+    enum
+    {
+        kEntryCount = 24
+    };
 
     ModuleCallback initialize[kEntryCount];
     // Every module fills one entry with a callback that does nothing; nothing runs this table.

@@ -49,10 +49,15 @@ TEST_F(DestroyTest, HierarchiesAreDeletedBottomUp)
         const char* name;
     };
     const Watched watched[] = {
-        {parent, "Parent"}, {parent->GetTransform(), "Parent.Transform"}, {AddHook(*parent), "Parent.Hook"},
-        {first, "First"}, {first->GetTransform(), "First.Transform"},
-        {second, "Second"}, {second->GetTransform(), "Second.Transform"},
-        {grandChild, "GrandChild"}, {grandChild->GetTransform(), "GrandChild.Transform"},
+        {parent, "Parent"},
+        {parent->GetTransform(), "Parent.Transform"},
+        {AddHook(*parent), "Parent.Hook"},
+        {first, "First"},
+        {first->GetTransform(), "First.Transform"},
+        {second, "Second"},
+        {second->GetTransform(), "Second.Transform"},
+        {grandChild, "GrandChild"},
+        {grandChild->GetTransform(), "GrandChild.Transform"},
     };
     std::vector<InstanceID> ids;
     for (const Watched& w : watched)
@@ -155,9 +160,11 @@ TEST_F(DestroyTest, RefusedWhileImmediateDestructionIsDisabled)
     std::string log = capture.Take();
     SetDisableImmediateDestroy(false);
     EXPECT_NE(log.find("Destroying components immediately is not permitted during physics trigger/contact, animation event callbacks or OnValidate. You must use Destroy instead."),
-              std::string::npos) << log;
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event callbacks or OnValidate. You must use Destroy instead."),
-              std::string::npos) << log;
+              std::string::npos)
+        << log;
     EXPECT_EQ(gameObject->GetComponentCount(), 2);
 }
 

@@ -29,9 +29,7 @@ struct FakeManagerClass
     bool perScene;
 };
 constexpr FakeManagerClass kFakeManagers[] = {
-    {260, "PlayerSettings", false},   {261, "InputManager", false},    {262, "BuildSettings", false},
-    {263, "GraphicsSettings", false}, {264, "QualitySettings", false}, {265, "RuntimeInitializeOnLoadManager", false},
-    {266, "CloudWebServicesManager", false}, {270, "SceneSettings", true}, {271, "RenderSettings", true}};
+    {260, "PlayerSettings", false}, {261, "InputManager", false}, {262, "BuildSettings", false}, {263, "GraphicsSettings", false}, {264, "QualitySettings", false}, {265, "RuntimeInitializeOnLoadManager", false}, {266, "CloudWebServicesManager", false}, {270, "SceneSettings", true}, {271, "RenderSettings", true}};
 
 std::vector<std::string> s_ManagerEvents;
 
@@ -119,8 +117,7 @@ Object* FakeLoadObject(InstanceID instanceID)
 // The project managers file: every registered project-wide manager, unsorted, plus a game object.
 std::vector<FakeFileObject> MainDataWithout(std::initializer_list<int> omittedClassIDs)
 {
-    std::vector<FakeFileObject> objects = {{1, 266}, {2, kGameObjectClassID}, {3, 78}, {4, 260}, {5, 5},
-                                           {6, 265}, {7, 261}, {8, 264}, {9, 263}, {10, 262}, {11, 98}};
+    std::vector<FakeFileObject> objects = {{1, 266}, {2, kGameObjectClassID}, {3, 78}, {4, 260}, {5, 5}, {6, 265}, {7, 261}, {8, 264}, {9, 263}, {10, 262}, {11, 98}};
     for (int omitted : omittedClassIDs)
         objects.erase(std::remove_if(objects.begin(), objects.end(),
                                      [omitted](const FakeFileObject& object) { return object.classID == omitted; }),

@@ -149,25 +149,7 @@ struct NumberedMessage
 };
 
 const NumberedMessage kNumbering[] = {
-    {"ForceRecreateCollider", 0}, {"OnAnimatorIK", 1}, {"OnAnimatorMove", 2}, {"OnAnimatorMoveBuiltin", 3},
-    {"OnApplicationFocus", 4}, {"OnApplicationPause", 5}, {"OnApplicationQuit", 6}, {"OnBecameInvisible", 7},
-    {"OnBecameVisible", 8}, {"OnBeforeTransformParentChanged", 9}, {"OnCanvasGroupChanged", 10},
-    {"OnCanvasHierarchyChanged", 11}, {"OnChangeAudioMixerBypassGroupEffects", 12},
-    {"OnChangeAudioMixerBypassSingleEffect", 13}, {"OnChangeAudioMixerFloat", 14}, {"OnChangeAudioMixerMute", 15},
-    {"OnChangeAudioMixerSolo", 16}, {"OnCollisionEnter", 17}, {"OnCollisionEnter2D", 18}, {"OnCollisionExit", 19},
-    {"OnCollisionExit2D", 20}, {"OnCollisionStay", 21}, {"OnCollisionStay2D", 22}, {"OnConnectedToServer", 23},
-    {"OnControllerColliderHit", 24}, {"OnDidAddComponent", 25}, {"OnDidModifyAnimatorController", 26},
-    {"OnDidModifyAudioMixer", 27}, {"OnDidModifyAvatar", 28}, {"OnDidModifyMesh", 29}, {"OnDidModifyMeshBounds", 30},
-    {"OnDidModifyMeshDelete", 31}, {"OnDidModifyMeshValidity", 32}, {"OnDidModifyMotion", 33},
-    {"OnDidRemoveComponent", 34}, {"OnDidVelocityChange", 35}, {"OnDisconnectedFromMasterServer", 36},
-    {"OnDisconnectedFromServer", 37}, {"OnFailedToConnect", 38}, {"OnFailedToConnectToMasterServer", 39},
-    {"OnJointBreak", 40}, {"OnLayersChanged", 41}, {"OnLevelWasLoaded", 42}, {"OnMasterServerEvent", 43},
-    {"OnMovieEvent", 44}, {"OnParticleCollision", 45}, {"OnPlayerConnected", 46}, {"OnPlayerDisconnected", 47},
-    {"OnPostRender", 48}, {"OnPreCull", 49}, {"OnPreRender", 50}, {"OnRectTransformDimensionsChange", 51},
-    {"OnRectTransformRemoved", 52}, {"OnServerInitialized", 53}, {"OnTerrainChanged", 54}, {"OnTransformChanged", 55},
-    {"OnTransformChildrenChanged", 56}, {"OnTransformParentChanged", 57}, {"OnTriggerEnter", 58},
-    {"OnTriggerEnter2D", 59}, {"OnTriggerExit", 60}, {"OnTriggerExit2D", 61}, {"OnTriggerStay", 62},
-    {"OnTriggerStay2D", 63}, {"OnWillRenderObject", 64}};
+    {"ForceRecreateCollider", 0}, {"OnAnimatorIK", 1}, {"OnAnimatorMove", 2}, {"OnAnimatorMoveBuiltin", 3}, {"OnApplicationFocus", 4}, {"OnApplicationPause", 5}, {"OnApplicationQuit", 6}, {"OnBecameInvisible", 7}, {"OnBecameVisible", 8}, {"OnBeforeTransformParentChanged", 9}, {"OnCanvasGroupChanged", 10}, {"OnCanvasHierarchyChanged", 11}, {"OnChangeAudioMixerBypassGroupEffects", 12}, {"OnChangeAudioMixerBypassSingleEffect", 13}, {"OnChangeAudioMixerFloat", 14}, {"OnChangeAudioMixerMute", 15}, {"OnChangeAudioMixerSolo", 16}, {"OnCollisionEnter", 17}, {"OnCollisionEnter2D", 18}, {"OnCollisionExit", 19}, {"OnCollisionExit2D", 20}, {"OnCollisionStay", 21}, {"OnCollisionStay2D", 22}, {"OnConnectedToServer", 23}, {"OnControllerColliderHit", 24}, {"OnDidAddComponent", 25}, {"OnDidModifyAnimatorController", 26}, {"OnDidModifyAudioMixer", 27}, {"OnDidModifyAvatar", 28}, {"OnDidModifyMesh", 29}, {"OnDidModifyMeshBounds", 30}, {"OnDidModifyMeshDelete", 31}, {"OnDidModifyMeshValidity", 32}, {"OnDidModifyMotion", 33}, {"OnDidRemoveComponent", 34}, {"OnDidVelocityChange", 35}, {"OnDisconnectedFromMasterServer", 36}, {"OnDisconnectedFromServer", 37}, {"OnFailedToConnect", 38}, {"OnFailedToConnectToMasterServer", 39}, {"OnJointBreak", 40}, {"OnLayersChanged", 41}, {"OnLevelWasLoaded", 42}, {"OnMasterServerEvent", 43}, {"OnMovieEvent", 44}, {"OnParticleCollision", 45}, {"OnPlayerConnected", 46}, {"OnPlayerDisconnected", 47}, {"OnPostRender", 48}, {"OnPreCull", 49}, {"OnPreRender", 50}, {"OnRectTransformDimensionsChange", 51}, {"OnRectTransformRemoved", 52}, {"OnServerInitialized", 53}, {"OnTerrainChanged", 54}, {"OnTransformChanged", 55}, {"OnTransformChildrenChanged", 56}, {"OnTransformParentChanged", 57}, {"OnTriggerEnter", 58}, {"OnTriggerEnter2D", 59}, {"OnTriggerExit", 60}, {"OnTriggerExit2D", 61}, {"OnTriggerStay", 62}, {"OnTriggerStay2D", 63}, {"OnWillRenderObject", 64}};
 } // namespace
 
 TEST(MessageNumbering, IDsFollowTheByteOrderOfTheNames)
@@ -206,17 +188,7 @@ TEST(MessageVocabulary, RecordsAreListedInDefinitionOrderWithTheirTypesAndOption
         const char* scriptParameter;
     };
     const Row rows[] = {
-        {&kTriggerEnter, 56, 1, nullptr},           {&kTriggerExit2D, 53, 1, nullptr},
-        {&kCollisionStay, 100004, 1, nullptr},      {&kCollisionEnter2D, 100007, 1, nullptr},
-        {&kJointBreak, 100002, 1, nullptr},         {&kParticleCollision, 1, 1, nullptr},
-        {&kControllerColliderHit, 100003, 1, nullptr}, {&kPlayerConnected, 100000, 1, "NetworkPlayer"},
-        {&kMasterServerEvent, 100000, 1, "MasterServerEvent"}, {&kTerrainChanged, 100000, 1, "TerrainChangedFlags"},
-        {&kApplicationPause, 100001, 1, nullptr},   {&kPreCull, 0, 5, nullptr},
-        {&kAnimatorIK, 100000, 5, nullptr},         {&kTransformChanged, 100000, 0, nullptr},
-        {&kDidModifyMeshDelete, 43, 0, nullptr},    {&kDidAddComponent, 2, 0, nullptr},
-        {&kAnimatorMoveBuiltin, 100006, 0, nullptr}, {&kChangeAudioMixerFloat, 100008, 0, nullptr},
-        {&kChangeAudioMixerSolo, 100009, 0, nullptr}, {&kDidVelocityChange, 100005, 4, nullptr},
-        {&kDestroyedComponent, 0, 2, nullptr},      {&kCanvasGroupChanged, 0, 1, nullptr}};
+        {&kTriggerEnter, 56, 1, nullptr}, {&kTriggerExit2D, 53, 1, nullptr}, {&kCollisionStay, 100004, 1, nullptr}, {&kCollisionEnter2D, 100007, 1, nullptr}, {&kJointBreak, 100002, 1, nullptr}, {&kParticleCollision, 1, 1, nullptr}, {&kControllerColliderHit, 100003, 1, nullptr}, {&kPlayerConnected, 100000, 1, "NetworkPlayer"}, {&kMasterServerEvent, 100000, 1, "MasterServerEvent"}, {&kTerrainChanged, 100000, 1, "TerrainChangedFlags"}, {&kApplicationPause, 100001, 1, nullptr}, {&kPreCull, 0, 5, nullptr}, {&kAnimatorIK, 100000, 5, nullptr}, {&kTransformChanged, 100000, 0, nullptr}, {&kDidModifyMeshDelete, 43, 0, nullptr}, {&kDidAddComponent, 2, 0, nullptr}, {&kAnimatorMoveBuiltin, 100006, 0, nullptr}, {&kChangeAudioMixerFloat, 100008, 0, nullptr}, {&kChangeAudioMixerSolo, 100009, 0, nullptr}, {&kDidVelocityChange, 100005, 4, nullptr}, {&kDestroyedComponent, 0, 2, nullptr}, {&kCanvasGroupChanged, 0, 1, nullptr}};
     for (const Row& row : rows)
     {
         EXPECT_EQ(row.parameterType, row.message->parameterType) << row.message->messageName;
@@ -274,12 +246,7 @@ TEST(MessageHandlerBuild, InheritanceOverridesDefaultCallbacksAndParameterChecks
         bool handles;
     };
     const Row rows[] = {
-        {kMessageBaseClassID, &kTransformChanged, true},     {kMessageBaseClassID, &kLayersChanged, true},
-        {kMessageBaseClassID, &kDidAddComponent, false},     {kMessageDerivedClassID, &kTransformChanged, true},
-        {kMessageDerivedClassID, &kLayersChanged, true},     {kMessageMismatchClassID, &kTransformChanged, false},
-        {kMessageScriptedClassID, &kTransformChanged, false}, {kMessageScriptedClassID, &kApplicationPause, true},
-        {kMessageScriptedClassID, &kWillRenderObject, true},  {kMessageScriptedClassID, &kDidVelocityChange, false},
-        {kComponentClassID, &kTransformChanged, false},       {kRecorderComponentClassID, &kLayersChanged, false}};
+        {kMessageBaseClassID, &kTransformChanged, true}, {kMessageBaseClassID, &kLayersChanged, true}, {kMessageBaseClassID, &kDidAddComponent, false}, {kMessageDerivedClassID, &kTransformChanged, true}, {kMessageDerivedClassID, &kLayersChanged, true}, {kMessageMismatchClassID, &kTransformChanged, false}, {kMessageScriptedClassID, &kTransformChanged, false}, {kMessageScriptedClassID, &kApplicationPause, true}, {kMessageScriptedClassID, &kWillRenderObject, true}, {kMessageScriptedClassID, &kDidVelocityChange, false}, {kComponentClassID, &kTransformChanged, false}, {kRecorderComponentClassID, &kLayersChanged, false}};
     for (const Row& row : rows)
         EXPECT_EQ(row.handles, handler.HandlesMessage(row.classID, row.message->messageID))
             << row.classID << " " << row.message->messageName;

@@ -33,12 +33,18 @@ TEST(ClassRegistry, DerivedFromMatrixAnswersClassTests)
         int base;
         bool expected;
     } cases[] = {
-        {kGameObjectClassID, kEditorExtensionClassID, true}, {kGameObjectClassID, kObjectClassID, true},
-        {kTransformClassID, kComponentClassID, true},        {kTransformClassID, kGameObjectClassID, false},
-        {kTagManagerClassID, kGameManagerClassID, true},     {kTagManagerClassID, kLevelGameManagerClassID, false},
-        {kComponentClassID, kComponentClassID, true},        {kObjectClassID, kObjectClassID, true},
-        {kNamedObjectClassID, kEditorExtensionClassID, true}, {kGameObjectClassID, 500, false},
-        {500, 500, true},                                    {7, 7, false},
+        {kGameObjectClassID, kEditorExtensionClassID, true},
+        {kGameObjectClassID, kObjectClassID, true},
+        {kTransformClassID, kComponentClassID, true},
+        {kTransformClassID, kGameObjectClassID, false},
+        {kTagManagerClassID, kGameManagerClassID, true},
+        {kTagManagerClassID, kLevelGameManagerClassID, false},
+        {kComponentClassID, kComponentClassID, true},
+        {kObjectClassID, kObjectClassID, true},
+        {kNamedObjectClassID, kEditorExtensionClassID, true},
+        {kGameObjectClassID, 500, false},
+        {500, 500, true},
+        {7, 7, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Object::IsDerivedFromClassID(c.derived, c.base), c.expected) << c.derived << " from " << c.base;
@@ -134,7 +140,7 @@ TEST(Produce, FailsForUnregisteredAndAbstractClasses)
 {
     size_t before = InstanceIDMap::GetSize();
     for (int classID : std::initializer_list<int>{7, kGameManagerClassID, kLevelGameManagerClassID, kGlobalGameManagerClassID,
-                        kTestAbstractComponentClassID, kNamedObjectClassID})
+                                                  kTestAbstractComponentClassID, kNamedObjectClassID})
         EXPECT_EQ(ProduceRunTime(classID), nullptr) << classID;
     EXPECT_EQ(InstanceIDMap::GetSize(), before);
 }

@@ -117,7 +117,14 @@ TEST_F(RectTransformTest, HandlerReactsOnlyToPlainPositionAndParentChanges)
         bool follows;
     };
     const Case cases[] = {
-        {0x01, true}, {0x03, true}, {0x0B, true}, {0x41, false}, {0x81, false}, {0x02, false}, {0x08, false}, {0x21, true},
+        {0x01, true},
+        {0x03, true},
+        {0x0B, true},
+        {0x41, false},
+        {0x81, false},
+        {0x02, false},
+        {0x08, false},
+        {0x21, true},
     };
     RectTransform* parent = MakeCanvas("parent", 400, 200);
     for (const Case& c : cases)

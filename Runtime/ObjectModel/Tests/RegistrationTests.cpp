@@ -23,9 +23,9 @@ std::vector<ClassCallback> MakeInstallRecorders(std::index_sequence<I...>)
     return {&RecordInstall<I>...};
 }
 
-const char* const kModuleNames[] = {"UI",      "Empty",          "Animation", "ParticleSystem", "ParticlesLegacy",
-                                    "Terrain", "Navigation",     "TerrainPhysics", "Physics", "Physics2D",
-                                    "Audio",   "TextRendering",  "Umbra",     "VR"};
+const char* const kModuleNames[] = {"UI", "Empty", "Animation", "ParticleSystem", "ParticlesLegacy",
+                                    "Terrain", "Navigation", "TerrainPhysics", "Physics", "Physics2D",
+                                    "Audio", "TextRendering", "Umbra", "VR"};
 
 template<int Module>
 void RecordModuleClasses()
@@ -85,11 +85,7 @@ TEST(ClassRegistration, EngineClassListInRegistrationOrder)
         const char* name;
         bool objectModelClass;
     };
-    const Row rows[] = {{0, 1, "GameObject", true},       {1, 2, "Component", true},        {2, 3, "LevelGameManager", true},
-                        {3, 4, "Transform", true},        {4, 224, "RectTransform", true},        {5, 5, "TimeManager", true},      {6, 6, "GlobalGameManager", true},
-                        {8, 9, "GameManager", true},      {10, 18, "EditorExtension", true}, {11, 20, "Camera", false},
-                        {25, 78, "TagManager", true},     {48, 130, "NamedObject", true},   {54, 290, "AssetBundleManifest", false},
-                        {57, 302, "CloudServiceHandlerBehaviour", false}, {80, 258, "LightProbes", false}};
+    const Row rows[] = {{0, 1, "GameObject", true}, {1, 2, "Component", true}, {2, 3, "LevelGameManager", true}, {3, 4, "Transform", true}, {4, 224, "RectTransform", true}, {5, 5, "TimeManager", true}, {6, 6, "GlobalGameManager", true}, {8, 9, "GameManager", true}, {10, 18, "EditorExtension", true}, {11, 20, "Camera", false}, {25, 78, "TagManager", true}, {48, 130, "NamedObject", true}, {54, 290, "AssetBundleManifest", false}, {57, 302, "CloudServiceHandlerBehaviour", false}, {80, 258, "LightProbes", false}};
     for (const Row& row : rows)
     {
         const EngineClassEntry& entry = GetEngineClassEntry(row.index);
@@ -157,9 +153,9 @@ TEST(ModuleRegistration, TablesHoldEveryModuleOnceInRegistrationOrder)
     ModuleCallbackTables::CallCleanupCallbacks();
     EXPECT_EQ(&tables, s_FirstInitializeArgument);
 
-    const std::vector<std::string> order = {"UI",        "Navigation", "Animation",      "Audio",         "ParticleSystem",
-                                            "ParticlesLegacy", "Physics", "Physics2D",   "Terrain",       "TerrainPhysics",
-                                            "TextRendering", "UI",      "Umbra",          "VR"};
+    const std::vector<std::string> order = {"UI", "Navigation", "Animation", "Audio", "ParticleSystem",
+                                            "ParticlesLegacy", "Physics", "Physics2D", "Terrain", "TerrainPhysics",
+                                            "TextRendering", "UI", "Umbra", "VR"};
     std::vector<std::string> expected;
     for (const std::string& module : order)
         expected.push_back("init:" + module);

@@ -47,8 +47,8 @@ TEST(SegmentBoxes, SegmentBoxMeetsTheFirstIntersectingBox)
         bool expected;
     };
     const Case cases[] = {
-        {AABB(Vector3f(2, 1, 0), Vector3f(0.1f, 0.1f, 0.1f)), true},  // inside
-        {AABB(Vector3f(5, 1, 0), Vector3f(1.5f, 0.5f, 0.5f)), true},  // overlaps past the start
+        {AABB(Vector3f(2, 1, 0), Vector3f(0.1f, 0.1f, 0.1f)), true}, // inside
+        {AABB(Vector3f(5, 1, 0), Vector3f(1.5f, 0.5f, 0.5f)), true}, // overlaps past the start
         {AABB(Vector3f(5, 1, 0), Vector3f(1.0f, 0.5f, 0.5f)), false}, // touches at x = 4 only
         {AABB(Vector3f(2, 1, 3), Vector3f(5.0f, 5.0f, 1.0f)), false}, // above the flat box
         {AABB(Vector3f(-3, -3, 0), Vector3f(1.0f, 1.0f, 1.0f)), false},

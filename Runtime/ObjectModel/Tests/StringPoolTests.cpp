@@ -13,10 +13,7 @@ TEST(CommonStringPool, OffsetsAreTheFileFormat)
     {
         const char* text;
         ptrdiff_t offset;
-    } cases[] = {{"AABB", 0},      {"Array", 49},          {"Base", 55},     {"char", 81},
-                 {"data", 106},    {"float", 161},         {"int", 222},     {"m_Name", 427},
-                 {"PPtr<GameObject>", 564}, {"string", 840}, {"unsigned int", 934}, {"vector", 981},
-                 {"Vector3f", 997}, {"m_ScriptingClassIdentifier", 1015}, {"", 1042}};
+    } cases[] = {{"AABB", 0}, {"Array", 49}, {"Base", 55}, {"char", 81}, {"data", 106}, {"float", 161}, {"int", 222}, {"m_Name", 427}, {"PPtr<GameObject>", 564}, {"string", 840}, {"unsigned int", 934}, {"vector", 981}, {"Vector3f", 997}, {"m_ScriptingClassIdentifier", 1015}, {"", 1042}};
     const CommonStringPool* pool = GetCommonStringPool();
     ASSERT_NE(pool, nullptr);
     for (const Case& c : cases)

@@ -89,8 +89,7 @@ TEST_F(TagManagerTest, LoadRegistersBuiltinsAndProjectTags)
     {
         const char* name;
         int tag;
-    } cases[] = {{"Untagged", 0}, {"Respawn", 1}, {"Finish", 2}, {"EditorOnly", 3}, {"MainCamera", 5},
-                 {"Player", 6},   {"GameController", 7}, {"Enemy", 20000}, {"Coin", 20001}, {"Nothing", -1}};
+    } cases[] = {{"Untagged", 0}, {"Respawn", 1}, {"Finish", 2}, {"EditorOnly", 3}, {"MainCamera", 5}, {"Player", 6}, {"GameController", 7}, {"Enemy", 20000}, {"Coin", 20001}, {"Nothing", -1}};
     for (const Case& c : cases)
         EXPECT_EQ(m_Manager->StringToTag(c.name), c.tag) << c.name;
 }

@@ -43,10 +43,14 @@ TEST(TransformScaleKind, ClassifiesScales)
         int kind;
     };
     const Case cases[] = {
-        {{1, 1, 1}, kNoScaleTransform},           {{1, 1.00005f, 1}, kNoScaleTransform},
-        {{2, 2, 2}, kUniformScaleTransform},      {{-1, -1, -1}, kNegativeScaleTransform},
-        {{1, 2, 3}, kNonUniformScaleTransform},   {{-1, 2, 3}, kNegativeScaleTransform},
-        {{-1, -2, 3}, kNonUniformScaleTransform}, {{0, 1, 1}, kNonUniformScaleTransform},
+        {{1, 1, 1}, kNoScaleTransform},
+        {{1, 1.00005f, 1}, kNoScaleTransform},
+        {{2, 2, 2}, kUniformScaleTransform},
+        {{-1, -1, -1}, kNegativeScaleTransform},
+        {{1, 2, 3}, kNonUniformScaleTransform},
+        {{-1, 2, 3}, kNegativeScaleTransform},
+        {{-1, -2, 3}, kNonUniformScaleTransform},
+        {{0, 1, 1}, kNonUniformScaleTransform},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Transform::ClassifyScale(c.scale), c.kind) << c.scale.x << "," << c.scale.y << "," << c.scale.z;
@@ -164,15 +168,11 @@ TEST_F(TransformHierarchyTest, SettersAnnounceTheirMasks)
         Events events;
     };
     const Case cases[] = {
-        {"position", [](Transform& root, Transform&) { root.SetLocalPosition(Vector3f(1, 0, 0)); },
-         {"message:OnTransformChanged:root:1", "message:OnTransformChanged:child:1", "message:OnTransformChanged:sibling:1"}},
+        {"position", [](Transform& root, Transform&) { root.SetLocalPosition(Vector3f(1, 0, 0)); }, {"message:OnTransformChanged:root:1", "message:OnTransformChanged:child:1", "message:OnTransformChanged:sibling:1"}},
         {"same position", [](Transform& root, Transform&) { root.SetLocalPosition(Vector3f(0, 0, 0)); }, {}},
-        {"rotation", [](Transform& root, Transform&) { root.SetLocalRotation(EulerDegrees(Vector3f(0, 30, 0))); },
-         {"message:OnTransformChanged:root:2", "message:OnTransformChanged:child:3", "message:OnTransformChanged:sibling:3"}},
+        {"rotation", [](Transform& root, Transform&) { root.SetLocalRotation(EulerDegrees(Vector3f(0, 30, 0))); }, {"message:OnTransformChanged:root:2", "message:OnTransformChanged:child:3", "message:OnTransformChanged:sibling:3"}},
         {"same rotation", [](Transform& root, Transform&) { root.SetLocalRotation(Quaternionf(0, 0, 0, 2)); }, {}},
-        {"scale", [](Transform& root, Transform&) { root.SetLocalScale(Vector3f(2, 2, 2)); },
-         {"message:OnTransformChanged:root:11", "message:OnTransformChanged:child:11",
-          "message:OnTransformChanged:sibling:11"}},
+        {"scale", [](Transform& root, Transform&) { root.SetLocalScale(Vector3f(2, 2, 2)); }, {"message:OnTransformChanged:root:11", "message:OnTransformChanged:child:11", "message:OnTransformChanged:sibling:11"}},
         {"TRS keeping scale",
          [](Transform& root, Transform&) { root.SetLocalTRS(Vector3f(1, 1, 1), Quaternionf::identity(), Vector3f(1, 1, 1)); },
          {"message:OnTransformChanged:root:3", "message:OnTransformChanged:child:3", "message:OnTransformChanged:sibling:3"}},
@@ -197,8 +197,7 @@ TEST_F(TransformHierarchyTest, SettersAnnounceTheirMasks)
              root.SendChangedToChildren();
          },
          {"message:OnTransformChanged:root:1", "message:OnTransformChanged:child:9", "message:OnTransformChanged:sibling:1"}},
-        {"sibling order", [](Transform&, Transform& child) { child.SetSiblingIndex(1, true); },
-         {"message:OnTransformChanged:child:128", "message:OnTransformParentChanged:child"}},
+        {"sibling order", [](Transform&, Transform& child) { child.SetSiblingIndex(1, true); }, {"message:OnTransformChanged:child:128", "message:OnTransformParentChanged:child"}},
     };
     for (const Case& c : cases)
     {
@@ -226,7 +225,14 @@ TEST_F(TransformHierarchyTest, DeferredChangesAnnouncedWithoutMessagesOnlyWhenNo
         // What SendChangedToChildren sends afterwards with every transform listening.
         Events afterwards;
     };
-    enum { kRoot, kChild, kGrandchild, kSibling, kNobody };
+    enum
+    {
+        kRoot,
+        kChild,
+        kGrandchild,
+        kSibling,
+        kNobody
+    };
     const Events belowTheChild = {"message:OnTransformChanged:child:2", "message:OnTransformChanged:grandchild:3"};
     const Events belowTheRoot = {"message:OnTransformChanged:root:1", "message:OnTransformChanged:child:3",
                                  "message:OnTransformChanged:grandchild:3", "message:OnTransformChanged:sibling:1"};
@@ -314,7 +320,13 @@ TEST_F(TransformHierarchyTest, DeferredChangesOfLeavesSettledUnderAnUnchangedRoo
 // hierarchy as announcing the parent's changes without messages does.
 TEST_F(TransformHierarchyTest, OnlyQuietLeafChildrenSettledOneByOneAsByTheParentsAnnouncement)
 {
-    enum Change { kNone, kListens, kHasChild, kMovedAndReplaced };
+    enum Change
+    {
+        kNone,
+        kListens,
+        kHasChild,
+        kMovedAndReplaced
+    };
     struct Case
     {
         const char* name;
@@ -463,16 +475,8 @@ TEST_F(TransformHierarchyTest, ReparentingKeepsWorldOrLocalPose)
         Events events;
     };
     const Case cases[] = {
-        {kWorldPositionStays, true,
-         {"message:OnBeforeTransformParentChanged:mover", "message:OnBeforeTransformParentChanged:rider",
-          "message:OnTransformChanged:mover:32", "message:OnTransformParentChanged:mover",
-          "message:OnTransformChanged:rider:33", "message:OnTransformParentChanged:rider",
-          "message:OnTransformChildrenChanged:old", "message:OnTransformChildrenChanged:new"}},
-        {kLocalPositionStays, false,
-         {"message:OnBeforeTransformParentChanged:mover", "message:OnBeforeTransformParentChanged:rider",
-          "message:OnTransformChanged:mover:43", "message:OnTransformParentChanged:mover",
-          "message:OnTransformChanged:rider:43", "message:OnTransformParentChanged:rider",
-          "message:OnTransformChildrenChanged:old", "message:OnTransformChildrenChanged:new"}},
+        {kWorldPositionStays, true, {"message:OnBeforeTransformParentChanged:mover", "message:OnBeforeTransformParentChanged:rider", "message:OnTransformChanged:mover:32", "message:OnTransformParentChanged:mover", "message:OnTransformChanged:rider:33", "message:OnTransformParentChanged:rider", "message:OnTransformChildrenChanged:old", "message:OnTransformChildrenChanged:new"}},
+        {kLocalPositionStays, false, {"message:OnBeforeTransformParentChanged:mover", "message:OnBeforeTransformParentChanged:rider", "message:OnTransformChanged:mover:43", "message:OnTransformParentChanged:mover", "message:OnTransformChanged:rider:43", "message:OnTransformParentChanged:rider", "message:OnTransformChildrenChanged:old", "message:OnTransformChildrenChanged:new"}},
         {kDisableTransformMessage | kWorldPositionStays, false, {}},
     };
     for (const Case& c : cases)
@@ -570,8 +574,12 @@ TEST_F(TransformHierarchyTest, SiblingOrder)
         bool announced;
     };
     const Case cases[] = {
-        {0, "BACD", true}, {2, "ACBD", true}, {3, "ACDB", true}, {-1, "ACDB", true},
-        {99, "ACDB", true}, {1, "ABCD", false},
+        {0, "BACD", true},
+        {2, "ACBD", true},
+        {3, "ACDB", true},
+        {-1, "ACDB", true},
+        {99, "ACDB", true},
+        {1, "ABCD", false},
     };
     for (const Case& c : cases)
     {

@@ -28,8 +28,8 @@ ParticleSystem* MakeSystem()
 void EnableModules(ParticleSystem& system)
 {
     const std::initializer_list<ParticleSystemModule*> modules = {
-        system.sizeModule.get(),          system.rotationModule.get(),      system.colorModule.get(),
-        system.uvModule.get(),            system.velocityModule.get(),      system.forceModule.get(),
+        system.sizeModule.get(), system.rotationModule.get(), system.colorModule.get(),
+        system.uvModule.get(), system.velocityModule.get(), system.forceModule.get(),
         system.externalForcesModule.get(), system.clampVelocityModule.get(), system.sizeBySpeedModule.get(),
         system.rotationBySpeedModule.get(), system.colorBySpeedModule.get(), system.collisionModule.get()};
     for (ParticleSystemModule* module : modules)

@@ -32,7 +32,10 @@ public:
 template<class TransferFunction>
 void EllipsoidParticleEmitter::Transfer(TransferFunction& transfer)
 {
-    enum : uint32_t { kHideInEditorMetaFlag = 0x800 };
+    enum : uint32_t
+    {
+        kHideInEditorMetaFlag = 0x800
+    };
     ParticleEmitter::Transfer(transfer);
     transfer.Align();
     transfer.Transfer(m_Ellipsoid, "m_Ellipsoid", kHideInEditorMetaFlag);

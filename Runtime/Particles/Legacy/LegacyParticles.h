@@ -22,11 +22,11 @@ struct Particle
 {
     Vector3f position;
     Vector3f velocity;
-    float size;            // full edge length of the quad
-    float rotation;        // radians
+    float size; // full edge length of the quad
+    float rotation; // radians
     float angularVelocity; // radians per second
-    float energy;          // seconds of life left
-    float startEnergy;     // life at birth
+    float energy; // seconds of life left
+    float startEnergy; // life at birth
     ColorRGBA32 color;
 };
 

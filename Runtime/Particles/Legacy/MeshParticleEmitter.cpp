@@ -116,7 +116,15 @@ void MeshParticleEmitter::SetupParticles(ParticleArray& particles, const Vector3
     Matrix3x3f normalMatrix(rotationAndScale);
     normalMatrix.InvertTranspose();
 
-    enum Mode { kNone, kUnusable, kSystematic, kTriangles, kStrip, kRandomVertex } mode = kUnusable;
+    enum Mode
+    {
+        kNone,
+        kUnusable,
+        kSystematic,
+        kTriangles,
+        kStrip,
+        kRandomVertex
+    } mode = kUnusable;
     if (source.Usable())
     {
         if (m_Systematic)

@@ -30,7 +30,12 @@ public:
     void UpdateParticles(ParticleArray& particles, EmitterSharedInfo& info, float deltaTime);
 
     // 0 off, 1 armed, 2 armed and particles have been seen.
-    enum AutodestructState : int32_t { kAutodestructOff, kAutodestructArmed, kAutodestructSeenParticles };
+    enum AutodestructState : int32_t
+    {
+        kAutodestructOff,
+        kAutodestructArmed,
+        kAutodestructSeenParticles
+    };
     int32_t GetAutodestructState() const { return m_AutodestructState; }
     void SetAutodestruct(bool autodestruct);
 
@@ -64,7 +69,11 @@ private:
 template<class TransferFunction>
 void ParticleAnimator::Transfer(TransferFunction& transfer)
 {
-    enum : uint32_t { kToggleMetaFlag = 0x1, kHideInEditorMetaFlag = 0x800 };
+    enum : uint32_t
+    {
+        kToggleMetaFlag = 0x1,
+        kHideInEditorMetaFlag = 0x800
+    };
     static const char* const kColorNames[5] = {"colorAnimation[0]", "colorAnimation[1]", "colorAnimation[2]",
                                                "colorAnimation[3]", "colorAnimation[4]"};
     Component::Transfer(transfer);

@@ -63,7 +63,8 @@ Vector3f RandomEllipsoidDirection(XorShiftRandom& random, const Vector3f& h, flo
     return Vector3f(ring * std::cos(theta) * h.x, ring * std::sin(theta) * h.y, z * h.z);
 }
 
-ParticleEmitter::ParticleEmitter(MemLabelId label) : Component(label), m_Particles(kMemParticles)
+ParticleEmitter::ParticleEmitter(MemLabelId label) : Component(label),
+                                                     m_Particles(kMemParticles)
 {
     m_ListNode.owner = this;
 }

@@ -135,7 +135,11 @@ size_t GetLegacyParticleUpdateList(ParticleEmitter** emitters, size_t capacity);
 template<class TransferFunction>
 void ParticleEmitter::Transfer(TransferFunction& transfer)
 {
-    enum : uint32_t { kEnabledMetaFlags = 0x1, kHideInEditorMetaFlag = 0x800 };
+    enum : uint32_t
+    {
+        kEnabledMetaFlags = 0x1,
+        kHideInEditorMetaFlag = 0x800
+    };
     transfer.SetVersion(2);
     Component::Transfer(transfer);
     transfer.Transfer(m_Enabled, "m_Enabled", kEnabledMetaFlags);

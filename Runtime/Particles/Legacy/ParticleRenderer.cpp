@@ -46,7 +46,8 @@ Vector3f XY(const Vector3f& v)
 }
 } // namespace
 
-ParticleRenderer::ParticleRenderer(MemLabelId label) : Renderer(kRendererParticle, label), m_UVFrames(kMemParticles)
+ParticleRenderer::ParticleRenderer(MemLabelId label) : Renderer(kRendererParticle, label),
+                                                       m_UVFrames(kMemParticles)
 {
     // Out of the scene until the emitter has particles.
     SetVisible(false);

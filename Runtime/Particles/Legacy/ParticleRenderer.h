@@ -23,7 +23,10 @@ struct UVAnimation
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        enum : uint32_t { kHideInEditorMetaFlag = 0x800 };
+        enum : uint32_t
+        {
+            kHideInEditorMetaFlag = 0x800
+        };
         transfer.Transfer(xTile, "x Tile", kHideInEditorMetaFlag);
         transfer.Transfer(yTile, "y Tile", kHideInEditorMetaFlag);
         transfer.Transfer(cycles, "cycles", kHideInEditorMetaFlag);
@@ -122,7 +125,10 @@ private:
 template<class TransferFunction>
 void ParticleRenderer::Transfer(TransferFunction& transfer)
 {
-    enum : uint32_t { kHideInEditorMetaFlag = 0x800 };
+    enum : uint32_t
+    {
+        kHideInEditorMetaFlag = 0x800
+    };
     transfer.SetVersion(2);
     Renderer::Transfer(transfer);
     transfer.Transfer(m_CameraVelocityScale, "m_CameraVelocityScale");

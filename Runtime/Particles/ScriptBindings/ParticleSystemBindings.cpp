@@ -22,7 +22,6 @@ void AppendParticleSystemBindings(InternalCallBindingList& bindings)
     bindings.push_back({"ZolvaEngine.ParticleSystem::Internal_Play", ScriptingInternalCallEntry<&ParticleSystem_Internal_Play>()});
 }
 
-
 void RegisterParticleSystemScriptingBindings()
 {
     AddInternalCallFamilies<&AppendParticleSystemBindings>();

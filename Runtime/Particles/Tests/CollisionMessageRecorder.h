@@ -9,7 +9,10 @@
 #include "Runtime/ObjectModel/GameObject.h"
 #include "Runtime/ObjectModel/MessageHandler.h"
 
-enum { kCollisionMessageRecorderClassID = 299 };
+enum
+{
+    kCollisionMessageRecorderClassID = 299
+};
 
 // A test component noting each "OnParticleCollision" its game object receives as
 // "<receiver><-<argument>", the names of the two game objects; an optional reaction runs after.

@@ -135,7 +135,7 @@ TEST_F(CollisionTest, CollisionsCostLifetimeAndKillSlowParticles)
 {
     ParticleSystem& system = MakeColliding(CollisionModule::kTypePlanes, 2, Vector3f(0, 0.005f, 0), Vector3f(0, -1, 0));
     system.collisionModule->energyLossOnCollision = 0.5f;
-    system.GetParticles().lifetime[0] = 1.5f;  // less than half of 4 left: dies
+    system.GetParticles().lifetime[0] = 1.5f; // less than half of 4 left: dies
     system.GetParticles().lifetime[1] = 2.5f;
     Collide(system, 0.02f);
     ASSERT_EQ(1u, system.GetParticleCount());
@@ -156,7 +156,7 @@ TEST_F(CollisionTest, TheWorldCollidesThroughTheRayServiceAndReportsItsColliders
     RayServicePresent rays;
     // Moving down at 10 from 0.1: the step of 0.02 started at 0.3 and crossed the ground.
     ParticleSystem& system = MakeColliding(CollisionModule::kTypeWorld, 3, Vector3f(0, -0.1f, 0), Vector3f(0, -10, 0));
-    system.GetParticles().position[2] = Vector3f(0.0f, 5.0f, 0.0f);  // far above: no hit
+    system.GetParticles().position[2] = Vector3f(0.0f, 5.0f, 0.0f); // far above: no hit
     system.collisionModule->collidesWith.m_Bits = 0x5;
     system.collisionModule->collisionMessages = true;
     Collide(system, 0.02f);
@@ -246,8 +246,7 @@ TEST(ParticleCollisionPlaneCache, KeysUseTallerYCellsAndTheMainDirection)
     {
         Vector3f direction;
         uint64_t code;
-    } codes[] = {{Vector3f(1, 0.5f, 0.5f), 0}, {Vector3f(-1, 0, 0), 1}, {Vector3f(0, 2, 1), 2}, {Vector3f(0, -2, 1), 3},
-                 {Vector3f(0.1f, 0, 3), 4}, {Vector3f(0, 0.5f, -3), 5}, {Vector3f(1, 1, 0), 0}};
+    } codes[] = {{Vector3f(1, 0.5f, 0.5f), 0}, {Vector3f(-1, 0, 0), 1}, {Vector3f(0, 2, 1), 2}, {Vector3f(0, -2, 1), 3}, {Vector3f(0.1f, 0, 3), 4}, {Vector3f(0, 0.5f, -3), 5}, {Vector3f(1, 1, 0), 0}};
     for (const auto& row : codes)
         EXPECT_EQ(key ^ row.code, ParticleCollisionPlaneCache::Key(Vector3f(0.1f, 0.1f, 0.1f), row.direction, s))
             << row.code;

@@ -180,8 +180,7 @@ TEST(EmissionModule, RatesBeyondASystemsCapacitySaturateAndNaNEmitsNothing)
         float rate;
         int expected;
     };
-    const Row rows[] = {{1.0e12f, kMaxParticlesPerSystem}, {std::numeric_limits<float>::infinity(), kMaxParticlesPerSystem},
-                        {std::numeric_limits<float>::quiet_NaN(), 0}};
+    const Row rows[] = {{1.0e12f, kMaxParticlesPerSystem}, {std::numeric_limits<float>::infinity(), kMaxParticlesPerSystem}, {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (int type : {EmissionModule::kEmissionTypeTime, EmissionModule::kEmissionTypeDistance})
     {
         for (const Row& row : rows)

@@ -194,8 +194,7 @@ TEST(InitialModule, ReadClampsLifetimeScalarAndParticleCap)
         float lifetimeRead, sizeRead;
         int capRead;
     };
-    const Case cases[] = {{0.01f, -1.0f, -5, 0.05f, 0.0f, 0}, {200000.0f, 2.0f, 30, 100000.0f, 2.0f, 30}, {3.0f, 0.0f, 0, 3.0f, 0.0f, 0},
-                          {3.0f, 0.0f, 2000000000, 3.0f, 0.0f, kMaxParticlesPerSystem}};
+    const Case cases[] = {{0.01f, -1.0f, -5, 0.05f, 0.0f, 0}, {200000.0f, 2.0f, 30, 100000.0f, 2.0f, 30}, {3.0f, 0.0f, 0, 3.0f, 0.0f, 0}, {3.0f, 0.0f, 2000000000, 3.0f, 0.0f, kMaxParticlesPerSystem}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.lifetimeScalar);

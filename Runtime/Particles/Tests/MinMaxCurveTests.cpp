@@ -192,7 +192,7 @@ TEST(MinMaxCurve, StoredFieldsAndReadsRebuildTheForms)
     curve.isOptimized = false;
     StoredValue<MinMaxCurve> stored(curve);
     EXPECT_EQ(stored.FieldNames(), (std::vector<std::string>{"scalar:float", "maxCurve:AnimationCurve", "minCurve:AnimationCurve",
-                                                              "minMaxState:SInt16"}));
+                                                             "minMaxState:SInt16"}));
     EXPECT_EQ(stored.Size() % 4, 0u);
 
     for (bool checked : {false, true})

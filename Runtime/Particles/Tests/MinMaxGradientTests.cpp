@@ -29,8 +29,7 @@ uint8_t Blend(int from, int to, uint32_t w)
 
 TEST(MinMaxGradient, NormalizedTimeAsSixteenBits)
 {
-    const std::pair<float, uint32_t> cases[] = {{-0.5f, 0},   {0.0f, 0},       {0.5f, 32768},
-                                                {1.0f, 65535}, {1.5f, 65535},  {0.25f, 16384}};
+    const std::pair<float, uint32_t> cases[] = {{-0.5f, 0}, {0.0f, 0}, {0.5f, 32768}, {1.0f, 65535}, {1.5f, 65535}, {0.25f, 16384}};
     for (const auto& c : cases)
         EXPECT_EQ(MinMaxGradient::NormalizedTimeToFixed(c.first), c.second) << c.first;
     // A time that is not a number reads as the start rather than an undefined conversion.
@@ -77,7 +76,7 @@ TEST(MinMaxGradient, RandomPicksUseThePackedByteBlend)
     {
         SCOPED_TRACE(k);
         EXPECT_EQ(color.EvaluateFixed(100, k), ColorRGBA32(uint8_t(10 + (200 * k) / 256), uint8_t(20 + (100 * k) / 256),
-                                                            uint8_t(30 + (200 * k) / 256), uint8_t(40 + (200 * k) / 256)));
+                                                           uint8_t(30 + (200 * k) / 256), uint8_t(40 + (200 * k) / 256)));
     }
 
     color.minMaxState = kMinMaxGradientTwoGradients;
@@ -133,7 +132,7 @@ TEST(MinMaxGradient, StoredFields)
     color.minColor = ColorRGBA32(1, 2, 3, 4);
     StoredValue<MinMaxGradient> stored(color);
     EXPECT_EQ(stored.FieldNames(), (std::vector<std::string>{"maxGradient:GradientNEW", "minGradient:GradientNEW",
-                                                              "minColor:ColorRGBA", "maxColor:ColorRGBA", "minMaxState:SInt16"}));
+                                                             "minColor:ColorRGBA", "maxColor:ColorRGBA", "minMaxState:SInt16"}));
     MinMaxGradient back;
     stored.ReadChecked(back);
     EXPECT_EQ(back.minColor, color.minColor);

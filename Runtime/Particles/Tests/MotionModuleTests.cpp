@@ -222,8 +222,8 @@ TEST(MotionModules, WindZonesPushThroughTheQueryTheWindSubsystemFills)
     EXPECT_EQ(2.0f, state.windZones[0].strength) << "no pulse";
 
     ParticleSystemParticles particles = Particles(3);
-    particles.position[0] = Vector3f(0.5f, 0.0f, 0.0f);    // at the spherical zone's centre
-    particles.position[1] = Vector3f(-0.5f, 0.0f, 0.0f);   // half its radius away
+    particles.position[0] = Vector3f(0.5f, 0.0f, 0.0f); // at the spherical zone's centre
+    particles.position[1] = Vector3f(-0.5f, 0.0f, 0.0f); // half its radius away
     // Inside the far zone's radius, but its sphere misses the system's bounds: not pulled.
     particles.position[2] = Vector3f(6.0f, 0.0f, 0.0f);
     wind.Update(settings, state, particles, 0, 3, 0.1f);
@@ -327,7 +327,7 @@ TEST(MotionModules, ClosedFormVelocityAndForceMatchFineSteps)
             velocity.y.BuildCurves();
             force.z.BuildCurves();
         }
-        const ParticleSystemSettings settings;  // local simulation, as closed forms require
+        const ParticleSystemSettings settings; // local simulation, as closed forms require
         const ParticleSystemState state = TurnedState();
         velocity.inWorldSpace = segmented;
 

@@ -80,18 +80,10 @@ TEST_F(ParticleGeometryTest, TheFourQuadModesPlaceCornersNormalsAndTextureCoordi
     const Vector3f h1(kRoot, 0.0f, kRoot), h2(kRoot, 0.0f, -kRoot);
     const Vector3f v1(-kRoot, kRoot, 0.0f), v2(-kRoot, -kRoot, 0.0f);
     const Case cases[] = {
-        {"billboard facing", 0, 1.0f,
-         {p + Vector3f(1, 1, 0), p + Vector3f(1, -1, 0), p + Vector3f(-1, -1, 0), p + Vector3f(-1, 1, 0)},
-         {facing, facing, facing, facing}},
-        {"billboard bent", 0, 0.0f,
-         {p + Vector3f(1, 1, 0), p + Vector3f(1, -1, 0), p + Vector3f(-1, -1, 0), p + Vector3f(-1, 1, 0)},
-         {Vector3f(kRoot, kRoot, 0), Vector3f(kRoot, -kRoot, 0), Vector3f(-kRoot, -kRoot, 0), Vector3f(-kRoot, kRoot, 0)}},
-        {"stretched facing", 1, 1.0f,
-         {p + Vector3f(1, 0, 0), p + Vector3f(1, -4, 0), p + Vector3f(-1, -4, 0), p + Vector3f(-1, 0, 0)},
-         {facing, facing, facing, facing}},
-        {"stretched bent", 1, 0.0f,
-         {p + Vector3f(1, 0, 0), p + Vector3f(1, -4, 0), p + Vector3f(-1, -4, 0), p + Vector3f(-1, 0, 0)},
-         {Vector3f(1, 0, 0), Vector3f(1, 0, 0), Vector3f(-1, 0, 0), Vector3f(-1, 0, 0)}},
+        {"billboard facing", 0, 1.0f, {p + Vector3f(1, 1, 0), p + Vector3f(1, -1, 0), p + Vector3f(-1, -1, 0), p + Vector3f(-1, 1, 0)}, {facing, facing, facing, facing}},
+        {"billboard bent", 0, 0.0f, {p + Vector3f(1, 1, 0), p + Vector3f(1, -1, 0), p + Vector3f(-1, -1, 0), p + Vector3f(-1, 1, 0)}, {Vector3f(kRoot, kRoot, 0), Vector3f(kRoot, -kRoot, 0), Vector3f(-kRoot, -kRoot, 0), Vector3f(-kRoot, kRoot, 0)}},
+        {"stretched facing", 1, 1.0f, {p + Vector3f(1, 0, 0), p + Vector3f(1, -4, 0), p + Vector3f(-1, -4, 0), p + Vector3f(-1, 0, 0)}, {facing, facing, facing, facing}},
+        {"stretched bent", 1, 0.0f, {p + Vector3f(1, 0, 0), p + Vector3f(1, -4, 0), p + Vector3f(-1, -4, 0), p + Vector3f(-1, 0, 0)}, {Vector3f(1, 0, 0), Vector3f(1, 0, 0), Vector3f(-1, 0, 0), Vector3f(-1, 0, 0)}},
         {"horizontal facing", 2, 1.0f, {p + h1, p + h2, p - h1, p - h2}, {up, up, up, up}},
         {"horizontal bent", 2, 0.0f, {p + h1, p + h2, p - h1, p - h2}, {h1, h2, h1 * -1.0f, h2 * -1.0f}},
         {"vertical facing", 3, 1.0f, {p + v1, p + v2, p - v1, p - v2}, {facing, facing, facing, facing}},
@@ -154,8 +146,7 @@ TEST_F(ParticleGeometryTest, SizesAreLimitedByProjectionAndNeverBehindTheCamera)
         // The limit as a share of the near-plane width times the maximum size; < 0 for none.
         float limitShare;
     };
-    const Case cases[] = {{true, -2.0f, 1.0f}, {true, -50.0f, 1.0f}, {false, -2.0f, 2.0f}, {false, -10.0f, 10.0f},
-                          {false, 3.0f, -1.0f}};
+    const Case cases[] = {{true, -2.0f, 1.0f}, {true, -50.0f, 1.0f}, {false, -2.0f, 2.0f}, {false, -10.0f, 10.0f}, {false, 3.0f, -1.0f}};
     for (const Case& c : cases)
     {
         camera->SetOrthographic(c.orthographic);

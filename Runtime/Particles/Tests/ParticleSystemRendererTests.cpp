@@ -23,7 +23,6 @@ protected:
             DestroyObjectImmediately(&RendererOf(*child), false);
         return child;
     }
-
 };
 } // namespace
 

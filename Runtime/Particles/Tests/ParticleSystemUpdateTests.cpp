@@ -335,9 +335,12 @@ TEST_F(FrameUpdateTest, PreparationKeepsTheInverseOfTheEmitterMatrix)
         Vector3f position;
         Vector3f euler;
     } poses[] = {
-        {Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)},   {Vector3f(2.0f, -1.0f, 3.0f), Vector3f(0.0f, 0.0f, 0.0f)},
-        {Vector3f(2.0f, -1.0f, 3.0f), Vector3f(0.0f, 0.0f, 0.0f)},  {Vector3f(2.0f, -1.0f, 3.0f), Vector3f(0.3f, 1.1f, -0.4f)},
-        {Vector3f(-5.0f, 0.5f, 1.0f), Vector3f(0.3f, 1.1f, -0.4f)}, {Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)},
+        {Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)},
+        {Vector3f(2.0f, -1.0f, 3.0f), Vector3f(0.0f, 0.0f, 0.0f)},
+        {Vector3f(2.0f, -1.0f, 3.0f), Vector3f(0.0f, 0.0f, 0.0f)},
+        {Vector3f(2.0f, -1.0f, 3.0f), Vector3f(0.3f, 1.1f, -0.4f)},
+        {Vector3f(-5.0f, 0.5f, 1.0f), Vector3f(0.3f, 1.1f, -0.4f)},
+        {Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)},
     };
     for (size_t p = 0; p < std::size(poses); ++p)
     {

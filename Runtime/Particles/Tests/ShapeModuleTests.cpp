@@ -144,7 +144,7 @@ TEST(ShapeModule, EveryTypePlacesAndPointsItsParticlesWithinItsShape)
     for (const ShapeCase& row : kShapeCases)
     {
         ShapeModule shape;
-    Configure(shape, row.type);
+        Configure(shape, row.type);
         const ParticleSystemParticles particles = Shape(shape);
         Vector3f low(kInfinity, kInfinity, kInfinity), high(-kInfinity, -kInfinity, -kInfinity);
         for (size_t i = 0; i < kCount; ++i)
@@ -216,7 +216,7 @@ TEST(ShapeModule, RandomDirectionsStayInsideConesAndCoverEveryWayForOtherShapes)
     for (int type : {int(ShapeModule::kCone), int(ShapeModule::kConeShell)})
     {
         ShapeModule shape;
-    Configure(shape, type);
+        Configure(shape, type);
         shape.randomDirection = true;
         const ParticleSystemParticles particles = Shape(shape);
         bool differsFromWall = false;
@@ -231,7 +231,7 @@ TEST(ShapeModule, RandomDirectionsStayInsideConesAndCoverEveryWayForOtherShapes)
                      int(ShapeModule::kConeVolume)})
     {
         ShapeModule shape;
-    Configure(shape, type);
+        Configure(shape, type);
         shape.randomDirection = true;
         const ParticleSystemParticles particles = Shape(shape);
         int octants = 0;
@@ -392,7 +392,7 @@ TEST(ShapeModule, ClosedFormBoundsCoverTheVolumeAndTheTravelOfEveryType)
         Vector3f min, max;
     };
     // Radius 2, angle 30, length 3, box (1, 2, 4), near 1 and far 10, unscaled, the box starting empty at the origin.
-    const float s = 0.5f;  // sin 30
+    const float s = 0.5f; // sin 30
     const float h = 2.0f + 3.0f * s;
     const Row rows[] = {
         {ShapeModule::kSphere, false, Vector3f(-12, -12, -12), Vector3f(12, 12, 12)},
@@ -410,7 +410,7 @@ TEST(ShapeModule, ClosedFormBoundsCoverTheVolumeAndTheTravelOfEveryType)
     for (const Row& row : rows)
     {
         ShapeModule shape;
-    Configure(shape, row.type);
+        Configure(shape, row.type);
         shape.randomDirection = row.randomDirection;
         MinMaxAABB box(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
         shape.GetProceduralBounds(box, Vector3f(1.0f, 1.0f, 1.0f), 1.0f, 10.0f);
@@ -474,7 +474,8 @@ protected:
         const std::vector<uint16_t> strip = {0, 1, 2, 3};
         const std::vector<uint16_t> lines = {0, 1, 1, 2};
         const std::vector<uint16_t>& indices =
-            topology == kPrimitiveTriangles ? list : topology == kPrimitiveTriangleStrip ? strip : lines;
+            topology == kPrimitiveTriangles ? list : topology == kPrimitiveTriangleStrip ? strip
+                                                                                         : lines;
         mesh->SetSubMeshCount(1, false);
         mesh->SetIndices16(indices.data(), uint32_t(indices.size()), 0, topology);
         mesh->RecalculateBounds();

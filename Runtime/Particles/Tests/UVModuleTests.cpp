@@ -56,10 +56,10 @@ TEST(UVModule, SheetPositionsOverTheWholeSheetAndOneRow)
     };
     const Row rows[] = {
         {UVModule::kWholeSheet, 0.5f, 1.0f, 0, 0.5f},
-        {UVModule::kWholeSheet, 0.5f, 2.0f, 0, 0.0f},   // two cycles: a whole number wraps to 0
+        {UVModule::kWholeSheet, 0.5f, 2.0f, 0, 0.0f}, // two cycles: a whole number wraps to 0
         {UVModule::kWholeSheet, 0.3f, 3.0f, 0, 0.9f},
-        {UVModule::kWholeSheet, 1.0f, 1.0f, 0, 0.0f},   // the end of life is the start again
-        {UVModule::kSingleRow, 0.5f, 1.0f, 2, 0.625f},  // row 2 starts at 0.5 and spans 0.25
+        {UVModule::kWholeSheet, 1.0f, 1.0f, 0, 0.0f}, // the end of life is the start again
+        {UVModule::kSingleRow, 0.5f, 1.0f, 2, 0.625f}, // row 2 starts at 0.5 and spans 0.25
         {UVModule::kSingleRow, 0.0f, 1.0f, 3, 0.75f},
         {UVModule::kSingleRow, 0.75f, 2.0f, 1, 0.25f + 0.25f * 0.5f},
     };
@@ -137,8 +137,8 @@ TEST(UVModule, ConsistencyClampsTheModeTilesCyclesRowAndCurve)
     EXPECT_EQ(0.0f, module.frameOverTime.scalar);
 
     StoredValue<UVModule> stored(module);
-    const std::vector<std::string> expected = {"enabled:bool",   "frameOverTime:MinMaxCurve", "tilesX:int", "tilesY:int",
-                                               "animationType:int", "rowIndex:int",           "cycles:float", "randomRow:bool"};
+    const std::vector<std::string> expected = {"enabled:bool", "frameOverTime:MinMaxCurve", "tilesX:int", "tilesY:int",
+                                               "animationType:int", "rowIndex:int", "cycles:float", "randomRow:bool"};
     EXPECT_EQ(expected, stored.FieldNames());
 }
 

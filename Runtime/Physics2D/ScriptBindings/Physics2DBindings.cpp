@@ -54,7 +54,7 @@ int Physics2D_INTERNAL_CALL_Internal_Raycast(Vector2f* origin, Vector2f* directi
 }
 
 ScriptingArray* Physics2D_INTERNAL_CALL_RaycastAll(Vector2f* origin, Vector2f* direction, float distance,
-                                                  int layerMask, float minDepth, float maxDepth)
+                                                   int layerMask, float minDepth, float maxDepth)
 {
     std::vector<RaycastHit2D> hits;
     if (Physics2DManager* manager = GetPhysics2DManager())
@@ -125,13 +125,13 @@ ScriptingObject* Physics2DManager::CreateScriptCollision2D(const Collision2DReco
 void AppendPhysics2DBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
-        {"ZolvaEngine.Physics2D::INTERNAL_CALL_Internal_Raycast", ScriptingInternalCallEntry<&Physics2D_INTERNAL_CALL_Internal_Raycast>()},
-        {"ZolvaEngine.Physics2D::INTERNAL_CALL_RaycastAll", ScriptingInternalCallEntry<&Physics2D_INTERNAL_CALL_RaycastAll>()},
-        {"ZolvaEngine.Rigidbody2D::INTERNAL_set_velocity", ScriptingInternalCallEntry<&Rigidbody2D_INTERNAL_set_velocity>()},
-        {"ZolvaEngine.Rigidbody2D::set_isKinematic", ScriptingInternalCallEntry<&Rigidbody2D_set_isKinematic>()},
-        {"ZolvaEngine.Rigidbody2D::INTERNAL_CALL_AddForce", ScriptingInternalCallEntry<&Rigidbody2D_INTERNAL_CALL_AddForce>()},
-        {"ZolvaEngine.Collider2D::get_attachedRigidbody", ScriptingInternalCallEntry<&Collider2D_get_attachedRigidbody>()},
-    });
+                                        {"ZolvaEngine.Physics2D::INTERNAL_CALL_Internal_Raycast", ScriptingInternalCallEntry<&Physics2D_INTERNAL_CALL_Internal_Raycast>()},
+                                        {"ZolvaEngine.Physics2D::INTERNAL_CALL_RaycastAll", ScriptingInternalCallEntry<&Physics2D_INTERNAL_CALL_RaycastAll>()},
+                                        {"ZolvaEngine.Rigidbody2D::INTERNAL_set_velocity", ScriptingInternalCallEntry<&Rigidbody2D_INTERNAL_set_velocity>()},
+                                        {"ZolvaEngine.Rigidbody2D::set_isKinematic", ScriptingInternalCallEntry<&Rigidbody2D_set_isKinematic>()},
+                                        {"ZolvaEngine.Rigidbody2D::INTERNAL_CALL_AddForce", ScriptingInternalCallEntry<&Rigidbody2D_INTERNAL_CALL_AddForce>()},
+                                        {"ZolvaEngine.Collider2D::get_attachedRigidbody", ScriptingInternalCallEntry<&Collider2D_get_attachedRigidbody>()},
+                                    });
 }
 
 void RegisterPhysics2DBindings()

@@ -177,7 +177,7 @@ TEST_F(Collider2DTest, ATinyShapeFarFromTheBodyOriginStillGetsAPositiveInertia)
     circle->Recreate(false, nullptr);
     ASSERT_EQ(1u, circle->GetFixtures().size());
     EXPECT_GT(body->GetBody()->GetInertia() - body->GetBody()->GetMass() *
-                  b2Dot(body->GetBody()->GetLocalCenter(), body->GetBody()->GetLocalCenter()),
+                                                  b2Dot(body->GetBody()->GetLocalCenter(), body->GetBody()->GetLocalCenter()),
               0.0f);
 }
 

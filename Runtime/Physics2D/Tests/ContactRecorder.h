@@ -6,7 +6,10 @@
 
 #include "Runtime/ObjectModel/Component.h"
 
-enum { kContactRecorderClassID = 299 };
+enum
+{
+    kContactRecorderClassID = 299
+};
 
 // A test component that notes every 2D contact message its game object receives as
 // "<message>:<label>:<other collider's game object>" into ContactMessages().

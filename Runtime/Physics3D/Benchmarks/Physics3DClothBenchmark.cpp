@@ -44,7 +44,7 @@ void BM_KitClothStep(benchmark::State& state)
 {
     const Plane plane;
     const PhysicsKit::ClothMeshDesc mesh{plane.particles.data(), uint32_t(plane.particles.size()), plane.triangles.data(),
-        uint32_t(plane.triangles.size() / 3)};
+                                         uint32_t(plane.triangles.size() / 3)};
     PhysicsKit::ClothScene* scene = PhysicsKit::ClothScene::create(PhysicsKit::Vec3{0.0f, -9.81f, 0.0f});
     PhysicsKit::ClothFabric* fabric = PhysicsKit::ClothFabric::cook(mesh, PhysicsKit::Vec3{0.0f, -1.0f, 0.0f});
     PhysicsKit::Cloth* cloth = PhysicsKit::Cloth::create(PhysicsKit::Transform{}, *fabric, plane.particles.data());
@@ -52,8 +52,7 @@ void BM_KitClothStep(benchmark::State& state)
     scene->addCloth(*cloth);
     for (auto _ : state)
         scene->simulate(kDt);
-    state.counters["links"] = fabric->getNbLinks(PhysicsKit::kClothPhaseVertical)
-        + fabric->getNbLinks(PhysicsKit::kClothPhaseHorizontal) + fabric->getNbLinks(PhysicsKit::kClothPhaseBending);
+    state.counters["links"] = fabric->getNbLinks(PhysicsKit::kClothPhaseVertical) + fabric->getNbLinks(PhysicsKit::kClothPhaseHorizontal) + fabric->getNbLinks(PhysicsKit::kClothPhaseBending);
     cloth->release();
     scene->release();
 }
@@ -62,7 +61,7 @@ void BM_BareSoftBodyStep(benchmark::State& state)
 {
     const Plane plane;
     const PhysicsKit::ClothMeshDesc mesh{plane.particles.data(), uint32_t(plane.particles.size()), plane.triangles.data(),
-        uint32_t(plane.triangles.size() / 3)};
+                                         uint32_t(plane.triangles.size() / 3)};
     // The same links, taken from a cooked fabric.
     PhysicsKit::ClothFabric* fabric = PhysicsKit::ClothFabric::cook(mesh, PhysicsKit::Vec3{0.0f, -1.0f, 0.0f});
     btSoftBodyRigidBodyCollisionConfiguration configuration;

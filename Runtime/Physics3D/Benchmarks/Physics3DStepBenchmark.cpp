@@ -66,7 +66,8 @@ class AnchorBulletSettings
 {
 public:
     AnchorBulletSettings()
-        : m_DeactivationTime(gDeactivationTime), m_CombinedFriction(gCalculateCombinedFrictionCallback)
+        : m_DeactivationTime(gDeactivationTime),
+          m_CombinedFriction(gCalculateCombinedFrictionCallback)
     {
         gDeactivationTime = 2.0f;
         gCalculateCombinedFrictionCallback = &SmallerFriction;

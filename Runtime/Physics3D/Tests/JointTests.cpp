@@ -267,30 +267,17 @@ const float k177 = 3.089233f;
 const float k30 = 30.0f / 360.0f * 2.0f * 3.1415927f;
 
 const HingeCase kHingeCases[] = {
-    {"SpringAndMotorMakeARevoluteWithItsDrive", true, true, false, {5, 1, 30}, {90, 10, 0}, Limits(0, 0), false,
-     PhysicsKit::kJointRevolute, PhysicsKit::kD6MotionLocked, 0, 0, 0, PhysicsKit::kRevoluteDriveEnabled, 0.5f * 3.1415927f, 0},
-    {"SpringAloneMakesASixAxisJointWithAFreeTwist", true, false, false, {5, 1, 30}, {}, Limits(0, 0), false,
-     PhysicsKit::kJointD6, PhysicsKit::kD6MotionFree, 0, 0, 0, 0, 0, 30},
-    {"SpringWithLimitsLimitsTheTwist", true, false, true, {5, 1, 0}, {}, Limits(-30, 60), false, PhysicsKit::kJointD6,
-     PhysicsKit::kD6MotionLimited, -2 * k30, k30, 0.2f, 0, 0, 0},
-    {"SpringWithEqualLimitsLocksTheTwist", true, false, true, {5, 1, 0}, {}, Limits(10, 10), false,
-     PhysicsKit::kJointD6, PhysicsKit::kD6MotionLocked, -k30 / 3, -k30 / 3, 0.2f, 0, 0, 0},
-    {"LimitsOf180AreClampedTo177", false, false, true, {}, {}, Limits(-180, 180), false, PhysicsKit::kJointRevolute,
-     PhysicsKit::kD6MotionLocked, -k177, k177, 0.2f, PhysicsKit::kRevoluteLimitEnabled, 0, 0},
-    {"ZeroLimitsGiveTheZeroPairAtContactDistance02", false, false, true, {}, {}, Limits(0, 0), false,
-     PhysicsKit::kJointRevolute, PhysicsKit::kD6MotionLocked, 0, 0, 0.2f, PhysicsKit::kRevoluteLimitEnabled, 0, 0},
-    {"BouncinessGivesContactDistance1e5", false, false, true, {}, {}, Limits(-30, 30, 0.5f), false,
-     PhysicsKit::kJointRevolute, PhysicsKit::kD6MotionLocked, -k30, k30, 1e-5f, PhysicsKit::kRevoluteLimitEnabled, 0, 0},
-    {"AStoredContactDistanceIsClampedToTheRangeAndRaisedTo02", false, false, true, {}, {}, Limits(0, 90, 0, 120),
-     false, PhysicsKit::kJointRevolute, PhysicsKit::kD6MotionLocked, -3 * k30, 0, 3 * k30,
-     PhysicsKit::kRevoluteLimitEnabled, 0, 0},
-    {"MotorSettingsReachTheKitWithoutTheDriveFlag", false, false, false, {}, {-90, 7, 1}, Limits(0, 0), false,
-     PhysicsKit::kJointRevolute, PhysicsKit::kD6MotionLocked, 0, 0, 0, PhysicsKit::kRevoluteDriveFreeSpin,
-     -0.5f * 3.1415927f, 0},
-    {"TheConsistencyCheckClampsTheTarget", true, false, false, {5, 1, 200}, {}, Limits(0, 0), true, PhysicsKit::kJointD6,
-     PhysicsKit::kD6MotionFree, 0, 0, 0, 0, 0, 180},
-    {"CreateUsesTheTargetAsStored", true, false, false, {5, 1, 200}, {}, Limits(0, 0), false, PhysicsKit::kJointD6,
-     PhysicsKit::kD6MotionFree, 0, 0, 0, 0, 0, 200},
+    {"SpringAndMotorMakeARevoluteWithItsDrive", true, true, false, {5, 1, 30}, {90, 10, 0}, Limits(0, 0), false, PhysicsKit::kJointRevolute, PhysicsKit::kD6MotionLocked, 0, 0, 0, PhysicsKit::kRevoluteDriveEnabled, 0.5f * 3.1415927f, 0},
+    {"SpringAloneMakesASixAxisJointWithAFreeTwist", true, false, false, {5, 1, 30}, {}, Limits(0, 0), false, PhysicsKit::kJointD6, PhysicsKit::kD6MotionFree, 0, 0, 0, 0, 0, 30},
+    {"SpringWithLimitsLimitsTheTwist", true, false, true, {5, 1, 0}, {}, Limits(-30, 60), false, PhysicsKit::kJointD6, PhysicsKit::kD6MotionLimited, -2 * k30, k30, 0.2f, 0, 0, 0},
+    {"SpringWithEqualLimitsLocksTheTwist", true, false, true, {5, 1, 0}, {}, Limits(10, 10), false, PhysicsKit::kJointD6, PhysicsKit::kD6MotionLocked, -k30 / 3, -k30 / 3, 0.2f, 0, 0, 0},
+    {"LimitsOf180AreClampedTo177", false, false, true, {}, {}, Limits(-180, 180), false, PhysicsKit::kJointRevolute, PhysicsKit::kD6MotionLocked, -k177, k177, 0.2f, PhysicsKit::kRevoluteLimitEnabled, 0, 0},
+    {"ZeroLimitsGiveTheZeroPairAtContactDistance02", false, false, true, {}, {}, Limits(0, 0), false, PhysicsKit::kJointRevolute, PhysicsKit::kD6MotionLocked, 0, 0, 0.2f, PhysicsKit::kRevoluteLimitEnabled, 0, 0},
+    {"BouncinessGivesContactDistance1e5", false, false, true, {}, {}, Limits(-30, 30, 0.5f), false, PhysicsKit::kJointRevolute, PhysicsKit::kD6MotionLocked, -k30, k30, 1e-5f, PhysicsKit::kRevoluteLimitEnabled, 0, 0},
+    {"AStoredContactDistanceIsClampedToTheRangeAndRaisedTo02", false, false, true, {}, {}, Limits(0, 90, 0, 120), false, PhysicsKit::kJointRevolute, PhysicsKit::kD6MotionLocked, -3 * k30, 0, 3 * k30, PhysicsKit::kRevoluteLimitEnabled, 0, 0},
+    {"MotorSettingsReachTheKitWithoutTheDriveFlag", false, false, false, {}, {-90, 7, 1}, Limits(0, 0), false, PhysicsKit::kJointRevolute, PhysicsKit::kD6MotionLocked, 0, 0, 0, PhysicsKit::kRevoluteDriveFreeSpin, -0.5f * 3.1415927f, 0},
+    {"TheConsistencyCheckClampsTheTarget", true, false, false, {5, 1, 200}, {}, Limits(0, 0), true, PhysicsKit::kJointD6, PhysicsKit::kD6MotionFree, 0, 0, 0, 0, 0, 180},
+    {"CreateUsesTheTargetAsStored", true, false, false, {5, 1, 200}, {}, Limits(0, 0), false, PhysicsKit::kJointD6, PhysicsKit::kD6MotionFree, 0, 0, 0, 0, 0, 200},
 };
 
 class HingeTableTest : public JointTest, public testing::WithParamInterface<HingeCase>
@@ -581,20 +568,13 @@ const PhysicsKit::D6Motion kLocked = PhysicsKit::kD6MotionLocked;
 const float kNaN = std::nanf("");
 
 const CharacterCase kCharacterCases[] = {
-    {"TwistLimitsAt180ReachTheKitAs177", {-180, 0, 0}, {180, 0, 0}, {40, 0, 0}, {40, 0, 0}, {}, {}, -k177, k177, Rad(40),
-     Rad(40), kLimited, kLimited, kLimited, 0, 0.2f, 0, 0.2f},
-    {"SwingsBelowTheClampReachItAs3Degrees", {-20, 0, 0}, {70, 0, 0}, {1, 0, 0}, {2, 0, 0}, {}, {}, Rad(-20), Rad(70), Rad(3),
-     Rad(3), kLimited, kLimited, kLimited, 0, 0.2f, 0, 0.2f},
-    {"ASwingOfExactlyZeroLocks", {-20, 0, 0}, {70, 0, 0}, {0, 0, 0}, {40, 0, 0}, {}, {}, Rad(-20), Rad(70), Rad(3), Rad(40),
-     kLimited, kLocked, kLimited, 0, 0.2f, 0, 0.2f},
-    {"EqualTwistsLock", {10, 0, 0}, {10, 0, 0}, {40, 0, 0}, {40, 0, 0}, {}, {}, Rad(10), Rad(10), Rad(40), Rad(40), kLocked,
-     kLimited, kLimited, 0, 0.2f, 0, 0.2f},
-    {"HighBelowLowIsExchanged", {50, 0, 0}, {-30, 0, 0}, {40, 0, 0}, {40, 0, 0}, {}, {}, Rad(-30), Rad(50), Rad(40), Rad(40),
-     kLimited, kLimited, kLimited, 0, 0.2f, 0, 0.2f},
-    {"NegativeSpringsReachTheKitAsZero", {-20, 0, 0}, {70, 0, 0}, {40, 0, 0}, {40, 0, 0}, {-5, -1}, {-2, kNaN}, Rad(-20),
-     Rad(70), Rad(40), Rad(40), kLimited, kLimited, kLimited, 0, 0.2f, 0, 0.2f},
-    {"RestitutionFromTheHighAndSwing2LimitsContactDistanceFromTheLowAndSwing2", {-20, 0.5f, 30}, {70, 0, 20}, {40, 0.4f, 10},
-     {40, 0, 25}, {}, {}, Rad(-20), Rad(70), Rad(40), Rad(40), kLimited, kLimited, kLimited, 0, Rad(30), 0, Rad(25)},
+    {"TwistLimitsAt180ReachTheKitAs177", {-180, 0, 0}, {180, 0, 0}, {40, 0, 0}, {40, 0, 0}, {}, {}, -k177, k177, Rad(40), Rad(40), kLimited, kLimited, kLimited, 0, 0.2f, 0, 0.2f},
+    {"SwingsBelowTheClampReachItAs3Degrees", {-20, 0, 0}, {70, 0, 0}, {1, 0, 0}, {2, 0, 0}, {}, {}, Rad(-20), Rad(70), Rad(3), Rad(3), kLimited, kLimited, kLimited, 0, 0.2f, 0, 0.2f},
+    {"ASwingOfExactlyZeroLocks", {-20, 0, 0}, {70, 0, 0}, {0, 0, 0}, {40, 0, 0}, {}, {}, Rad(-20), Rad(70), Rad(3), Rad(40), kLimited, kLocked, kLimited, 0, 0.2f, 0, 0.2f},
+    {"EqualTwistsLock", {10, 0, 0}, {10, 0, 0}, {40, 0, 0}, {40, 0, 0}, {}, {}, Rad(10), Rad(10), Rad(40), Rad(40), kLocked, kLimited, kLimited, 0, 0.2f, 0, 0.2f},
+    {"HighBelowLowIsExchanged", {50, 0, 0}, {-30, 0, 0}, {40, 0, 0}, {40, 0, 0}, {}, {}, Rad(-30), Rad(50), Rad(40), Rad(40), kLimited, kLimited, kLimited, 0, 0.2f, 0, 0.2f},
+    {"NegativeSpringsReachTheKitAsZero", {-20, 0, 0}, {70, 0, 0}, {40, 0, 0}, {40, 0, 0}, {-5, -1}, {-2, kNaN}, Rad(-20), Rad(70), Rad(40), Rad(40), kLimited, kLimited, kLimited, 0, 0.2f, 0, 0.2f},
+    {"RestitutionFromTheHighAndSwing2LimitsContactDistanceFromTheLowAndSwing2", {-20, 0.5f, 30}, {70, 0, 20}, {40, 0.4f, 10}, {40, 0, 25}, {}, {}, Rad(-20), Rad(70), Rad(40), Rad(40), kLimited, kLimited, kLimited, 0, Rad(30), 0, Rad(25)},
 };
 
 class CharacterTableTest : public JointTest, public testing::WithParamInterface<CharacterCase>

@@ -56,9 +56,9 @@ TEST_F(ModuleTest, TheModuleIsPublishedWithItsClasses)
 {
     ASSERT_NE(nullptr, GetIPhysics());
     for (int classID : std::initializer_list<int>{kRigidbodyClassID, kPhysicsManagerClassID, kColliderClassID, kMeshColliderClassID, kBoxColliderClassID, kConstantForceClassID,
-                        kPhysicMaterialClassID, kSphereColliderClassID, kCapsuleColliderClassID, kJointClassID, kHingeJointClassID,
-                        kFixedJointClassID, kCharacterControllerClassID, kCharacterJointClassID, kSpringJointClassID, kWheelColliderClassID,
-                        kConfigurableJointClassID, kClothClassID})
+                                                  kPhysicMaterialClassID, kSphereColliderClassID, kCapsuleColliderClassID, kJointClassID, kHingeJointClassID,
+                                                  kFixedJointClassID, kCharacterControllerClassID, kCharacterJointClassID, kSpringJointClassID, kWheelColliderClassID,
+                                                  kConfigurableJointClassID, kClothClassID})
         EXPECT_NE(nullptr, Object::ClassIDToString(classID)) << classID;
     EXPECT_EQ(GetPhysicsManager()->GetGravity().y, GetIPhysics()->GetGravity().y);
 }
@@ -71,12 +71,16 @@ TEST_F(ModuleTest, ExtractionFailuresNameTheSubMeshAndTheMesh)
     hidden->SetIsReadable(false);
     EXPECT_FALSE(ExtractCollisionData(*hidden, data));
     EXPECT_EQ(1, log.Count((std::string("CollisionMeshData couldn't be created because the mesh has been marked as "
-                                        "non-accessible. ") + kMeshName).c_str()));
+                                        "non-accessible. ") +
+                            kMeshName)
+                               .c_str()));
 
     EXPECT_FALSE(ExtractCollisionData(*MakeMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 2, 3}, kPrimitiveQuads), data));
     EXPECT_EQ(1, log.Count((std::string("Failed to extract collision data: Submesh 0 uses unsupported primitive type \"Quads\". "
                                         "Please use either \"TriangleStrip\" or \"Triangles\". Please make sure you have "
-                                        "unchecked \"Keep Quads\" on your model's Import Settings. ") + kMeshName).c_str()));
+                                        "unchecked \"Keep Quads\" on your model's Import Settings. ") +
+                            kMeshName)
+                               .c_str()));
     EXPECT_FALSE(ExtractCollisionData(*MakeMesh({{0, 0, 0}, {1, 0, 0}}, {0, 1}, kPrimitiveLines), data));
     EXPECT_EQ(1, log.Count("uses unsupported primitive type \"Lines\". Please use either \"TriangleStrip\" or \"Triangles\". Mesh"));
 

@@ -130,7 +130,11 @@ inline Mesh* MakeSpanMesh(const Vector3f& minimum, const Vector3f& maximum)
     return mesh;
 }
 
-enum { kMessageMaskClassID = 298, kMaterialFreeColliderClassID = 297 };
+enum
+{
+    kMessageMaskClassID = 298,
+    kMaterialFreeColliderClassID = 297
+};
 
 // A test component that tells its game object it handles the messages of mask.
 class MessageMask : public Component
@@ -171,7 +175,10 @@ public:
     }
 };
 
-enum { kHitCounterClassID = 296 };
+enum
+{
+    kHitCounterClassID = 296
+};
 
 // Counts the hits its game object's controller reports; once, it moves the controller again from
 // inside the message.

@@ -312,10 +312,14 @@ TEST(KitErrorStream, EachCodeAsTheLogWantsIt)
         bool withFile;
     };
     const Row rows[] = {
-        {kErrorDebugWarning, 0, false},          {kErrorPerfWarning, 0, false},
-        {kErrorDebugInfo, kLogModeLog, false},   {kErrorInvalidParameter, kLogModeError, true},
-        {kErrorInvalidOperation, kLogModeError, true}, {kErrorOutOfMemory, kLogModeError, true},
-        {kErrorInternal, kLogModeError, true},   {kErrorAbort, kLogModeError, true},
+        {kErrorDebugWarning, 0, false},
+        {kErrorPerfWarning, 0, false},
+        {kErrorDebugInfo, kLogModeLog, false},
+        {kErrorInvalidParameter, kLogModeError, true},
+        {kErrorInvalidOperation, kLogModeError, true},
+        {kErrorOutOfMemory, kLogModeError, true},
+        {kErrorInternal, kLogModeError, true},
+        {kErrorAbort, kLogModeError, true},
     };
     for (const Row& row : rows)
     {

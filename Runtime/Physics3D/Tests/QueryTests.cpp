@@ -133,7 +133,8 @@ enum class Query
 
 const char* QueryName(Query query)
 {
-    return query == Query::kRaycast ? "raycast" : query == Query::kRaycastAll ? "all hits" : "capsule cast";
+    return query == Query::kRaycast ? "raycast" : query == Query::kRaycastAll ? "all hits"
+                                                                              : "capsule cast";
 }
 
 // The nearest hit of the query as "<collider> <distance>", "none" without one; a capsule cast sweeps

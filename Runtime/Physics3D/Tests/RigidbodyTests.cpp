@@ -69,10 +69,14 @@ TEST(RigidbodyData, ForceModesMapThroughTheFiveEntryTable)
         int mode;
         PhysicsKit::ForceMode kit;
     } cases[] = {
-        {0, PhysicsKit::kForceModeForce},        {1, PhysicsKit::kForceModeImpulse},
-        {2, PhysicsKit::kForceModeVelocityChange}, {3, PhysicsKit::kForceModeForce},
-        {4, PhysicsKit::kForceModeForce},        {5, PhysicsKit::kForceModeAcceleration},
-        {6, PhysicsKit::kForceModeForce},        {-1, PhysicsKit::kForceModeForce},
+        {0, PhysicsKit::kForceModeForce},
+        {1, PhysicsKit::kForceModeImpulse},
+        {2, PhysicsKit::kForceModeVelocityChange},
+        {3, PhysicsKit::kForceModeForce},
+        {4, PhysicsKit::kForceModeForce},
+        {5, PhysicsKit::kForceModeAcceleration},
+        {6, PhysicsKit::kForceModeForce},
+        {-1, PhysicsKit::kForceModeForce},
     };
     for (const auto& entry : cases)
         EXPECT_EQ(entry.kit, Rigidbody::KitForceMode(entry.mode)) << "mode " << entry.mode;

@@ -211,9 +211,7 @@ TEST_F(StepTest, ATriggerOnABodysChildReachesTheChildAndTheBody)
 
     const std::vector<Note> notes = StepUntilNotes(30);
     // The sensor's stays are wanted: its first arrives with the entry.
-    std::vector<Note> expected = {{"OnTriggerEnter", "Sensor", "Wall", "-"}, {"OnTriggerEnter", "Wall", "Sensor", "-"},
-                                  {"OnTriggerEnter", "Carrier", "Wall", "-"}, {"OnTriggerStay", "Sensor", "Wall", "-"},
-                                  {"OnTriggerStay", "Wall", "Sensor", "-"},   {"OnTriggerStay", "Carrier", "Wall", "-"}};
+    std::vector<Note> expected = {{"OnTriggerEnter", "Sensor", "Wall", "-"}, {"OnTriggerEnter", "Wall", "Sensor", "-"}, {"OnTriggerEnter", "Carrier", "Wall", "-"}, {"OnTriggerStay", "Sensor", "Wall", "-"}, {"OnTriggerStay", "Wall", "Sensor", "-"}, {"OnTriggerStay", "Carrier", "Wall", "-"}};
     EXPECT_EQ(expected, notes);
 }
 

@@ -203,8 +203,7 @@ TEST(WheelFrictionCurveTest, TheCurveRisesToItsExtremumFlatThenEasesToItsAsympto
     {
         float slip, value;
     };
-    const Point points[] = {{0.0f, 0.0f}, {0.2f, 0.5f + 0.25f - 0.125f}, {0.4f, 1.0f}, {0.6f, 1.0f - 0.5f * 0.5f},
-                            {0.8f, 0.5f}, {3.0f, 0.5f}};
+    const Point points[] = {{0.0f, 0.0f}, {0.2f, 0.5f + 0.25f - 0.125f}, {0.4f, 1.0f}, {0.6f, 1.0f - 0.5f * 0.5f}, {0.8f, 0.5f}, {3.0f, 0.5f}};
     for (const Point& point : points)
         EXPECT_NEAR(point.value, curve.Evaluate(point.slip), 1e-5f) << point.slip;
     // Zero slope at the extremum, from both sides.

@@ -40,7 +40,8 @@ const int kRefreshRate = 0;
 class TimedStep
 {
 public:
-    explicit TimedStep(uint64_t& counter) : m_Counter(counter), m_Start(GetTicks()) {}
+    explicit TimedStep(uint64_t& counter) : m_Counter(counter),
+                                            m_Start(GetTicks()) {}
     ~TimedStep() { m_Counter += GetTicks() - m_Start; }
     TimedStep(const TimedStep&) = delete;
     TimedStep& operator=(const TimedStep&) = delete;

@@ -101,10 +101,10 @@ void AsyncOperation_InternalDestroy(ScriptingObject* self)
 void AppendAsyncOperationBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
-        { "ZolvaEngine.Application::LoadLevelAsync", ScriptingInternalCallEntry<&Application_LoadLevelAsync>() },
-        { "ZolvaEngine.AsyncOperation::InternalDestroy", ScriptingInternalCallEntry<&AsyncOperation_InternalDestroy>() },
-        { "ZolvaEngine.AssetBundleCreateRequest::get_assetBundle", ScriptingInternalCallEntry<&AssetBundleCreateRequest_get_assetBundle>() },
-        { "ZolvaEngine.AssetBundleCreateRequest::DisableCompatibilityChecks", ScriptingInternalCallEntry<&AssetBundleCreateRequest_DisableCompatibilityChecks>() },
-        { "ZolvaEngine.Resources::UnloadUnusedAssets", ScriptingInternalCallEntry<&Resources_UnloadUnusedAssets>() },
-    });
+                                        {"ZolvaEngine.Application::LoadLevelAsync", ScriptingInternalCallEntry<&Application_LoadLevelAsync>()},
+                                        {"ZolvaEngine.AsyncOperation::InternalDestroy", ScriptingInternalCallEntry<&AsyncOperation_InternalDestroy>()},
+                                        {"ZolvaEngine.AssetBundleCreateRequest::get_assetBundle", ScriptingInternalCallEntry<&AssetBundleCreateRequest_get_assetBundle>()},
+                                        {"ZolvaEngine.AssetBundleCreateRequest::DisableCompatibilityChecks", ScriptingInternalCallEntry<&AssetBundleCreateRequest_DisableCompatibilityChecks>()},
+                                        {"ZolvaEngine.Resources::UnloadUnusedAssets", ScriptingInternalCallEntry<&Resources_UnloadUnusedAssets>()},
+                                    });
 }

@@ -109,7 +109,7 @@ Touch Input_GetTouch(int index)
 {
     if (index < 0 || static_cast<unsigned>(index) >= GetActiveTouchCount())
         RaiseArgumentException("Index out of bounds.");
-    Touch touch {};
+    Touch touch{};
     if (!GetTouch(static_cast<unsigned>(index), touch))
         RaiseZolvaException("Internal error.");
     return touch;
@@ -143,21 +143,21 @@ void Input_INTERNAL_set_compositionCursorPos(Vector2f* position)
 void AppendInputBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
-        { "ZolvaEngine.Input::GetKeyInt", ScriptingInternalCallEntry<&Input_GetKeyInt>() },
-        { "ZolvaEngine.Input::GetKeyDownInt", ScriptingInternalCallEntry<&Input_GetKeyDownInt>() },
-        { "ZolvaEngine.Input::GetAxis", ScriptingInternalCallEntry<&Input_GetAxis>() },
-        { "ZolvaEngine.Input::GetAxisRaw", ScriptingInternalCallEntry<&Input_GetAxisRaw>() },
-        { "ZolvaEngine.Input::GetButtonDown", ScriptingInternalCallEntry<&Input_GetButtonDown>() },
-        { "ZolvaEngine.Input::GetMouseButton", ScriptingInternalCallEntry<&Input_GetMouseButton>() },
-        { "ZolvaEngine.Input::GetMouseButtonDown", ScriptingInternalCallEntry<&Input_GetMouseButtonDown>() },
-        { "ZolvaEngine.Input::GetMouseButtonUp", ScriptingInternalCallEntry<&Input_GetMouseButtonUp>() },
-        { "ZolvaEngine.Input::INTERNAL_get_mousePosition", ScriptingInternalCallEntry<&Input_INTERNAL_get_mousePosition>() },
-        { "ZolvaEngine.Input::INTERNAL_get_mouseScrollDelta", ScriptingInternalCallEntry<&Input_INTERNAL_get_mouseScrollDelta>() },
-        { "ZolvaEngine.Input::get_mousePresent", ScriptingInternalCallEntry<&Input_get_mousePresent>() },
-        { "ZolvaEngine.Input::GetTouch", ScriptingInternalCallEntry<&Input_GetTouch>() },
-        { "ZolvaEngine.Input::get_touchCount", ScriptingInternalCallEntry<&Input_get_touchCount>() },
-        { "ZolvaEngine.Input::set_imeCompositionMode", ScriptingInternalCallEntry<&Input_set_imeCompositionMode>() },
-        { "ZolvaEngine.Input::get_compositionString", ScriptingInternalCallEntry<&Input_get_compositionString>() },
-        { "ZolvaEngine.Input::INTERNAL_set_compositionCursorPos", ScriptingInternalCallEntry<&Input_INTERNAL_set_compositionCursorPos>() },
-    });
+                                        {"ZolvaEngine.Input::GetKeyInt", ScriptingInternalCallEntry<&Input_GetKeyInt>()},
+                                        {"ZolvaEngine.Input::GetKeyDownInt", ScriptingInternalCallEntry<&Input_GetKeyDownInt>()},
+                                        {"ZolvaEngine.Input::GetAxis", ScriptingInternalCallEntry<&Input_GetAxis>()},
+                                        {"ZolvaEngine.Input::GetAxisRaw", ScriptingInternalCallEntry<&Input_GetAxisRaw>()},
+                                        {"ZolvaEngine.Input::GetButtonDown", ScriptingInternalCallEntry<&Input_GetButtonDown>()},
+                                        {"ZolvaEngine.Input::GetMouseButton", ScriptingInternalCallEntry<&Input_GetMouseButton>()},
+                                        {"ZolvaEngine.Input::GetMouseButtonDown", ScriptingInternalCallEntry<&Input_GetMouseButtonDown>()},
+                                        {"ZolvaEngine.Input::GetMouseButtonUp", ScriptingInternalCallEntry<&Input_GetMouseButtonUp>()},
+                                        {"ZolvaEngine.Input::INTERNAL_get_mousePosition", ScriptingInternalCallEntry<&Input_INTERNAL_get_mousePosition>()},
+                                        {"ZolvaEngine.Input::INTERNAL_get_mouseScrollDelta", ScriptingInternalCallEntry<&Input_INTERNAL_get_mouseScrollDelta>()},
+                                        {"ZolvaEngine.Input::get_mousePresent", ScriptingInternalCallEntry<&Input_get_mousePresent>()},
+                                        {"ZolvaEngine.Input::GetTouch", ScriptingInternalCallEntry<&Input_GetTouch>()},
+                                        {"ZolvaEngine.Input::get_touchCount", ScriptingInternalCallEntry<&Input_get_touchCount>()},
+                                        {"ZolvaEngine.Input::set_imeCompositionMode", ScriptingInternalCallEntry<&Input_set_imeCompositionMode>()},
+                                        {"ZolvaEngine.Input::get_compositionString", ScriptingInternalCallEntry<&Input_get_compositionString>()},
+                                        {"ZolvaEngine.Input::INTERNAL_set_compositionCursorPos", ScriptingInternalCallEntry<&Input_INTERNAL_set_compositionCursorPos>()},
+                                    });
 }

@@ -67,14 +67,14 @@ ScriptingString* Object_ToString(ScriptingObject* self)
 void AppendObjectBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
-        { "ZolvaEngine.Object::Internal_CloneSingle", ScriptingInternalCallEntry<&Object_Internal_CloneSingle>() },
-        { "ZolvaEngine.Object::Destroy", ScriptingInternalCallEntry<&Object_Destroy>() },
-        { "ZolvaEngine.Object::DestroyImmediate", ScriptingInternalCallEntry<&Object_DestroyImmediate>() },
-        { "ZolvaEngine.Object::FindObjectsOfType", ScriptingInternalCallEntry<&Object_FindObjectsOfType>() },
-        { "ZolvaEngine.Object::DontDestroyOnLoad", ScriptingInternalCallEntry<&Object_DontDestroyOnLoad>() },
-        { "ZolvaEngine.Object::get_name", ScriptingInternalCallEntry<&Object_get_name>() },
-        { "ZolvaEngine.Object::set_name", ScriptingInternalCallEntry<&Object_set_name>() },
-        { "ZolvaEngine.Object::set_hideFlags", ScriptingInternalCallEntry<&Object_set_hideFlags>() },
-        { "ZolvaEngine.Object::ToString", ScriptingInternalCallEntry<&Object_ToString>() },
-    });
+                                        {"ZolvaEngine.Object::Internal_CloneSingle", ScriptingInternalCallEntry<&Object_Internal_CloneSingle>()},
+                                        {"ZolvaEngine.Object::Destroy", ScriptingInternalCallEntry<&Object_Destroy>()},
+                                        {"ZolvaEngine.Object::DestroyImmediate", ScriptingInternalCallEntry<&Object_DestroyImmediate>()},
+                                        {"ZolvaEngine.Object::FindObjectsOfType", ScriptingInternalCallEntry<&Object_FindObjectsOfType>()},
+                                        {"ZolvaEngine.Object::DontDestroyOnLoad", ScriptingInternalCallEntry<&Object_DontDestroyOnLoad>()},
+                                        {"ZolvaEngine.Object::get_name", ScriptingInternalCallEntry<&Object_get_name>()},
+                                        {"ZolvaEngine.Object::set_name", ScriptingInternalCallEntry<&Object_set_name>()},
+                                        {"ZolvaEngine.Object::set_hideFlags", ScriptingInternalCallEntry<&Object_set_hideFlags>()},
+                                        {"ZolvaEngine.Object::ToString", ScriptingInternalCallEntry<&Object_ToString>()},
+                                    });
 }

@@ -19,11 +19,30 @@ TEST(DeviceInfo, GenerationTable)
         uint32_t generation;
     };
     const Row rows[] = {
-        {"iPhone2,1", 3},  {"iPhone3,3", 8},   {"iPhone4,1", 11},   {"iPhone5,2", 13}, {"iPhone5,3", 17},
-        {"iPhone6,1", 18}, {"iPhone7,2", 21},  {"iPhone7,1", 22},   {"iPod4,1", 9},    {"iPod5,1", 14},
-        {"iPad2,4", 10},   {"iPad2,5", 15},    {"iPad3,3", 12},     {"iPad3,4", 16},   {"iPad4,3", 19},
-        {"iPad4,6", 20},   {"iPad4,7", 23},    {"iPad5,1", 10002},  {"iPad5,4", 24},   {"iPhone8,1", 10001},
-        {"iPod7,1", 10003}, {"AppleTV5,3", 0}, {"x86_64", 0},       {"iPhone2,2", 10001},
+        {"iPhone2,1", 3},
+        {"iPhone3,3", 8},
+        {"iPhone4,1", 11},
+        {"iPhone5,2", 13},
+        {"iPhone5,3", 17},
+        {"iPhone6,1", 18},
+        {"iPhone7,2", 21},
+        {"iPhone7,1", 22},
+        {"iPod4,1", 9},
+        {"iPod5,1", 14},
+        {"iPad2,4", 10},
+        {"iPad2,5", 15},
+        {"iPad3,3", 12},
+        {"iPad3,4", 16},
+        {"iPad4,3", 19},
+        {"iPad4,6", 20},
+        {"iPad4,7", 23},
+        {"iPad5,1", 10002},
+        {"iPad5,4", 24},
+        {"iPhone8,1", 10001},
+        {"iPod7,1", 10003},
+        {"AppleTV5,3", 0},
+        {"x86_64", 0},
+        {"iPhone2,2", 10001},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.generation, DeviceGenerationForModel(row.model)) << row.model;
@@ -36,8 +55,7 @@ TEST(DeviceInfo, DensityTable)
         uint32_t generation;
         float dpi;
     };
-    const Row rows[] = {{3, 163},  {15, 163},    {8, 326},  {10003, 326}, {10, 132}, {12, 264},
-                        {10002, 264}, {22, 401}, {0, -1},   {5, -1},      {10004, -1}};
+    const Row rows[] = {{3, 163}, {15, 163}, {8, 326}, {10003, 326}, {10, 132}, {12, 264}, {10002, 264}, {22, 401}, {0, -1}, {5, -1}, {10004, -1}};
     for (const Row& row : rows)
         EXPECT_EQ(row.dpi, ScreenDPIForGeneration(row.generation)) << row.generation;
     // This platform's machine names are not in the table.
@@ -53,8 +71,7 @@ TEST(DeviceInfo, TargetScreenSize)
         uint32_t generation;
         int width, height;
     };
-    const Row rows[] = {{3, 8, 384, 576}, {3, 11, 480, 720}, {4, 8, 512, 768}, {4, 11, 640, 960},
-                        {5, 8, 320, 480}, {6, 0, 640, 960},  {7, 8, 768, 1024}, {0, 8, 640, 960}};
+    const Row rows[] = {{3, 8, 384, 576}, {3, 11, 480, 720}, {4, 8, 512, 768}, {4, 11, 640, 960}, {5, 8, 320, 480}, {6, 0, 640, 960}, {7, 8, 768, 1024}, {0, 8, 640, 960}};
     for (const Row& row : rows)
     {
         int w = 0, h = 0;

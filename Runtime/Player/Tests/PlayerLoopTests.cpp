@@ -43,15 +43,42 @@ int RecordConsole(int, const char* format, va_list args)
     return 0;
 }
 
-#define ZOLVA_LOOP_ENTRIES(X)                                                                                        \
-    X(navigationUpdate) X(navigationPostUpdate) X(animatorFixedSecondPass) X(animatorSecondPass) X(animatorFirstPass) \
-    X(animatorFixedFirstPass) X(physicsSimulate) X(physicsInterpolate) X(physicsZeroTimeScale) X(physicsClothPrepare) \
-    X(physicsFirstFixedStep) X(physics2DInterpolate) X(physics2DFixedUpdate) X(legacyAnimationSpare)                 \
-    X(legacyAnimationUpdate) X(canvasBatchesRenderModeTwo) X(canvasBatchesRenderModeOne) X(canvasRenderOverlays)      \
-    X(canvasPreUpdate) X(canvasUpdateRenderModeOne) X(canvasSendWillRender) X(frameStartA) X(frameStartB)            \
-    X(textPreUpdate) X(particlesScheduleJobs) X(particlesCompleteJobs) X(legacyParticlesUpdate) X(windUpdate)        \
-    X(globalIlluminationUpdate) X(cloudServicesUpdate) X(spareEntry) X(afterLateUpdateA) X(vrFrameStart)              \
-    X(afterLateUpdateB) X(endOfFrame)
+#define ZOLVA_LOOP_ENTRIES(X)     \
+    X(navigationUpdate)           \
+    X(navigationPostUpdate)       \
+    X(animatorFixedSecondPass)    \
+    X(animatorSecondPass)         \
+    X(animatorFirstPass)          \
+    X(animatorFixedFirstPass)     \
+    X(physicsSimulate)            \
+    X(physicsInterpolate)         \
+    X(physicsZeroTimeScale)       \
+    X(physicsClothPrepare)        \
+    X(physicsFirstFixedStep)      \
+    X(physics2DInterpolate)       \
+    X(physics2DFixedUpdate)       \
+    X(legacyAnimationSpare)       \
+    X(legacyAnimationUpdate)      \
+    X(canvasBatchesRenderModeTwo) \
+    X(canvasBatchesRenderModeOne) \
+    X(canvasRenderOverlays)       \
+    X(canvasPreUpdate)            \
+    X(canvasUpdateRenderModeOne)  \
+    X(canvasSendWillRender)       \
+    X(frameStartA)                \
+    X(frameStartB)                \
+    X(textPreUpdate)              \
+    X(particlesScheduleJobs)      \
+    X(particlesCompleteJobs)      \
+    X(legacyParticlesUpdate)      \
+    X(windUpdate)                 \
+    X(globalIlluminationUpdate)   \
+    X(cloudServicesUpdate)        \
+    X(spareEntry)                 \
+    X(afterLateUpdateA)           \
+    X(vrFrameStart)               \
+    X(afterLateUpdateB)           \
+    X(endOfFrame)
 
 #define ZOLVA_DEFINE_RECORDER(name) \
     void Record_##name() { s_Calls.push_back(#name); }
@@ -287,10 +314,10 @@ TEST(PlayerLoopFrameRate, SyncedRateFollowsVSyncOrTheTarget)
         float rate;
     };
     const Case cases[] = {
-        {0, 60, -1, 1000.0f},  // unlimited
-        {2, 60, -1, 30.0f},    // every second refresh of a 60 Hz screen
-        {1, 0, 45, 60.0f},     // unknown refresh rate counts as 60
-        {1, 120, 30, 120.0f},  // vertical sync wins over the target
+        {0, 60, -1, 1000.0f}, // unlimited
+        {2, 60, -1, 30.0f}, // every second refresh of a 60 Hz screen
+        {1, 0, 45, 60.0f}, // unknown refresh rate counts as 60
+        {1, 120, 30, 120.0f}, // vertical sync wins over the target
         {0, 60, 30, 30.0f},
         {0, 60, 0, 1000.0f},
         {0, 60, 5000, 1000.0f},

@@ -115,10 +115,10 @@ TEST_F(PlayerPrefsTest, DamagedOrForeignFilesStartEmpty)
 {
     const char* contents[] = {
         "not a defaults file",
-        "ZolvaUserDefaults 1\ni 3 1\nabc",             // cut short
-        "ZolvaUserDefaults 1\ni 3 2\nabcx1\n",          // not a number
-        "ZolvaUserDefaults 1\nq 1 1\nab\n",             // unknown kind
-        "ZolvaUserDefaults 1\ns 99999999999 1\nab\n",   // lengths past the end
+        "ZolvaUserDefaults 1\ni 3 1\nabc", // cut short
+        "ZolvaUserDefaults 1\ni 3 2\nabcx1\n", // not a number
+        "ZolvaUserDefaults 1\nq 1 1\nab\n", // unknown kind
+        "ZolvaUserDefaults 1\ns 99999999999 1\nab\n", // lengths past the end
         "ZolvaUserDefaults 1\ns 1 1 extra\nab\n",
     };
     UserDefaults seed(path);

@@ -261,7 +261,7 @@ TEST_F(SettingsTest, InputAxesRoundTripAsKeyNames)
     InputManager* source = Make<InputManager>(kInputManagerClassID);
     source->GetAxes().resize(2);
     source->GetAxes()[1] = InputAxis("Odd");
-    source->GetAxes()[1].positiveButton = 37;  // a code without a name
+    source->GetAxes()[1].positiveButton = 37; // a code without a name
     source->GetAxes()[1].altPositiveButton = StringToKey("joystick 2 button 3");
     source->GetAxes()[1].type = 2;
     source->GetAxes()[1].axis = 5;

@@ -182,9 +182,9 @@ void WriteMainData(const std::string& path, const FixtureOptions& options)
                    std::min<size_t>(BlockMemoryCacheWriter::kBlockSize, bytes.size() - offset));
         writer.AddObjectData(pathID++, object.GetClassID(), object.GetClassID(), bytes.data(), bytes.size());
     };
-    const int classIDs[] = {kPlayerSettingsClassID,    kInputManagerClassID,
-                            kBuildSettingsClassID,     kGraphicsSettingsID,
-                            kQualitySettingsID,        kRuntimeInitializeOnLoadManagerID,
+    const int classIDs[] = {kPlayerSettingsClassID, kInputManagerClassID,
+                            kBuildSettingsClassID, kGraphicsSettingsID,
+                            kQualitySettingsID, kRuntimeInitializeOnLoadManagerID,
                             kCloudWebServicesManagerID, kTimeManagerClassID};
     for (int classID : classIDs)
     {

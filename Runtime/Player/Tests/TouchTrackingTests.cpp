@@ -110,7 +110,7 @@ TEST_F(TouchTrackingTest, MovesWithinAFrameSumTheirDeltaAndHeldTouchesTurnStatio
     Touch touch{};
     ASSERT_TRUE(GetTouch(0, touch));
     EXPECT_EQ(UITouchPhaseMoved, touch.phase);
-    EXPECT_FLOAT_EQ(40.0f, touch.deltaPosition.x);  // 20 points at 2 pixels a point
+    EXPECT_FLOAT_EQ(40.0f, touch.deltaPosition.x); // 20 points at 2 pixels a point
 
     AgeTouchesAndUpdateInput();
     ASSERT_TRUE(GetTouch(0, touch));

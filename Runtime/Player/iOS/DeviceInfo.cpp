@@ -38,7 +38,8 @@ std::string Uname(int field)
     struct utsname name;
     if (uname(&name) != 0)
         return std::string();
-    return field == 0 ? name.sysname : field == 1 ? name.release : name.machine;
+    return field == 0 ? name.sysname : field == 1 ? name.release
+                                                  : name.machine;
 }
 }
 
@@ -69,7 +70,8 @@ uint32_t DeviceGenerationForModel(const char* m)
     if (StartsWith(m, "iPad4,"))
     {
         const long n = NumberAfter(m, "iPad4,");
-        return n < 4 ? 19 : n < 7 ? 20 : 23;
+        return n < 4 ? 19 : n < 7 ? 20
+                                  : 23;
     }
     if (StartsWith(m, "iPad5,") && NumberAfter(m, "iPad5,") >= 3)
         return 24;
@@ -87,13 +89,33 @@ float ScreenDPIForGeneration(uint32_t g)
     switch (g)
     {
         case 3:
-        case 15: return 163;
-        case 8: case 9: case 11: case 13: case 14: case 17: case 18: case 20: case 21: case 23: case 10001: case 10003:
+        case 15:
+            return 163;
+        case 8:
+        case 9:
+        case 11:
+        case 13:
+        case 14:
+        case 17:
+        case 18:
+        case 20:
+        case 21:
+        case 23:
+        case 10001:
+        case 10003:
             return 326;
-        case 10: return 132;
-        case 12: case 16: case 19: case 24: case 10002: return 264;
-        case 22: return 401;
-        default: return -1;
+        case 10:
+            return 132;
+        case 12:
+        case 16:
+        case 19:
+        case 24:
+        case 10002:
+            return 264;
+        case 22:
+            return 401;
+        default:
+            return -1;
     }
 }
 
@@ -103,12 +125,26 @@ void TargetScreenSizeFor(int targetResolution, uint32_t generation, int screenWi
     float scale = 1.0f;
     switch (targetResolution)
     {
-        case 5: width = 320; height = 480; return;
-        case 6: width = 640; height = 960; return;
-        case 7: width = 768; height = 1024; return;
-        case 3: scale = generation == 8 ? 0.6f : 0.75f; break;
-        case 4: scale = generation == 8 ? 0.8f : 1.0f; break;
-        default: break;
+        case 5:
+            width = 320;
+            height = 480;
+            return;
+        case 6:
+            width = 640;
+            height = 960;
+            return;
+        case 7:
+            width = 768;
+            height = 1024;
+            return;
+        case 3:
+            scale = generation == 8 ? 0.6f : 0.75f;
+            break;
+        case 4:
+            scale = generation == 8 ? 0.8f : 1.0f;
+            break;
+        default:
+            break;
     }
     width = static_cast<int>(static_cast<float>(screenWidth) * scale);
     height = static_cast<int>(static_cast<float>(screenHeight) * scale);

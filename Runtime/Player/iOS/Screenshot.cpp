@@ -23,7 +23,7 @@ struct WriteJob
     std::string path;
     int width;
     int height;
-    std::vector<uint8_t> rgba;  // GL rows: bottom-up
+    std::vector<uint8_t> rgba; // GL rows: bottom-up
 };
 
 ScreenshotRequest s_Request;

@@ -137,8 +137,12 @@ void KeyboardRepaintHook()
 
 TouchScreenKeyboard::TouchScreenKeyboard(const std::string& text, int keyboardType, bool autocorrection, bool multiline,
                                          bool secure, bool alert, const std::string& placeholder)
-    : m_KeyboardType(keyboardType), m_Placeholder(placeholder), m_Autocorrection(autocorrection), m_Multiline(multiline),
-      m_Secure(secure), m_Alert(alert)
+    : m_KeyboardType(keyboardType),
+      m_Placeholder(placeholder),
+      m_Autocorrection(autocorrection),
+      m_Multiline(multiline),
+      m_Secure(secure),
+      m_Alert(alert)
 {
     KeyboardCreate(keyboardType, autocorrection, multiline, secure, alert, text.c_str(), placeholder.c_str());
     RequestKeyboardShow();

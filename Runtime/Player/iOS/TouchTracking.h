@@ -25,7 +25,10 @@ struct Touch
 };
 static_assert(sizeof(Touch) == 40, "scripts read Touch with this layout");
 
-enum { kMaxTouchCount = 128 };
+enum
+{
+    kMaxTouchCount = 128
+};
 
 // What the pool reads of its surroundings: the main view (the reference view of mode-1 views)
 // and the screen's current size in pixels. Both must be set before touches arrive.

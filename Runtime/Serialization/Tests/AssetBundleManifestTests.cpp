@@ -201,8 +201,7 @@ TEST(ArchivePaths, SerializedFilesAreThoseWithoutOrWithAnAssetsExtension)
         const char* path;
         bool serialized;
     };
-    const Row rows[] = {{"CAB-0f3a", true},          {"level.assets", true},        {"x.sharedAssets", true},
-                        {"CAB-0f3a.resS", false},    {"x.SharedAssets", false},     {"dir.v2/CAB-1", true}};
+    const Row rows[] = {{"CAB-0f3a", true}, {"level.assets", true}, {"x.sharedAssets", true}, {"CAB-0f3a.resS", false}, {"x.SharedAssets", false}, {"dir.v2/CAB-1", true}};
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.path);

@@ -258,7 +258,12 @@ TEST(AssetBundleLayout, TypeTreeIsVersionThreeWithTheFieldsInStoredOrder)
                                                        "m_IsStreamedSceneAssetBundle"};
     EXPECT_EQ(children, expectedChildren);
 
-    struct ExpectedNode { const char* path; const char* type; int32_t byteSize; };
+    struct ExpectedNode
+    {
+        const char* path;
+        const char* type;
+        int32_t byteSize;
+    };
     const ExpectedNode expected[] = {
         {"m_Name", "string", -1},
         {"m_PreloadTable", "vector", -1},
@@ -368,12 +373,23 @@ TEST(AssetBundleLookup, RequestsFindTheirEntries)
     AddEntry(*bundle, "b/x.png", 4);
     AddEntry(*bundle, "a/x.png", 6);
     AddEntry(*bundle, "Caps/Icon.png", 8);
-    struct Case { const char* request; std::vector<InstanceID> found; };
+    struct Case
+    {
+        const char* request;
+        std::vector<InstanceID> found;
+    };
     const Case cases[] = {
-        {"Assets/Prefabs/Hero.prefab", {2}}, {"hero", {2}},          {"HERO.prefab", {2}},
-        {"assets\\prefabs\\hero.prefab", {2}}, {"prefabs/hero", {}}, {"x", {6}},
-        {"x.png", {6}},                        {"x.jpg", {}},        {"missing", {}},
-        {"Caps/Icon.png", {}},                 {"", {}},
+        {"Assets/Prefabs/Hero.prefab", {2}},
+        {"hero", {2}},
+        {"HERO.prefab", {2}},
+        {"assets\\prefabs\\hero.prefab", {2}},
+        {"prefabs/hero", {}},
+        {"x", {6}},
+        {"x.png", {6}},
+        {"x.jpg", {}},
+        {"missing", {}},
+        {"Caps/Icon.png", {}},
+        {"", {}},
     };
     for (const Case& c : cases)
     {

@@ -347,5 +347,4 @@ TEST(CoreObjectTransfer, NamedObjectStoresItsNameAligned)
         EXPECT_EQ(ReadObject(*copy, stored.bytes, swapped), 12u) << swapped;
         EXPECT_STREQ(copy->GetName(), "abcde") << swapped;
     }
-
 }

@@ -179,7 +179,11 @@ TEST(DynamicArrayTransfer, WriterStoresTheVectorForm)
 
 TEST(DynamicArrayTransfer, StreamReadersReadBothByteOrders)
 {
-    struct Case { bool bigEndian; size_t blockSize; };
+    struct Case
+    {
+        bool bigEndian;
+        size_t blockSize;
+    };
     const Case cases[] = {{false, 16}, {false, 8}, {false, 4096}, {true, 16}, {true, 4}};
     const Arrays expected = MakeArrays();
     for (const Case& c : cases)
@@ -239,7 +243,8 @@ void ExpectBadCountRefused(const char* what, int32_t storedCount, size_t bytesAf
 {
     for (int pass = 0; pass < 3; ++pass)
     {
-        std::string name = std::string(what) + (pass == 0 ? " (native)" : pass == 1 ? " (swapped)" : " (checked)");
+        std::string name = std::string(what) + (pass == 0 ? " (native)" : pass == 1 ? " (swapped)"
+                                                                                    : " (checked)");
         FixtureBytes stream(pass == 1);
         stream.Put(storedCount);
         stream.bytes.resize(stream.bytes.size() + bytesAfterCount, 0);
@@ -287,7 +292,7 @@ TEST(DynamicArrayTransfer, NativeReadBorrowsAResourceImage)
     ASSERT_NE(image.GetData(), nullptr);
 
     FixtureBytes stream;
-    stream.Put(uint32_t(4)).Put(uint32_t(16));  // count and byte offset in the image
+    stream.Put(uint32_t(4)).Put(uint32_t(16)); // count and byte offset in the image
     stream.Put(int32_t(2)).Put(int32_t(5)).Put(int32_t(6));
     TwoInts value;
     value.m_First.push_back(42);
@@ -489,7 +494,12 @@ struct CurrentArrays
     }
 };
 
-struct OldPointValue { int16_t tag; float y; int32_t x; };
+struct OldPointValue
+{
+    int16_t tag;
+    float y;
+    int32_t x;
+};
 const OldPointValue kOldPoints[] = {{1, 0.5f, 4}, {2, 8.25f, -9}, {3, -1.5f, 100}};
 const int32_t kOldValues[] = {1, -2, 300};
 const InstanceID kOldRefs[] = {2, 0, 8};

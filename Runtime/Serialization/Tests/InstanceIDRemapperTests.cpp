@@ -44,7 +44,11 @@ TEST(InstanceIDRemapper, FirstLocationsGetTwoAndFourAndRepeatNothing)
 
 TEST(InstanceIDRemapper, RaisingTheFloor)
 {
-    struct Case { int handedOut; InstanceID expectedNext; };
+    struct Case
+    {
+        int handedOut;
+        InstanceID expectedNext;
+    };
     const Case cases[] = {{20, 10002}, {6000, 12002}};
     for (const Case& c : cases)
     {

@@ -88,7 +88,8 @@ LightProbesData ReadProbes(const std::vector<uint8_t>& bytes, uint32_t flags)
 {
     LightProbesData probes;
     bool outOfBounds = true;
-    const size_t end = ReadWith<Reader>(bytes, flags, [&](Reader& reader) { probes.Transfer(reader); }, &outOfBounds);
+    const size_t end = ReadWith<Reader>(
+        bytes, flags, [&](Reader& reader) { probes.Transfer(reader); }, &outOfBounds);
     EXPECT_FALSE(outOfBounds);
     EXPECT_EQ(end, bytes.size());
     return probes;

@@ -50,12 +50,28 @@ protected:
 
 TEST_F(LoadedObjectQueueTest, BucketOfEachClass)
 {
-    struct Case { int classID; int bucket; };
+    struct Case
+    {
+        int classID;
+        int bucket;
+    };
     const Case cases[] = {
-        {kAnimatorClassID, 6}, {kMonoBehaviourClassID, 8}, {kTerrainDataClassID, 7}, {kRigidbody2DClassID, 2},
-        {kRigidbodyClassID, 2}, {kCollider2DClassID, 3}, {kBoxCollider2DClassID, 3}, {kGameObjectClassID, 5},
-        {kCanvasClassID, 4}, {kTransformClassID, 5}, {kTestLoadComponentClassID, 5}, {kTestLoadManagerClassID, 0},
-        {kGlobalGameManagerClassID, 0}, {kTexture2DClassID, 1}, {kTestLoadAssetClassID, 1}, {kObjectClassID, 1},
+        {kAnimatorClassID, 6},
+        {kMonoBehaviourClassID, 8},
+        {kTerrainDataClassID, 7},
+        {kRigidbody2DClassID, 2},
+        {kRigidbodyClassID, 2},
+        {kCollider2DClassID, 3},
+        {kBoxCollider2DClassID, 3},
+        {kGameObjectClassID, 5},
+        {kCanvasClassID, 4},
+        {kTransformClassID, 5},
+        {kTestLoadComponentClassID, 5},
+        {kTestLoadManagerClassID, 0},
+        {kGlobalGameManagerClassID, 0},
+        {kTexture2DClassID, 1},
+        {kTestLoadAssetClassID, 1},
+        {kObjectClassID, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LoadedObjectQueue::BucketOfClass(c.classID), c.bucket) << "class " << c.classID;
@@ -124,9 +140,12 @@ TEST_F(LoadedObjectQueueTest, ConsistencyChecksPrecedeAwakeningsWithinEachBucket
     for (const LoadEvent& event : g_LoadEvents)
         sequence.emplace_back(int(event.kind), event.instanceID);
     const std::vector<std::pair<int, InstanceID>> expected = {
-        {LoadEvent::kCheck, first.GetInstanceID()}, {LoadEvent::kCheck, second.GetInstanceID()},
-        {LoadEvent::kAwake, first.GetInstanceID()}, {LoadEvent::kAwake, second.GetInstanceID()},
-        {LoadEvent::kCheck, body.GetInstanceID()},  {LoadEvent::kAwake, body.GetInstanceID()},
+        {LoadEvent::kCheck, first.GetInstanceID()},
+        {LoadEvent::kCheck, second.GetInstanceID()},
+        {LoadEvent::kAwake, first.GetInstanceID()},
+        {LoadEvent::kAwake, second.GetInstanceID()},
+        {LoadEvent::kCheck, body.GetInstanceID()},
+        {LoadEvent::kAwake, body.GetInstanceID()},
     };
     EXPECT_EQ(sequence, expected);
 }

@@ -24,7 +24,12 @@
 // AwakeOnLoadingThread call, in order.
 struct LoadEvent
 {
-    enum Kind { kAwake, kCheck, kLoadingThread } kind;
+    enum Kind
+    {
+        kAwake,
+        kCheck,
+        kLoadingThread
+    } kind;
     InstanceID instanceID;
     int classID;
     int mode;
@@ -149,31 +154,39 @@ using TestLoadManager = LoadRecorder<kTestLoadManagerClassID, GlobalGameManager>
 
 // The stand-ins join the class table before the environments build it.
 inline const bool g_LoadTestClassesRegistered = [] {
-    Object::RegisterClassCallbacks(kTestLoadAssetClassID, [] { TestLoadAsset::Register(kNamedObjectClassID, "TestLoadAsset"); },
-                                   nullptr, nullptr, nullptr);
-    Object::RegisterClassCallbacks(kTexture2DClassID, [] { TestTexture2D::Register(kNamedObjectClassID, "Texture2D"); },
-                                   nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(
+        kTestLoadAssetClassID, [] { TestLoadAsset::Register(kNamedObjectClassID, "TestLoadAsset"); },
+        nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(
+        kTexture2DClassID, [] { TestTexture2D::Register(kNamedObjectClassID, "Texture2D"); },
+        nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(
         kTestLoadComponentClassID, [] { TestLoadComponent::Register(kComponentClassID, "TestLoadComponent"); },
         [] {
-            RegisterMessageCallback(kTestLoadComponentClassID, kLevelWasLoaded,
-                                    [](Object* receiver, int, MessageArgument& argument) {
-                                        g_LevelWasLoaded.emplace_back(receiver->GetInstanceID(), argument.intValue);
-                                    },
-                                    kMessageParameterInt);
+            RegisterMessageCallback(
+                kTestLoadComponentClassID, kLevelWasLoaded,
+                [](Object* receiver, int, MessageArgument& argument) {
+                    g_LevelWasLoaded.emplace_back(receiver->GetInstanceID(), argument.intValue);
+                },
+                kMessageParameterInt);
         },
         nullptr, nullptr);
-    Object::RegisterClassCallbacks(kRigidbody2DClassID, [] { TestRigidbody2D::Register(kComponentClassID, "Rigidbody2D"); },
-                                   nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(
+        kRigidbody2DClassID, [] { TestRigidbody2D::Register(kComponentClassID, "Rigidbody2D"); },
+        nullptr, nullptr, nullptr);
     Object::RegisterClassCallbacks(kCollider2DClassID, &RegisterCollider2D, nullptr, nullptr, nullptr);
-    Object::RegisterClassCallbacks(kBoxCollider2DClassID, [] { TestBoxCollider2D::Register(kCollider2DClassID, "BoxCollider2D"); },
-                                   nullptr, nullptr, nullptr);
-    Object::RegisterClassCallbacks(kMonoBehaviourClassID, [] { TestScriptComponent::Register(kComponentClassID, "MonoBehaviour"); },
-                                   nullptr, nullptr, nullptr);
-    Object::RegisterClassCallbacks(kMonoScriptClassID, [] { TestMonoScript::Register(kNamedObjectClassID, "MonoScript"); },
-                                   nullptr, nullptr, nullptr);
-    Object::RegisterClassCallbacks(kTestLoadManagerClassID, [] { TestLoadManager::Register(kGlobalGameManagerClassID, "TestLoadManager"); },
-                                   nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(
+        kBoxCollider2DClassID, [] { TestBoxCollider2D::Register(kCollider2DClassID, "BoxCollider2D"); },
+        nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(
+        kMonoBehaviourClassID, [] { TestScriptComponent::Register(kComponentClassID, "MonoBehaviour"); },
+        nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(
+        kMonoScriptClassID, [] { TestMonoScript::Register(kNamedObjectClassID, "MonoScript"); },
+        nullptr, nullptr, nullptr);
+    Object::RegisterClassCallbacks(
+        kTestLoadManagerClassID, [] { TestLoadManager::Register(kGlobalGameManagerClassID, "TestLoadManager"); },
+        nullptr, nullptr, nullptr);
     AssetBundle::InstallClassCallbacks();
     return true;
 }();
@@ -341,8 +354,9 @@ protected:
         // of this binary still read files.
         CreateAsyncReadManager();
         RegisterDefaultTypeConverters();
-        nftw(m_Folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 8,
-             FTW_DEPTH | FTW_PHYS);
+        nftw(
+            m_Folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 8,
+            FTW_DEPTH | FTW_PHYS);
         g_ResolveWhileReading = false;
         g_ResolvedWhileReading.clear();
         g_ResolveOnLoadingThread = false;

@@ -118,7 +118,7 @@ TEST_F(PersistentManagerTest, OnDemandLoadIntegratesWaitingObjectsInBucketOrder)
         order.push_back(event.classID);
     // Assets sort by instance ID within their bucket: the scene's texture was numbered first.
     const std::vector<int> expected = {kTestLoadManagerClassID, kTexture2DClassID, kTestLoadAssetClassID,
-                                        kRigidbody2DClassID, kBoxCollider2DClassID, kTestLoadComponentClassID};
+                                       kRigidbody2DClassID, kBoxCollider2DClassID, kTestLoadComponentClassID};
     EXPECT_EQ(order, expected);
     for (InstanceID instanceID : waiting)
         EXPECT_NE(FindLiveObject(instanceID), nullptr);
@@ -320,7 +320,11 @@ TEST_F(PersistentManagerTest, LoadErrorMessages)
     fwrite(fixture.Bytes().data(), 1, 24, out);
     fclose(out);
 
-    struct Case { std::string path; std::string expected; };
+    struct Case
+    {
+        std::string path;
+        std::string expected;
+    };
     const Case cases[] = {
         {newerPath, "Failed to load '" + newerPath +
                         "' because its serialized file version is higher than what this version of Zolva supports."},
@@ -505,7 +509,12 @@ TEST_F(PersistentManagerTest, StoredReferencesConvertThroughTheFileTables)
     ASSERT_NE(m_Manager->OpenSerializedFile(index).file, nullptr);
     const int32_t external = m_Manager->InsertPathName(PathOf("EXT.assets").c_str(), false);
     EXPECT_NE(external, -1) << "opening a file inserts the paths it names";
-    struct Case { int32_t localFileID; int64_t pathID; InstanceID expected; };
+    struct Case
+    {
+        int32_t localFileID;
+        int64_t pathID;
+        InstanceID expected;
+    };
     const InstanceID ownID = m_Manager->FileIDToInstanceIDForFile(index, 0, 9);
     const InstanceID externalID = m_Manager->FileIDToInstanceIDForFile(index, 1, 9);
     const Case cases[] = {{0, 0, 0}, {5, 0, 0}, {7, 3, 0}, {0, 9, ownID}, {1, 9, externalID}};

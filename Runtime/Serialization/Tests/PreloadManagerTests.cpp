@@ -162,7 +162,11 @@ std::vector<const LoadEvent*> AwakesOf(int classID)
 
 TEST(PreloadManager, IntegrationBudgetByPriority)
 {
-    struct Case { int priority; int budget; };
+    struct Case
+    {
+        int priority;
+        int budget;
+    };
     const Case cases[] = {{0, 2}, {1, 4}, {2, 10}, {3, 4}, {4, 50}, {7, 4}, {-1, 4}};
     for (const Case& c : cases)
         EXPECT_EQ(PreloadManager::GetIntegrationBudgetMs(c.priority), c.budget) << c.priority;

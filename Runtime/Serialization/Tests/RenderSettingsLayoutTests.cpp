@@ -66,7 +66,11 @@ RenderSettingsData ReadStored(StoredRenderSettings& stored)
 
 TEST(RenderSettingsLayout, LinearToGammaCurve)
 {
-    struct Case { float in; float out; };
+    struct Case
+    {
+        float in;
+        float out;
+    };
     const Case cases[] = {{-1.0f, 0.0f}, {0.0f, 0.0f}, {0.002f, 0.02584f}, {0.5f, 0.7354f}, {2.0f, std::pow(2.0f, 0.45454547f)}};
     for (const Case& c : cases)
         EXPECT_NEAR(LinearToGammaSpace(c.in), c.out, 1e-4f) << c.in;

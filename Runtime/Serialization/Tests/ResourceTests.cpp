@@ -97,7 +97,11 @@ TEST_F(BuiltinResourceTest, LookupsByNameAndClass)
     EXPECT_EQ(arial->m_Value, 2);
     ASSERT_NE(Lookup(kTexture2DClassID, "GameSkin/box.png", log), nullptr);
 
-    struct Case { int classID; const char* name; };
+    struct Case
+    {
+        int classID;
+        const char* name;
+    };
     const Case failures[] = {
         {kObjectClassID, "Arial.ttf"},
         {kTexture2DClassID, "Font.mat"},

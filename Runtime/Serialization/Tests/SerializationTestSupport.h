@@ -209,7 +209,8 @@ struct TestRecord
 class OffsetLocationConverter : public SerializedLocationConverter
 {
 public:
-    OffsetLocationConverter(int32_t fileID, int64_t pathBase) : m_FileID(fileID), m_PathBase(pathBase) {}
+    OffsetLocationConverter(int32_t fileID, int64_t pathBase) : m_FileID(fileID),
+                                                                m_PathBase(pathBase) {}
 
     void InstanceIDToSerializedLocation(int32_t instanceID, int32_t& fileID, int64_t& pathID) override
     {

@@ -65,8 +65,7 @@ void PutPackedTree(FixtureBytes& out, const TypeTree& tree)
 {
     out.Put(uint32_t(tree.GetNodes().size())).Put(uint32_t(tree.GetStrings().size()));
     for (const TypeTreeNode& node : tree.GetNodes())
-        out.Put(node.m_Version).Put(node.m_Level).Put(node.m_IsArray).Put(node.m_TypeStrOffset).Put(node.m_NameStrOffset)
-            .Put(node.m_ByteSize).Put(node.m_Index).Put(node.m_MetaFlag);
+        out.Put(node.m_Version).Put(node.m_Level).Put(node.m_IsArray).Put(node.m_TypeStrOffset).Put(node.m_NameStrOffset).Put(node.m_ByteSize).Put(node.m_Index).Put(node.m_MetaFlag);
     out.bytes.insert(out.bytes.end(), tree.GetStrings().begin(), tree.GetStrings().end());
 }
 
@@ -155,7 +154,10 @@ struct OnlyX
 {
     int32_t x = 0;
     template<class TransferFunction>
-    void Transfer(TransferFunction& transfer) { transfer.Transfer(x, "m_X"); }
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "m_X");
+    }
 };
 } // namespace
 
@@ -226,7 +228,12 @@ TEST(SerializedFile, HeaderFailures)
             bytes[offset + i] = uint8_t(value >> (24 - 8 * i));
         return bytes;
     };
-    struct Case { const char* what; std::vector<uint8_t> bytes; int result; };
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int result;
+    };
     const Case cases[] = {
         {"shorter than the header", std::vector<uint8_t>(good.begin(), good.begin() + 19), -1},
         {"metadata size 0xFFFFFFFF", withHeaderWord(0, 0xFFFFFFFFu), -1},
@@ -273,7 +280,12 @@ TEST(SerializedFile, WrongBuildTargetMessage)
 
 TEST(SerializedFile, VersionTextCheckWithoutTypeTrees)
 {
-    struct Case { const char* text; uint32_t options; bool ok; };
+    struct Case
+    {
+        const char* text;
+        uint32_t options;
+        bool ok;
+    };
     const Case cases[] = {{"1.0.0f1", 0, true},
                           {"anything\n2", 0, true},
                           {"anything\n3", 0, false},
@@ -514,7 +526,13 @@ TEST(SerializedFile, TruncatedOrCorruptFilesAreRefusedCleanly)
 
 TEST(SerializedFile, ObjectTableCountsAndIndicesAreBounded)
 {
-    struct Case { const char* what; int32_t objectCount; int16_t scriptIndex; int64_t secondPathID; };
+    struct Case
+    {
+        const char* what;
+        int32_t objectCount;
+        int16_t scriptIndex;
+        int64_t secondPathID;
+    };
     const Case cases[] = {{"negative object count", -1, -1, 5},
                           {"object count beyond the metadata", 1000000, -1, 5},
                           {"script type index past the script references", 2, 1, 5},
@@ -540,7 +558,13 @@ TEST(SerializedFile, OnlyExternalIndicesThatClassPatchingFollowsAreChecked)
 {
     // Script reference 0 names external file 5 of a file that lists one; an object of classID
     // uses it.
-    struct Case { const char* what; uint16_t classID; int16_t scriptIndex; int expected; };
+    struct Case
+    {
+        const char* what;
+        uint16_t classID;
+        int16_t scriptIndex;
+        int expected;
+    };
     const Case cases[] = {{"no object uses the reference", 1, -1, 0},
                           {"a non-script object uses the reference", 1, 0, 0},
                           {"a script object uses the reference", 114, 0, -1}};

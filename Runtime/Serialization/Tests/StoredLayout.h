@@ -23,7 +23,9 @@ public:
     using RawArray = std::function<bool(const std::string& path, int32_t count, std::vector<uint8_t>& bytes, size_t position, bool swap)>;
 
     StoredLayout(const TypeTree& tree, std::vector<uint8_t> bytes, bool swap = false, RawArray rawArray = {})
-        : bytes(std::move(bytes)), m_Swap(swap), m_RawArray(std::move(rawArray))
+        : bytes(std::move(bytes)),
+          m_Swap(swap),
+          m_RawArray(std::move(rawArray))
     {
         size_t position = 0;
         for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling())

@@ -132,7 +132,11 @@ struct TwoArrays
 
 TEST(StreamTransfer, StringLayout)
 {
-    struct Case { const char* text; size_t bytes; };
+    struct Case
+    {
+        const char* text;
+        size_t bytes;
+    };
     for (Case c : {Case{"", 4}, Case{"abcde", 12}, Case{"abcd", 8}})
     {
         std::string text = c.text;
@@ -208,12 +212,20 @@ TEST(StreamTransfer, TypelessDataAlignment)
 
 TEST(StreamTransfer, ObjectReferenceRules)
 {
-    struct Case { uint32_t flags; bool converter; int32_t id; int32_t fileID; int64_t pathID; int32_t readBack; };
+    struct Case
+    {
+        uint32_t flags;
+        bool converter;
+        int32_t id;
+        int32_t fileID;
+        int64_t pathID;
+        int32_t readBack;
+    };
     const Case cases[] = {
-        {0, false, 77, 77, 0, 77},                                      // instance ID in the file-ID slot
-        {TransferFlags::FileReferences, true, 0, 0, 0, 0},              // 0 is (0, 0)
-        {TransferFlags::FileReferences, true, 3, 2, 0x300000005LL, 3},  // converted both ways
-        {TransferFlags::FileReferences, false, 3, 0, 0, 0},             // no converter installed
+        {0, false, 77, 77, 0, 77}, // instance ID in the file-ID slot
+        {TransferFlags::FileReferences, true, 0, 0, 0, 0}, // 0 is (0, 0)
+        {TransferFlags::FileReferences, true, 3, 2, 0x300000005LL, 3}, // converted both ways
+        {TransferFlags::FileReferences, false, 3, 0, 0, 0}, // no converter installed
     };
     FakeConverter fake;
     for (const Case& c : cases)
@@ -303,7 +315,7 @@ TEST(StreamTransfer, PendingResourceImageAffectsOnlyTheNextArray)
     TwoArrays value;
     value.first = {42};
     FixtureBytes stream;
-    stream.Put(uint32_t(4)).Put(uint32_t(16));  // count and offset in the image
+    stream.Put(uint32_t(4)).Put(uint32_t(16)); // count and offset in the image
     stream.Put(int32_t(2)).Put(int32_t(5)).Put(int32_t(6));
     EXPECT_EQ(ReadStream<NativeStreamReader>(stream.bytes, value, 0, 16, &image), stream.bytes.size());
     EXPECT_EQ(value.first, std::vector<int32_t>({42})) << "a vector cannot borrow the image and keeps its contents";
@@ -312,7 +324,11 @@ TEST(StreamTransfer, PendingResourceImageAffectsOnlyTheNextArray)
 
 TEST(StreamTransfer, CorruptCountsAreRefusedBeforeSizing)
 {
-    struct Case { const char* what; FixtureBytes bytes; };
+    struct Case
+    {
+        const char* what;
+        FixtureBytes bytes;
+    };
     std::vector<Case> cases;
     cases.push_back({"string longer than the object", FixtureBytes().Put(int32_t(1000))});
     cases.push_back({"negative string count", FixtureBytes().Put(int32_t(-4))});

@@ -14,7 +14,8 @@ struct EmptyClass
 {
     static const char* GetTypeString() { return "EmptyClass"; }
     template<class TransferFunction>
-    void Transfer(TransferFunction&) {}
+    void Transfer(TransferFunction&)
+    {}
 };
 
 struct FlaggedClass

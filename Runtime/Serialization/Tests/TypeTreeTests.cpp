@@ -38,10 +38,12 @@ bool ReadTree(TypeTree& tree, const std::vector<uint8_t>& bytes, int format, boo
 
 TEST(CommonStringPool, BufferIsByteExact)
 {
-    struct Case { const char* name; uint32_t offset; };
-    const Case cases[] = {{"AABB", 0}, {"AnimationClip", 5}, {"Array", 49}, {"Base", 55}, {"data", 106}, {"int", 222},
-                          {"m_Name", 427}, {"m_Script", 490}, {"PPtr<Object>", 633}, {"SInt32", 807}, {"string", 840},
-                          {"UInt32", 914}, {"unsigned int", 934}, {"vector", 981}, {"m_ScriptingClassIdentifier", 1015}, {"", 1042}};
+    struct Case
+    {
+        const char* name;
+        uint32_t offset;
+    };
+    const Case cases[] = {{"AABB", 0}, {"AnimationClip", 5}, {"Array", 49}, {"Base", 55}, {"data", 106}, {"int", 222}, {"m_Name", 427}, {"m_Script", 490}, {"PPtr<Object>", 633}, {"SInt32", 807}, {"string", 840}, {"UInt32", 914}, {"unsigned int", 934}, {"vector", 981}, {"m_ScriptingClassIdentifier", 1015}, {"", 1042}};
     for (const Case& c : cases)
     {
         const char* found = CommonTypeNames::Find(c.name);
@@ -134,7 +136,11 @@ TEST(TypeTree, RecursiveFormsPerFormat)
 
 TEST(TypeTree, RecursiveLimits)
 {
-    struct Case { int32_t childCount; bool ok; };
+    struct Case
+    {
+        int32_t childCount;
+        bool ok;
+    };
     for (Case c : {Case{5000, true}, Case{5001, false}, Case{-1, false}})
     {
         FixtureBytes bytes;
@@ -200,8 +206,7 @@ TEST(TypeTree, PackedBlobBoundsAndSwap)
     FixtureBytes big(true);
     big.Put(uint32_t(2)).Put(uint32_t(source.GetStrings().size()));
     for (const TypeTreeNode& node : source.GetNodes())
-        big.Put(node.m_Version).Put(node.m_Level).Put(node.m_IsArray).Put(node.m_TypeStrOffset).Put(node.m_NameStrOffset)
-            .Put(node.m_ByteSize).Put(node.m_Index).Put(node.m_MetaFlag);
+        big.Put(node.m_Version).Put(node.m_Level).Put(node.m_IsArray).Put(node.m_TypeStrOffset).Put(node.m_NameStrOffset).Put(node.m_ByteSize).Put(node.m_Index).Put(node.m_MetaFlag);
     big.bytes.insert(big.bytes.end(), source.GetStrings().begin(), source.GetStrings().end());
     TypeTree swapped;
     ASSERT_TRUE(ReadTree(swapped, big.bytes, 12, true));
@@ -210,7 +215,12 @@ TEST(TypeTree, PackedBlobBoundsAndSwap)
 
 TEST(TypeTree, PackedBlobWithBadOffsetsOrLevelsFails)
 {
-    struct Case { const char* what; uint32_t nameOffset; uint8_t childLevel; };
+    struct Case
+    {
+        const char* what;
+        uint32_t nameOffset;
+        uint8_t childLevel;
+    };
     const Case cases[] = {{"own-string offset past the strings", 400, 1},
                           {"common offset past the buffer", Common(1043), 1},
                           {"child two levels below its parent", Common(55), 2}};

@@ -65,27 +65,44 @@ bool RendererNotListed(int rendererType, const char* text)
     const char* name = nullptr;
     switch (rendererType)
     {
-    case 0: name = "opengl"; break;
-    case 1: name = "d3d9"; break;
-    case 2: name = "d3d11"; break;
-    case 3: name = "ps3"; break;
-    case 6: name = "xbox360"; break;
-    case 12: name = "psp2"; break;
-    case 13: name = "ps4"; break;
-    case 14: name = "xboxone"; break;
-    case kGfxRendererOpenGLES20:
-    case kGfxRendererOpenGLES3x:
-    case kGfxRendererOpenGLCore:
-    {
-        const GraphicsCapsGLES& gles = GetGraphicsCaps().gles;
-        for (int i = 0; i < gles.programKindCount; ++i)
+        case 0:
+            name = "opengl";
+            break;
+        case 1:
+            name = "d3d9";
+            break;
+        case 2:
+            name = "d3d11";
+            break;
+        case 3:
+            name = "ps3";
+            break;
+        case 6:
+            name = "xbox360";
+            break;
+        case 12:
+            name = "psp2";
+            break;
+        case 13:
+            name = "ps4";
+            break;
+        case 14:
+            name = "xboxone";
+            break;
+        case kGfxRendererOpenGLES20:
+        case kGfxRendererOpenGLES3x:
+        case kGfxRendererOpenGLCore:
         {
-            if (gles.programKinds[i] && strstr(text, gles.programKinds[i]))
-                return false;
+            const GraphicsCapsGLES& gles = GetGraphicsCaps().gles;
+            for (int i = 0; i < gles.programKindCount; ++i)
+            {
+                if (gles.programKinds[i] && strstr(text, gles.programKinds[i]))
+                    return false;
+            }
+            return true;
         }
-        return true;
-    }
-    default: return false;
+        default:
+            return false;
     }
     return strstr(text, name) == nullptr;
 }
@@ -185,8 +202,7 @@ ParserShader::~ParserShader()
 }
 
 static const char* const kAttributeNames[][2] = {
-    {"HideInInspector", nullptr}, {"PerRendererData", nullptr}, {"NoScaleOffset", nullptr},
-    {"Normal", nullptr},          {"HDR", nullptr},             {"Gamma", "sRGB"}};
+    {"HideInInspector", nullptr}, {"PerRendererData", nullptr}, {"NoScaleOffset", nullptr}, {"Normal", nullptr}, {"HDR", nullptr}, {"Gamma", "sRGB"}};
 
 ParserProperty& ParserShader::NewProperty(const std::string& name, const std::string& description,
                                           const std::vector<std::string>& attributes, ParserPropertyKind kind)

@@ -10,7 +10,11 @@
 
 class ShaderErrors;
 
-enum { kParserChannelTargetCount = 28, kShaderStageCount = 6 };
+enum
+{
+    kParserChannelTargetCount = 28,
+    kShaderStageCount = 6
+};
 
 // Which vertex channel feeds which shader input, as written in the text.
 struct ParserChannelBindings
@@ -39,7 +43,8 @@ struct BoundFloat
     int32_t property = -1;
 
     BoundFloat() = default;
-    BoundFloat(float v, int32_t p = -1) : value(v), property(p) {}
+    BoundFloat(float v, int32_t p = -1) : value(v),
+                                          property(p) {}
 };
 
 struct BoundVector

@@ -234,7 +234,10 @@ int ShuffleOutputs(LinkerHandle* handle, const std::vector<ProceduralTexture*>& 
         if (texture->GetTextureFormat() == 5)
             std::rotate(rgba, rgba + 3, rgba + 4);
         const int format = texture->GetTextureFormat();
-        const uint32_t code = format == 10 ? 1 : format == 12 ? 17 : format == 32 || format == 33 ? 7 : format == 34 ? 11 : 0;
+        const uint32_t code = format == 10 ? 1 : format == 12               ? 17
+                                             : format == 32 || format == 33 ? 7
+                                             : format == 34                 ? 11
+                                                                            : 0;
         uint32_t newUID = 0;
         if (const int result = LinkerHandleFormatOutput(handle, &newUID, code, uint32_t(texture->GetMipmaps()), 2, channels);
             result != kResultOk)

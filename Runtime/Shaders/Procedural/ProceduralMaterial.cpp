@@ -287,7 +287,8 @@ void ProceduralMaterial::ApplyInput(const std::string& name, const SubstanceValu
     else if ((input.flags & SubstanceInput::kClamp) != 0)
     {
         for (float& component : applied.scalar)
-            component = component < input.minimum ? input.minimum : component > input.maximum ? input.maximum : component;
+            component = component < input.minimum ? input.minimum : component > input.maximum ? input.maximum
+                                                                                              : component;
     }
     bool changed = false;
     if (input.type == 8)
@@ -481,23 +482,23 @@ void ProceduralMaterial::ApplyTextureInput(uint32_t inputIndex, const uint8_t* k
     bool luminance = false;
     switch (requested & ~16)
     {
-    case 0:
-        textureFormat = kTexFormatRGBA32;
-        bytesPerPixel = 4;
-        break;
-    case 8:
-        textureFormat = kTexFormatRGB24;
-        bytesPerPixel = 3;
-        break;
-    case 12:
-        textureFormat = kTexFormatRGB24;
-        bytesPerPixel = 1;
-        luminance = true;
-        break;
-    default:
-        ErrorStringMsg("Failed to push procedural texture input : unsupported format %d for input %s of material %s", requested,
-                       found->name.c_str(), GetName());
-        return;
+        case 0:
+            textureFormat = kTexFormatRGBA32;
+            bytesPerPixel = 4;
+            break;
+        case 8:
+            textureFormat = kTexFormatRGB24;
+            bytesPerPixel = 3;
+            break;
+        case 12:
+            textureFormat = kTexFormatRGB24;
+            bytesPerPixel = 1;
+            luminance = true;
+            break;
+        default:
+            ErrorStringMsg("Failed to push procedural texture input : unsupported format %d for input %s of material %s", requested,
+                           found->name.c_str(), GetName());
+            return;
     }
     if (wide)
         bytesPerPixel *= 2;

@@ -32,7 +32,11 @@ struct SubstanceLinkedData
 };
 
 // The archive holding a material's graph is stored under its own class name.
-template<> struct SerializedClassName<SubstanceArchive> { static const char* Get() { return "SubstanceArchive"; } };
+template<>
+struct SerializedClassName<SubstanceArchive>
+{
+    static const char* Get() { return "SubstanceArchive"; }
+};
 
 enum
 {

@@ -37,16 +37,16 @@ uint64_t ProceduralMemoryBudgetBytes(int level)
 {
     switch (level)
     {
-    case 0:
-        return 0x4000000;
-    case 1:
-        return 0x8000000;
-    case 2:
-        return 0x10000000;
-    case 3:
-        return 0;
-    default:
-        return 1;
+        case 0:
+            return 0x4000000;
+        case 1:
+            return 0x8000000;
+        case 2:
+            return 0x10000000;
+        case 3:
+            return 0;
+        default:
+            return 1;
     }
 }
 

@@ -88,15 +88,15 @@ void ProceduralTexture::UpdateTextureFormat()
 {
     switch (m_Format)
     {
-    case 0:
-        m_TextureFormat = kTexFormatPVRTC_RGBA4;
-        break;
-    case 2:
-        m_TextureFormat = kTexFormatPVRTC_RGB4;
-        break;
-    default:
-        m_TextureFormat = kTexFormatRGBA32;
-        break;
+        case 0:
+            m_TextureFormat = kTexFormatPVRTC_RGBA4;
+            break;
+        case 2:
+            m_TextureFormat = kTexFormatPVRTC_RGB4;
+            break;
+        default:
+            m_TextureFormat = kTexFormatRGBA32;
+            break;
     }
     if (m_UsageMode == 3)
         m_UsageMode = 4;
@@ -261,7 +261,7 @@ bool ProceduralTexture::CopyReadablePixels(const ImageReference& target) const
     const char* ownerName = owner != nullptr ? owner->GetName() : "";
     if (m_Format != kFormatRaw)
     {
-        LogMessageFormat(kLogModeWarning, GetInstanceID(),  __LINE__,
+        LogMessageFormat(kLogModeWarning, GetInstanceID(), __LINE__,
                          "Procedural %s should be set to RAW in order to use GetPixels32 on its texture outputs.", ownerName);
         return false;
     }

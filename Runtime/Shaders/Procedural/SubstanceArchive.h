@@ -16,7 +16,8 @@
 class SubstanceArchive : public NamedObject
 {
 public:
-    explicit SubstanceArchive(MemLabelId label) : NamedObject(label), m_PackageData(kMemDynamicArray) {}
+    explicit SubstanceArchive(MemLabelId label) : NamedObject(label),
+                                                  m_PackageData(kMemDynamicArray) {}
     ~SubstanceArchive() override;
 
     int GetClassIDVirtual() const override { return kSubstanceArchiveClassID; }

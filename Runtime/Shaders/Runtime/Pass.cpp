@@ -38,12 +38,12 @@ int FindLightMode(const std::string& text)
 }
 
 Pass::Pass(int kind_)
-    : kind(kind_)
-    , requiredOptions(0)
-    , grabTextureName(-1)
-    , deviceCombiners(nullptr)
-    , m_Combiners(kMemShader)
-    , m_RefCount(1)
+    : kind(kind_),
+      requiredOptions(0),
+      grabTextureName(-1),
+      deviceCombiners(nullptr),
+      m_Combiners(kMemShader),
+      m_RefCount(1)
 {
 }
 

@@ -56,8 +56,20 @@ enum RenderOption
 struct TextureCombinerDesc
 {
     using Combiner = UnpackedTextureCombiner;
-    enum Source { kSourcePrevious = 0, kSourceTexture, kSourceConstant, kSourcePrimaryColor };
-    enum Operand { kOperandColor = 0, kOperandAlpha, kOperandOneMinusColor, kOperandOneMinusAlpha };
+    enum Source
+    {
+        kSourcePrevious = 0,
+        kSourceTexture,
+        kSourceConstant,
+        kSourcePrimaryColor
+    };
+    enum Operand
+    {
+        kOperandColor = 0,
+        kOperandAlpha,
+        kOperandOneMinusColor,
+        kOperandOneMinusAlpha
+    };
 
     static Combiner UnpackCombiner(uint32_t word) { return UnpackTextureCombiner(word); }
 
@@ -122,9 +134,9 @@ public:
     int32_t kind;
     int32_t requiredOptions;
     ShaderTagMap tags;
-    int32_t grabTextureName;  // -1: the shared "_GrabTexture"
+    int32_t grabTextureName; // -1: the shared "_GrabTexture"
     GpuProgramNameSet usedProperties;
-    TextureCombiners* deviceCombiners;  // owned; null until IsSupported made them
+    TextureCombiners* deviceCombiners; // owned; null until IsSupported made them
 
 private:
     template<class T>

@@ -9,7 +9,7 @@ class Texture;
 // The camera a grab pass copies from.
 struct GrabPassCamera
 {
-    Rectf pixelRect;  // the camera's render-target pixel rectangle
+    Rectf pixelRect; // the camera's render-target pixel rectangle
     bool hdr;
 };
 

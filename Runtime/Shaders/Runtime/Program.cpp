@@ -52,11 +52,11 @@ void SetCurrentShaderName(const std::string& name)
 namespace Quorvel
 {
 SubProgram::SubProgram(const std::string& source, GpuProgramNameSet* usedProperties)
-    : m_Parameters(ZOLVA_NEW(GpuProgramParameters, kMemShader)())
-    , m_GpuProgram(nullptr)
-    , m_Source(source)
-    , m_DebugName(GetCurrentShaderName())
-    , m_UsedProperties(usedProperties)
+    : m_Parameters(ZOLVA_NEW(GpuProgramParameters, kMemShader)()),
+      m_GpuProgram(nullptr),
+      m_Source(source),
+      m_DebugName(GetCurrentShaderName()),
+      m_UsedProperties(usedProperties)
 {
 }
 
@@ -101,11 +101,11 @@ size_t ShaderKeywordSetHash::operator()(const ShaderKeywordSet& set) const
 }
 
 Program::Program(int variantCount, int stage)
-    : ThreadSharedObject(kMemShader)
-    , m_GpuProgramID(-1)
-    , m_Stage(stage)
-    , m_Filled(false)
-    , m_UsesShadowKeywords(false)
+    : ThreadSharedObject(kMemShader),
+      m_GpuProgramID(-1),
+      m_Stage(stage),
+      m_Filled(false),
+      m_UsesShadowKeywords(false)
 {
     m_SubPrograms.reserve(variantCount);
     m_KeywordSets.reserve(variantCount);

@@ -79,17 +79,17 @@ bool ParseShaderQueue(const std::string& text, int& queue)
 namespace Quorvel
 {
 SubShader::SubShader()
-    : passes(kMemDynamicArray)
-    , passCount(0)
-    , lod(0)
-    , pathMask(0)
-    , hasForwardAddPass(false)
-    , forwardAddShadows(false)
-    , hasUnsupportedPasses(false)
-    , hasLitPasses(false)
-    , castsShadows(true)
-    , shadowCasterPass(-1)
-    , queue(-1)
+    : passes(kMemDynamicArray),
+      passCount(0),
+      lod(0),
+      pathMask(0),
+      hasForwardAddPass(false),
+      forwardAddShadows(false),
+      hasUnsupportedPasses(false),
+      hasLitPasses(false),
+      castsShadows(true),
+      shadowCasterPass(-1),
+      queue(-1)
 {
 }
 
@@ -167,14 +167,14 @@ void SubShader::PostLoad()
 }
 
 RuntimeShader::RuntimeShader()
-    : activeSubShader(0)
-    , queue(2000)
-    , maximumLOD(-1)
-    , ignoreProjector(false)
-    , batchingMode(kBatchingAllowed)
-    , hasLitSubShader(false)
-    , stateProperties(kMemDynamicArray)
-    , defaultProperties(nullptr)
+    : activeSubShader(0),
+      queue(2000),
+      maximumLOD(-1),
+      ignoreProjector(false),
+      batchingMode(kBatchingAllowed),
+      hasLitSubShader(false),
+      stateProperties(kMemDynamicArray),
+      defaultProperties(nullptr)
 {
     std::fill(pathSubShader, pathSubShader + kLightingPathCount, -1);
 }

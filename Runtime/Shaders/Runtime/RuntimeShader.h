@@ -112,12 +112,12 @@ public:
     int32_t pathSubShader[kLightingPathCount];
     int32_t activeSubShader;
     int32_t queue;
-    int32_t maximumLOD;  // -1: the global limit
+    int32_t maximumLOD; // -1: the global limit
     bool ignoreProjector;
     int32_t batchingMode;
     bool hasLitSubShader;
     dynamic_array<int32_t> stateProperties;
-    PropertySheet* defaultProperties;  // one reference, or null
+    PropertySheet* defaultProperties; // one reference, or null
     std::string customEditor;
     std::string fallbackName;
     std::vector<std::pair<std::string, std::string>> dependencies;

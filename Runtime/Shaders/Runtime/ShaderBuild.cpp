@@ -374,22 +374,22 @@ SubShader* BuildSubShader(const ParserSubShader& parsed, std::vector<PPtr<Shader
     {
         switch (base->kind)
         {
-        case kParserPassNormal:
-            if (Pass* pass = BuildPass(static_cast<const ParserPass&>(*base), errors))
-                subShader->AddPass(pass);
-            break;
-        case kParserPassUse:
-            if (!AddUsedPasses(*subShader, static_cast<const ParserUsePass&>(*base).name, dependencies, isBaked, errors))
-            {
-                delete subShader;
-                return nullptr;
-            }
-            break;
-        case kParserPassGrab:
-            subShader->AddPass(BuildGrabPass(static_cast<const ParserGrabPass&>(*base)));
-            break;
-        default:
-            break;
+            case kParserPassNormal:
+                if (Pass* pass = BuildPass(static_cast<const ParserPass&>(*base), errors))
+                    subShader->AddPass(pass);
+                break;
+            case kParserPassUse:
+                if (!AddUsedPasses(*subShader, static_cast<const ParserUsePass&>(*base).name, dependencies, isBaked, errors))
+                {
+                    delete subShader;
+                    return nullptr;
+                }
+                break;
+            case kParserPassGrab:
+                subShader->AddPass(BuildGrabPass(static_cast<const ParserGrabPass&>(*base)));
+                break;
+            default:
+                break;
         }
     }
     subShader->tags = parsed.tags;
@@ -407,16 +407,16 @@ PropertySheet* BuildDefaultProperties(const ParserShader& parsed)
             sheet->AddGammaProperty(name);
         switch (property.kind)
         {
-        case kParserPropTexture:
-            InitTexEnvFromProperty(*sheet->GetOrCreateTextureProperty(name).texEnv, property);
-            break;
-        case kParserPropFloat:
-        case kParserPropRange:
-            sheet->SetFloat(name, property.value[0]);
-            break;
-        default:
-            sheet->SetVector(name, Vector4f(property.value[0], property.value[1], property.value[2], property.value[3]));
-            break;
+            case kParserPropTexture:
+                InitTexEnvFromProperty(*sheet->GetOrCreateTextureProperty(name).texEnv, property);
+                break;
+            case kParserPropFloat:
+            case kParserPropRange:
+                sheet->SetFloat(name, property.value[0]);
+                break;
+            default:
+                sheet->SetVector(name, Vector4f(property.value[0], property.value[1], property.value[2], property.value[3]));
+                break;
         }
     }
     return sheet;

@@ -38,42 +38,42 @@ BoundVector MakeBoundVector(float x, float y, float z, float w)
 }
 
 ShaderState::ShaderState()
-    : alphaTestRef(0.0f)
-    , shininess(0.0f)
-    , constantColor(MakeBoundVector(0, 0, 0, 1))
-    , diffuse(MakeBoundVector(0, 0, 0, 1))
-    , ambient(MakeBoundVector(0, 0, 0, 1))
-    , specular(MakeBoundVector(0, 0, 0, 1))
-    , emission(MakeBoundVector(0, 0, 0, 1))
-    , stencilRef(0.0f)
-    , lighting(false)
-    , separateSpecular(false)
-    , fogStart(0.0f, FastPropertyName::FindOrInit("zolva_FogStart"))
-    , fogEnd(0.0f, FastPropertyName::FindOrInit("zolva_FogEnd"))
-    , fogDensity(0.0f, FastPropertyName::FindOrInit("zolva_FogDensity"))
-    , fogColor(MakeBoundVector(0, 0, 0, 0))
-    , fogMode(-1)
-    , colorMaterial(0)
-    , programs{}
-    , hasInvalidProgram(false)
-    , keyedByCurrentValues(false)
-    , srcBlend(kBlendOne)
-    , dstBlend(kBlendZero)
-    , srcBlendAlpha(kBlendOne)
-    , dstBlendAlpha(kBlendZero)
-    , blendOp(kBlendOpAdd)
-    , blendOpAlpha(kBlendOpAdd)
-    , colorMask(kColorWriteAll)
-    , alphaTest(kFuncDisabled)
-    , alphaToMask(0.0f)
-    , zWrite(1.0f)
-    , zTest(kFuncLEqual)
-    , cull(kCullBack)
-    , offsetUnits(0.0f)
-    , offsetFactor(0.0f)
-    , stencilReadMask(255.0f)
-    , stencilWriteMask(255.0f)
-    , lightMode(0)
+    : alphaTestRef(0.0f),
+      shininess(0.0f),
+      constantColor(MakeBoundVector(0, 0, 0, 1)),
+      diffuse(MakeBoundVector(0, 0, 0, 1)),
+      ambient(MakeBoundVector(0, 0, 0, 1)),
+      specular(MakeBoundVector(0, 0, 0, 1)),
+      emission(MakeBoundVector(0, 0, 0, 1)),
+      stencilRef(0.0f),
+      lighting(false),
+      separateSpecular(false),
+      fogStart(0.0f, FastPropertyName::FindOrInit("zolva_FogStart")),
+      fogEnd(0.0f, FastPropertyName::FindOrInit("zolva_FogEnd")),
+      fogDensity(0.0f, FastPropertyName::FindOrInit("zolva_FogDensity")),
+      fogColor(MakeBoundVector(0, 0, 0, 0)),
+      fogMode(-1),
+      colorMaterial(0),
+      programs{},
+      hasInvalidProgram(false),
+      keyedByCurrentValues(false),
+      srcBlend(kBlendOne),
+      dstBlend(kBlendZero),
+      srcBlendAlpha(kBlendOne),
+      dstBlendAlpha(kBlendZero),
+      blendOp(kBlendOpAdd),
+      blendOpAlpha(kBlendOpAdd),
+      colorMask(kColorWriteAll),
+      alphaTest(kFuncDisabled),
+      alphaToMask(0.0f),
+      zWrite(1.0f),
+      zTest(kFuncLEqual),
+      cull(kCullBack),
+      offsetUnits(0.0f),
+      offsetFactor(0.0f),
+      stencilReadMask(255.0f),
+      stencilWriteMask(255.0f),
+      lightMode(0)
 {
     fogColor.vectorProperty = FastPropertyName::FindOrInit("zolva_FogColor");
 }
@@ -197,8 +197,8 @@ int32_t ShaderState::ComputeStateKey(const dynamic_array<int32_t>& propertyIds, 
         return 0;
     float stackValues[kStackKeyFloats];
     float* values = count <= size_t(kStackKeyFloats)
-        ? stackValues
-        : static_cast<float*>(ZOLVA_MALLOC(kMemTempAlloc, count * sizeof(float)));
+                        ? stackValues
+                        : static_cast<float*>(ZOLVA_MALLOC(kMemTempAlloc, count * sizeof(float)));
     for (size_t i = 0; i < count; ++i)
     {
         PropertySource source;

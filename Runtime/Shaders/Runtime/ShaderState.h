@@ -93,7 +93,7 @@ public:
     BoundFloat fogEnd;
     BoundFloat fogDensity;
     BoundVector fogColor;
-    int32_t fogMode;  // -1: the scene's fog mode
+    int32_t fogMode; // -1: the scene's fog mode
     int32_t colorMaterial;
     Program* programs[kShaderStageCount];
     dynamic_array<ShaderKeywordSet> failedKeywordSets;

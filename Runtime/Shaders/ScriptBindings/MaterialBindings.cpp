@@ -85,16 +85,16 @@ int Shader_PropertyToID(ScriptingString* name)
 void AppendMaterialBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
-        { "ZolvaEngine.Material::INTERNAL_CALL_SetColor", ScriptingInternalCallEntry<&Material_INTERNAL_CALL_SetColor>() },
-        { "ZolvaEngine.Material::GetColor", ScriptingInternalCallEntry<&Material_GetColor>() },
-        { "ZolvaEngine.Material::GetTexture", ScriptingInternalCallEntry<&Material_GetTexture>() },
-        { "ZolvaEngine.Material::SetFloat", ScriptingInternalCallEntry<&Material_SetFloat>() },
-        { "ZolvaEngine.Material::HasProperty", ScriptingInternalCallEntry<&Material_HasProperty>() },
-        { "ZolvaEngine.Material::Internal_CreateWithMaterial", ScriptingInternalCallEntry<&Material_Internal_CreateWithMaterial>() },
-        { "ZolvaEngine.ProceduralMaterial::RebuildTextures", ScriptingInternalCallEntry<&ProceduralMaterial_RebuildTextures>() },
-        { "ZolvaEngine.ProceduralTexture::Internal_GetPixels32", ScriptingInternalCallEntry<&ProceduralTexture_Internal_GetPixels32>() },
-        { "ZolvaEngine.Shader::PropertyToID", ScriptingInternalCallEntry<&Shader_PropertyToID>() },
-    });
+                                        {"ZolvaEngine.Material::INTERNAL_CALL_SetColor", ScriptingInternalCallEntry<&Material_INTERNAL_CALL_SetColor>()},
+                                        {"ZolvaEngine.Material::GetColor", ScriptingInternalCallEntry<&Material_GetColor>()},
+                                        {"ZolvaEngine.Material::GetTexture", ScriptingInternalCallEntry<&Material_GetTexture>()},
+                                        {"ZolvaEngine.Material::SetFloat", ScriptingInternalCallEntry<&Material_SetFloat>()},
+                                        {"ZolvaEngine.Material::HasProperty", ScriptingInternalCallEntry<&Material_HasProperty>()},
+                                        {"ZolvaEngine.Material::Internal_CreateWithMaterial", ScriptingInternalCallEntry<&Material_Internal_CreateWithMaterial>()},
+                                        {"ZolvaEngine.ProceduralMaterial::RebuildTextures", ScriptingInternalCallEntry<&ProceduralMaterial_RebuildTextures>()},
+                                        {"ZolvaEngine.ProceduralTexture::Internal_GetPixels32", ScriptingInternalCallEntry<&ProceduralTexture_Internal_GetPixels32>()},
+                                        {"ZolvaEngine.Shader::PropertyToID", ScriptingInternalCallEntry<&Shader_PropertyToID>()},
+                                    });
 }
 
 void RegisterMaterialScriptingBindings()

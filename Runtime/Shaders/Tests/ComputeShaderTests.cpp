@@ -173,7 +173,7 @@ TEST_F(ComputeShaderTest, VariantChoiceFollowsRendererAndLevel)
         const char* name;
         int renderer, level;
         std::vector<std::pair<int, int>> variants;
-        int expected;  // index into variants; the count means a new variant was appended
+        int expected; // index into variants; the count means a new variant was appended
         int appendedLevel;
     };
     const Row rows[] = {

@@ -98,11 +98,11 @@ TEST_F(FastPropertyNameTest, UnknownIndicesReadAsNoninit)
 {
     Intern("a");
     const uint32_t indices[] = {
-        0xFFFFFFFFu,  // unset
-        1u,  // user index not yet given
-        0x40000000u | 180,  // past the vector table
-        0x80000000u | 17,  // past the matrix table
-        0xC0000000u | 24,  // past the texture table
+        0xFFFFFFFFu, // unset
+        1u, // user index not yet given
+        0x40000000u | 180, // past the vector table
+        0x80000000u | 17, // past the matrix table
+        0xC0000000u | 24, // past the texture table
         0xFFFFFFFEu,
     };
     for (uint32_t index : indices)

@@ -451,7 +451,7 @@ TEST_F(MaterialTest, WrittenMaterialListsEveryPropertyByName)
     String(expected, "_ALPHA_ON _ZED_ON");
     Int32(expected, 5);
     Int32(expected, -1);
-    Int32(expected, 0);  // no tag overrides
+    Int32(expected, 0); // no tag overrides
     Int32(expected, 1);
     String(expected, "_MainTex");
     Int32(expected, 0);
@@ -501,7 +501,7 @@ TEST_F(MaterialTest, TypeTreeNamesTheStoredLayout)
         const char* path;
         const char* type;
         int byteSize;
-        uint32_t flags;  // required meta flags
+        uint32_t flags; // required meta flags
     };
     const Row rows[] = {
         {"m_Shader", "PPtr<Shader>", 12, 0},

@@ -48,7 +48,7 @@ public:
             return nullptr;
         Texture2D* texture =
             static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        texture->GetSettings().m_FilterMode = 0;  // grabs sample bilinearly whatever the pool gives
+        texture->GetSettings().m_FilterMode = 0; // grabs sample bilinearly whatever the pool gives
         made.push_back(texture);
         return texture;
     }
@@ -118,8 +118,8 @@ class PassApplyTest : public testing::Test
 {
 protected:
     PassApplyTest()
-        : local(ZOLVA_NEW(PropertySheet, kMemShader)())
-        , asset(static_cast<Shader*>(Object::Produce(Shader::kClassID, 0, kMemShader, kCreateObjectDefault)))
+        : local(ZOLVA_NEW(PropertySheet, kMemShader)()),
+          asset(static_cast<Shader*>(Object::Produce(Shader::kClassID, 0, kMemShader, kCreateObjectDefault)))
     {
         SetPassApplyEnvironment(&environment);
         asset->SetScriptText(kAssetText);

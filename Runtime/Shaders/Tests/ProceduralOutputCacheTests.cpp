@@ -160,7 +160,7 @@ TEST_F(ProceduralOutputCacheTest, FilesThatDoNotFitAreMissesDeletedAndDropped)
     const std::string mismatched = folder + "/101.cache";
     std::vector<uint8_t> wrong(20 + 64, 0);
     memcpy(wrong.data() + 16, &size, 4);
-    wrong[8] = 8;  // 8 x 8 pixels are not 64 bytes
+    wrong[8] = 8; // 8 x 8 pixels are not 64 bytes
     wrong[10] = 8;
     wrong[14] = 1;
     ASSERT_TRUE(WriteToFile(wrong.data(), wrong.size(), mismatched.c_str()));

@@ -119,7 +119,7 @@ TEST_F(ProceduralTextureTest, SameOutputShapeUpdatesInPlaceAndAnotherRecreates)
     first.record.pixels = first.pixels.data();
     texture->UploadProceduralOutput(first.record);
     ASSERT_EQ(1u, device.uploads.size());
-    EXPECT_EQ((std::vector<TextureID>{id}), device.deleted);  // the placeholder goes
+    EXPECT_EQ((std::vector<TextureID>{id}), device.deleted); // the placeholder goes
     EXPECT_EQ(2u, device.uploads[0].flags);
     EXPECT_EQ(5, device.uploads[0].mipCount);
     EXPECT_EQ(int(first.pixels.size()), device.uploads[0].dataSize);
@@ -147,8 +147,7 @@ TEST_F(ProceduralTextureTest, ReadableMaterialKeepsACopyOnlyOfFourBytePixels)
         int format;
         int textureFormat;
         bool copied;
-    } cases[] = {{1, kTexFormatRGBA32, true}, {3, kTexFormatRGBA32, true}, {0, kTexFormatPVRTC_RGBA4, false},
-                 {2, kTexFormatPVRTC_RGB4, false}};
+    } cases[] = {{1, kTexFormatRGBA32, true}, {3, kTexFormatRGBA32, true}, {0, kTexFormatPVRTC_RGBA4, false}, {2, kTexFormatPVRTC_RGB4, false}};
     ProceduralMaterial* material = MakeMaterial(ProceduralMaterial::kFlagReadable);
     for (const auto& c : cases)
     {
@@ -193,7 +192,7 @@ TEST_F(ProceduralTextureTest, PixelReadsFailWithTheirWarnings)
         const char* name;
         ProceduralMaterial* owner;
         int format;
-        int uploadFormat;  // Format when the output is generated
+        int uploadFormat; // Format when the output is generated
         const char* warning;
     } cases[] = {
         {"not raw", readable, 0, 0, "Procedural Bricks should be set to RAW in order to use GetPixels32 on its texture outputs."},

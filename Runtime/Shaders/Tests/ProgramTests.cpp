@@ -57,8 +57,7 @@ TEST_F(ProgramTest, BestMatchScoresRequestedKeywordsAgainstExtraOnes)
         int expected;
     };
     const Case cases[] = {
-        {"shadow variant serves shadows and fog", {Keywords({}), Keywords({kKeywordShadowsScreen})},
-         Keywords({kKeywordShadowsScreen, kKeywordFogExp}), 1},
+        {"shadow variant serves shadows and fog", {Keywords({}), Keywords({kKeywordShadowsScreen})}, Keywords({kKeywordShadowsScreen, kKeywordFogExp}), 1},
         {"plain variant serves the empty set", {Keywords({}), Keywords({kKeywordShadowsScreen})}, Keywords({}), 0},
         {"tie keeps the first added", {Keywords({kA}), Keywords({kB})}, Keywords({kA, kB}), 0},
         {"tie keeps the first added, reversed", {Keywords({kB}), Keywords({kA})}, Keywords({kA, kB}), 0},

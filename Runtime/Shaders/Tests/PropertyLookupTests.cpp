@@ -74,7 +74,7 @@ TEST_F(PropertyLookupTest, ValuesReportWhereTheyWereFound)
         PropertySource source;
         float scalar;
         Vector4f vector;
-        float matrixFirst;  // element 0 of the matrix found, the builtin's element 12 for the built-in row
+        float matrixFirst; // element 0 of the matrix found, the builtin's element 12 for the built-in row
     } cases[] = {
         {FastPropertyName(), kPropertySourceUnset, 0, {0, 0, 0, 0}, 1},
         {Name("_Both"), kPropertySourceLocal, 1, {1, 1, 1, 1}, 2},
@@ -117,9 +117,12 @@ TEST_F(PropertyLookupTest, BuiltinPositionsOutsideTheTablesAreNotFound)
         uint32_t index;
         bool vectorFound, matrixFound, texEnvFound;
     } cases[] = {
-        {0x40000000u | 179, true, false, false}, {0x40000000u | 180, false, false, false},
-        {0x80000000u | 16, true, true, true},    {0x80000000u | 17, true, false, true},
-        {0xC0000000u | 23, true, false, true},   {0xC0000000u | 24, true, false, false},
+        {0x40000000u | 179, true, false, false},
+        {0x40000000u | 180, false, false, false},
+        {0x80000000u | 16, true, true, true},
+        {0x80000000u | 17, true, false, true},
+        {0xC0000000u | 23, true, false, true},
+        {0xC0000000u | 24, true, false, false},
         {0xFFFFFFFEu, false, false, false},
     };
     for (const auto& c : cases)

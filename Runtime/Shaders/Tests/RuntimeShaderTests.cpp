@@ -100,9 +100,12 @@ TEST_F(RuntimeShaderTest, LightModesComeFromTagsOrLighting)
         int mode;
     };
     const Case cases[] = {
-        {"FORWARDBASE", false, kLightModeForwardBase}, {"ForwardBase", false, kLightModeForwardBase},
-        {"forwardbase", true, kLightModeForwardBase},  {"ShadowCaster", false, kLightModeShadowCaster},
-        {"Meta", false, kLightModeMeta},               {nullptr, true, kLightModeVertex},
+        {"FORWARDBASE", false, kLightModeForwardBase},
+        {"ForwardBase", false, kLightModeForwardBase},
+        {"forwardbase", true, kLightModeForwardBase},
+        {"ShadowCaster", false, kLightModeShadowCaster},
+        {"Meta", false, kLightModeMeta},
+        {nullptr, true, kLightModeVertex},
         {nullptr, false, kLightModeAlways},
     };
     for (const Case& c : cases)
@@ -154,7 +157,7 @@ TEST_F(RuntimeShaderTest, LodLimitPicksTheCheaperSubShader)
     EXPECT_EQ(1, shader.pathSubShader[kPathForward]);
     EXPECT_TRUE(shader.hasLitSubShader);
 
-    shader.maximumLOD = -1;  // the global limit admits both
+    shader.maximumLOD = -1; // the global limit admits both
     shader.PostLoad();
     EXPECT_EQ(0, shader.activeSubShader);
     EXPECT_EQ(0, shader.pathSubShader[kPathVertex]);
@@ -182,7 +185,7 @@ TEST_F(RuntimeShaderTest, LaterPathIsClearedWhenAnEarlierPathPrefersAnEarlierSub
 TEST_F(RuntimeShaderTest, PathMasksOfAlwaysAndShadowOnlySubShaders)
 {
     RuntimeShader shader;
-    shader.AddSubShader(new SubShader());  // no passes: never qualifies
+    shader.AddSubShader(new SubShader()); // no passes: never qualifies
     shader.AddSubShader(MakeSubShader({"SHADOWCASTER"}));
     shader.AddSubShader(MakeSubShader({nullptr, "ALWAYS"}));
     shader.PostLoad();

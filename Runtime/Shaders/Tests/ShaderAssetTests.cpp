@@ -364,8 +364,7 @@ TEST_F(ShaderAssetTest, QueriesAnswerFromTheRuntimeShader)
 {
     Shader* billboard = MakeShader(ShaderText("Billboard", {ProgramPass()}), true);
     const std::string dependencies = "Dependency \"BillboardShader\" = \"Billboard\"\nDependency \"Empty\" = \"\"\n";
-    Shader* shader = MakeShader(ShaderText("Tree", {"Tags { \"DisableBatching\" = \"LodFading\" \"Kind\" = \"Leaf\" }\n" + ProgramPass(),
-                                                    "Tags { \"Kind\" = \"Bark\" }\n" + ProgramPass()},
+    Shader* shader = MakeShader(ShaderText("Tree", {"Tags { \"DisableBatching\" = \"LodFading\" \"Kind\" = \"Leaf\" }\n" + ProgramPass(), "Tags { \"Kind\" = \"Bark\" }\n" + ProgramPass()},
                                            dependencies));
     ASSERT_TRUE(shader->IsSupported());
     EXPECT_EQ(billboard, shader->GetDependency("BillboardShader"));

@@ -235,7 +235,7 @@ TEST_F(ShaderAssetTest, BadParameterFromTheTextIsAnErrorNotALayout)
     const struct
     {
         const char* parameters;
-        const char* bad;  // null: accepted
+        const char* bad; // null: accepted
     } cases[] = {
         {"Vector 0 [_V] 4", nullptr},
         {"Vector -16 [_V] 4", "_V"},

@@ -46,8 +46,15 @@ TEST_F(ShaderKeywordTest, BuiltinKeywordsHaveFixedIndices)
         ShaderKeyword index;
     };
     const Row rows[] = {
-        {"SPOT", 0}, {"POINT_COOKIE", 4}, {"SHADOWS_SCREEN", 7}, {"SHADOWS_SINGLE_CASCADE", 12},
-        {"LIGHTMAP_ON", 14}, {"FOG_EXP", 21}, {"_EMISSION", 23}, {"ZOLVA_HDR_ON", 28}, {"LOD_FADE_CROSSFADE", 30},
+        {"SPOT", 0},
+        {"POINT_COOKIE", 4},
+        {"SHADOWS_SCREEN", 7},
+        {"SHADOWS_SINGLE_CASCADE", 12},
+        {"LIGHTMAP_ON", 14},
+        {"FOG_EXP", 21},
+        {"_EMISSION", 23},
+        {"ZOLVA_HDR_ON", 28},
+        {"LOD_FADE_CROSSFADE", 30},
     };
     for (const Row& row : rows)
     {
@@ -97,7 +104,8 @@ TEST_F(ShaderKeywordTest, The129thNameGets127AndOneOverflowMessageInByteOrder)
     const std::string expected =
         "Maximum number (128) of shader keywords exceeded, keyword ONE_TOO_MANY will be ignored.\n"
         "You will have to delete some shaders or make them use less keywords.\n"
-        "Keywords used in project now:" + expectedList;
+        "Keywords used in project now:" +
+        expectedList;
     EXPECT_NE(text.find(expected), std::string::npos) << text;
     EXPECT_EQ(CountOccurrences(text, "Maximum number"), 1u);
     // Not registered: the name at 127 is unchanged.

@@ -173,7 +173,7 @@ TEST(ShaderPropertyBlock, HashCoversValuesOnly)
     EXPECT_EQ(a.ComputeHash(), b.ComputeHash());
     EXPECT_EQ(a.ComputeHash(), a.GetHash());
 
-    const uint32_t word = 0x3F400000u;  // 0.75
+    const uint32_t word = 0x3F400000u; // 0.75
     EXPECT_EQ(MurmurHash2A(&word, 4, 0x9747b28c), a.GetHash());
 
     b.SetFloat(Name("_Second"), 0.5f);
@@ -216,7 +216,7 @@ TEST(ShaderPropertyBlock, ColoursAreKeptInGammaSpace)
 TEST(ShaderPropertyBlock, ViewsBorrowCommandStreamMemory)
 {
     ShaderPropertyBlockEntry entries[1] = {{Name("_Width").index, 1, 1, 0, 0, 1, 0}};
-    uint32_t values[1] = {0x40000000u};  // 2.0
+    uint32_t values[1] = {0x40000000u}; // 2.0
     {
         ShaderPropertyBlock view(entries, 1, values, 1);
         EXPECT_FALSE(view.GetEntries().owns_data());

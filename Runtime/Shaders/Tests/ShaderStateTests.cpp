@@ -42,11 +42,11 @@ TEST_F(ShaderStateTest, BoundValuesSaturateIntoTheirRanges)
     struct Case
     {
         float value;
-        int factor;  // blend factor, 0..10
-        int op;  // blend operation, 0..35
-        int compare;  // depth compare, 0..8
-        int cull;  // 0..2
-        int32_t bias;  // depth bias, unclamped
+        int factor; // blend factor, 0..10
+        int op; // blend operation, 0..35
+        int compare; // depth compare, 0..8
+        int cull; // 0..2
+        int32_t bias; // depth bias, unclamped
     };
     const Case cases[] = {
         {12.7f, 10, 12, 8, 2, 12},
@@ -88,7 +88,7 @@ TEST_F(ShaderStateTest, LiteralDefaultsGiveTheDeviceDefaults)
     GfxDepthState depth;
     GfxRasterState raster;
     GfxStencilState stencil;
-    blend.srcBlend = 7;  // overwritten by the build
+    blend.srcBlend = 7; // overwritten by the build
     state.BuildBlendDesc(local, global, blend);
     state.BuildDepthDesc(local, global, depth);
     state.BuildRasterDesc(local, global, raster);
@@ -106,7 +106,7 @@ TEST_F(ShaderStateTest, StencilFacesFollowCull)
 {
     struct Case
     {
-        bool general;  // the general block sets compare 3
+        bool general; // the general block sets compare 3
         int cull;
         int frontCompare;
         int backCompare;
@@ -165,7 +165,7 @@ TEST_F(ShaderStateTest, CollectStatePropertiesKeepsMaterialIdsOnceAndFlagsUndecl
     state.srcBlend = Bound("_SrcBlend");
     state.dstBlend = Bound("_DstBlend");
     state.srcBlendAlpha = Bound("_SrcBlend");
-    state.zTest = BoundFloat(0.0f, int32_t(kBuiltinVectorBit | 3));  // a built-in: never keyed
+    state.zTest = BoundFloat(0.0f, int32_t(kBuiltinVectorBit | 3)); // a built-in: never keyed
     dynamic_array<int32_t> shaderProperties;
     shaderProperties.push_back(FastPropertyName("_DstBlend").index);
     state.CollectStateProperties(*defaults, shaderProperties);

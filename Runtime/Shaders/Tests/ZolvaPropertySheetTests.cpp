@@ -151,13 +151,13 @@ TEST_F(ZolvaPropertySheetTest, WrittenByNameReadInFileOrderFirstWins)
     const std::vector<uint8_t> bytes = MaterialTransfer::Write([&](NativeStreamWriter& w) { saved.Transfer(w); });
 
     std::vector<uint8_t> expected;
-    MaterialTransfer::Int32(expected, 0);  // no texture slots
+    MaterialTransfer::Int32(expected, 0); // no texture slots
     MaterialTransfer::Int32(expected, 2);
     MaterialTransfer::String(expected, "_Alpha");
     MaterialTransfer::Float(expected, 2);
     MaterialTransfer::String(expected, "_Zeta");
     MaterialTransfer::Float(expected, 1);
-    MaterialTransfer::Int32(expected, 0);  // no colours
+    MaterialTransfer::Int32(expected, 0); // no colours
     EXPECT_EQ(expected, bytes);
 
     std::vector<uint8_t> duplicated;

@@ -119,15 +119,15 @@ PhysicsKit::Geometry TreeGeometry(const TreeColliderRecord& record, const Vector
 {
     switch (record.classID)
     {
-    case kCapsuleColliderClassID:
-    {
-        const Vector2f geometry = static_cast<const CapsuleCollider*>(record.collider)->GetScaledGeometry(scale);
-        return PhysicsKit::Geometry::Capsule(geometry.x, geometry.y);
-    }
-    case kSphereColliderClassID:
-        return PhysicsKit::Geometry::Sphere(static_cast<const SphereCollider*>(record.collider)->GetScaledRadius(scale));
-    default:
-        return PhysicsKit::Geometry::Box(ToKit(static_cast<const BoxCollider*>(record.collider)->GetScaledHalfExtents(scale)));
+        case kCapsuleColliderClassID:
+        {
+            const Vector2f geometry = static_cast<const CapsuleCollider*>(record.collider)->GetScaledGeometry(scale);
+            return PhysicsKit::Geometry::Capsule(geometry.x, geometry.y);
+        }
+        case kSphereColliderClassID:
+            return PhysicsKit::Geometry::Sphere(static_cast<const SphereCollider*>(record.collider)->GetScaledRadius(scale));
+        default:
+            return PhysicsKit::Geometry::Box(ToKit(static_cast<const BoxCollider*>(record.collider)->GetScaledHalfExtents(scale)));
     }
 }
 } // namespace
@@ -181,8 +181,8 @@ void TerrainCollider::CreateTreeColliders()
         {
             const Vector3f scale(tree.widthScale, tree.heightScale, tree.widthScale);
             PhysicsKit::Shape* shape = material != nullptr ? actor->createShape(TreeGeometry(record, scale), *material,
-                                                                                 PhysicsKit::kShapeSimulation | PhysicsKit::kShapeSceneQuery |
-                                                                                     PhysicsKit::kShapeVisualization)
+                                                                                PhysicsKit::kShapeSimulation | PhysicsKit::kShapeSceneQuery |
+                                                                                    PhysicsKit::kShapeVisualization)
                                                            : nullptr;
             if (shape == nullptr)
             {

@@ -16,7 +16,10 @@
 class TerrainCollider final : public Collider, public HeightmapCollider
 {
 public:
-    enum { kClassID = 154 };
+    enum
+    {
+        kClassID = 154
+    };
 
     explicit TerrainCollider(MemLabelId label);
     ~TerrainCollider() override;

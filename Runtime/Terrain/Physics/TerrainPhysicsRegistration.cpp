@@ -6,12 +6,12 @@ void RegisterTerrainPhysics(RegistrationStage stage)
 {
     switch (stage)
     {
-    case RegistrationStage::kModules:
-        RegisterModuleCallbacks_TerrainPhysics();
-        break;
-    case RegistrationStage::kClasses:
-    case RegistrationStage::kHooks:
-    case RegistrationStage::kScriptBindings:
-        break;
+        case RegistrationStage::kModules:
+            RegisterModuleCallbacks_TerrainPhysics();
+            break;
+        case RegistrationStage::kClasses:
+        case RegistrationStage::kHooks:
+        case RegistrationStage::kScriptBindings:
+            break;
     }
 }

@@ -139,9 +139,7 @@ protected:
 // The instances a cell of density byte count gets at density, by the dither threshold at (x, y).
 int DitheredCount(int count, float density, int x, int y)
 {
-    static const int thresholds[8][8] = {{1, 49, 13, 61, 4, 52, 16, 64}, {33, 17, 45, 29, 36, 20, 48, 32}, {9, 57, 5, 53, 12, 60, 8, 56},
-                                         {41, 25, 37, 21, 44, 28, 40, 24}, {3, 51, 15, 63, 2, 50, 14, 62}, {35, 19, 47, 31, 34, 18, 46, 30},
-                                         {11, 59, 7, 55, 10, 58, 6, 54},   {43, 27, 39, 23, 42, 26, 38, 22}};
+    static const int thresholds[8][8] = {{1, 49, 13, 61, 4, 52, 16, 64}, {33, 17, 45, 29, 36, 20, 48, 32}, {9, 57, 5, 53, 12, 60, 8, 56}, {41, 25, 37, 21, 44, 28, 40, 24}, {3, 51, 15, 63, 2, 50, 14, 62}, {35, 19, 47, 31, 34, 18, 46, 30}, {11, 59, 7, 55, 10, 58, 6, 54}, {43, 27, 39, 23, 42, 26, 38, 22}};
     return int(float(count) * density + (float(thresholds[x & 7][y & 7]) - 0.5f) / 64.0f);
 }
 } // namespace
@@ -420,7 +418,6 @@ protected:
 };
 } // namespace
 
-
 TEST_F(DetailRendererTest, CollectingVisitsOnlyThePatchesAroundTheCameraAndDropsThoseLeftBehind)
 {
     Camera& camera = MakeCamera(Vector3f(2, 3, 2));
@@ -461,10 +458,10 @@ TEST_F(DetailRendererTest, PatchesAreDrawnWithinTheDistanceAndTheFrustum)
         float distance;
         size_t drawn;
     } cases[] = {
-        {Vector3f(4, 3, -10), 0.0f, 100.0f, 2},   // both patches ahead
+        {Vector3f(4, 3, -10), 0.0f, 100.0f, 2}, // both patches ahead
         {Vector3f(4, 3, -10), 180.0f, 100.0f, 0}, // looking away
-        {Vector3f(4, 3, -10), 0.0f, 5.0f, 0},     // too far for the distance
-        {Vector3f(4, 3, -2), 0.0f, 5.0f, 1},      // the near patch only
+        {Vector3f(4, 3, -10), 0.0f, 5.0f, 0}, // too far for the distance
+        {Vector3f(4, 3, -2), 0.0f, 5.0f, 1}, // the near patch only
     };
     for (const auto& c : cases)
     {

@@ -43,7 +43,9 @@ TEST_F(HeightmapTest, ACellIsSplitAlongItsDiagonalAndTheTieTakesTheSecondTriangl
     Heightmap& map = data->GetHeightmap();
     // One unit of height per sample value; cell (0, 0) has corners 0, 100 (+x), 300 (+z), 200.
     FillGrid(map, 0, Vector3f(1, Heightmap::kMaxSampleValue, 1), [](int x, int z) {
-        return x == 1 && z == 0 ? 100 : x == 0 && z == 1 ? 300 : x == 1 && z == 1 ? 200 : 0;
+        return x == 1 && z == 0 ? 100 : x == 0 && z == 1 ? 300
+                                    : x == 1 && z == 1   ? 200
+                                                         : 0;
     });
     const float h00 = 0, h10 = 100, h01 = 300, h11 = 200;
     const struct
@@ -291,7 +293,8 @@ TEST_F(HeightmapTest, TheHeightFieldDescribesTheSamplesRowsAlongX)
     LogCapture log;
     TerrainData* data = MakeData();
     Heightmap& map = data->GetHeightmap();
-    FillGrid(map, 0, Vector3f(1, 1, 1), [](int x, int z) { return x == 2 && z == 5 ? 100 : x == 16 && z == 1 ? -5 : 0; });
+    FillGrid(map, 0, Vector3f(1, 1, 1), [](int x, int z) { return x == 2 && z == 5 ? 100 : x == 16 && z == 1 ? -5
+                                                                                                             : 0; });
     HeightmapTestAccess::Thickness(map) = 2.5f;
     void* field = map.GetHeightField();
     ASSERT_EQ(1u, physics.calls.size());

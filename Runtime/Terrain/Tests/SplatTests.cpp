@@ -44,7 +44,7 @@ std::string SplatShaderText(const std::string& name, const std::string& dependen
 std::string BaseShaderText(const std::string& name)
 {
     return "Shader \"" + name + "\" {\nProperties {\n_MainTex (\"M\", 2D) = \"white\" {}\n_MetallicTex (\"T\", 2D) = \"black\" {}\n"
-           "_SpecularTex (\"T\", 2D) = \"black\" {}\n_SpecColor (\"S\", Color) = (1, 1, 1, 1)\n}\nSubShader {\n" +
+                                "_SpecularTex (\"T\", 2D) = \"black\" {}\n_SpecColor (\"S\", Color) = (1, 1, 1, 1)\n}\nSubShader {\n" +
            ProgramPass() + "}\n}\n";
 }
 

@@ -63,9 +63,15 @@ TEST_F(TerrainManagerTest, SampleHeightCoversTheSquareWithItsEdges)
         Vector3f position;
         bool inside;
     } cases[] = {
-        {Vector3f(10, 0, 20), true},      {Vector3f(42, 0, 52), true},  {Vector3f(26, 0, 20), true},
-        {Vector3f(9, 0, 30), false},      {Vector3f(43, 0, 30), false}, {Vector3f(20, 0, 19), false},
-        {Vector3f(20, 0, 53), false},     {Vector3f(nan, 0, 30), false}, {Vector3f(20, 0, nan), false},
+        {Vector3f(10, 0, 20), true},
+        {Vector3f(42, 0, 52), true},
+        {Vector3f(26, 0, 20), true},
+        {Vector3f(9, 0, 30), false},
+        {Vector3f(43, 0, 30), false},
+        {Vector3f(20, 0, 19), false},
+        {Vector3f(20, 0, 53), false},
+        {Vector3f(nan, 0, 30), false},
+        {Vector3f(20, 0, nan), false},
     };
     for (const auto& c : cases)
     {

@@ -127,7 +127,6 @@ protected:
         return *terrain;
     }
 
-
     // The renderers the camera was given, in order.
     static std::vector<QuadTreeNodeRenderer*> RenderersOf(Camera& camera)
     {

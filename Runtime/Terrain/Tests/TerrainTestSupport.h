@@ -100,7 +100,10 @@ public:
     int released = 0;
 };
 
-enum { kTerrainUserProbeClassID = 297 };
+enum
+{
+    kTerrainUserProbeClassID = 297
+};
 
 // A component that records the "OnTerrainChanged" flags its game object receives.
 class TerrainUserProbe : public Component

@@ -750,8 +750,8 @@ TEST_F(TreeCellTest, IndicesAreRebuiltOnlyOnASectorChangeAndReverseBetweenOpposi
 
 TEST_F(TreeCellTest, NearCellsSplitTheirTreesIntoLooseAndNearLists)
 {
-    AddTree(Vector3f(0.5f, 0.0f, 0.1f));  // 6.4 from the camera
-    AddTree(Vector3f(0.5f, 0.0f, 0.5f));  // 32
+    AddTree(Vector3f(0.5f, 0.0f, 0.1f)); // 6.4 from the camera
+    AddTree(Vector3f(0.5f, 0.0f, 0.5f)); // 32
     AddTree(Vector3f(0.5f, 0.0f, 0.95f)); // 60.8: beyond the tree distance
     AddTree(Vector3f(0.05f, 0.0f, 0.5f)); // beyond the mesh distance but behind a plane
     std::vector<TreeCell*> drawn;

@@ -188,11 +188,7 @@ TEST_F(TreeWindSystemTest, BlocksCarryTheRecordWithTheInstancesPhases)
         const char* name;
         int component;
         float value;
-    } checks[] = {{"_ST_WindGlobal", 0, 100}, {"_ST_WindGlobal", 2, 0.25f}, {"_ST_WindBranch", 0, 101},
-                  {"_ST_WindBranch", 2, 102}, {"_ST_WindLeaf1Ripple", 0, 103}, {"_ST_WindLeaf1Tumble", 0, 104},
-                  {"_ST_WindLeaf1Twitch", 2, 105}, {"_ST_WindLeaf2Ripple", 0, 106}, {"_ST_WindLeaf2Tumble", 0, 107},
-                  {"_ST_WindLeaf2Twitch", 2, 108}, {"_ST_WindFrondRipple", 0, 109}, {"_ST_WindVector", 0, 1},
-                  {"_ST_WindBranchAdherences", 0, 0.5f}};
+    } checks[] = {{"_ST_WindGlobal", 0, 100}, {"_ST_WindGlobal", 2, 0.25f}, {"_ST_WindBranch", 0, 101}, {"_ST_WindBranch", 2, 102}, {"_ST_WindLeaf1Ripple", 0, 103}, {"_ST_WindLeaf1Tumble", 0, 104}, {"_ST_WindLeaf1Twitch", 2, 105}, {"_ST_WindLeaf2Ripple", 0, 106}, {"_ST_WindLeaf2Tumble", 0, 107}, {"_ST_WindLeaf2Twitch", 2, 108}, {"_ST_WindFrondRipple", 0, 109}, {"_ST_WindVector", 0, 1}, {"_ST_WindBranchAdherences", 0, 0.5f}};
     for (const auto& check : checks)
     {
         SCOPED_TRACE(check.name);

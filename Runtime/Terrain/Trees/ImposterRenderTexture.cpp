@@ -85,7 +85,9 @@ RenderTexture* ImposterRenderTexture::CreateTexture(int width, int height, bool 
 }
 
 ImposterRenderTexture::ImposterRenderTexture(TreeDatabase& database)
-    : m_Database(database), m_LastPitch(std::numeric_limits<float>::infinity()), m_LastYaw(std::numeric_limits<float>::infinity())
+    : m_Database(database),
+      m_LastPitch(std::numeric_limits<float>::infinity()),
+      m_LastYaw(std::numeric_limits<float>::infinity())
 {
     m_CameraToWorld.SetIdentity();
     std::vector<float> aspects;

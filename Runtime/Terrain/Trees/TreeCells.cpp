@@ -14,8 +14,8 @@
 
 namespace
 {
-const Vector3f kSectorDirections[9] = {Vector3f(-1, 0, 1), Vector3f(0, 0, 1),  Vector3f(1, 0, 1),
-                                       Vector3f(-1, 0, 0), Vector3f(0, 0, 0),  Vector3f(1, 0, 0),
+const Vector3f kSectorDirections[9] = {Vector3f(-1, 0, 1), Vector3f(0, 0, 1), Vector3f(1, 0, 1),
+                                       Vector3f(-1, 0, 0), Vector3f(0, 0, 0), Vector3f(1, 0, 0),
                                        Vector3f(-1, 0, -1), Vector3f(0, 0, -1), Vector3f(1, 0, -1)};
 
 float SquaredHorizontalDistance(const MinMaxAABB& bounds, const Vector3f& position)
@@ -102,8 +102,10 @@ MinMaxAABB TreeBox(const TreeCellContext& context, const TreeInstance& tree, con
 
 int TreeCellSector(const MinMaxAABB& bounds, const Vector3f& position)
 {
-    const int column = position.x <= bounds.m_Min.x ? 0 : position.x <= bounds.m_Max.x ? 1 : 2;
-    const int row = position.z > bounds.m_Max.z ? 0 : position.z > bounds.m_Min.z ? 1 : 2;
+    const int column = position.x <= bounds.m_Min.x ? 0 : position.x <= bounds.m_Max.x ? 1
+                                                                                       : 2;
+    const int row = position.z > bounds.m_Max.z ? 0 : position.z > bounds.m_Min.z ? 1
+                                                                                  : 2;
     return column + 3 * row;
 }
 

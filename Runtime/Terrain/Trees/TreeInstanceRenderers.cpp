@@ -11,7 +11,9 @@
 
 LegacyTreeInstanceRenderer::LegacyTreeInstanceRenderer(TreeRenderer& owner, int instance, Mesh* mesh, const std::vector<Material*>& materials,
                                                        const Matrix4x4f& matrix, const AABB& localBounds, int layer)
-    : TreeIntermediateRenderer(owner, instance, kLegacy), m_Mesh(mesh), m_Materials(materials)
+    : TreeIntermediateRenderer(owner, instance, kLegacy),
+      m_Mesh(mesh),
+      m_Materials(materials)
 {
     if (mesh != nullptr)
         mesh->GetIntermediateRenderers().Add(m_MeshNode);
@@ -59,7 +61,10 @@ bool WithoutWind(const std::vector<Material*>& materials)
 
 LODTreeInstanceRenderer::LODTreeInstanceRenderer(TreeRenderer& owner, int instance, Mesh* mesh, const std::vector<Material*>& materials,
                                                  const Matrix4x4f& matrix, int layer, int windRecord, const BaseRenderer& source)
-    : TreeIntermediateRenderer(owner, instance, kLOD), m_Mesh(mesh), m_Materials(materials), m_WindRecord(windRecord),
+    : TreeIntermediateRenderer(owner, instance, kLOD),
+      m_Mesh(mesh),
+      m_Materials(materials),
+      m_WindRecord(windRecord),
       m_NoWind(WithoutWind(materials))
 {
     if (mesh != nullptr)
@@ -123,7 +128,9 @@ void ApplyBlock(GfxDevice& device, const ShaderPropertyBlock& block)
 
 BillboardTreeInstanceRenderer::BillboardTreeInstanceRenderer(TreeRenderer& owner, int instance, BillboardTreeDrawRecord& record,
                                                              const Vector3f& position, const AABB& localBounds, int layer, int windRecord)
-    : TreeIntermediateRenderer(owner, instance, kBillboard), m_Record(&record), m_WindRecord(windRecord)
+    : TreeIntermediateRenderer(owner, instance, kBillboard),
+      m_Record(&record),
+      m_WindRecord(windRecord)
 {
     record.owner = this;
     Matrix4x4f matrix;

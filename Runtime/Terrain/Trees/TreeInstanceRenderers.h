@@ -23,7 +23,9 @@ public:
         kBillboard = 2
     };
 
-    TreeIntermediateRenderer(TreeRenderer& owner, int instance, Kind kind) : m_Owner(owner), m_Instance(instance), m_Kind(kind) {}
+    TreeIntermediateRenderer(TreeRenderer& owner, int instance, Kind kind) : m_Owner(owner),
+                                                                             m_Instance(instance),
+                                                                             m_Kind(kind) {}
     Kind GetKind() const { return m_Kind; }
     int GetInstance() const { return m_Instance; }
     TreeRenderer& GetOwner() const { return m_Owner; }

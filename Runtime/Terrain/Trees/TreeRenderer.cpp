@@ -85,7 +85,8 @@ float InstanceChannel(uint8_t color, uint8_t lightmap)
 } // namespace
 
 TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& terrainPosition)
-    : m_TerrainPosition(terrainPosition), m_Arena(kMemTerrain, kArenaChunkSize)
+    : m_TerrainPosition(terrainPosition),
+      m_Arena(kMemTerrain, kArenaChunkSize)
 {
     if (!database.HasDrawnPrototypes())
         return;
@@ -194,7 +195,7 @@ void TreeRenderer::BuildInstanceRenderers()
         const AABB bounds(Scale(record.bounds.m_Center, Vector3f(tree.widthScale, tree.heightScale, tree.widthScale)),
                           Scale(record.bounds.m_Extent, Vector3f(tree.widthScale, tree.heightScale, tree.widthScale)));
         LegacyTreeInstanceRenderer* renderer = m_Arena.New<LegacyTreeInstanceRenderer>(*this, int(i), mesh, record.materials, matrix, bounds,
-                                                                                        std::max(m_Layer, 0));
+                                                                                       std::max(m_Layer, 0));
         if (renderer == nullptr)
             continue;
         m_InstanceEntries[i] = int(m_MeshTreeRenderers.size());
@@ -302,7 +303,7 @@ void TreeRenderer::BuildLODInstance(int instance, const TreePrototypeRecord& rec
         Matrix4x4f rendererMatrix = matrix;
         rendererMatrix *= info.local;
         LODTreeInstanceRenderer* renderer = m_Arena.New<LODTreeInstanceRenderer>(*this, instance, mesh, materials, rendererMatrix,
-                                                                                  std::max(m_Layer, 0), windRecord, *source);
+                                                                                 std::max(m_Layer, 0), windRecord, *source);
         if (renderer == nullptr)
             continue;
         ApplyLightProbes(*renderer);

@@ -9,7 +9,10 @@
 class SpeedTreeWindAsset final : public NamedObject
 {
 public:
-    enum { kClassID = 228 };
+    enum
+    {
+        kClassID = 228
+    };
 
     explicit SpeedTreeWindAsset(MemLabelId label) : NamedObject(label) {}
     ~SpeedTreeWindAsset() override;

@@ -17,7 +17,10 @@ struct MessageArgument;
 class Tree final : public Component
 {
 public:
-    enum { kClassID = 193 };
+    enum
+    {
+        kClassID = 193
+    };
 
     explicit Tree(MemLabelId label) : Component(label) {}
     ~Tree() override;

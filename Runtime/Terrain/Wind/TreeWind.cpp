@@ -65,7 +65,9 @@ struct CurvePoint
     }
 
 private:
-    CurvePoint(int l, int h, float w) : low(l), high(h), weight(w) {}
+    CurvePoint(int l, int h, float w) : low(l),
+                                        high(h),
+                                        weight(w) {}
 };
 
 Vector3f NormalizedOrZero(const Vector3f& v)

@@ -34,13 +34,13 @@ struct WindProperties
 {
     FastPropertyName enabled{"_WindEnabled"};
     FastPropertyName vectors[kTreeWindOutputCount] = {
-        FastPropertyName("_ST_WindVector"),        FastPropertyName("_ST_WindGlobal"),
-        FastPropertyName("_ST_WindBranch"),        FastPropertyName("_ST_WindBranchTwitch"),
-        FastPropertyName("_ST_WindBranchWhip"),    FastPropertyName("_ST_WindBranchAnchor"),
+        FastPropertyName("_ST_WindVector"), FastPropertyName("_ST_WindGlobal"),
+        FastPropertyName("_ST_WindBranch"), FastPropertyName("_ST_WindBranchTwitch"),
+        FastPropertyName("_ST_WindBranchWhip"), FastPropertyName("_ST_WindBranchAnchor"),
         FastPropertyName("_ST_WindBranchAdherences"), FastPropertyName("_ST_WindTurbulences"),
-        FastPropertyName("_ST_WindLeaf1Ripple"),   FastPropertyName("_ST_WindLeaf1Tumble"),
-        FastPropertyName("_ST_WindLeaf1Twitch"),   FastPropertyName("_ST_WindLeaf2Ripple"),
-        FastPropertyName("_ST_WindLeaf2Tumble"),   FastPropertyName("_ST_WindLeaf2Twitch"),
+        FastPropertyName("_ST_WindLeaf1Ripple"), FastPropertyName("_ST_WindLeaf1Tumble"),
+        FastPropertyName("_ST_WindLeaf1Twitch"), FastPropertyName("_ST_WindLeaf2Ripple"),
+        FastPropertyName("_ST_WindLeaf2Tumble"), FastPropertyName("_ST_WindLeaf2Twitch"),
         FastPropertyName("_ST_WindFrondRipple")};
 };
 
@@ -58,9 +58,7 @@ const struct
     TreeWindOutput output;
     int component;
 } kPhaseSlots[kTreeWindOscillators] = {
-    {kTreeWindGlobal, 0},      {kTreeWindBranch, 0},      {kTreeWindBranch, 2},      {kTreeWindLeaf1Ripple, 0},
-    {kTreeWindLeaf1Tumble, 0}, {kTreeWindLeaf1Twitch, 2}, {kTreeWindLeaf2Ripple, 0}, {kTreeWindLeaf2Tumble, 0},
-    {kTreeWindLeaf2Twitch, 2}, {kTreeWindFrondRipple, 0}};
+    {kTreeWindGlobal, 0}, {kTreeWindBranch, 0}, {kTreeWindBranch, 2}, {kTreeWindLeaf1Ripple, 0}, {kTreeWindLeaf1Tumble, 0}, {kTreeWindLeaf1Twitch, 2}, {kTreeWindLeaf2Ripple, 0}, {kTreeWindLeaf2Tumble, 0}, {kTreeWindLeaf2Twitch, 2}, {kTreeWindFrondRipple, 0}};
 
 // Calm only lowers the strength and keeps the direction.
 void Retarget(TreeWind& wind, const Vector3f& force)
@@ -86,8 +84,9 @@ bool IsZero(const Vector3f& v)
 
 TreeWindSystem::TreeWindSystem()
     : m_Pool(ZOLVA_NEW(MemoryPool, kMemTerrain)(false, "TreeLocalWind", int(sizeof(TreeLocalWind)),
-                                                 int(20 * sizeof(TreeLocalWind)), kMemTerrain)),
-      m_Entries(kMemTerrain), m_LocalWinds(kMemTerrain)
+                                                int(20 * sizeof(TreeLocalWind)), kMemTerrain)),
+      m_Entries(kMemTerrain),
+      m_LocalWinds(kMemTerrain)
 {
 }
 

@@ -26,8 +26,15 @@ struct WindZoneNode
 class WindZone final : public Behaviour
 {
 public:
-    enum { kClassID = 182 };
-    enum { kDirectional = 0, kSpherical = 1 };
+    enum
+    {
+        kClassID = 182
+    };
+    enum
+    {
+        kDirectional = 0,
+        kSpherical = 1
+    };
 
     explicit WindZone(MemLabelId label);
     ~WindZone() override;

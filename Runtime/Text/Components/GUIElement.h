@@ -15,7 +15,10 @@ namespace TextRendering
 class GUIElement : public Behaviour
 {
 public:
-    enum { kClassID = kGUIElementClassID };
+    enum
+    {
+        kClassID = kGUIElementClassID
+    };
 
     explicit GUIElement(MemLabelId label) : Behaviour(label) {}
     int GetClassIDVirtual() const override { return kClassID; }

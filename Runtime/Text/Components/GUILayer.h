@@ -15,7 +15,10 @@ class GUIElement;
 class GUILayer : public Behaviour
 {
 public:
-    enum { kClassID = kGUILayerClassID };
+    enum
+    {
+        kClassID = kGUILayerClassID
+    };
 
     explicit GUILayer(MemLabelId label) : Behaviour(label) {}
     int GetClassIDVirtual() const override { return kClassID; }

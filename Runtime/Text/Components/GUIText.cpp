@@ -46,8 +46,17 @@ Vector3f ElementScale(const GUIElement& element)
 ZOLVA_DEFINE_TRANSFER_SLOTS(GUIText)
 
 GUIText::GUIText(MemLabelId label)
-    : GUIElement(label), m_Alignment(0), m_Anchor(0), m_LineSpacing(1.0f), m_TabSize(4.0f), m_PixelCorrect(true),
-      m_RichText(true), m_PixelOffset(0.0f, 0.0f), m_FontSize(0), m_FontStyle(0), m_Color(255, 255, 255, 255)
+    : GUIElement(label),
+      m_Alignment(0),
+      m_Anchor(0),
+      m_LineSpacing(1.0f),
+      m_TabSize(4.0f),
+      m_PixelCorrect(true),
+      m_RichText(true),
+      m_PixelOffset(0.0f, 0.0f),
+      m_FontSize(0),
+      m_FontStyle(0),
+      m_Color(255, 255, 255, 255)
 {
 }
 

@@ -24,7 +24,10 @@ struct TextMeshGenerator;
 class GUIText : public GUIElement
 {
 public:
-    enum { kClassID = 132 };
+    enum
+    {
+        kClassID = 132
+    };
 
     explicit GUIText(MemLabelId label);
     void SetDefaults() override;

@@ -14,8 +14,13 @@ namespace TextRendering
 ZOLVA_DEFINE_TRANSFER_SLOTS(GUITexture)
 
 GUITexture::GUITexture(MemLabelId label)
-    : GUIElement(label), m_LeftBorder(0), m_RightBorder(0), m_TopBorder(0), m_BottomBorder(0),
-      m_Color(0.5f, 0.5f, 0.5f, 0.5f), m_PixelInset(0.0f, 0.0f, 0.0f, 0.0f)
+    : GUIElement(label),
+      m_LeftBorder(0),
+      m_RightBorder(0),
+      m_TopBorder(0),
+      m_BottomBorder(0),
+      m_Color(0.5f, 0.5f, 0.5f, 0.5f),
+      m_PixelInset(0.0f, 0.0f, 0.0f, 0.0f)
 {
 }
 

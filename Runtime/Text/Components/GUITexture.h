@@ -16,7 +16,10 @@ namespace TextRendering
 class GUITexture : public GUIElement
 {
 public:
-    enum { kClassID = 131 };
+    enum
+    {
+        kClassID = 131
+    };
 
     explicit GUITexture(MemLabelId label);
     void SetDefaults() override;

@@ -38,8 +38,18 @@ bool IsInActiveGameObject(const Component& component)
 ZOLVA_DEFINE_TRANSFER_SLOTS(TextMesh)
 
 TextMesh::TextMesh(MemLabelId label)
-    : Component(label), m_OffsetZ(0.0f), m_Alignment(0), m_Anchor(0), m_CharacterSize(1.0f), m_LineSpacing(1.0f),
-      m_TabSize(4.0f), m_FontSize(0), m_FontStyle(0), m_Color(255, 255, 255, 255), m_RichText(true), m_Mesh(nullptr)
+    : Component(label),
+      m_OffsetZ(0.0f),
+      m_Alignment(0),
+      m_Anchor(0),
+      m_CharacterSize(1.0f),
+      m_LineSpacing(1.0f),
+      m_TabSize(4.0f),
+      m_FontSize(0),
+      m_FontStyle(0),
+      m_Color(255, 255, 255, 255),
+      m_RichText(true),
+      m_Mesh(nullptr)
 {
 }
 

@@ -22,7 +22,10 @@ class Font;
 class TextMesh : public Component
 {
 public:
-    enum { kClassID = kTextMeshClassID };
+    enum
+    {
+        kClassID = kTextMeshClassID
+    };
 
     explicit TextMesh(MemLabelId label);
     ~TextMesh() override;
@@ -51,11 +54,31 @@ public:
     static void ApplyToAllTextMeshes();
 
     const std::string& GetText() const { return m_Text; }
-    void SetText(const std::string& text) { m_Text = text; ApplyToMesh(); }
-    void SetFont(PPtr<Font> font) { m_Font = font; ApplyToMesh(); }
-    void SetAnchor(int anchor) { m_Anchor = int16_t(anchor); ApplyToMesh(); }
-    void SetAlignment(int alignment) { m_Alignment = int16_t(alignment); ApplyToMesh(); }
-    void SetCharacterSize(float size) { m_CharacterSize = size; ApplyToMesh(); }
+    void SetText(const std::string& text)
+    {
+        m_Text = text;
+        ApplyToMesh();
+    }
+    void SetFont(PPtr<Font> font)
+    {
+        m_Font = font;
+        ApplyToMesh();
+    }
+    void SetAnchor(int anchor)
+    {
+        m_Anchor = int16_t(anchor);
+        ApplyToMesh();
+    }
+    void SetAlignment(int alignment)
+    {
+        m_Alignment = int16_t(alignment);
+        ApplyToMesh();
+    }
+    void SetCharacterSize(float size)
+    {
+        m_CharacterSize = size;
+        ApplyToMesh();
+    }
 
     static void RegisterClass();
     static void InitializeClass();

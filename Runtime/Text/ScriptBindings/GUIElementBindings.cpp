@@ -66,12 +66,12 @@ ScriptingObject* GUIText_get_material(ScriptingObject* self)
 void AppendGUIElementBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
-        { "ZolvaEngine.GUITexture::INTERNAL_get_color", ScriptingInternalCallEntry<&GUITexture_INTERNAL_get_color>() },
-        { "ZolvaEngine.GUITexture::INTERNAL_set_color", ScriptingInternalCallEntry<&GUITexture_INTERNAL_set_color>() },
-        { "ZolvaEngine.GUITexture::set_texture", ScriptingInternalCallEntry<&GUITexture_set_texture>() },
-        { "ZolvaEngine.GUITexture::INTERNAL_get_pixelInset", ScriptingInternalCallEntry<&GUITexture_INTERNAL_get_pixelInset>() },
-        { "ZolvaEngine.GUITexture::INTERNAL_set_pixelInset", ScriptingInternalCallEntry<&GUITexture_INTERNAL_set_pixelInset>() },
-        { "ZolvaEngine.GUILayer::INTERNAL_CALL_HitTest", ScriptingInternalCallEntry<&GUILayer_INTERNAL_CALL_HitTest>() },
-        { "ZolvaEngine.GUIText::get_material", ScriptingInternalCallEntry<&GUIText_get_material>() },
-    });
+                                        {"ZolvaEngine.GUITexture::INTERNAL_get_color", ScriptingInternalCallEntry<&GUITexture_INTERNAL_get_color>()},
+                                        {"ZolvaEngine.GUITexture::INTERNAL_set_color", ScriptingInternalCallEntry<&GUITexture_INTERNAL_set_color>()},
+                                        {"ZolvaEngine.GUITexture::set_texture", ScriptingInternalCallEntry<&GUITexture_set_texture>()},
+                                        {"ZolvaEngine.GUITexture::INTERNAL_get_pixelInset", ScriptingInternalCallEntry<&GUITexture_INTERNAL_get_pixelInset>()},
+                                        {"ZolvaEngine.GUITexture::INTERNAL_set_pixelInset", ScriptingInternalCallEntry<&GUITexture_INTERNAL_set_pixelInset>()},
+                                        {"ZolvaEngine.GUILayer::INTERNAL_CALL_HitTest", ScriptingInternalCallEntry<&GUILayer_INTERNAL_CALL_HitTest>()},
+                                        {"ZolvaEngine.GUIText::get_material", ScriptingInternalCallEntry<&GUIText_get_material>()},
+                                    });
 }

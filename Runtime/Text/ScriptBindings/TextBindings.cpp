@@ -205,25 +205,25 @@ int32_t Font_get_fontSize(ScriptingObject* self)
 void AppendTextBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
-        { "ZolvaEngine.TextGenerator::Init", ScriptingInternalCallEntry<&TextGenerator_Init>() },
-        { "ZolvaEngine.TextGenerator::Dispose_cpp", ScriptingInternalCallEntry<&TextGenerator_Dispose_cpp>() },
-        { "ZolvaEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp", ScriptingInternalCallEntry<&TextGenerator_Populate>() },
-        { "ZolvaEngine.TextGenerator::INTERNAL_get_rectExtents", ScriptingInternalCallEntry<&TextGenerator_INTERNAL_get_rectExtents>() },
-        { "ZolvaEngine.TextGenerator::get_vertexCount", ScriptingInternalCallEntry<&TextGenerator_get_vertexCount>() },
-        { "ZolvaEngine.TextGenerator::GetVerticesInternal", ScriptingInternalCallEntry<&TextGenerator_GetVerticesInternal>() },
-        { "ZolvaEngine.TextGenerator::GetVerticesArray", ScriptingInternalCallEntry<&TextGenerator_GetVerticesArray>() },
-        { "ZolvaEngine.TextGenerator::get_characterCount", ScriptingInternalCallEntry<&TextGenerator_get_characterCount>() },
-        { "ZolvaEngine.TextGenerator::GetCharactersInternal", ScriptingInternalCallEntry<&TextGenerator_GetCharactersInternal>() },
-        { "ZolvaEngine.TextGenerator::GetCharactersArray", ScriptingInternalCallEntry<&TextGenerator_GetCharactersArray>() },
-        { "ZolvaEngine.TextGenerator::get_lineCount", ScriptingInternalCallEntry<&TextGenerator_get_lineCount>() },
-        { "ZolvaEngine.TextGenerator::GetLinesInternal", ScriptingInternalCallEntry<&TextGenerator_GetLinesInternal>() },
-        { "ZolvaEngine.TextGenerator::GetLinesArray", ScriptingInternalCallEntry<&TextGenerator_GetLinesArray>() },
-        { "ZolvaEngine.TextGenerator::get_fontSizeUsedForBestFit", ScriptingInternalCallEntry<&TextGenerator_get_fontSizeUsedForBestFit>() },
-        { "ZolvaEngine.Font::get_material", ScriptingInternalCallEntry<&Font_get_material>() },
-        { "ZolvaEngine.Font::HasCharacter", ScriptingInternalCallEntry<&Font_HasCharacter>() },
-        { "ZolvaEngine.Font::get_dynamic", ScriptingInternalCallEntry<&Font_get_dynamic>() },
-        { "ZolvaEngine.Font::get_fontSize", ScriptingInternalCallEntry<&Font_get_fontSize>() },
-    });
+                                        {"ZolvaEngine.TextGenerator::Init", ScriptingInternalCallEntry<&TextGenerator_Init>()},
+                                        {"ZolvaEngine.TextGenerator::Dispose_cpp", ScriptingInternalCallEntry<&TextGenerator_Dispose_cpp>()},
+                                        {"ZolvaEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp", ScriptingInternalCallEntry<&TextGenerator_Populate>()},
+                                        {"ZolvaEngine.TextGenerator::INTERNAL_get_rectExtents", ScriptingInternalCallEntry<&TextGenerator_INTERNAL_get_rectExtents>()},
+                                        {"ZolvaEngine.TextGenerator::get_vertexCount", ScriptingInternalCallEntry<&TextGenerator_get_vertexCount>()},
+                                        {"ZolvaEngine.TextGenerator::GetVerticesInternal", ScriptingInternalCallEntry<&TextGenerator_GetVerticesInternal>()},
+                                        {"ZolvaEngine.TextGenerator::GetVerticesArray", ScriptingInternalCallEntry<&TextGenerator_GetVerticesArray>()},
+                                        {"ZolvaEngine.TextGenerator::get_characterCount", ScriptingInternalCallEntry<&TextGenerator_get_characterCount>()},
+                                        {"ZolvaEngine.TextGenerator::GetCharactersInternal", ScriptingInternalCallEntry<&TextGenerator_GetCharactersInternal>()},
+                                        {"ZolvaEngine.TextGenerator::GetCharactersArray", ScriptingInternalCallEntry<&TextGenerator_GetCharactersArray>()},
+                                        {"ZolvaEngine.TextGenerator::get_lineCount", ScriptingInternalCallEntry<&TextGenerator_get_lineCount>()},
+                                        {"ZolvaEngine.TextGenerator::GetLinesInternal", ScriptingInternalCallEntry<&TextGenerator_GetLinesInternal>()},
+                                        {"ZolvaEngine.TextGenerator::GetLinesArray", ScriptingInternalCallEntry<&TextGenerator_GetLinesArray>()},
+                                        {"ZolvaEngine.TextGenerator::get_fontSizeUsedForBestFit", ScriptingInternalCallEntry<&TextGenerator_get_fontSizeUsedForBestFit>()},
+                                        {"ZolvaEngine.Font::get_material", ScriptingInternalCallEntry<&Font_get_material>()},
+                                        {"ZolvaEngine.Font::HasCharacter", ScriptingInternalCallEntry<&Font_HasCharacter>()},
+                                        {"ZolvaEngine.Font::get_dynamic", ScriptingInternalCallEntry<&Font_get_dynamic>()},
+                                        {"ZolvaEngine.Font::get_fontSize", ScriptingInternalCallEntry<&Font_get_fontSize>()},
+                                    });
     AppendGUIElementBindings(bindings);
 }
 

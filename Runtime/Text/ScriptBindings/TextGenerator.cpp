@@ -79,7 +79,8 @@ float AnchorOffset(int32_t cell, float space)
 // What a generation works in besides the results: the text in UTF-16 and the layout's arrays.
 struct TextGenerator::Scratch
 {
-    Scratch() : text(kMemUTF16String), layout(kMemDynamicArray) {}
+    Scratch() : text(kMemUTF16String),
+                layout(kMemDynamicArray) {}
 
     dynamic_array<uint16_t> text;
     TextLayoutBuffers layout;
@@ -112,7 +113,9 @@ private:
     Scratch* m_Scratch;
 };
 
-TextGenerator::TextGenerator() : m_Vertices(kMemDynamicArray), m_Characters(kMemDynamicArray), m_Lines(kMemDynamicArray)
+TextGenerator::TextGenerator() : m_Vertices(kMemDynamicArray),
+                                 m_Characters(kMemDynamicArray),
+                                 m_Lines(kMemDynamicArray)
 {
 }
 

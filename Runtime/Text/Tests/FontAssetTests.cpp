@@ -308,9 +308,21 @@ TEST_F(FontTest, CaseConversionAndTheAsciiOffsetChooseTheGlyphIndex)
         int32_t index;
     };
     const Case cases[] = {
-        {1, 0, 'a', 'A'},         {1, 0, 'A', 'A'},     {1, 0, 'z', 'Z'},      {2, 0, 'A', 'a'},     {2, 0, 'Z', 'z'},
-        {2, 0, 'a', 'a'},         {0, 0, 'a', 'a'},     {0, 32, ' ', 0},       {0, 32, 'A', 'A' - 32}, {1, 32, 'a', 'A' - 32},
-        {1, 0, 0x141, 'A'},       {1, 0, 0xC1, -63},    {2, 0, 0xE9, -23},     {0, 32, 10, -22},     {0, 0, 0x4E2D, 0x4E2D},
+        {1, 0, 'a', 'A'},
+        {1, 0, 'A', 'A'},
+        {1, 0, 'z', 'Z'},
+        {2, 0, 'A', 'a'},
+        {2, 0, 'Z', 'z'},
+        {2, 0, 'a', 'a'},
+        {0, 0, 'a', 'a'},
+        {0, 32, ' ', 0},
+        {0, 32, 'A', 'A' - 32},
+        {1, 32, 'a', 'A' - 32},
+        {1, 0, 0x141, 'A'},
+        {1, 0, 0xC1, -63},
+        {2, 0, 0xE9, -23},
+        {0, 32, 10, -22},
+        {0, 0, 0x4E2D, 0x4E2D},
     };
     for (const Case& c : cases)
     {
@@ -392,8 +404,14 @@ TEST_F(FontTest, CharacterIndexAtWidthAnswersTheFirstCharacterPastTheWidth)
         int32_t index;
     };
     const Case cases[] = {
-        {u"ab", 0.0f, 0},   {u"abab", 7.9f, 1},  {u"abab", 8.0f, 2}, {u"abab", 100.0f, 4},
-        {u"", 0.0f, 0},     {u"za", 100.0f, -1}, {u"az", 100.0f, -1}, {u"az", 1.0f, 0},
+        {u"ab", 0.0f, 0},
+        {u"abab", 7.9f, 1},
+        {u"abab", 8.0f, 2},
+        {u"abab", 100.0f, 4},
+        {u"", 0.0f, 0},
+        {u"za", 100.0f, -1},
+        {u"az", 100.0f, -1},
+        {u"az", 1.0f, 0},
     };
     for (const Case& c : cases)
     {

@@ -394,10 +394,10 @@ TEST_F(FontAtlasTest, CachingHandsBackTheRecordEachCharacterDrawsWith)
     tagged.insert(tagged.end(), closing.begin(), closing.end());
     tagged.push_back(0);
     const Row rows[] = {
-        {u"AB", {0, 0}},                      // glyphs added
-        {u"AB", {0, 0}},                      // all present
-        {u"A<size=40>B</size>\x01", tagged},  // a size tag, a control character
-        {u"QRSTUVWXYZ", std::vector<int32_t>(10, 0)},  // a rebuild
+        {u"AB", {0, 0}}, // glyphs added
+        {u"AB", {0, 0}}, // all present
+        {u"A<size=40>B</size>\x01", tagged}, // a size tag, a control character
+        {u"QRSTUVWXYZ", std::vector<int32_t>(10, 0)}, // a rebuild
     };
     for (const Row& row : rows)
     {

@@ -17,8 +17,8 @@ using TextRendering::kStyleItalic;
 
 namespace
 {
-const uint32_t kSnowman = 0x2603;     // in DejaVu Sans and DejaVu Sans Mono, not in Liberation Sans
-const uint32_t kInNoFont = 0x10FFFD;  // a private-use code no installed font has
+const uint32_t kSnowman = 0x2603; // in DejaVu Sans and DejaVu Sans Mono, not in Liberation Sans
+const uint32_t kInNoFont = 0x10FFFD; // a private-use code no installed font has
 
 // What FreeType itself makes of a character, rendered as the font renders it.
 struct Reference
@@ -134,9 +134,15 @@ TEST_F(FontTest, BoldAndItalicAreMadeUpOnlyOnFacesWithoutThem)
         FT_Fixed xy;
     };
     const Case cases[] = {
-        {"Regular", 0, 0x10000, 0},     {"Regular", kStyleBold, 0x14000, 0},      {"Regular", kStyleItalic, 0x10000, 0x4000},
-        {"Regular", 3, 0x14000, 0x4000}, {"Bold", kStyleBold, 0x10000, 0},          {"Bold", 0, 0x10000, 0},
-        {"Italic", kStyleItalic, 0x10000, 0}, {"Bold", kStyleItalic, 0x10000, 0x4000}, {"BoldItalic", 3, 0x10000, 0},
+        {"Regular", 0, 0x10000, 0},
+        {"Regular", kStyleBold, 0x14000, 0},
+        {"Regular", kStyleItalic, 0x10000, 0x4000},
+        {"Regular", 3, 0x14000, 0x4000},
+        {"Bold", kStyleBold, 0x10000, 0},
+        {"Bold", 0, 0x10000, 0},
+        {"Italic", kStyleItalic, 0x10000, 0},
+        {"Bold", kStyleItalic, 0x10000, 0x4000},
+        {"BoldItalic", 3, 0x10000, 0},
     };
     for (const Case& c : cases)
     {
@@ -291,11 +297,16 @@ TEST_F(FontTest, ASystemFaceIsReplacedOnlyByOneWithTheCanonicalStyleName)
         const char* registered;
     };
     const Step steps[] = {
-        {0, "/fonts/a.ttf", "Book", "/fonts/a.ttf"},          {0, "/fonts/b.ttf", "Light", "/fonts/a.ttf"},
-        {0, "/fonts/c.ttf", "Regular", "/fonts/c.ttf"},       {0, "/fonts/d.ttf", "Bold", "/fonts/c.ttf"},
-        {kStyleBold, "/fonts/e.ttf", "Heavy", "/fonts/e.ttf"}, {kStyleBold, "/fonts/f.ttf", "Bold", "/fonts/f.ttf"},
-        {3, "/fonts/g.ttf", "Bold Oblique", "/fonts/g.ttf"},   {3, "/fonts/h.ttf", "Bold Italic", "/fonts/h.ttf"},
-        {kStyleItalic, "/fonts/i.ttf", "Oblique", "/fonts/i.ttf"}, {kStyleItalic, "/fonts/j.ttf", "italic", "/fonts/i.ttf"},
+        {0, "/fonts/a.ttf", "Book", "/fonts/a.ttf"},
+        {0, "/fonts/b.ttf", "Light", "/fonts/a.ttf"},
+        {0, "/fonts/c.ttf", "Regular", "/fonts/c.ttf"},
+        {0, "/fonts/d.ttf", "Bold", "/fonts/c.ttf"},
+        {kStyleBold, "/fonts/e.ttf", "Heavy", "/fonts/e.ttf"},
+        {kStyleBold, "/fonts/f.ttf", "Bold", "/fonts/f.ttf"},
+        {3, "/fonts/g.ttf", "Bold Oblique", "/fonts/g.ttf"},
+        {3, "/fonts/h.ttf", "Bold Italic", "/fonts/h.ttf"},
+        {kStyleItalic, "/fonts/i.ttf", "Oblique", "/fonts/i.ttf"},
+        {kStyleItalic, "/fonts/j.ttf", "italic", "/fonts/i.ttf"},
     };
     for (const Step& step : steps)
     {

@@ -164,7 +164,7 @@ TEST(TextFormatting, AnUnclosedColourRunsToTheEndOfTheText)
     EXPECT_FALSE(closing);
     EXPECT_EQ(8, position);
     EXPECT_EQ("red", TextFormatting::ParseAttributeValue(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()),
-                                                          position, false));
+                                                         position, false));
     EXPECT_EQ(int32_t(text.size()), position);
 }
 
@@ -193,8 +193,8 @@ TEST(TextFormatStack, ChangesPushCopiesAndClosingsPop)
     sized.flags = kFormatSize | kFormatColor | kFormatItalic;
     sized.size = 30;
     sized.color = ColorRGBA32(9, 9, 9, 9);
-    sized.material = 5;  // not applied: no material bit
-    sized.x = 7.0f;      // never copied
+    sized.material = 5; // not applied: no material bit
+    sized.x = 7.0f; // never copied
     stack.ApplyFormatChange(bold);
     stack.ApplyFormatChange(sized);
     ASSERT_EQ(3u, stack.formats.size());

@@ -151,7 +151,7 @@ TEST_F(TextLayoutTest, TabsGoToTheNextStop)
         int32_t tabSize;
         float expectedX;
     } cases[] = {
-        {"aa\tb", 4, 20.0f},   // from x 10 to the stop at 20
+        {"aa\tb", 4, 20.0f}, // from x 10 to the stop at 20
         {"aaaa\tb", 4, 40.0f}, // exactly at a stop: the next one
         {"\tb", 1, 5.0f},
         // A tab width of 0 has no stops: the tab leaves the pen where it is.

@@ -158,8 +158,12 @@ TEST_F(TextMeshGeneratorTest, CaretPositionsStandBeforeEachCharacterInTheRect)
         int index;
         Vector2f expected;
     } rows[] = {
-        {-3, Vector2f(100.0f, 50.0f)}, {0, Vector2f(100.0f, 50.0f)}, {1, Vector2f(105.0f, 50.0f)},
-        {3, Vector2f(100.0f, 62.0f)},  {5, Vector2f(110.0f, 62.0f)}, {99, Vector2f(110.0f, 62.0f)},
+        {-3, Vector2f(100.0f, 50.0f)},
+        {0, Vector2f(100.0f, 50.0f)},
+        {1, Vector2f(105.0f, 50.0f)},
+        {3, Vector2f(100.0f, 62.0f)},
+        {5, Vector2f(110.0f, 62.0f)},
+        {99, Vector2f(110.0f, 62.0f)},
     };
     for (const auto& row : rows)
     {
@@ -183,13 +187,13 @@ TEST_F(TextMeshGeneratorTest, TheCharacterUnderAPointIsFoundByLineThenByCaretMid
         Vector2f point;
         int expected;
     } rows[] = {
-        {Vector2f(101.0f, 55.0f), 0},  // left half of 'a'
-        {Vector2f(103.0f, 55.0f), 1},  // right half of 'a'
-        {Vector2f(108.0f, 55.0f), 2},  // right half of 'b': before the newline
-        {Vector2f(180.0f, 55.0f), 2},  // beyond the first line's end
-        {Vector2f(101.0f, 67.0f), 3},  // the second line
-        {Vector2f(109.0f, 67.0f), 5},  // after 'd'
-        {Vector2f(101.0f, 10.0f), 0},  // above the text
+        {Vector2f(101.0f, 55.0f), 0}, // left half of 'a'
+        {Vector2f(103.0f, 55.0f), 1}, // right half of 'a'
+        {Vector2f(108.0f, 55.0f), 2}, // right half of 'b': before the newline
+        {Vector2f(180.0f, 55.0f), 2}, // beyond the first line's end
+        {Vector2f(101.0f, 67.0f), 3}, // the second line
+        {Vector2f(109.0f, 67.0f), 5}, // after 'd'
+        {Vector2f(101.0f, 10.0f), 0}, // above the text
         {Vector2f(101.0f, 140.0f), 5}, // below it: the last caret
     };
     for (const auto& row : rows)

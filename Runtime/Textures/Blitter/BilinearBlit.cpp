@@ -161,11 +161,16 @@ BlitRowFunction SelectGenericBilinearRow(uint32_t bytes)
 {
     switch (bytes)
     {
-        case 1: return &GenericBilinearRow<1>;
-        case 2: return &GenericBilinearRow<2>;
-        case 3: return &GenericBilinearRow<3>;
-        case 4: return &GenericBilinearRow<4>;
-        default: return nullptr;
+        case 1:
+            return &GenericBilinearRow<1>;
+        case 2:
+            return &GenericBilinearRow<2>;
+        case 3:
+            return &GenericBilinearRow<3>;
+        case 4:
+            return &GenericBilinearRow<4>;
+        default:
+            return nullptr;
     }
 }
 
@@ -212,11 +217,21 @@ void BuildBilinearBlitPlan(BlitPlan& plan, int dedicatedFormat)
     FillBilinearEntries(plan);
     switch (dedicatedFormat)
     {
-        case kDedicatedRGB565: plan.rowFunction = &BilinearRGB565Row; break;
-        case kDedicatedBGR24: plan.rowFunction = &BilinearBGR24Row; break;
-        case kDedicatedARGB4444: plan.rowFunction = &BilinearARGB4444Row; break;
-        case kDedicatedBGRA32: plan.rowFunction = &BilinearBGRA32Row; break;
-        default: plan.rowFunction = SelectGenericBilinearRow(plan.source.BytesPerPixel()); break;
+        case kDedicatedRGB565:
+            plan.rowFunction = &BilinearRGB565Row;
+            break;
+        case kDedicatedBGR24:
+            plan.rowFunction = &BilinearBGR24Row;
+            break;
+        case kDedicatedARGB4444:
+            plan.rowFunction = &BilinearARGB4444Row;
+            break;
+        case kDedicatedBGRA32:
+            plan.rowFunction = &BilinearBGRA32Row;
+            break;
+        default:
+            plan.rowFunction = SelectGenericBilinearRow(plan.source.BytesPerPixel());
+            break;
     }
 }
 

@@ -6,15 +6,15 @@ namespace
 {
 constexpr BlitPixelFormat kDedicatedFormats[kDedicatedBlitFormatCount] = {
     kBlitFormatL8,
-    BlitPixelFormat::Make(8, 0xE0, 0x1C, 0x03, 0, kBlitPackedChannels),                          // RGB332
-    BlitPixelFormat::Make(16, 0xF800, 0x07E0, 0x001F, 0, kBlitPackedChannels),                   // RGB565
-    BlitPixelFormat::Make(24, 0xFF0000, 0xFF00, 0xFF, 0, kBlitPackedChannels),                   // BGR24
-    BlitPixelFormat::Make(16, 0x7C00, 0x03E0, 0x001F, 0x8000, kBlitPackedChannels),              // ARGB1555
-    BlitPixelFormat::Make(16, 0x0F00, 0x00F0, 0x000F, 0xF000, kBlitPackedChannels),              // ARGB4444
+    BlitPixelFormat::Make(8, 0xE0, 0x1C, 0x03, 0, kBlitPackedChannels), // RGB332
+    BlitPixelFormat::Make(16, 0xF800, 0x07E0, 0x001F, 0, kBlitPackedChannels), // RGB565
+    BlitPixelFormat::Make(24, 0xFF0000, 0xFF00, 0xFF, 0, kBlitPackedChannels), // BGR24
+    BlitPixelFormat::Make(16, 0x7C00, 0x03E0, 0x001F, 0x8000, kBlitPackedChannels), // ARGB1555
+    BlitPixelFormat::Make(16, 0x0F00, 0x00F0, 0x000F, 0xF000, kBlitPackedChannels), // ARGB4444
     kBlitFormatBGRA32,
-    BlitPixelFormat::Make(24, 0xFF, 0xFF00, 0xFF0000, 0, kBlitPackedChannels),                   // RGB24
-    BlitPixelFormat::Make(32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000, kBlitPackedChannels),          // RGBA32
-    BlitPixelFormat::Make(16, 0xF000, 0x0F00, 0x00F0, 0x000F, kBlitPackedChannels),              // RGBA4444
+    BlitPixelFormat::Make(24, 0xFF, 0xFF00, 0xFF0000, 0, kBlitPackedChannels), // RGB24
+    BlitPixelFormat::Make(32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000, kBlitPackedChannels), // RGBA32
+    BlitPixelFormat::Make(16, 0xF000, 0x0F00, 0x00F0, 0x000F, kBlitPackedChannels), // RGBA4444
 };
 
 constexpr uint32_t ShiftBy(uint32_t value, int shift)
@@ -202,8 +202,8 @@ struct DedicatedConverter
 {
     int source;
     int destination;
-    BlitRowFunction convert;       // operation 2
-    BlitRowFunction convertPoint;  // operation 3, or null
+    BlitRowFunction convert; // operation 2
+    BlitRowFunction convertPoint; // operation 3, or null
 };
 
 template<int S, int D>
@@ -253,11 +253,16 @@ BlitRowFunction SelectGenericRowByDestination(uint32_t destinationBytes)
 {
     switch (destinationBytes)
     {
-        case 1: return &GenericConvertRow<SourceBytes, 1, Grey, Sample>;
-        case 2: return &GenericConvertRow<SourceBytes, 2, Grey, Sample>;
-        case 3: return &GenericConvertRow<SourceBytes, 3, Grey, Sample>;
-        case 4: return &GenericConvertRow<SourceBytes, 4, Grey, Sample>;
-        default: return nullptr;
+        case 1:
+            return &GenericConvertRow<SourceBytes, 1, Grey, Sample>;
+        case 2:
+            return &GenericConvertRow<SourceBytes, 2, Grey, Sample>;
+        case 3:
+            return &GenericConvertRow<SourceBytes, 3, Grey, Sample>;
+        case 4:
+            return &GenericConvertRow<SourceBytes, 4, Grey, Sample>;
+        default:
+            return nullptr;
     }
 }
 
@@ -266,11 +271,16 @@ BlitRowFunction SelectGenericRow(uint32_t sourceBytes, uint32_t destinationBytes
 {
     switch (sourceBytes)
     {
-        case 1: return SelectGenericRowByDestination<Grey, Sample, 1>(destinationBytes);
-        case 2: return SelectGenericRowByDestination<Grey, Sample, 2>(destinationBytes);
-        case 3: return SelectGenericRowByDestination<Grey, Sample, 3>(destinationBytes);
-        case 4: return SelectGenericRowByDestination<Grey, Sample, 4>(destinationBytes);
-        default: return nullptr;
+        case 1:
+            return SelectGenericRowByDestination<Grey, Sample, 1>(destinationBytes);
+        case 2:
+            return SelectGenericRowByDestination<Grey, Sample, 2>(destinationBytes);
+        case 3:
+            return SelectGenericRowByDestination<Grey, Sample, 3>(destinationBytes);
+        case 4:
+            return SelectGenericRowByDestination<Grey, Sample, 4>(destinationBytes);
+        default:
+            return nullptr;
     }
 }
 
@@ -330,11 +340,20 @@ void BuildBlitPlan(BlitPlan& plan, const BlitPixelFormat& destination, const Bli
         case kBlitOpPointCopy:
             switch (source.BytesPerPixel())
             {
-                case 1: plan.rowFunction = &PointCopyRow<1>; break;
-                case 2: plan.rowFunction = &PointCopyRow<2>; break;
-                case 3: plan.rowFunction = &PointCopyRow<3>; break;
-                case 4: plan.rowFunction = &PointCopyRow<4>; break;
-                default: break;
+                case 1:
+                    plan.rowFunction = &PointCopyRow<1>;
+                    break;
+                case 2:
+                    plan.rowFunction = &PointCopyRow<2>;
+                    break;
+                case 3:
+                    plan.rowFunction = &PointCopyRow<3>;
+                    break;
+                case 4:
+                    plan.rowFunction = &PointCopyRow<4>;
+                    break;
+                default:
+                    break;
             }
             break;
         case kBlitOpConvert:

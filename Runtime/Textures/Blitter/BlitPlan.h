@@ -7,11 +7,11 @@
 
 enum BlitOperation : uint32_t
 {
-    kBlitOpCopy = 0,           // same layout, same size: row copies
-    kBlitOpPointCopy = 1,      // same layout, point resampling
-    kBlitOpConvert = 2,        // different layouts, same size
-    kBlitOpConvertPoint = 3,   // different layouts, point resampling
-    kBlitOpBilinear = 5,       // same layout, bilinear resampling
+    kBlitOpCopy = 0, // same layout, same size: row copies
+    kBlitOpPointCopy = 1, // same layout, point resampling
+    kBlitOpConvert = 2, // different layouts, same size
+    kBlitOpConvertPoint = 3, // different layouts, point resampling
+    kBlitOpBilinear = 5, // same layout, bilinear resampling
     kBlitOpResampleBit = 1,
     kBlitOpConvertBit = 2
 };
@@ -33,7 +33,7 @@ enum BlitPlanEntry
     kBlitEntryGreen = 1,
     kBlitEntryBlue = 2,
     kBlitEntryAlpha = 3,
-    kBlitEntryGrey = 4,  // grey destinations: where the luminance goes
+    kBlitEntryGrey = 4, // grey destinations: where the luminance goes
     kBlitEntryCount = 5
 };
 
@@ -43,11 +43,11 @@ using BlitRowFunction = void (*)(const BlitPlan& plan, const BlitSpan& span);
 struct BlitPlan
 {
     BlitChannelEntry entries[kBlitEntryCount];
-    uint32_t alphaFill;  // OR-ed into every destination pixel
+    uint32_t alphaFill; // OR-ed into every destination pixel
     BlitPixelFormat destination;
     BlitPixelFormat source;
     uint32_t operation;
-    BlitRowFunction rowFunction;  // null when no plan could be built
+    BlitRowFunction rowFunction; // null when no plan could be built
 };
 
 // The packed layouts with dedicated row functions, searched in this order.

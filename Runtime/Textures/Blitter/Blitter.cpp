@@ -170,11 +170,20 @@ void FlipBitmapY(const BitmapView& view)
         elements = view.width;
         switch (bytesPerPixel)
         {
-            case 1: swapRows = &SwapRows<1>; break;
-            case 2: swapRows = &SwapRows<2>; break;
-            case 3: swapRows = &SwapRows<3>; break;
-            case 4: swapRows = &SwapRows<4>; break;
-            default: break;
+            case 1:
+                swapRows = &SwapRows<1>;
+                break;
+            case 2:
+                swapRows = &SwapRows<2>;
+                break;
+            case 3:
+                swapRows = &SwapRows<3>;
+                break;
+            case 4:
+                swapRows = &SwapRows<4>;
+                break;
+            default:
+                break;
         }
     }
     if (swapRows == nullptr)

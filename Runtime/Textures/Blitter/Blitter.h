@@ -7,9 +7,9 @@
 
 enum BlitMode
 {
-    kBlitModeExact = 0,     // no resampling: the common top-left region is copied or converted
-    kBlitModePoint = 1,     // point resampling to the destination's size
-    kBlitModeBilinear = 2   // bilinear resampling; between different packed layouts it samples by point
+    kBlitModeExact = 0, // no resampling: the common top-left region is copied or converted
+    kBlitModePoint = 1, // point resampling to the destination's size
+    kBlitModeBilinear = 2 // bilinear resampling; between different packed layouts it samples by point
 };
 
 // Copies source into destination, converting layouts and resampling by mode (any other mode value

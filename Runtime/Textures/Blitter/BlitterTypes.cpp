@@ -36,10 +36,14 @@ uint32_t ReadPackedPixel(const uint8_t* p, uint32_t bytes)
 {
     switch (bytes)
     {
-        case 1: return ReadPackedPixel<1>(p);
-        case 2: return ReadPackedPixel<2>(p);
-        case 3: return ReadPackedPixel<3>(p);
-        default: return ReadPackedPixel<4>(p);
+        case 1:
+            return ReadPackedPixel<1>(p);
+        case 2:
+            return ReadPackedPixel<2>(p);
+        case 3:
+            return ReadPackedPixel<3>(p);
+        default:
+            return ReadPackedPixel<4>(p);
     }
 }
 
@@ -47,9 +51,17 @@ void WritePackedPixel(uint8_t* p, uint32_t bytes, uint32_t value)
 {
     switch (bytes)
     {
-        case 1: WritePackedPixel<1>(p, value); break;
-        case 2: WritePackedPixel<2>(p, value); break;
-        case 3: WritePackedPixel<3>(p, value); break;
-        default: WritePackedPixel<4>(p, value); break;
+        case 1:
+            WritePackedPixel<1>(p, value);
+            break;
+        case 2:
+            WritePackedPixel<2>(p, value);
+            break;
+        case 3:
+            WritePackedPixel<3>(p, value);
+            break;
+        default:
+            WritePackedPixel<4>(p, value);
+            break;
     }
 }

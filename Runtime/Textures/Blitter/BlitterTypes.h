@@ -25,7 +25,10 @@ enum BlitChannel
     kBlitAlpha = 3
 };
 
-enum : uint8_t { kBlitNoTopBit = 0xFF };
+enum : uint8_t
+{
+    kBlitNoTopBit = 0xFF
+};
 
 // One pixel layout. Packed layouts select each channel's bits of a little-endian integer of 1 to 4
 // bytes; float and half layouts hold a one-hot component selector in each mask. A grey layout
@@ -37,8 +40,8 @@ struct BlitPixelFormat
     uint32_t greenMask;
     uint32_t blueMask;
     uint32_t alphaMask;
-    uint8_t widths[4];  // blue, green, red, alpha
-    uint8_t tops[4];    // blue, green, red, alpha; kBlitNoTopBit for an empty mask
+    uint8_t widths[4]; // blue, green, red, alpha
+    uint8_t tops[4]; // blue, green, red, alpha; kBlitNoTopBit for an empty mask
 
     // flags = bits | kind | colour bit; kind is one of the component flags above.
     static constexpr BlitPixelFormat Make(uint32_t bits, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha, uint32_t kind)
@@ -95,7 +98,9 @@ struct BlitPixelFormat
     // The mask of a channel by its index (blue, green, red, alpha).
     constexpr uint32_t Mask(int channel) const
     {
-        return channel == kBlitBlue ? blueMask : channel == kBlitGreen ? greenMask : channel == kBlitRed ? redMask : alphaMask;
+        return channel == kBlitBlue ? blueMask : channel == kBlitGreen ? greenMask
+                                             : channel == kBlitRed     ? redMask
+                                                                       : alphaMask;
     }
 };
 
@@ -142,11 +147,11 @@ struct BlitSpan
 {
     uint8_t* destination;
     const uint8_t* source;
-    const uint8_t* sourceBelow;  // bilinear only
+    const uint8_t* sourceBelow; // bilinear only
     uint64_t count;
     uint64_t xStart;
     uint64_t xStep;
-    uint32_t yFraction;  // bilinear only: low 16 bits of the row position
+    uint32_t yFraction; // bilinear only: low 16 bits of the row position
 };
 
 // 16.16 sampling positions along one axis (rows use heights in place of widths). Point samples

@@ -72,10 +72,19 @@ void ClearBitmap(const BitmapView& view, uint32_t color, uint32_t clearFlags)
 
     switch (format.BytesPerPixel())
     {
-        case 1: FillPixels<1>(view, value, writeMask); break;
-        case 2: FillPixels<2>(view, value, writeMask); break;
-        case 3: FillPixels<3>(view, value, writeMask); break;
-        case 4: FillPixels<4>(view, value, writeMask); break;
-        default: break;
+        case 1:
+            FillPixels<1>(view, value, writeMask);
+            break;
+        case 2:
+            FillPixels<2>(view, value, writeMask);
+            break;
+        case 3:
+            FillPixels<3>(view, value, writeMask);
+            break;
+        case 4:
+            FillPixels<4>(view, value, writeMask);
+            break;
+        default:
+            break;
     }
 }

@@ -4,7 +4,7 @@
 
 enum BlitClearFlags
 {
-    kBlitClearColor = 1,  // red, green and blue, or the grey channel of a grey layout
+    kBlitClearColor = 1, // red, green and blue, or the grey channel of a grey layout
     kBlitClearAlpha = 2
 };
 

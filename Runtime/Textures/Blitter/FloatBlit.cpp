@@ -18,9 +18,9 @@ constexpr int kNoChannel = -1;
 // The packed layouts whose channels are whole bytes, read and written directly.
 constexpr BlitPixelFormat kByteLayouts[] = {
     kBlitFormatBGRA32,
-    BlitPixelFormat::Make(32, 0xFF00, 0xFF0000, 0xFF000000, 0xFF, kBlitPackedChannels),  // texture format 5
-    BlitPixelFormat::Make(24, 0xFF0000, 0xFF00, 0xFF, 0, kBlitPackedChannels),           // BGR24
-    BlitPixelFormat::Make(24, 0xFF, 0xFF00, 0xFF0000, 0, kBlitPackedChannels),           // RGB24
+    BlitPixelFormat::Make(32, 0xFF00, 0xFF0000, 0xFF000000, 0xFF, kBlitPackedChannels), // texture format 5
+    BlitPixelFormat::Make(24, 0xFF0000, 0xFF00, 0xFF, 0, kBlitPackedChannels), // BGR24
+    BlitPixelFormat::Make(24, 0xFF, 0xFF00, 0xFF0000, 0, kBlitPackedChannels), // RGB24
     kBlitFormatL8,
 };
 
@@ -66,7 +66,9 @@ class ComponentAccess
 public:
     explicit ComponentAccess(const BlitPixelFormat& format)
         // One-hot selectors: the top bit is the component index.
-        : m_Slots(format, 1), m_Half(format.IsHalf()), m_Conversion(HalfConversion::Get())
+        : m_Slots(format, 1),
+          m_Half(format.IsHalf()),
+          m_Conversion(HalfConversion::Get())
     {
     }
 

@@ -18,8 +18,8 @@
 namespace
 {
 const int32_t kFormats[] = {kTexFormatPVRTC_RGB2, kTexFormatPVRTC_RGBA2, kTexFormatPVRTC_RGB4, kTexFormatPVRTC_RGBA4,
-                            kTexFormatETC2_RGB,   kTexFormatETC2_RGBA1,  kTexFormatETC2_RGBA8,  kTexFormatDXT1,
-                            kTexFormatDXT3,       kTexFormatDXT5};
+                            kTexFormatETC2_RGB, kTexFormatETC2_RGBA1, kTexFormatETC2_RGBA8, kTexFormatDXT1,
+                            kTexFormatDXT3, kTexFormatDXT5};
 const size_t kHeaderBytes = 7;
 
 bool IsPVRTCFormat(int32_t format)

@@ -92,16 +92,16 @@ int RenderTexture_Internal_GetHeight(ScriptingObject* texture)
 void AppendTextureBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
-        { "ZolvaEngine.Texture::Internal_GetWidth", ScriptingInternalCallEntry<&Texture_Internal_GetWidth>() },
-        { "ZolvaEngine.Texture::Internal_GetHeight", ScriptingInternalCallEntry<&Texture_Internal_GetHeight>() },
-        { "ZolvaEngine.Texture2D::Internal_Create", ScriptingInternalCallEntry<&Texture2D_Internal_Create>() },
-        { "ZolvaEngine.Texture2D::get_whiteTexture", ScriptingInternalCallEntry<&Texture2D_get_whiteTexture>() },
-        { "ZolvaEngine.Texture2D::GetPixelBilinear", ScriptingInternalCallEntry<&Texture2D_GetPixelBilinear>() },
-        { "ZolvaEngine.Texture2D::SetPixels", ScriptingInternalCallEntry<&Texture2D_SetPixels>() },
-        { "ZolvaEngine.Texture2D::Apply", ScriptingInternalCallEntry<&Texture2D_Apply>() },
-        { "ZolvaEngine.RenderTexture::Internal_GetWidth", ScriptingInternalCallEntry<&RenderTexture_Internal_GetWidth>() },
-        { "ZolvaEngine.RenderTexture::Internal_GetHeight", ScriptingInternalCallEntry<&RenderTexture_Internal_GetHeight>() },
-    });
+                                        {"ZolvaEngine.Texture::Internal_GetWidth", ScriptingInternalCallEntry<&Texture_Internal_GetWidth>()},
+                                        {"ZolvaEngine.Texture::Internal_GetHeight", ScriptingInternalCallEntry<&Texture_Internal_GetHeight>()},
+                                        {"ZolvaEngine.Texture2D::Internal_Create", ScriptingInternalCallEntry<&Texture2D_Internal_Create>()},
+                                        {"ZolvaEngine.Texture2D::get_whiteTexture", ScriptingInternalCallEntry<&Texture2D_get_whiteTexture>()},
+                                        {"ZolvaEngine.Texture2D::GetPixelBilinear", ScriptingInternalCallEntry<&Texture2D_GetPixelBilinear>()},
+                                        {"ZolvaEngine.Texture2D::SetPixels", ScriptingInternalCallEntry<&Texture2D_SetPixels>()},
+                                        {"ZolvaEngine.Texture2D::Apply", ScriptingInternalCallEntry<&Texture2D_Apply>()},
+                                        {"ZolvaEngine.RenderTexture::Internal_GetWidth", ScriptingInternalCallEntry<&RenderTexture_Internal_GetWidth>()},
+                                        {"ZolvaEngine.RenderTexture::Internal_GetHeight", ScriptingInternalCallEntry<&RenderTexture_Internal_GetHeight>()},
+                                    });
 }
 
 void RegisterTextureScriptingBindings()

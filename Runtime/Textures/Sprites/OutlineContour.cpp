@@ -70,10 +70,14 @@ bool InsideClipEdge(const OutlinePoint& p, int pass, float limit)
 {
     switch (pass)
     {
-        case 0: return p.x >= limit;
-        case 1: return p.x <= limit;
-        case 2: return p.y >= limit;
-        default: return p.y <= limit;
+        case 0:
+            return p.x >= limit;
+        case 1:
+            return p.x <= limit;
+        case 2:
+            return p.y >= limit;
+        default:
+            return p.y <= limit;
     }
 }
 
@@ -118,7 +122,10 @@ void OutlineSpan::FindFarthest(const std::vector<OutlinePoint>& points)
 
 OutlineContour::OutlineContour(const std::vector<Vector2f>& tracedPoints, int width, int height, int kind, float area,
                                float pushDistance)
-    : m_Width(width), m_Height(height), m_Kind(kind), m_Area(area)
+    : m_Width(width),
+      m_Height(height),
+      m_Kind(kind),
+      m_Area(area)
 {
     m_Points.resize(tracedPoints.size());
     for (size_t i = 0; i < tracedPoints.size(); ++i)
@@ -478,7 +485,9 @@ void OutlineContour::ClipToBounds()
 {
     for (int pass = 0; pass < 4 && !m_Points.empty(); ++pass)
     {
-        const float limit = pass == 0 ? m_Bounds[0] : pass == 1 ? m_Bounds[2] : pass == 2 ? m_Bounds[1] : m_Bounds[3];
+        const float limit = pass == 0 ? m_Bounds[0] : pass == 1 ? m_Bounds[2]
+                                                  : pass == 2   ? m_Bounds[1]
+                                                                : m_Bounds[3];
         std::vector<OutlinePoint> clipped;
         const size_t n = m_Points.size();
         for (size_t i = 0; i < n; ++i)

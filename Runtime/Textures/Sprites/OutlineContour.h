@@ -14,7 +14,7 @@ struct OutlinePoint
     float normalY = 0.0f;
     int32_t convexity = 1;
     float accumulatedCost = 0.0f;
-    float cost = -1.0f;  // -1: the point may not be removed
+    float cost = -1.0f; // -1: the point may not be removed
     float pushDistance = 0.0f;
 };
 
@@ -23,8 +23,8 @@ struct OutlineSpan
 {
     int32_t start;
     int32_t end;
-    int32_t farthest;  // -1 when the span has no inner point
-    int32_t pointCount;  // inner points
+    int32_t farthest; // -1 when the span has no inner point
+    int32_t pointCount; // inner points
 
     // The inner point farthest from the segment start-end (the last one wins ties).
     void FindFarthest(const std::vector<OutlinePoint>& points);

@@ -7,10 +7,15 @@ class RendererListNode
 {
 public:
     // kind 0: the resource goes away; 1: it changed.
-    enum { kGone = 0, kChanged = 1 };
+    enum
+    {
+        kGone = 0,
+        kChanged = 1
+    };
     using Callback = void (*)(void* renderer, int kind);
 
-    RendererListNode(void* renderer, Callback callback) : m_Renderer(renderer), m_Callback(callback) {}
+    RendererListNode(void* renderer, Callback callback) : m_Renderer(renderer),
+                                                          m_Callback(callback) {}
     ~RendererListNode() { Unlink(); }
     RendererListNode(const RendererListNode&) = delete;
     RendererListNode& operator=(const RendererListNode&) = delete;

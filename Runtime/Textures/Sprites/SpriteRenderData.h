@@ -52,7 +52,7 @@ struct SpriteRenderData
     uint32_t settingsRaw = 0;
     // pixel x = pos.x * x + y, pixel y = pos.y * z + w
     Vector4f uvTransform = Vector4f(1.0f, 0.0f, 1.0f, 0.0f);
-    bool uvDirty = true;  // memory only
+    bool uvDirty = true; // memory only
 
     // Recomputes every vertex uv from the texture's GPU size when dirty (or forced). Without a
     // loadable texture nothing changes and the flag stays set, so a later call tries again.

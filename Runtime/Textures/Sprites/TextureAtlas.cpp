@@ -147,7 +147,7 @@ namespace
 // copy; a 16-bit atlas when every texture is 16-bit.
 struct AtlasSurvey
 {
-    int copyMode = 1;  // 0 pixel copy, 1 DXT1 blocks, 2 DXT5 blocks
+    int copyMode = 1; // 0 pixel copy, 1 DXT1 blocks, 2 DXT5 blocks
     bool all16Bit = true;
     bool anyMipMaps = false;
     bool allMipMaps = true;

@@ -12,7 +12,7 @@ struct ClearCase
 {
     const char* name;
     BlitPixelFormat format;
-    uint32_t color;  // BGRA32 word
+    uint32_t color; // BGRA32 word
     uint32_t flags;
     uint32_t before;
     uint32_t after;

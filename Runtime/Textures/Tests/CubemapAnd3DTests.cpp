@@ -10,8 +10,7 @@ TEST_F(TextureTest, CubemapFacesMustBeSquarePowersOfTwo)
     {
         int width, height;
         const char* message;
-    } cases[] = {{64, 32, "Cubemap faces must be square"}, {48, 48, "Texture has non-power of two size"},
-                 {64, 48, "Texture has non-power of two size"}};
+    } cases[] = {{64, 32, "Cubemap faces must be square"}, {48, 48, "Texture has non-power of two size"}, {64, 48, "Texture has non-power of two size"}};
     for (const auto& c : cases)
     {
         auto* cube = Make<Cubemap>(kCubemapClassID);
@@ -101,7 +100,7 @@ struct Init3DCase
 {
     int width, height, depth, format;
     bool mipMap;
-    const char* message;  // null: succeeds
+    const char* message; // null: succeeds
     uint32_t dataSize;
 };
 
@@ -186,8 +185,7 @@ TEST_F(TextureTest, Texture3DRoundTripAndStoredSizeChecks)
     // would not even fit a 64-bit count: it is refused before the count is made. The most negative
     // side is refused without signed arithmetic on it.
     const std::vector<std::vector<std::pair<size_t, int32_t>>> corruptions = {
-        {{0, 8}}, {{0, 3}}, {{12, 10}}, {{8, 4096}}, {{0, 1 << 30}, {4, 1 << 30}, {8, 1 << 30}},
-        {{0, INT32_MIN}}, {{8, -4}}};
+        {{0, 8}}, {{0, 3}}, {{12, 10}}, {{8, 4096}}, {{0, 1 << 30}, {4, 1 << 30}, {8, 1 << 30}}, {{0, INT32_MIN}}, {{8, -4}}};
     for (size_t row = 0; row < corruptions.size(); ++row)
     {
         std::vector<uint8_t> corrupted = bytes;

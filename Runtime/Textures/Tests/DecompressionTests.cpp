@@ -80,7 +80,7 @@ TEST(PVRTCDecompression, UniformImagesDecodeToTheirColour)
 TEST(PVRTCDecompression, BlockCentresShowTheirBlocksAndNeighboursBlend)
 {
     std::vector<uint8_t> source(32);
-    const uint32_t reds[4] = {0, 8, 16, 31};  // blocks (0,0), (0,1), (1,0), (1,1) in storage order
+    const uint32_t reds[4] = {0, 8, 16, 31}; // blocks (0,0), (0,1), (1,0), (1,1) in storage order
     for (size_t i = 0; i < 4; ++i)
         PutBlock(source, i, 0, OpaqueColors(reds[i], 0, 0, 0, 0, 0, 0));
     std::vector<uint8_t> destination(8 * 8 * 4);
@@ -131,7 +131,7 @@ TEST(PVRTCDecompression, TwoBitInterpolatedModesAverageStoredNeighbours)
     {
         std::vector<uint8_t> source(32);
         for (size_t i = 0; i < 4; ++i)
-            PutBlock(source, i, c.modulation, 0xFFFF8001);  // A opaque black, B opaque white, mode bit set
+            PutBlock(source, i, c.modulation, 0xFFFF8001); // A opaque black, B opaque white, mode bit set
         std::vector<uint8_t> destination(16 * 8 * 4);
         ASSERT_TRUE(DecompressPVRTC(kTexFormatPVRTC_RGB2, 16, 8, source.data(), 16, 8, destination.data()));
         for (int y = 0; y < 8; ++y)
@@ -205,7 +205,7 @@ TEST(ETC2Decompression, HandBuiltBlocks)
 {
     // Individual mode, flip 0: left base 0x88 grey, right base 0x22 grey, tables 0 and 7, all
     // pixel indices 1 (large positive modifier).
-    const uint64_t color = uint64_t(0x8)  << 60 | uint64_t(0x2) << 56 | uint64_t(0x8) << 52 | uint64_t(0x2) << 48 | uint64_t(0x8) << 44 |
+    const uint64_t color = uint64_t(0x8) << 60 | uint64_t(0x2) << 56 | uint64_t(0x8) << 52 | uint64_t(0x2) << 48 | uint64_t(0x8) << 44 |
                            uint64_t(0x2) << 40 | uint64_t(0) << 37 | uint64_t(7) << 34 | 0x0000FFFF;
     // EAC: base 100, multiplier 2, table 13 ({-1, -2, -3, -10, 0, 1, 2, 9}); pixel (0, 0) index 7, the rest 4.
     uint64_t alpha = uint64_t(100) << 56 | uint64_t(2) << 52 | uint64_t(13) << 48;
@@ -245,16 +245,11 @@ TEST(DXTDecompression, BlocksDecodeTheirPalettesAndAlpha)
         return alpha;
     };
     const Case cases[] = {
-        {"DXT1, four colours", kTexFormatDXT1, redBlue,
-         {{255, 0, 0, 255}, {0, 0, 255, 255}, {170, 0, 85, 255}, {85, 0, 170, 255}}},
-        {"DXT1, three colours and transparent black", kTexFormatDXT1, {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0, 0, 0},
-         {{0, 0, 255, 255}, {255, 0, 0, 255}, {127, 0, 127, 255}, {0, 0, 0, 0}}},
-        {"DXT3, explicit alpha", kTexFormatDXT3, withAlpha({0xF0, 0x08, 0, 0, 0, 0, 0, 0}),
-         {{255, 0, 0, 0}, {255, 0, 0, 255}, {255, 0, 0, 136}, {255, 0, 0, 0}}},
-        {"DXT5, eight alpha values", kTexFormatDXT5, withAlpha({200, 100, 0x88, 0, 0, 0, 0, 0}),
-         {{255, 0, 0, 200}, {255, 0, 0, 100}, {255, 0, 0, 185}, {255, 0, 0, 200}}},
-        {"DXT5, six alpha values with 0 and 255", kTexFormatDXT5, withAlpha({0, 255, 0xBE, 0, 0, 0, 0, 0}),
-         {{255, 0, 0, 0}, {255, 0, 0, 255}, {255, 0, 0, 51}, {255, 0, 0, 0}}},
+        {"DXT1, four colours", kTexFormatDXT1, redBlue, {{255, 0, 0, 255}, {0, 0, 255, 255}, {170, 0, 85, 255}, {85, 0, 170, 255}}},
+        {"DXT1, three colours and transparent black", kTexFormatDXT1, {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0, 0, 0}, {{0, 0, 255, 255}, {255, 0, 0, 255}, {127, 0, 127, 255}, {0, 0, 0, 0}}},
+        {"DXT3, explicit alpha", kTexFormatDXT3, withAlpha({0xF0, 0x08, 0, 0, 0, 0, 0, 0}), {{255, 0, 0, 0}, {255, 0, 0, 255}, {255, 0, 0, 136}, {255, 0, 0, 0}}},
+        {"DXT5, eight alpha values", kTexFormatDXT5, withAlpha({200, 100, 0x88, 0, 0, 0, 0, 0}), {{255, 0, 0, 200}, {255, 0, 0, 100}, {255, 0, 0, 185}, {255, 0, 0, 200}}},
+        {"DXT5, six alpha values with 0 and 255", kTexFormatDXT5, withAlpha({0, 255, 0xBE, 0, 0, 0, 0, 0}), {{255, 0, 0, 0}, {255, 0, 0, 255}, {255, 0, 0, 51}, {255, 0, 0, 0}}},
     };
     for (const Case& c : cases)
     {

@@ -19,7 +19,7 @@ TEST(FloatBlit, BytesConvertToFloatsByTheNearestReciprocal)
     TestBitmap destination(1, 1, RGBAFloat());
     BlitBitmap(destination.view, source.view, kBlitModeExact);
     EXPECT_EQ(1.0f, destination.GetFloat(0, 0, 0));
-    EXPECT_EQ(std::bit_cast<float>(0x3F008081u), destination.GetFloat(0, 0, 1));  // 128 * 1/255 = 0.50196081
+    EXPECT_EQ(std::bit_cast<float>(0x3F008081u), destination.GetFloat(0, 0, 1)); // 128 * 1/255 = 0.50196081
     EXPECT_EQ(0.0f, destination.GetFloat(0, 0, 2));
     EXPECT_EQ(1.0f, destination.GetFloat(0, 0, 3));
 }
@@ -62,7 +62,7 @@ struct ToFloatsCase
     const char* name;
     BlitPixelFormat source;
     uint32_t pixel;
-    std::vector<float> expected;  // RGBAFloat components
+    std::vector<float> expected; // RGBAFloat components
 };
 
 TEST(FloatBlit, PackedSourcesFillMissingChannelsWithOne)

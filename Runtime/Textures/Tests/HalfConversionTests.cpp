@@ -16,26 +16,26 @@ struct FloatToHalfCase
 TEST(HalfConversion, FloatsRoundHalfUpOnTheMagnitude)
 {
     const FloatToHalfCase cases[] = {
-        {0x3F800000, 0x3C00},  // 1.0
-        {0x3DCCCCCD, 0x2E66},  // 0.1
-        {0x477FE000, 0x7BFF},  // 65504
-        {0x477FF000, 0x7C00},  // 65520 rounds up to infinity
+        {0x3F800000, 0x3C00}, // 1.0
+        {0x3DCCCCCD, 0x2E66}, // 0.1
+        {0x477FE000, 0x7BFF}, // 65504
+        {0x477FF000, 0x7C00}, // 65520 rounds up to infinity
         {0xC77FF000, 0xFC00},
-        {0x80000000, 0x0000},  // -0.0 loses its sign
-        {0x33000000, 0x0001},  // 2^-25
-        {0xB3000000, 0x8001},  // -2^-25
-        {0x32800000, 0x0000},  // 2^-26
-        {0xB2800000, 0x0000},  // -2^-26
-        {0x38800000, 0x0400},  // 2^-14, smallest normal
-        {0x387FF000, 0x0400},  // rounds up from the denormal range into the smallest normal
-        {0x3F801000, 0x3C01},  // exactly half an ulp above 1.0 rounds up
+        {0x80000000, 0x0000}, // -0.0 loses its sign
+        {0x33000000, 0x0001}, // 2^-25
+        {0xB3000000, 0x8001}, // -2^-25
+        {0x32800000, 0x0000}, // 2^-26
+        {0xB2800000, 0x0000}, // -2^-26
+        {0x38800000, 0x0400}, // 2^-14, smallest normal
+        {0x387FF000, 0x0400}, // rounds up from the denormal range into the smallest normal
+        {0x3F801000, 0x3C01}, // exactly half an ulp above 1.0 rounds up
         {0x3F800FFF, 0x3C00},
-        {0x7F800000, 0x7C00},  // infinity
+        {0x7F800000, 0x7C00}, // infinity
         {0xFF800000, 0xFC00},
-        {0x7FC00000, 0x7E00},  // quiet NaN
-        {0x7F800001, 0x7C00},  // NaN with payload only in the dropped bits becomes infinity
+        {0x7FC00000, 0x7E00}, // quiet NaN
+        {0x7F800001, 0x7C00}, // NaN with payload only in the dropped bits becomes infinity
         {0xFF800001, 0xFC00},
-        {0x5F800000, 0x7C00},  // 2^64 overflows
+        {0x5F800000, 0x7C00}, // 2^64 overflows
     };
     const HalfConversion& conversion = HalfConversion::Get();
     for (const FloatToHalfCase& c : cases)

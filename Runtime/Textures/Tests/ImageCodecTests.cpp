@@ -76,21 +76,19 @@ struct PngCase
 {
     const char* name;
     PngSpec spec;
-    std::vector<uint8_t> argbTopRowFirst;  // the expected ARGB32 bytes, picture top row first
+    std::vector<uint8_t> argbTopRowFirst; // the expected ARGB32 bytes, picture top row first
 };
 
 TEST(PngDecoder, DecodesEveryKindOfPictureToARGB32BottomUp)
 {
     const PngCase cases[] = {
-        {"grey 8-bit", {2, 2, PNG_COLOR_TYPE_GRAY, 8, false, {{0x10, 0x20}, {0x30, 0x40}}, {}, {}},
-         {255, 0x10, 0x10, 0x10, 255, 0x20, 0x20, 0x20, 255, 0x30, 0x30, 0x30, 255, 0x40, 0x40, 0x40}},
+        {"grey 8-bit", {2, 2, PNG_COLOR_TYPE_GRAY, 8, false, {{0x10, 0x20}, {0x30, 0x40}}, {}, {}}, {255, 0x10, 0x10, 0x10, 255, 0x20, 0x20, 0x20, 255, 0x30, 0x30, 0x30, 255, 0x40, 0x40, 0x40}},
         {"grey 2-bit", {2, 1, PNG_COLOR_TYPE_GRAY, 2, false, {{0b11010000}}, {}, {}}, {255, 255, 255, 255, 255, 0x55, 0x55, 0x55}},
         {"grey with alpha", {1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, {{0x80, 0x40}}, {}, {}}, {0x40, 0x80, 0x80, 0x80}},
         {"palette with tRNS",
          {3, 1, PNG_COLOR_TYPE_PALETTE, 8, false, {{0, 1, 2}}, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, {0x00, 0x80}},
          {0x00, 255, 0, 0, 0x80, 0, 255, 0, 255, 0, 0, 255}},
-        {"16-bit RGB", {1, 2, PNG_COLOR_TYPE_RGB, 16, false, {{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}, {0xFF, 0xFF, 0, 0, 0x80, 0x01}}, {}, {}},
-         {255, 0x12, 0x56, 0x9A, 255, 0xFF, 0x00, 0x80}},
+        {"16-bit RGB", {1, 2, PNG_COLOR_TYPE_RGB, 16, false, {{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}, {0xFF, 0xFF, 0, 0, 0x80, 0x01}}, {}, {}}, {255, 0x12, 0x56, 0x9A, 255, 0xFF, 0x00, 0x80}},
         {"interlaced RGBA", {3, 3, PNG_COLOR_TYPE_RGBA, 8, true, {}, {}, {}}, {}},
     };
     for (PngCase c : cases)
@@ -235,7 +233,7 @@ TEST(JpegDecoder, DecodesIntoEveryTargetLayout)
     {
         int32_t format;
         int32_t bytes;
-        int red, green, blue, alpha;  // byte positions; -1 without
+        int red, green, blue, alpha; // byte positions; -1 without
     } layouts[] = {
         {kTexFormatRGBA32, 4, 0, 1, 2, 3},
         {kTexFormatARGB32, 4, 1, 2, 3, 0},

@@ -148,8 +148,8 @@ TEST(Image, SetImageReusesBlocksThatAreLargeEnough)
 TEST(Image, CopyAndReformatConvertThroughTheBlitter)
 {
     Image source(2, 1, kTexFormatRGBA32);
-    WritePixel32(source, 0, 0, 0xFF0000FF);  // red
-    WritePixel32(source, 1, 0, 0xFF00FF00);  // green
+    WritePixel32(source, 0, 0, 0xFF0000FF); // red
+    WritePixel32(source, 1, 0, 0xFF00FF00); // green
 
     Image copy;
     copy.CopyFromImage(source, false);

@@ -28,7 +28,7 @@ std::vector<uint8_t> MakePng(std::vector<uint8_t>& pixels)
 // The PNG with its header claiming width x height, the header's checksum made to match.
 std::vector<uint8_t> ClaimSize(std::vector<uint8_t> png, uint32_t width, uint32_t height)
 {
-    const size_t header = 12;  // signature, then the IHDR chunk's length
+    const size_t header = 12; // signature, then the IHDR chunk's length
     for (int i = 0; i < 4; ++i)
     {
         png[header + 4 + size_t(i)] = uint8_t(width >> (24 - 8 * i));

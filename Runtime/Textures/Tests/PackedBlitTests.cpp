@@ -15,8 +15,8 @@ struct ConversionCase
     BlitPixelFormat source;
     uint32_t pixel;
     BlitPixelFormat destination;
-    uint32_t converted;     // exact mode, same size
-    uint32_t pointSampled;  // point mode into a wider bitmap
+    uint32_t converted; // exact mode, same size
+    uint32_t pointSampled; // point mode into a wider bitmap
 };
 
 // One pixel through the exact path (1x1 into 1x1) and the point path (1x1 into 2x1).
@@ -127,7 +127,7 @@ struct ResampleCase
 {
     uint64_t sourceWidth;
     uint64_t destinationWidth;
-    std::vector<uint32_t> sampled;  // source column of each destination pixel
+    std::vector<uint32_t> sampled; // source column of each destination pixel
 };
 
 TEST(PackedBlit, PointResamplingSamplesPixelCentres)

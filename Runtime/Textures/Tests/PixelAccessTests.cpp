@@ -123,12 +123,12 @@ TEST_F(TextureTest, BilinearSamplesWithoutHalfTexelOffset)
 {
     auto* texture = MakeGradient(Make<Texture2D>(kTexture2DClassID), 2, 2);
     const ColorRGBA centre = texture->GetPixelBilinear(0, 0.5f, 0.5f);
-    EXPECT_FLOAT_EQ(30.0f / 255.0f, centre.r);  // texel (1, 1) is texel 3
+    EXPECT_FLOAT_EQ(30.0f / 255.0f, centre.r); // texel (1, 1) is texel 3
 
     auto* wide = MakeGradient(Make<Texture2D>(kTexture2DClassID), 4, 1);
     wide->GetSettings().m_WrapMode = 0;
     const ColorRGBA repeated = wide->GetPixelBilinear(0, -0.125f, 0.0f);
-    EXPECT_FLOAT_EQ((30.0f + 0.0f) / 2.0f / 255.0f, repeated.r);  // texels 3 and 0, half each
+    EXPECT_FLOAT_EQ((30.0f + 0.0f) / 2.0f / 255.0f, repeated.r); // texels 3 and 0, half each
     wide->GetSettings().m_WrapMode = 1;
     EXPECT_FLOAT_EQ(0.0f, wide->GetPixelBilinear(0, -0.125f, 0.0f).r);
 
@@ -183,7 +183,7 @@ TEST_F(TextureTest, WholeLevelsCopyAsBytes)
     EXPECT_NE(std::string::npos, LogCapture::Text().find("must be at least 4 x 2"));
 
     std::vector<ColorRGBA32> colors(8, ColorRGBA32(1, 2, 3, 4));
-    texture->SetPixels32(0, colors.data(), 7);  // a count other than the level's is ignored
+    texture->SetPixels32(0, colors.data(), 7); // a count other than the level's is ignored
     EXPECT_EQ(70, texture->GetTextureData()->GetData()[28]);
     texture->SetPixels32(0, colors.data(), 8);
     EXPECT_EQ(ColorRGBA32(1, 2, 3, 4), reinterpret_cast<const ColorRGBA32*>(texture->GetTextureData()->GetData())[7]);
@@ -220,8 +220,8 @@ TEST(SharedTextureDataSpareTest, BlockFormatsKeepRoomForWholeBlocks)
         int width, height, format, imageCount;
         size_t expected;
     } cases[] = {
-        {6, 6, kTexFormatETC2_RGB, 1, 18 + 14},   // 2 x 2 blocks of 8 bytes read from 18 stored
-        {6, 6, kTexFormatETC2_RGBA8, 2, 72 + 28},  // 16-byte blocks; the spare follows the last image
+        {6, 6, kTexFormatETC2_RGB, 1, 18 + 14}, // 2 x 2 blocks of 8 bytes read from 18 stored
+        {6, 6, kTexFormatETC2_RGBA8, 2, 72 + 28}, // 16-byte blocks; the spare follows the last image
         {8, 8, kTexFormatETC2_RGB, 1, 32},
         {4, 4, kTexFormatRGBA32, 1, 64 + 4},
     };

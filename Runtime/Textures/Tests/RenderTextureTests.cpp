@@ -218,8 +218,7 @@ TEST_F(RenderTextureTest, CreateFollowsTheCapabilities)
          }},
         {"cube is single-sampled", nullptr, [](RenderTexture& t) {
              t.SetDimension(kTexDimCube);
-             t.SetAntiAliasing(4);
-         },
+             t.SetAntiAliasing(4); },
          64, 64, true, nullptr,
          [](RenderTexture& t, RenderTargetDevice& d) {
              EXPECT_EQ(1, d.created[0].samples);

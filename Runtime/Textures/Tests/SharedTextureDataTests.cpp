@@ -14,8 +14,8 @@ struct SharedData
 {
     SharedData(MemLabelId label, int32_t width, int32_t height, int32_t format, bool mips, int32_t images = 1, bool fill = false)
         : data(ZOLVA_NEW(SharedTextureData, kMemTexture)(label, width, height, format,
-                                                          mips ? CalculateFullMipChainSize(width, height, format) : CalculateImageSize(width, height, format),
-                                                          images, mips, fill))
+                                                         mips ? CalculateFullMipChainSize(width, height, format) : CalculateImageSize(width, height, format),
+                                                         images, mips, fill))
     {
     }
     ~SharedData() { data->Release(); }
@@ -60,8 +60,12 @@ TEST(SharedTextureData, EveryLevelsWholeBlocksLieInsideTheBlock)
     };
     // Sides whose first level is whole blocks but whose smaller levels are not, and the reverse.
     const Row rows[] = {
-        {20, 20, kTexFormatETC2_RGB}, {20, 20, kTexFormatETC2_RGBA8}, {24, 12, kTexFormatETC_RGB4},
-        {5, 5, kTexFormatETC2_RGB},   {40, 8, kTexFormatDXT5},       {1, 1, kTexFormatDXT1},
+        {20, 20, kTexFormatETC2_RGB},
+        {20, 20, kTexFormatETC2_RGBA8},
+        {24, 12, kTexFormatETC_RGB4},
+        {5, 5, kTexFormatETC2_RGB},
+        {40, 8, kTexFormatDXT5},
+        {1, 1, kTexFormatDXT1},
     };
     for (const Row& row : rows)
     {
@@ -86,8 +90,11 @@ TEST(SharedTextureData, ATextureWithASideOfZeroHoldsTheRowsItsLevelsAreReadAs)
         bool mips;
     };
     const Row rows[] = {
-        {512, 0, kTexFormatRGBA32, true}, {0, 300, kTexFormatRGBAFloat, false}, {64, 0, kTexFormatDXT5, true},
-        {0, 0, kTexFormatARGBFloat, true}, {16384, 0, kTexFormatRGBAFloat, true},
+        {512, 0, kTexFormatRGBA32, true},
+        {0, 300, kTexFormatRGBAFloat, false},
+        {64, 0, kTexFormatDXT5, true},
+        {0, 0, kTexFormatARGBFloat, true},
+        {16384, 0, kTexFormatRGBAFloat, true},
     };
     for (const Row& row : rows)
     {
@@ -113,7 +120,12 @@ struct MipLevelCase
 TEST(SharedTextureData, MipLevelForSize)
 {
     const MipLevelCase cases[] = {
-        {256, 256, 64, 64, 2}, {256, 128, 64, 64, 2}, {100, 100, 64, 64, 1}, {64, 64, 256, 256, 0}, {256, 128, 256, 32, 2}, {1, 1, 1, 1, 0},
+        {256, 256, 64, 64, 2},
+        {256, 128, 64, 64, 2},
+        {100, 100, 64, 64, 1},
+        {64, 64, 256, 256, 0},
+        {256, 128, 256, 32, 2},
+        {1, 1, 1, 1, 0},
     };
     for (const MipLevelCase& c : cases)
         EXPECT_EQ(c.level, CalculateMipLevelForSize(c.sourceWidth, c.sourceHeight, c.targetWidth, c.targetHeight))

@@ -187,7 +187,7 @@ TEST_F(SpriteTest, GenerateOutlineUsesTheSpritesRectanglePivotAndScale)
     StoredSprite stored;
     stored.texture = texture;
     stored.rect = Rectf(16.0f, 0.0f, 16.0f, 16.0f);
-    stored.offset = Vector2f(-8.0f, -8.0f);  // pivot at the rectangle's lower left
+    stored.offset = Vector2f(-8.0f, -8.0f); // pivot at the rectangle's lower left
     stored.pixelsToUnits = 16.0f;
     Sprite* sprite = LoadSprite(stored);
     SpriteOutlinePaths paths;
@@ -262,7 +262,7 @@ TEST(OutlineContour, OutwardOnlySimplificationReachesItsTargetForEachDetail)
     struct Row
     {
         float detail;
-        int expected;  // -1: one point fewer than the start
+        int expected; // -1: one point fewer than the start
     };
     const Row rows[] = {{0.75f, 0}, {0.0f, -1}, {1.0f, 5}};
     for (const Row& row : rows)
@@ -271,7 +271,8 @@ TEST(OutlineContour, OutwardOnlySimplificationReachesItsTargetForEachDetail)
         const int n = int(contour.GetPoints().size());
         ASSERT_GT(n, 20);
         contour.Simplify(1, row.detail);
-        const int expected = row.expected == 0 ? std::max(5, n / 4) : row.expected < 0 ? n - 1 : row.expected;
+        const int expected = row.expected == 0 ? std::max(5, n / 4) : row.expected < 0 ? n - 1
+                                                                                       : row.expected;
         EXPECT_EQ(expected, int(contour.GetPoints().size())) << "detail " << row.detail << " from " << n;
     }
 }

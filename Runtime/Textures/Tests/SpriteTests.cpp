@@ -212,8 +212,7 @@ TEST_F(SpriteTest, VersionOneVerticesAreReadWithTheirUVsUntilTheNextAwake)
     Texture2D* texture = Make<Texture2D>(kTexture2DClassID);
     ASSERT_TRUE(texture->InitTexture(32, 32, kTexFormatRGBA32, 0, 1));
     StoredSpriteV1 stored;
-    stored.rd.vertices = {{Vector3f(0.1f, 0.2f, 0.0f), Vector2f(0.25f, 0.75f)}, {Vector3f(0.3f, 0.0f, 0.0f), Vector2f(0.5f, 0.125f)},
-                          {Vector3f(0.0f, 0.0f, 0.0f), Vector2f(1.0f, 1.0f)}};
+    stored.rd.vertices = {{Vector3f(0.1f, 0.2f, 0.0f), Vector2f(0.25f, 0.75f)}, {Vector3f(0.3f, 0.0f, 0.0f), Vector2f(0.5f, 0.125f)}, {Vector3f(0.0f, 0.0f, 0.0f), Vector2f(1.0f, 1.0f)}};
     stored.rd.indices = {0, 1, 2};
 
     TypeTree tree;

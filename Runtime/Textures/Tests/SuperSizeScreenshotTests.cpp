@@ -21,7 +21,7 @@ struct OffsetCase
 {
     bool orthographic;
     int column, row, factor;
-    float expectedX, expectedY;  // the shift in normalized device units
+    float expectedX, expectedY; // the shift in normalized device units
 };
 
 TEST(SuperSizeScreenshotTest, TileOffsetsMoveTheRightProjectionTerms)
@@ -88,7 +88,7 @@ struct FakeRenderManager
     int factor = 1;
     int renders = 0;
     int guiRepaints = 0;
-    bool tilesAgree = true;  // both cameras asked for the same tile every time
+    bool tilesAgree = true; // both cameras asked for the same tile every time
     std::vector<std::pair<int, int>> tiles;
     float biasWhileRendering = 0.0f;
     float unmippedBiasWhileRendering = 0.0f;
@@ -305,7 +305,7 @@ TEST_F(SuperSizeMesaTest, LargeShotIsAssembledFromJitteredTilesInOrder)
 
         for (int fileY = 0; fileY < height; ++fileY)
         {
-            const int y = height - 1 - fileY;  // the file's top row is the frame's last
+            const int y = height - 1 - fileY; // the file's top row is the frame's last
             for (int x = 0; x < width; ++x)
             {
                 const uint8_t* pixel = rgba.data() + (size_t(fileY) * width + x) * 4;
@@ -357,7 +357,7 @@ TEST_F(SuperSizeMesaTest, WithoutCamerasThePlainWindowIsCaptured)
     EXPECT_EQ(kHeight, height);
     EXPECT_EQ(0, m_Fake.renders);
     EXPECT_EQ(40, rgba[0]);
-    EXPECT_EQ(0, rgba[2]);  // top-left: unmarked
-    EXPECT_EQ(255, rgba[((kHeight - 1) * kWidth) * 4 + 2]);  // bottom-left: marked
+    EXPECT_EQ(0, rgba[2]); // top-left: unmarked
+    EXPECT_EQ(255, rgba[((kHeight - 1) * kWidth) * 4 + 2]); // bottom-left: marked
 }
 } // namespace

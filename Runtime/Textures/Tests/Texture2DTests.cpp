@@ -24,7 +24,7 @@ TEST_F(TextureTest, InitTextureChecksSizeAndFormat)
         {1, 16385, kTexFormatRGBA32, 0, false, "Texture has out of range width / height"},
         {0, 0, kTexFormatRGBA32, 0, true, nullptr},
         {4, 4, 23, 0, false, "TextureFormat is invalid!"},
-        {16384, 16384, kTexFormatRGBAFloat, kTexInitMipMaps, false, ""},  // beyond 32 bits: refused silently
+        {16384, 16384, kTexFormatRGBAFloat, kTexInitMipMaps, false, ""}, // beyond 32 bits: refused silently
     };
     for (const InitCase& c : cases)
     {
@@ -178,7 +178,7 @@ TEST_F(TextureTest, SharedBlockIsCopiedBeforeAWrite)
     auto* texture = Make<Texture2D>(kTexture2DClassID);
     ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1));
     SharedTextureData* shared = texture->GetTextureData();
-    shared->Retain();  // as the device holds it during a deferred upload
+    shared->Retain(); // as the device holds it during a deferred upload
     ImageReference image;
     ASSERT_TRUE(texture->GetWriteImageReference(image, 0, 0));
     EXPECT_NE(shared, texture->GetTextureData());
@@ -328,8 +328,7 @@ TEST_F(TextureTest, SwappedReadReversesSixteenAndThirtyTwoBitPixelFormats)
     {
         int format;
         int unit;
-    } cases[] = {{kTexFormatARGB4444, 2}, {kTexFormatRGB565, 2}, {kTexFormatRGBA4444, 2}, {kTexFormatARGBFloat, 4},
-                 {kTexFormatRGBA32, 1}, {kTexFormatAlphaLum16, 1}};
+    } cases[] = {{kTexFormatARGB4444, 2}, {kTexFormatRGB565, 2}, {kTexFormatRGBA4444, 2}, {kTexFormatARGBFloat, 4}, {kTexFormatRGBA32, 1}, {kTexFormatAlphaLum16, 1}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "format " << c.format);
@@ -353,7 +352,9 @@ TEST_F(TextureTest, StoredDescriptionMustCoverItsChain)
         int32_t value;
     } corruptions[] = {{8, 256}, {0, 20000}, {4, -8}, {12, 23}, {20, 0}, {8, -1},
                        // More image bytes described than stored: checked before anything is allocated.
-                       {8, 1 << 30}, {20, 1 << 20}, {52, 16}};
+                       {8, 1 << 30},
+                       {20, 1 << 20},
+                       {52, 16}};
     for (const auto& corruption : corruptions)
     {
         SCOPED_TRACE(testing::Message() << "offset " << corruption.offset << " value " << corruption.value);

@@ -69,7 +69,13 @@ struct AnisoCase
 TEST_F(TextureTest, AnisotropyFollowsTheModeTheFilterAndTheLimits)
 {
     const AnisoCase cases[] = {
-        {2, 1, 1, 9}, {2, 1, 0, 1}, {2, 12, 2, 12}, {0, 8, 1, 1}, {1, 4, 1, 4}, {1, 0, 1, 1}, {1, 20, 2, 16},
+        {2, 1, 1, 9},
+        {2, 1, 0, 1},
+        {2, 12, 2, 12},
+        {0, 8, 1, 1},
+        {1, 4, 1, 4},
+        {1, 0, 1, 1},
+        {1, 20, 2, 16},
     };
     auto* texture = Make<Texture2D>(kTexture2DClassID);
     for (const AnisoCase& c : cases)
@@ -124,7 +130,7 @@ TEST_F(TextureTest, UsersKeepBackPointersAndFollowTheMipBias)
     texture->DetachUser(&slots[0], slots[0].userIndex);
     EXPECT_EQ(nullptr, slots[0].owner);
     EXPECT_EQ(-1, slots[0].userIndex);
-    EXPECT_EQ(0, slots[2].userIndex);  // the last user took the freed place
+    EXPECT_EQ(0, slots[2].userIndex); // the last user took the freed place
     EXPECT_EQ(2, texture->GetUserCount());
 
     texture->SetMipMapBias(-0.5f);
@@ -183,8 +189,12 @@ TEST_F(TextureTest, VerticalTexelSizeTakesTheDevicesSignOnlyWithoutOpenGLConvent
         float expected;
     };
     const Case cases[] = {
-        {false, false, false, -0.25f}, {false, true, false, -0.25f}, {false, false, true, 0.25f},
-        {false, true, true, 0.25f},    {true, false, false, 0.25f},  {true, true, true, -0.25f},
+        {false, false, false, -0.25f},
+        {false, true, false, -0.25f},
+        {false, false, true, 0.25f},
+        {false, true, true, 0.25f},
+        {true, false, false, 0.25f},
+        {true, true, true, -0.25f},
     };
     TopRowFirstDevice topRowFirst;
     for (const Case& c : cases)

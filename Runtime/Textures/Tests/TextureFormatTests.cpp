@@ -14,7 +14,7 @@ struct FormatRow
     bool isFloat;
     int32_t blockDimension;
     int32_t minimumSize;
-    int32_t size5x5;  // CalculateImageSize(5, 5, format)
+    int32_t size5x5; // CalculateImageSize(5, 5, format)
 };
 
 const FormatRow kFormatRows[] = {
@@ -108,7 +108,7 @@ struct DescriptorRow
 
 TEST(TextureFormat, BlitterDescriptors)
 {
-    const uint32_t packed = 0x90000000;  // packed integer channels, colour layout
+    const uint32_t packed = 0x90000000; // packed integer channels, colour layout
     const uint32_t half = 0x50000000;
     const uint32_t single = 0x30000000;
     const DescriptorRow rows[] = {
@@ -183,7 +183,14 @@ struct MipCountCase
 TEST(TextureFormat, MipMapCounts)
 {
     const MipCountCase cases[] = {
-        {1, 1, 1, 1}, {256, 256, 1, 9}, {257, 100, 1, 9}, {16384, 1, 1, 15}, {3, 5, 1, 3}, {0, 0, 0, 0}, {1, 1, 64, 7}, {INT32_MAX, 1, 1, 31},
+        {1, 1, 1, 1},
+        {256, 256, 1, 9},
+        {257, 100, 1, 9},
+        {16384, 1, 1, 15},
+        {3, 5, 1, 3},
+        {0, 0, 0, 0},
+        {1, 1, 64, 7},
+        {INT32_MAX, 1, 1, 31},
     };
     for (const MipCountCase& c : cases)
         EXPECT_EQ(c.levels, CalculateMipMapCount3D(c.width, c.height, c.depth)) << c.width << "x" << c.height << "x" << c.depth;

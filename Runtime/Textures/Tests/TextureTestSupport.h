@@ -24,7 +24,7 @@ public:
         TextureID texture;
         int dimension;
         const uint8_t* pointer;
-        std::vector<uint8_t> data;  // a copy of small uploads only
+        std::vector<uint8_t> data; // a copy of small uploads only
         int dataSize;
         int width, height, depth;
         int format;

@@ -19,7 +19,8 @@ const int kVerticesPerElement = kCharacters * 4;
 
 struct TextCanvas
 {
-    TextCanvas() : vertices(size_t(kElements) * kVerticesPerElement), output(vertices.size())
+    TextCanvas() : vertices(size_t(kElements) * kVerticesPerElement),
+                   output(vertices.size())
     {
         texture = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
         records.resize(kElements);

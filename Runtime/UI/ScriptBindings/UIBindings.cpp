@@ -201,7 +201,7 @@ int32_t CanvasRenderer_get_absoluteDepth(ScriptingObject* self)
 }
 
 ScriptingBool RectTransformUtility_RectangleContainsScreenPoint(ScriptingObject* rect, const Vector2f* screenPoint,
-                                                              ScriptingObject* camera)
+                                                                ScriptingObject* camera)
 {
     return ToScriptingBool(RectTransformUtility::RectangleContainsScreenPoint(
         ScriptingObjectToEngineObjectOrNull<RectTransform>(rect), *ThrowIfNullPointer(screenPoint),
@@ -227,35 +227,35 @@ Rectf RectTransformUtility_PixelAdjustRect(ScriptingObject* rect, ScriptingObjec
 void AppendUIBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
-        { "ZolvaEngine.Canvas::get_renderMode", ScriptingInternalCallEntry<&Canvas_get_renderMode>() },
-        { "ZolvaEngine.Canvas::get_isRootCanvas", ScriptingInternalCallEntry<&Canvas_get_isRootCanvas>() },
-        { "ZolvaEngine.Canvas::get_worldCamera", ScriptingInternalCallEntry<&Canvas_get_worldCamera>() },
-        { "ZolvaEngine.Canvas::get_scaleFactor", ScriptingInternalCallEntry<&Canvas_get_scaleFactor>() },
-        { "ZolvaEngine.Canvas::set_scaleFactor", ScriptingInternalCallEntry<&Canvas_set_scaleFactor>() },
-        { "ZolvaEngine.Canvas::get_referencePixelsPerUnit", ScriptingInternalCallEntry<&Canvas_get_referencePixelsPerUnit>() },
-        { "ZolvaEngine.Canvas::set_referencePixelsPerUnit", ScriptingInternalCallEntry<&Canvas_set_referencePixelsPerUnit>() },
-        { "ZolvaEngine.Canvas::get_pixelPerfect", ScriptingInternalCallEntry<&Canvas_get_pixelPerfect>() },
-        { "ZolvaEngine.Canvas::get_renderOrder", ScriptingInternalCallEntry<&Canvas_get_renderOrder>() },
-        { "ZolvaEngine.Canvas::get_sortingOrder", ScriptingInternalCallEntry<&Canvas_get_sortingOrder>() },
-        { "ZolvaEngine.Canvas::get_cachedSortingLayerValue", ScriptingInternalCallEntry<&Canvas_get_cachedSortingLayerValue>() },
-        { "ZolvaEngine.Canvas::GetDefaultCanvasMaterial", ScriptingInternalCallEntry<&Canvas_GetDefaultCanvasMaterial>() },
-        { "ZolvaEngine.Canvas::GetDefaultCanvasTextMaterial", ScriptingInternalCallEntry<&Canvas_GetDefaultCanvasTextMaterial>() },
-        { "ZolvaEngine.CanvasGroup::get_interactable", ScriptingInternalCallEntry<&CanvasGroup_get_interactable>() },
-        { "ZolvaEngine.CanvasGroup::get_blocksRaycasts", ScriptingInternalCallEntry<&CanvasGroup_get_blocksRaycasts>() },
-        { "ZolvaEngine.CanvasGroup::get_ignoreParentGroups", ScriptingInternalCallEntry<&CanvasGroup_get_ignoreParentGroups>() },
-        { "ZolvaEngine.CanvasRenderer::INTERNAL_CALL_SetColor", ScriptingInternalCallEntry<&CanvasRenderer_INTERNAL_CALL_SetColor>() },
-        { "ZolvaEngine.CanvasRenderer::GetColor", ScriptingInternalCallEntry<&CanvasRenderer_GetColor>() },
-        { "ZolvaEngine.CanvasRenderer::set_isMask", ScriptingInternalCallEntry<&CanvasRenderer_set_isMask>() },
-        { "ZolvaEngine.CanvasRenderer::SetMaterial", ScriptingInternalCallEntry<&CanvasRenderer_SetMaterial>() },
-        { "ZolvaEngine.CanvasRenderer::SetVerticesInternal", ScriptingInternalCallEntry<&CanvasRenderer_SetVerticesInternal>() },
-        { "ZolvaEngine.CanvasRenderer::SetVerticesInternalArray", ScriptingInternalCallEntry<&CanvasRenderer_SetVerticesInternalArray>() },
-        { "ZolvaEngine.CanvasRenderer::Clear", ScriptingInternalCallEntry<&CanvasRenderer_Clear>() },
-        { "ZolvaEngine.CanvasRenderer::get_absoluteDepth", ScriptingInternalCallEntry<&CanvasRenderer_get_absoluteDepth>() },
-        { "ZolvaEngine.RectTransformUtility::INTERNAL_CALL_RectangleContainsScreenPoint",
-          ScriptingInternalCallEntry<&RectTransformUtility_RectangleContainsScreenPoint>() },
-        { "ZolvaEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint", ScriptingInternalCallEntry<&RectTransformUtility_PixelAdjustPoint>() },
-        { "ZolvaEngine.RectTransformUtility::PixelAdjustRect", ScriptingInternalCallEntry<&RectTransformUtility_PixelAdjustRect>() },
-    });
+                                        {"ZolvaEngine.Canvas::get_renderMode", ScriptingInternalCallEntry<&Canvas_get_renderMode>()},
+                                        {"ZolvaEngine.Canvas::get_isRootCanvas", ScriptingInternalCallEntry<&Canvas_get_isRootCanvas>()},
+                                        {"ZolvaEngine.Canvas::get_worldCamera", ScriptingInternalCallEntry<&Canvas_get_worldCamera>()},
+                                        {"ZolvaEngine.Canvas::get_scaleFactor", ScriptingInternalCallEntry<&Canvas_get_scaleFactor>()},
+                                        {"ZolvaEngine.Canvas::set_scaleFactor", ScriptingInternalCallEntry<&Canvas_set_scaleFactor>()},
+                                        {"ZolvaEngine.Canvas::get_referencePixelsPerUnit", ScriptingInternalCallEntry<&Canvas_get_referencePixelsPerUnit>()},
+                                        {"ZolvaEngine.Canvas::set_referencePixelsPerUnit", ScriptingInternalCallEntry<&Canvas_set_referencePixelsPerUnit>()},
+                                        {"ZolvaEngine.Canvas::get_pixelPerfect", ScriptingInternalCallEntry<&Canvas_get_pixelPerfect>()},
+                                        {"ZolvaEngine.Canvas::get_renderOrder", ScriptingInternalCallEntry<&Canvas_get_renderOrder>()},
+                                        {"ZolvaEngine.Canvas::get_sortingOrder", ScriptingInternalCallEntry<&Canvas_get_sortingOrder>()},
+                                        {"ZolvaEngine.Canvas::get_cachedSortingLayerValue", ScriptingInternalCallEntry<&Canvas_get_cachedSortingLayerValue>()},
+                                        {"ZolvaEngine.Canvas::GetDefaultCanvasMaterial", ScriptingInternalCallEntry<&Canvas_GetDefaultCanvasMaterial>()},
+                                        {"ZolvaEngine.Canvas::GetDefaultCanvasTextMaterial", ScriptingInternalCallEntry<&Canvas_GetDefaultCanvasTextMaterial>()},
+                                        {"ZolvaEngine.CanvasGroup::get_interactable", ScriptingInternalCallEntry<&CanvasGroup_get_interactable>()},
+                                        {"ZolvaEngine.CanvasGroup::get_blocksRaycasts", ScriptingInternalCallEntry<&CanvasGroup_get_blocksRaycasts>()},
+                                        {"ZolvaEngine.CanvasGroup::get_ignoreParentGroups", ScriptingInternalCallEntry<&CanvasGroup_get_ignoreParentGroups>()},
+                                        {"ZolvaEngine.CanvasRenderer::INTERNAL_CALL_SetColor", ScriptingInternalCallEntry<&CanvasRenderer_INTERNAL_CALL_SetColor>()},
+                                        {"ZolvaEngine.CanvasRenderer::GetColor", ScriptingInternalCallEntry<&CanvasRenderer_GetColor>()},
+                                        {"ZolvaEngine.CanvasRenderer::set_isMask", ScriptingInternalCallEntry<&CanvasRenderer_set_isMask>()},
+                                        {"ZolvaEngine.CanvasRenderer::SetMaterial", ScriptingInternalCallEntry<&CanvasRenderer_SetMaterial>()},
+                                        {"ZolvaEngine.CanvasRenderer::SetVerticesInternal", ScriptingInternalCallEntry<&CanvasRenderer_SetVerticesInternal>()},
+                                        {"ZolvaEngine.CanvasRenderer::SetVerticesInternalArray", ScriptingInternalCallEntry<&CanvasRenderer_SetVerticesInternalArray>()},
+                                        {"ZolvaEngine.CanvasRenderer::Clear", ScriptingInternalCallEntry<&CanvasRenderer_Clear>()},
+                                        {"ZolvaEngine.CanvasRenderer::get_absoluteDepth", ScriptingInternalCallEntry<&CanvasRenderer_get_absoluteDepth>()},
+                                        {"ZolvaEngine.RectTransformUtility::INTERNAL_CALL_RectangleContainsScreenPoint",
+                                         ScriptingInternalCallEntry<&RectTransformUtility_RectangleContainsScreenPoint>()},
+                                        {"ZolvaEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint", ScriptingInternalCallEntry<&RectTransformUtility_PixelAdjustPoint>()},
+                                        {"ZolvaEngine.RectTransformUtility::PixelAdjustRect", ScriptingInternalCallEntry<&RectTransformUtility_PixelAdjustRect>()},
+                                    });
 }
 
 void RegisterUIScriptingBindings()

@@ -128,10 +128,7 @@ TEST_F(CanvasRendererTest, StencilMaterialsDeriveFromTheSourceReference)
         const char* property;
         float expected;
     };
-    const Row rows[] = {{mask, "_Stencil", 1},         {mask, "_StencilReadMask", 0},   {mask, "_StencilWriteMask", 1},
-                        {mask, "_StencilOp", 2},       {mask, "_ColorMask", 15},        {unmask, "_Stencil", 1},
-                        {unmask, "_StencilReadMask", 1}, {unmask, "_StencilWriteMask", 1}, {unmask, "_StencilOp", 1},
-                        {unmask, "_ColorMask", 0}};
+    const Row rows[] = {{mask, "_Stencil", 1}, {mask, "_StencilReadMask", 0}, {mask, "_StencilWriteMask", 1}, {mask, "_StencilOp", 2}, {mask, "_ColorMask", 15}, {unmask, "_Stencil", 1}, {unmask, "_StencilReadMask", 1}, {unmask, "_StencilWriteMask", 1}, {unmask, "_StencilOp", 1}, {unmask, "_ColorMask", 0}};
     for (const Row& row : rows)
     {
         SCOPED_TRACE(std::string(row.copy == mask ? "mask " : "unmask ") + row.property);

@@ -46,11 +46,11 @@ TEST_F(CanvasTest, StoresItsFieldsInOrderAfterTheBehaviour)
     EXPECT_TRUE(canvas.GetEnabled());
     // Name, type and meta flags (16384: the stream aligns after the field).
     EXPECT_EQ(SerializedFields(canvas, true), (std::vector<std::string>{"m_GameObject:PPtr<GameObject>:65601", "m_Enabled:UInt8:16641",
-                                                "m_RenderMode:int:0", "m_Camera:PPtr<Camera>:2048",
-                                                "m_PlaneDistance:float:0", "m_PixelPerfect:bool:0",
-                                                "m_ReceivesEvents:bool:0", "m_OverrideSorting:bool:0",
-                                                "m_OverridePixelPerfect:bool:16384", "m_SortingLayerID:int:1",
-                                                "m_SortingOrder:SInt16:1"}));
+                                                                        "m_RenderMode:int:0", "m_Camera:PPtr<Camera>:2048",
+                                                                        "m_PlaneDistance:float:0", "m_PixelPerfect:bool:0",
+                                                                        "m_ReceivesEvents:bool:0", "m_OverrideSorting:bool:0",
+                                                                        "m_OverridePixelPerfect:bool:16384", "m_SortingLayerID:int:1",
+                                                                        "m_SortingOrder:SInt16:1"}));
     DestroySingleObject(&canvas);
 }
 

@@ -10,7 +10,10 @@
 #include "Runtime/ObjectModel/Component.h"
 #include "Runtime/ObjectModel/GameObject.h"
 
-enum { kCanvasGroupProbeClassID = 299 };
+enum
+{
+    kCanvasGroupProbeClassID = 299
+};
 
 // Records every "OnCanvasGroupChanged" its game object receives, by game object name. On
 // "OnRectTransformDimensionsChange" it destroys at once the game object DimensionsChangeVictim()

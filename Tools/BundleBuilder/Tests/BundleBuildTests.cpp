@@ -577,14 +577,15 @@ TEST_F(BundleBuildTest, ATrimmedSpriteQuadCoversOnlyItsVisiblePixels)
     const auto project = [](const char* rect) {
         return std::string(kProject) + "asset Sprite \"Bunny\"\n"
                                        "  texture = @Bunny\n"
-                                       "  rect = " + rect + "\n"
-                                       "  pivot = (0, 1)\n"
-                                       "  pixelsPerUnit = 1\n"
-                                       "  trimmed = true\n"
-                                       "end\n"
-                                       "asset Texture2D \"Bunny\"\n"
-                                       "  file = \"Sprites/bunny.png\"\n"
-                                       "end\n";
+                                       "  rect = " +
+               rect + "\n"
+                      "  pivot = (0, 1)\n"
+                      "  pixelsPerUnit = 1\n"
+                      "  trimmed = true\n"
+                      "end\n"
+                      "asset Texture2D \"Bunny\"\n"
+                      "  file = \"Sprites/bunny.png\"\n"
+                      "end\n";
     };
     WriteText(m_Root / "Assets/ProjectSettings.txt", project("(0, 0, 4, 4)"));
     std::string error;
@@ -959,7 +960,8 @@ TEST_F(BundleBuildTest, ScriptClassReferencesTakeTheFirstBehaviourOfThatClassOrA
     // event's call target is typed Object. Line 6 gives the field, line 7 the target.
     const auto scene = [](const std::string& graphic, const std::string& target) {
         return "gameobject \"Box\"\n  component RectTransform\n  end\n  component MonoBehaviour\n    m_Script = @Toggle\n"
-               "    graphic = " + graphic + "\n    onValueChanged = { m_PersistentCalls = { m_Calls = [ { m_Target = " + target +
+               "    graphic = " +
+               graphic + "\n    onValueChanged = { m_PersistentCalls = { m_Calls = [ { m_Target = " + target +
                ",\n      m_MethodName = \"set_enabled\", m_Mode = 6, m_CallState = 2, m_Arguments = { m_ObjectArgument = null,\n"
                "      m_ObjectArgumentTypeName = \"\", m_IntArgument = 0, m_FloatArgument = 0, m_StringArgument = \"\",\n"
                "      m_BoolArgument = true } } ] } }\n  end\n  component MonoBehaviour\n    m_Script = @Image\n  end\nend\n"

@@ -84,7 +84,8 @@ TEST(FieldEncoder, StringsAlignAndListElementsAreWhole)
     {
         const std::string type = child.GetTypeName();
         members += std::string(members.empty() ? "" : ", ") + "\"" + child.GetName() + "\" = " +
-                   (type == "string" ? "\"Jump\"" : type == "bool" ? "true" : "1");
+                   (type == "string" ? "\"Jump\"" : type == "bool" ? "true"
+                                                                   : "1");
     }
     ASSERT_TRUE(encoder.EncodeObject(classTree, ParseFields("m_Axes = [{ " + members + " }]\n"), stored, bytes, message, line))
         << message;

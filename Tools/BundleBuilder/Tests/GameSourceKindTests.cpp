@@ -126,8 +126,13 @@ protected:
     void WriteSources()
     {
         const std::pair<const char*, const char*> files[] = {
-            {"ProjectSettings.txt", kSourcesProject}, {"first.scene", kSourcesScene},       {"Prefabs/Coin.prefab", kCoin}, {"Prefabs/Purse.prefab", kPurse},
-            {"Sprites/Dot.drawing", kDot},     {"Sounds/Beep.sound", kBeep}, {"Sounds/Hiss.sound", kHiss},
+            {"ProjectSettings.txt", kSourcesProject},
+            {"first.scene", kSourcesScene},
+            {"Prefabs/Coin.prefab", kCoin},
+            {"Prefabs/Purse.prefab", kPurse},
+            {"Sprites/Dot.drawing", kDot},
+            {"Sounds/Beep.sound", kBeep},
+            {"Sounds/Hiss.sound", kHiss},
         };
         for (const auto& file : files)
             WriteSource(m_Root / "Assets" / file.first, file.second);
@@ -166,8 +171,7 @@ TEST_F(GameSourceKindTest, DrawnTexturesClipsAndPrefabsLoadFromTheSharedAssets)
         }
         // The script, the purse (game object, transform, behaviour), the coin (two game objects,
         // two transforms, its renderer) and the renderer's sprite.
-        EXPECT_EQ(preloaded, (std::map<std::string, int>{{"MonoScript", 1}, {"GameObject", 3}, {"Transform", 3}, {"MonoBehaviour", 1},
-                                                          {"SpriteRenderer", 1}, {"Sprite", 1}}));
+        EXPECT_EQ(preloaded, (std::map<std::string, int>{{"MonoScript", 1}, {"GameObject", 3}, {"Transform", 3}, {"MonoBehaviour", 1}, {"SpriteRenderer", 1}, {"Sprite", 1}}));
 
         GameObject* coin = nullptr;
         for (GameObject* gameObject : gameObjects)

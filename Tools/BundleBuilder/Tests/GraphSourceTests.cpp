@@ -120,7 +120,7 @@ TEST(GraphSourceTest, TheBuilderCompilesAnArchivesGraph)
     std::string pattern = ScratchPath("zolva-graph-sources-XXXXXX");
     const fs::path root = mkdtemp(pattern.data());
     WriteGraphFile(root / "Assets/ProjectSettings.txt", "build\n  scenes = [\"main.scene\"]\n  assemblies = [\"ZolvaEngine.dll\"]\nend\n"
-                                                   "asset SubstanceArchive \"Bricks\"\n  graph = \"Graphs/Bricks.graph\"\nend\n");
+                                                        "asset SubstanceArchive \"Bricks\"\n  graph = \"Graphs/Bricks.graph\"\nend\n");
     WriteGraphFile(root / "Assets/main.scene", "gameobject \"Camera\"\n  component Transform\n  end\nend\n");
     WriteGraphFile(root / "Assets/Graphs/Bricks.graph", kBricks);
     BundleBuildOptions options;

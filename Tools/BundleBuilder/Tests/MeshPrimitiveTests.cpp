@@ -94,7 +94,8 @@ TEST(MeshSkinSource, BoneWeightsBindPosesAndBlendShapesAreReadAndChecked)
         const char* error;
     } cases[] = {
         {std::string(kPoses) + "  boneWeights = [(0, 1, 0, 0), (0, 0.5, 1, 0.5), (1, 1, 0, 0)]\n"
-                               "  blendShapes = [{ name = \"Up\", indices = [2], offsets = [(0, 1, 0)] }]\n", nullptr},
+                               "  blendShapes = [{ name = \"Up\", indices = [2], offsets = [(0, 1, 0)] }]\n",
+         nullptr},
         {"  boneWeights = [(0, 1, 0, 0), (0, 1, 0, 0), (0, 1, 0, 0)]\n", "both 'boneWeights' and 'bindPoses'"},
         {std::string(kPoses) + "  boneWeights = [(0, 1, 0, 0), (0, 1, 0, 0)]\n", "'boneWeights' gives one value per position"},
         {std::string(kPoses) + "  boneWeights = [(0, 1, 0, 0), (2, 1, 0, 0), (0, 1, 0, 0)]\n", "names bones 0 to 1"},

@@ -46,7 +46,7 @@ bool BuildTerrainProject(const std::string& assets, const std::vector<std::pair<
     const fs::path root = mkdtemp(pattern.data());
     fs::create_directories(root / "Assets/Terrain");
     std::ofstream(root / "Assets/ProjectSettings.txt") << "build\n  scenes = [\"t.scene\"]\n  assemblies = [\"ZolvaEngine.dll\"]\nend\n"
-                                                          << assets;
+                                                       << assets;
     std::ofstream(root / "Assets/t.scene") << "";
     for (const auto& [path, contents] : files)
         std::ofstream(root / "Assets" / path, std::ios::binary) << contents;
@@ -222,15 +222,12 @@ TEST(TerrainSourceTest, TheBuilderRefusesDensityPicturesThatDoNotFitByFileAndLin
         std::vector<std::pair<std::string, std::string>> pictures;
         std::string error;
     } cases[] = {
-        {"  details = [\"Terrain/A.drawing\"]\n", {{"Terrain/A.drawing", "picture\n  size = (12, 12)\nend\n"}},
-         "ProjectSettings.txt:8: a density picture is a multiple of m_PatchSamples (8) pixels a side, not 12"},
+        {"  details = [\"Terrain/A.drawing\"]\n", {{"Terrain/A.drawing", "picture\n  size = (12, 12)\nend\n"}}, "ProjectSettings.txt:8: a density picture is a multiple of m_PatchSamples (8) pixels a side, not 12"},
         {"  details = [\"Terrain/A.drawing\", \"Terrain/B.drawing\"]\n",
          {{"Terrain/A.drawing", "picture\n  size = (16, 16)\nend\n"}, {"Terrain/B.drawing", "picture\n  size = (8, 8)\nend\n"}},
          "ProjectSettings.txt:8: the density picture Terrain/B.drawing is 8 pixels a side, not 16 as the first"},
-        {"  details = [\"Terrain/A.drawing\"]\n", {{"Terrain/A.drawing", "picture\n  size = (8, 8)\nend\n"}},
-         "ProjectSettings.txt:8: 1 density pictures for 0 detail prototypes"},
-        {"  details = [\"Terrain/A.drawing\"]\n", {{"Terrain/A.drawing", "picture\n  size = (8, 4)\nend\n"}},
-         "ProjectSettings.txt:8: the density picture Terrain/A.drawing is not square"},
+        {"  details = [\"Terrain/A.drawing\"]\n", {{"Terrain/A.drawing", "picture\n  size = (8, 8)\nend\n"}}, "ProjectSettings.txt:8: 1 density pictures for 0 detail prototypes"},
+        {"  details = [\"Terrain/A.drawing\"]\n", {{"Terrain/A.drawing", "picture\n  size = (8, 4)\nend\n"}}, "ProjectSettings.txt:8: the density picture Terrain/A.drawing is not square"},
         {"  m_DetailDatabase = { m_PatchCount = 2 }\n", {}, "'m_PatchCount' is set by the builder and cannot be given"},
     };
     for (const auto& c : cases)

@@ -65,7 +65,7 @@ private:
 
     void Serve()
     {
-        for (int served = 0; served < kMaxConnections && !Expired(); )
+        for (int served = 0; served < kMaxConnections && !Expired();)
         {
             pollfd entry = {m_Listener, POLLIN, 0};
             if (poll(&entry, 1, 50) <= 0)

@@ -199,6 +199,7 @@ int main(int argc, char** argv)
         return Fail(players, "the server's quit did not end its game");
     printf("LegacyNetworkTest: player 1 joined the server on port %s%s, followed its states and calls and left at quit; "
            "player 2 got the buffered call first\n",
-           port.c_str(), throughProxy ? " through the proxy" : throughFacilitator ? " by its GUID through the facilitator" : "");
+           port.c_str(), throughProxy ? " through the proxy" : throughFacilitator ? " by its GUID through the facilitator"
+                                                                                  : "");
     return 0;
 }

@@ -724,8 +724,7 @@ TEST_F(AnimatorTest, EventsAreDueOnlyFromThePlayedClipsOfShortAndLongClipLists)
 // a transform moved without announcing it, under a parent or not.
 TEST_F(AnimatorTest, TheEvaluationReportIsWhatItsQueriesAnswer)
 {
-    const auto composed = [](const Animator& animator)
-    {
+    const auto composed = [](const Animator& animator) {
         return uint8_t((animator.MayFireAnimationEvents() ? Animator::kEventsDue : 0) |
                        (animator.HasBehaviours() ? Animator::kBehaviourMessagesDue : 0) |
                        (animator.NeedsRootMotionStep() ? Animator::kRootMotionStepDue : 0));
@@ -841,8 +840,16 @@ TEST_F(AnimatorTest, EachBindingStartsItsFirstEvaluationAndInputAfresh)
         int32_t firstEval;
     };
     const Step steps[] = {
-        {false, 0.0f, 0}, {false, 0.0f, 0}, {false, 0.25f, 2}, {false, 0.25f, 2}, {false, 0.0f, 2},
-        {true, 0.0f, 0},  {false, 0.1f, 2}, {true, 0.1f, 2},   {false, 0.1f, 2}, {true, -0.0f, 0},
+        {false, 0.0f, 0},
+        {false, 0.0f, 0},
+        {false, 0.25f, 2},
+        {false, 0.25f, 2},
+        {false, 0.0f, 2},
+        {true, 0.0f, 0},
+        {false, 0.1f, 2},
+        {true, 0.1f, 2},
+        {false, 0.1f, 2},
+        {true, -0.0f, 0},
     };
     for (const Step& step : steps)
     {

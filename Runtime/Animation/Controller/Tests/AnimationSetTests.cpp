@@ -161,7 +161,7 @@ TEST_F(AnimationSetTest, BlendTreesCountTheClipsTheyBlendAtOnce)
         {0, false, 1, 1},
         {1, false, 3, 3}, // two-dimensional
         {4, false, 3, 3}, // direct
-        {0, true, 0, 1},  // a lone clip
+        {0, true, 0, 1}, // a lone clip
     };
     for (const Case& entry : cases)
     {
@@ -231,9 +231,7 @@ TEST_F(AnimationSetTest, ValuesAreOrderedByKindAndEveryClipMapsItsCurves)
     {
         uint32_t id, type, index;
     };
-    const std::vector<Value> expected = {{color.attribute, 1, 0},       {color.attribute, 1, 1},          {speed.attribute, 1, 2},
-                                         {sprite.attribute, 3, 0},      {TorvaneCRC32("Hips"), 6, 0},     {TorvaneCRC32("Hips"), 7, 0},
-                                         {TorvaneCRC32("Hips/Spine"), 8, 0}};
+    const std::vector<Value> expected = {{color.attribute, 1, 0}, {color.attribute, 1, 1}, {speed.attribute, 1, 2}, {sprite.attribute, 3, 0}, {TorvaneCRC32("Hips"), 6, 0}, {TorvaneCRC32("Hips"), 7, 0}, {TorvaneCRC32("Hips/Spine"), 8, 0}};
     const ValueArrayConstant& values = *set.m_DynamicFullValuesConstant;
     ASSERT_EQ(values.m_Count, expected.size());
     for (uint32_t v = 0; v < values.m_Count; ++v)
@@ -363,7 +361,8 @@ TEST_F(AnimationSetTest, LayerMasksFollowTheSkeletonMasks)
         for (uint32_t i = 0; i < 3; ++i)
         {
             const uint32_t id = bindings->transformBindings[i].path;
-            positions.push_back(entry.positions[id == hashes[0] ? 0 : id == hashes[1] ? 1 : 2]);
+            positions.push_back(entry.positions[id == hashes[0] ? 0 : id == hashes[1] ? 1
+                                                                                      : 2]);
         }
         EXPECT_EQ(Mask(layer.m_PositionValues, 3), positions);
         EXPECT_EQ(Mask(layer.m_IntValues, layer.m_IntCount), entry.integers);
@@ -456,9 +455,12 @@ TEST(AnimationSetCurveEndTests, EveryValueIsBoundOrThereIsNoEnd)
         uint32_t expected;
     };
     const Row rows[] = {
-        {"vectors reach furthest", 0, 3, floats, 14, 14}, {"a float reaches furthest", 0, 3, floats, 8, 10},
-        {"no floats", 0, 0, nullptr, 8, 8},              {"an unbound float", 0, 3, partial, 8, UINT32_MAX},
-        {"no float map", 0, 3, nullptr, 8, UINT32_MAX},  {"a kind not whole", 0, 3, floats, UINT32_MAX, UINT32_MAX},
+        {"vectors reach furthest", 0, 3, floats, 14, 14},
+        {"a float reaches furthest", 0, 3, floats, 8, 10},
+        {"no floats", 0, 0, nullptr, 8, 8},
+        {"an unbound float", 0, 3, partial, 8, UINT32_MAX},
+        {"no float map", 0, 3, nullptr, 8, UINT32_MAX},
+        {"a kind not whole", 0, 3, floats, UINT32_MAX, UINT32_MAX},
         {"integers", 1, 3, floats, 8, UINT32_MAX},
     };
     for (const Row& row : rows)
@@ -488,9 +490,12 @@ TEST(AnimationSetCurveEndTests, OnlyADenseClipWhoseMappedCurvesFitIsReadFromItsR
         bool expected;
     };
     const Row rows[] = {
-        {"dense and fitting", 0, 3, 3, true, 12, true},    {"streamed curves", 2, 3, 3, true, 12, false},
-        {"no mapped curve", 0, 0, 3, true, 12, false},     {"maps past the dense curves", 0, 5, 3, true, 12, false},
-        {"no frames", 0, 3, 0, true, 12, false},           {"no samples", 0, 3, 3, false, 12, false},
+        {"dense and fitting", 0, 3, 3, true, 12, true},
+        {"streamed curves", 2, 3, 3, true, 12, false},
+        {"no mapped curve", 0, 0, 3, true, 12, false},
+        {"maps past the dense curves", 0, 5, 3, true, 12, false},
+        {"no frames", 0, 3, 0, true, 12, false},
+        {"no samples", 0, 3, 3, false, 12, false},
         {"rows past the samples", 0, 3, 4, true, 12, false},
     };
     for (const Row& row : rows)

@@ -189,8 +189,7 @@ TEST_F(ControllerAssetTest, AClipListedThreeTimesReachesEveryDependentThreeTimes
 
     // Destruction frees the data first, tells both dependents and unlinks them and the clip.
     MotionUserMessages().clear();
-    first->m_Reaction = [&]
-    {
+    first->m_Reaction = [&] {
         EXPECT_EQ(controller->GetControllerConstant(), nullptr);
         EXPECT_EQ(controller->GetAnimationSetBindings(), nullptr);
     };

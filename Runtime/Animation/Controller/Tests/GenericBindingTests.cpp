@@ -339,7 +339,7 @@ TEST_F(GenericBindingTest, RotationsAreWrittenNormalisedAndAZeroOneAsTheIdentity
         const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
         const float scale = 1.0f / std::sqrt(lengthSquared);
         const Quaternionf expected = lengthSquared > 0.0f ? Quaternionf(q.x * scale, q.y * scale, q.z * scale, q.w * scale)
-                                                         : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+                                                          : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
         const Quaternionf written = bone.GetLocalRotation();
         EXPECT_EQ(std::memcmp(&written, &expected, sizeof(written)), 0) << q.x << " " << q.y << " " << q.z << " " << q.w;
     }
@@ -376,7 +376,7 @@ TEST_F(GenericBindingTest, RotationsWrittenWithTheirPositionsAreNormalisedAsALon
         const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
         const float scale = 1.0f / std::sqrt(lengthSquared);
         const Quaternionf expected = lengthSquared > 0.0f ? Quaternionf(q.x * scale, q.y * scale, q.z * scale, q.w * scale)
-                                                         : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+                                                          : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
         const Quaternionf written = bones[i]->GetLocalRotation();
         EXPECT_EQ(std::memcmp(&written, &expected, sizeof(written)), 0);
         EXPECT_EQ(bones[i]->GetLocalPosition().x, float(i));

@@ -46,11 +46,11 @@ ScriptingObject* Animator_get_runtimeAnimatorController(ScriptingObject*)
 void AppendAnimatorStandInBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
-        { "ZolvaEngine.Animator::StringToHash", ScriptingInternalCallEntry<&Animator_StringToHash>() },
-        { "ZolvaEngine.Animator::SetTriggerString", ScriptingInternalCallEntry<&Animator_SetTriggerString>() },
-        { "ZolvaEngine.Animator::ResetTriggerString", ScriptingInternalCallEntry<&Animator_ResetTriggerString>() },
-        { "ZolvaEngine.Animator::get_runtimeAnimatorController", ScriptingInternalCallEntry<&Animator_get_runtimeAnimatorController>() },
-    });
+                                        {"ZolvaEngine.Animator::StringToHash", ScriptingInternalCallEntry<&Animator_StringToHash>()},
+                                        {"ZolvaEngine.Animator::SetTriggerString", ScriptingInternalCallEntry<&Animator_SetTriggerString>()},
+                                        {"ZolvaEngine.Animator::ResetTriggerString", ScriptingInternalCallEntry<&Animator_ResetTriggerString>()},
+                                        {"ZolvaEngine.Animator::get_runtimeAnimatorController", ScriptingInternalCallEntry<&Animator_get_runtimeAnimatorController>()},
+                                    });
 }
 
 void RegisterAnimatorStandIns(RegistrationStage stage)

@@ -228,18 +228,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MemoryCacherReadBlocks cacher(blocks, length, block.size());
     switch (choice % 4)
     {
-    case 0:
-        ReadAll<SkeletonRecords>(cacher, length);
-        break;
-    case 1:
-        ReadAll<AvatarConstant>(cacher, length);
-        break;
-    case 2:
-        ReadAll<ControllerConstant>(cacher, length);
-        break;
-    default:
-        ReadAll<human::HumanPose>(cacher, length);
-        break;
+        case 0:
+            ReadAll<SkeletonRecords>(cacher, length);
+            break;
+        case 1:
+            ReadAll<AvatarConstant>(cacher, length);
+            break;
+        case 2:
+            ReadAll<ControllerConstant>(cacher, length);
+            break;
+        default:
+            ReadAll<human::HumanPose>(cacher, length);
+            break;
     }
     return 0;
 }

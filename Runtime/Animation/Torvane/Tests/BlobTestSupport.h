@@ -30,7 +30,8 @@ enum class Pass
 
 inline const char* PassName(Pass pass)
 {
-    return pass == Pass::kNative ? "native" : pass == Pass::kSwapped ? "swapped" : "checked";
+    return pass == Pass::kNative ? "native" : pass == Pass::kSwapped ? "swapped"
+                                                                     : "checked";
 }
 
 // The stream bytes of the write pass over value's fields; null pointers get default pointees

@@ -13,8 +13,8 @@
 
 using namespace torvane;
 using namespace torvane::animation;
-using torvanetest::ExpectNear;
 using torvanetest::ClipData;
+using torvanetest::ExpectNear;
 using torvanetest::RefusingAllocator;
 
 namespace

@@ -48,7 +48,11 @@ TEST(ClipSamplingTests, StreamedCurvesReadForwardAndRestartAfterAnEarlierTime)
     };
     // Frames of 12, 7 and 7 words.
     const Step steps[] = {
-        {0.5f, 0.5f, 5.0f, 48}, {1.5f, 10.0f, 5.0f, 76}, {0.25f, 0.25f, 5.0f, 48}, {3.0f, 10.0f, 7.0f, 104}, {3.0f, 10.0f, 7.0f, 104},
+        {0.5f, 0.5f, 5.0f, 48},
+        {1.5f, 10.0f, 5.0f, 76},
+        {0.25f, 0.25f, 5.0f, 48},
+        {3.0f, 10.0f, 7.0f, 104},
+        {3.0f, 10.0f, 7.0f, 104},
     };
     for (const Step& step : steps)
     {
@@ -192,7 +196,7 @@ TEST(ClipSamplingTests, DamagedClipsReadNothingBeyondTheirData)
     {
         SCOPED_TRACE(c.name);
         ClipData data;
-    BuildMixedClip(data);
+        BuildMixedClip(data);
         c.damage(data);
         RefusingAllocator allocator;
         ClipMemory* memory = CreateClipMemory(data.clip, GetClipCurveCount(data.clip), allocator);

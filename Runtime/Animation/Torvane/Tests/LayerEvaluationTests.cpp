@@ -256,8 +256,7 @@ TEST(LayerEvaluationTests, LayerZeroWritesIntoTheRecordsOfEachEvaluation)
         // The new record holds the position only: the layer takes the slot path.
         bool otherShape;
     };
-    const Case cases[] = {{"output", kOutput, false},     {"defaults", kDefaults, false},   {"kept state", kKept, false},
-                          {"kept mask", kKeptMask, false}, {"untouched mask", kUntouched, false}, {"smaller kept state", kKept, true}};
+    const Case cases[] = {{"output", kOutput, false}, {"defaults", kDefaults, false}, {"kept state", kKept, false}, {"kept mask", kKeptMask, false}, {"untouched mask", kUntouched, false}, {"smaller kept state", kKept, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -270,25 +269,25 @@ TEST(LayerEvaluationTests, LayerZeroWritesIntoTheRecordsOfEachEvaluation)
         ValueArrayMask* oldMask = nullptr;
         switch (c.record)
         {
-        case kOutput:
-            oldValues = std::exchange(rig.output->m_DynamicValuesOutput, CreateValueArray(shape, rig.allocator));
-            break;
-        case kDefaults:
-            oldValues = rig.defaults;
-            rig.defaults = rig.bindings.m_Defaults = CreateValueArray(shape, rig.allocator);
-            rig.defaults->m_FloatValues[0] = 9.0f;
-            break;
-        case kKept:
-            oldValues = state.m_DynamicValuesBlending.Get();
-            state.m_DynamicValuesBlending.Set(CreateValueArray(shape, rig.allocator));
-            break;
-        case kKeptMask:
-            oldMask = state.m_DynamicValuesBlendingMask.Get();
-            state.m_DynamicValuesBlendingMask.Set(CreateValueArrayMask(shape, rig.allocator));
-            break;
-        case kUntouched:
-            oldMask = std::exchange(rig.workspace->m_UntouchedMask, CreateValueArrayMask(shape, rig.allocator));
-            break;
+            case kOutput:
+                oldValues = std::exchange(rig.output->m_DynamicValuesOutput, CreateValueArray(shape, rig.allocator));
+                break;
+            case kDefaults:
+                oldValues = rig.defaults;
+                rig.defaults = rig.bindings.m_Defaults = CreateValueArray(shape, rig.allocator);
+                rig.defaults->m_FloatValues[0] = 9.0f;
+                break;
+            case kKept:
+                oldValues = state.m_DynamicValuesBlending.Get();
+                state.m_DynamicValuesBlending.Set(CreateValueArray(shape, rig.allocator));
+                break;
+            case kKeptMask:
+                oldMask = state.m_DynamicValuesBlendingMask.Get();
+                state.m_DynamicValuesBlendingMask.Set(CreateValueArrayMask(shape, rig.allocator));
+                break;
+            case kUntouched:
+                oldMask = std::exchange(rig.workspace->m_UntouchedMask, CreateValueArrayMask(shape, rig.allocator));
+                break;
         }
         rig.Layers();
         ExpectNear(float4(1, 0, 0, 0), rig.Out().m_PositionValues[0]);
@@ -950,4 +949,3 @@ TEST(LayerEvaluationTests, LayerZeroAfterSteadyStepsGivesWhatReadingTheMachineAn
     }
 }
 } // namespace layerevaluationtests
-

@@ -15,8 +15,8 @@
 
 using namespace torvane;
 using namespace torvane::animation;
-using torvanetest::ExpectNear;
 using torvane::human::HumanPose;
+using torvanetest::ExpectNear;
 
 namespace
 {

@@ -225,7 +225,9 @@ struct Rig
     // else the rig makes the default one.
     Rig(const ControllerConstant& constant, std::initializer_list<float> clipLengths, const ValueArrayConstant* values = nullptr,
         AvatarConstant* givenAvatar = nullptr, bool rootMotion = false)
-        : controller(constant), clips(clipLengths.size()), ownsAvatar(givenAvatar == nullptr)
+        : controller(constant),
+          clips(clipLengths.size()),
+          ownsAvatar(givenAvatar == nullptr)
     {
         set = CreateAnimationSet(controller, uint32_t(clips.size()), allocator);
         uint32_t i = 0;

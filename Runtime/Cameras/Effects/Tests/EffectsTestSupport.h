@@ -67,7 +67,6 @@ std::vector<StoredField> StoredFieldsOf(T& object, const char* typeName, const c
     return fields;
 }
 
-
 // What a test makes, destroyed by DestroyObjects, last made first: game objects with their
 // components, anything else alone.
 class TestObjects
@@ -148,5 +147,4 @@ protected:
         camera.SetFar(50.0f);
         return camera;
     }
-
 };

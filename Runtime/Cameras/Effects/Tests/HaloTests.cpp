@@ -197,8 +197,7 @@ TEST(HaloStripTest, EachHaloIsAFanOfEightTrianglesBetweenRepeatedCentres)
     const struct
     {
         float x, y, u, v;
-    } rim[9] = {{-1, 2, 0, 0.5f}, {-1, 0, 0, 0}, {1, 0, 0.5f, 0}, {3, 0, 1, 0}, {3, 2, 1, 0.5f},
-                {3, 4, 1, 1},     {1, 4, 0.5f, 1}, {-1, 4, 0, 1}, {-1, 2, 0, 0.5f}};
+    } rim[9] = {{-1, 2, 0, 0.5f}, {-1, 0, 0, 0}, {1, 0, 0.5f, 0}, {3, 0, 1, 0}, {3, 2, 1, 0.5f}, {3, 4, 1, 1}, {1, 4, 0.5f, 1}, {-1, 4, 0, 1}, {-1, 2, 0, 0.5f}};
     for (int i : {0, 1, 19, 20})
     {
         EXPECT_EQ(centre, v[i].position) << i;

@@ -78,7 +78,8 @@ public:
             for (uint32_t i = 0; i < 8; ++i)
             {
                 const RecordedTexture color = i < count && i < 8 ? colors[i] : RecordedTexture();
-                Put(field == 0 ? color.instanceID : field == 1 ? color.builtinType : color.temporaryName);
+                Put(field == 0 ? color.instanceID : field == 1 ? color.builtinType
+                                                               : color.temporaryName);
             }
         }
         Put(depth);

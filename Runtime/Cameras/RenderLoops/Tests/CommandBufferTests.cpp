@@ -241,7 +241,7 @@ TEST_F(CommandBufferTest, AnUnknownCommandEndsItsBufferWhileTheEventsNextBufferR
     EXPECT_EQ(0.0f, *GlobalFloat("_AfterUnknown"));
     EXPECT_EQ(1.0f, *GlobalFloat("_SecondBuffer"));
     const std::string text = log.Text();
-    if (!text.empty())  // logged once per process
+    if (!text.empty()) // logged once per process
         EXPECT_THAT(text, HasSubstr("Unknown RenderingCommandBuffer command: 99 (previous command: 10) in first"));
     events.RemoveAll();
     EXPECT_EQ(1, first.GetReferenceCount());
@@ -325,7 +325,7 @@ TEST_F(CommandBufferTest, CommandsRunningPastTheirBytesEndTheBufferWithAnError)
     EXPECT_EQ(0.0f, *GlobalFloat("_AfterTooMany")) << "the buffer ended at the bad command";
     EXPECT_TRUE(Draws().empty());
     const std::string text = log.Text();
-    if (!text.empty())  // logged once per process
+    if (!text.empty()) // logged once per process
     {
         EXPECT_THAT(text, HasSubstr("RenderingCommandBuffer: command 10 of truncated runs past the end of its commands"));
         EXPECT_THAT(text, HasSubstr("RenderingCommandBuffer: 9 colour targets in SetRenderTarget of tooMany, at most 8"));

@@ -19,7 +19,8 @@ namespace
 class CountingRenderer : public BaseRenderer
 {
 public:
-    explicit CountingRenderer(Material* material) : BaseRenderer(kRendererMesh), m_Material(material) {}
+    explicit CountingRenderer(Material* material) : BaseRenderer(kRendererMesh),
+                                                    m_Material(material) {}
     bool Render(int, const ChannelAssigns&) override
     {
         ++draws;

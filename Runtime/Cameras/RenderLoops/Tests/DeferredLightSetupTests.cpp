@@ -31,10 +31,10 @@ TEST(DeferredLightSetup, TheFourLowestExcludedLayersGetStencilBitsThreeToZero)
         uint32_t expected;
     };
     const Case cases[] = {
-        {0xFFFFFFFFu, 0u},                           // lights everything
-        {~(1u << 31), 0u},                           // excludes only a layer without a bit
-        {~(1u << 5), 1u << 2},                       // the second excluded layer
-        {~((1u << 2) | (1u << 20) | (1u << 7)), 0x9u},  // bits 3 and 0; layer 7 is not in the table
+        {0xFFFFFFFFu, 0u}, // lights everything
+        {~(1u << 31), 0u}, // excludes only a layer without a bit
+        {~(1u << 5), 1u << 2}, // the second excluded layer
+        {~((1u << 2) | (1u << 20) | (1u << 7)), 0x9u}, // bits 3 and 0; layer 7 is not in the table
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, GetLightExcludedStencilBits(c.cullingMask, table)) << std::hex << c.cullingMask;
@@ -90,11 +90,11 @@ TEST(DeferredLightSetup, VolumeMarkingQuadsAndInsideDrawing)
     const Case cases[] = {
         {0, kDeferredPointLight, false, false, true, false, false},
         {0, kDeferredSpotLight, false, false, true, false, false},
-        {1, kDeferredPointLight, false, false, false, false, false},  // lightmapped: no marking
+        {1, kDeferredPointLight, false, false, false, false, false}, // lightmapped: no marking
         {0, kDeferredDirectionalLight, false, false, false, true, false},
-        {0, kDeferredPointLight, true, false, false, false, true},    // inside, in front of the far plane
+        {0, kDeferredPointLight, true, false, false, false, true}, // inside, in front of the far plane
         {0, kDeferredSpotLight, false, true, false, false, false},
-        {0, kDeferredPointLight, true, true, false, true, false},     // both planes: a screen quad
+        {0, kDeferredPointLight, true, true, false, true, false}, // both planes: a screen quad
     };
     for (const Case& c : cases)
     {

@@ -46,7 +46,10 @@ const std::string kLightShader =
 
 // The light every deferred light entry of these tests is: a point light one unit in front of the
 // camera, lighting every layer but the third.
-enum { kUnlitLayer = 3 };
+enum
+{
+    kUnlitLayer = 3
+};
 const ColorRGBA kLightColor(0.5f, 0.25f, 1.0f, 1.0f);
 Material* s_LightMaterial = nullptr;
 
@@ -166,7 +169,8 @@ TEST_F(DeferredShadingMesaTest, TheDepthNormalsOfTheGBufferMatchTheForwardOnesOf
         return;
     m_UsedCombine = true;
     ASSERT_TRUE(SetBuiltinShaderText("Internal-CombineDepthNormals.shader",
-                                     ReadBuiltinShader("Internal-CombineDepthNormals.shader"))->IsSupported());
+                                     ReadBuiltinShader("Internal-CombineDepthNormals.shader"))
+                    ->IsSupported());
     ASSERT_TRUE(SetBuiltinDepthNormalsShaderText(ReadBuiltinShader("Camera-DepthNormalTexture.shader"))->IsSupported());
     Camera* camera = MakeDeferredCamera();
     camera->SetDepthTextureMode(2);

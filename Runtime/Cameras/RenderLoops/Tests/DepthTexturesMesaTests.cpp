@@ -204,8 +204,7 @@ TEST_F(DepthTexturesMesaTest, TwoFiltersInvertTheSceneAndCopyItIntoTheCameraTarg
         uint8_t r, g, b;
     };
     // The red quad on the left turns cyan, the blue clear on the right yellow.
-    const Expected expected[] = {{8 * kSize + 4, 0, 255, 255}, {8 * kSize + 12, 255, 255, 0}, {0, 0, 255, 255},
-                                 {kSize * kSize - 1, 255, 255, 0}};
+    const Expected expected[] = {{8 * kSize + 4, 0, 255, 255}, {8 * kSize + 12, 255, 255, 0}, {0, 0, 255, 255}, {kSize * kSize - 1, 255, 255, 0}};
     for (const Expected& e : expected)
     {
         EXPECT_EQ(e.r, rgba[e.pixel * 4 + 0]) << "pixel " << e.pixel;
@@ -228,7 +227,8 @@ TEST_F(DepthTexturesMesaTest, TheCombinedDepthNormalsMatchTheDepthNormalsEncodin
         return;
     m_UsedCombine = true;
     ASSERT_TRUE(SetBuiltinShaderText("Internal-CombineDepthNormals.shader",
-                                     ReadBuiltinShader("Internal-CombineDepthNormals.shader"))->IsSupported());
+                                     ReadBuiltinShader("Internal-CombineDepthNormals.shader"))
+                    ->IsSupported());
     // Deferred paths draw perspective cameras: 90 degrees, so the left quad at distance 2 covers
     // pixel 4 of row 8 and the right one at distance 8 pixel 8.
     Camera* camera = MakeCamera();

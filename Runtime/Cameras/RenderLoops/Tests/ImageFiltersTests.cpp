@@ -235,8 +235,7 @@ TEST_F(ImageFiltersTest, ACameraRunsItsFiltersBetweenTheirEventsAndDrawsThroughT
     camera->AddImageFilter(Filter(2));
     // Each event's buffer clears with flags of its own: "Clear 1" before the opaque-only filters,
     // "Clear 2" after them, "Clear 4" before the final ones, "Clear 3" after them.
-    const int events[][2] = {{kCameraEventBeforeImageEffectsOpaque, 1}, {kCameraEventAfterImageEffectsOpaque, 2},
-                             {kCameraEventBeforeImageEffects, 4}, {kCameraEventAfterImageEffects, 3}};
+    const int events[][2] = {{kCameraEventBeforeImageEffectsOpaque, 1}, {kCameraEventAfterImageEffectsOpaque, 2}, {kCameraEventBeforeImageEffects, 4}, {kCameraEventAfterImageEffects, 3}};
     const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     for (const auto& event : events)
     {

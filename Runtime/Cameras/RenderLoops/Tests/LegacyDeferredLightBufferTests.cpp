@@ -70,4 +70,3 @@ TEST_F(LegacyDeferredLightBufferTest, TheFakeLightBufferIsWhiteWithoutHDRAndBlac
     }
     RenderTexture::SetActive(nullptr, 0, -1, 0);
 }
-

@@ -33,7 +33,10 @@
 class MesaQuadRenderer : public BaseRenderer
 {
 public:
-    MesaQuadRenderer(Material* material, float hx, float hy) : BaseRenderer(kRendererMesh), m_Material(material), m_HX(hx), m_HY(hy)
+    MesaQuadRenderer(Material* material, float hx, float hy) : BaseRenderer(kRendererMesh),
+                                                               m_Material(material),
+                                                               m_HX(hx),
+                                                               m_HY(hy)
     {
     }
     bool Render(int, const ChannelAssigns& channels) override
@@ -84,7 +87,10 @@ inline const std::string kSampleShader =
 class MesaLoopTest : public testing::Test
 {
 protected:
-    enum { kSize = 16 };
+    enum
+    {
+        kSize = 16
+    };
 
     // The device, made current, and the texture pool; false (the test skipped or failed) without
     // a device.
@@ -222,7 +228,6 @@ private:
     std::vector<VisibleNode> m_Nodes;
     CameraCullData m_Cull;
 };
-
 
 // The text of a shipped built-in shader.
 inline std::string ReadBuiltinShader(const char* file)

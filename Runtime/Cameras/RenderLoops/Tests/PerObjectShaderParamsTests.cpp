@@ -68,8 +68,7 @@ TEST_F(PerObjectParamsTest, SphericalHarmonicsArePackedIntoTheSevenVectors)
         c[i] = float(i + 1);
     sh.Set(c);
     // Red holds 1..9, green 10..18, blue 19..27.
-    const Vector4f expected[7] = {{4, 2, 3, 1 - 7},    {13, 11, 12, 10 - 16}, {22, 20, 21, 19 - 25}, {5, 6, 21, 8},
-                                  {14, 15, 48, 17},    {23, 24, 75, 26},      {9, 18, 27, 1}};
+    const Vector4f expected[7] = {{4, 2, 3, 1 - 7}, {13, 11, 12, 10 - 16}, {22, 20, 21, 19 - 25}, {5, 6, 21, 8}, {14, 15, 48, 17}, {23, 24, 75, 26}, {9, 18, 27, 1}};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(expected[i], Builtin(kSHAr + i)) << "vector " << i;
     EXPECT_EQ(kSHAr + 6, BuiltinIndex("zolva_SHC"));

@@ -29,7 +29,6 @@
 #include "Runtime/Shaders/Tests/ShaderTestDevice.h"
 #include "Runtime/Textures/TempRenderTextureManager.h"
 
-
 // What the render loops did, in order, as short lines ("a:Render 0", "a:Batch a b allow=1",
 // "Properties 2").
 inline std::vector<std::string>& DrawLog()
@@ -136,7 +135,9 @@ class LoggingRenderer : public BaseRenderer, public IBatchRenderer
 {
 public:
     LoggingRenderer(const char* name, RendererKind kind = kRendererMesh, bool batchable = true)
-        : BaseRenderer(kind), name(name), batchable(batchable)
+        : BaseRenderer(kind),
+          name(name),
+          batchable(batchable)
     {
     }
 

@@ -56,9 +56,7 @@ TEST_F(RenderLoopTest, QueuesSplitTheListsAtTheirBoundaryAndACustomQueueMovesAnO
         int customQueue;
         bool transparent;
         int stored;
-    } cases[] = {{opaque, -1, false, 2000},   {transparent, -1, true, 3000}, {opaque, 2500, false, 2500},
-                 {opaque, 2501, true, 2501},  {opaque, 3000, true, 3000},    {transparent, 2000, false, 2000},
-                 {opaque, 40000, true, 32767}};
+    } cases[] = {{opaque, -1, false, 2000}, {transparent, -1, true, 3000}, {opaque, 2500, false, 2500}, {opaque, 2501, true, 2501}, {opaque, 3000, true, 3000}, {transparent, 2000, false, 2000}, {opaque, 40000, true, 32767}};
     for (const auto& c : cases)
         AddRenderer("r", {MakeMaterial(c.shader, c.customQueue)});
     BuildRecords();

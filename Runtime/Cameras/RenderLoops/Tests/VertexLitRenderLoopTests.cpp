@@ -78,13 +78,20 @@ TEST(VertexLitPassFilter, AcceptsByPassTypeLightmapStateAndEncoding)
         bool rgbm;
         bool accepted;
     } rows[] = {
-        {kLightModeAlways, false, false, true},       {kLightModeAlways, true, true, true},
-        {kLightModeVertex, false, false, true},       {kLightModeVertex, false, true, true},
-        {kLightModeVertex, true, false, false},       {kLightModeVertexLM, true, false, true},
-        {kLightModeVertexLM, true, true, false},      {kLightModeVertexLM, false, false, false},
-        {kLightModeVertexLMRGBM, true, true, true},   {kLightModeVertexLMRGBM, true, false, false},
-        {kLightModeVertexLMRGBM, false, true, false}, {kLightModeForwardBase, false, false, false},
-        {kLightModeForwardAdd, false, false, false},  {kLightModeShadowCaster, false, false, false},
+        {kLightModeAlways, false, false, true},
+        {kLightModeAlways, true, true, true},
+        {kLightModeVertex, false, false, true},
+        {kLightModeVertex, false, true, true},
+        {kLightModeVertex, true, false, false},
+        {kLightModeVertexLM, true, false, true},
+        {kLightModeVertexLM, true, true, false},
+        {kLightModeVertexLM, false, false, false},
+        {kLightModeVertexLMRGBM, true, true, true},
+        {kLightModeVertexLMRGBM, true, false, false},
+        {kLightModeVertexLMRGBM, false, true, false},
+        {kLightModeForwardBase, false, false, false},
+        {kLightModeForwardAdd, false, false, false},
+        {kLightModeShadowCaster, false, false, false},
         {kLightModeMeta, true, true, false},
     };
     for (const Row& row : rows)
@@ -119,7 +126,7 @@ TEST(VertexLitOrders, DifferFromTheForwardOrdersWhereTheirKeysDiffer)
         shader = static_cast<Shader*>(Object::Produce(Shader::kClassID, 0, kMemShader, kCreateObjectDefault));
     if (shaders[1]->GetInstanceID() < shaders[0]->GetInstanceID())
         std::swap(shaders[0], shaders[1]);
-    using Change = void (*)(RenderObjectData& a, RenderObjectData& b, Shader* const* shaders);
+    using Change = void (*)(RenderObjectData & a, RenderObjectData & b, Shader* const* shaders);
     struct Row
     {
         const char* what;
@@ -194,8 +201,7 @@ TEST_F(VertexLitRenderLoopTest, ALightmapIndexBeyondTheScenesListDrawsTheVertexP
     Material* material = MakeMaterial(MakeShader(LoopShader("VertexLit", passes)));
     LoggingRenderer& renderer = AddRenderer("a", {material});
     renderer.SetLightmap(3, Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
-    const LightmapPair lightmaps[4] = {{MakeTexture(), nullptr}, {nullptr, nullptr}, {nullptr, nullptr},
-                                       {MakeTexture(), nullptr}};
+    const LightmapPair lightmaps[4] = {{MakeTexture(), nullptr}, {nullptr, nullptr}, {nullptr, nullptr}, {MakeTexture(), nullptr}};
     s_VertexLitLightmaps.lightmaps = lightmaps;
 
     const struct

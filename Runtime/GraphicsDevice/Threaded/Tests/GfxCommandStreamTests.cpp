@@ -257,11 +257,11 @@ struct PayloadPart
 {
     enum Kind
     {
-        kRecord,  // one record of the format
-        kBlockInPlace,  // a data block at most half the ring
-        kBlockChunked,  // a data block above half the ring
+        kRecord, // one record of the format
+        kBlockInPlace, // a data block at most half the ring
+        kBlockChunked, // a data block above half the ring
         kBlockByPointer,
-        kChunked,  // always chunked
+        kChunked, // always chunked
         kString,
     } kind;
     uint32_t size;
@@ -461,23 +461,23 @@ void WritePart(ThreadedStreamBuffer& stream, const PayloadPart& part, const std:
 {
     switch (part.kind)
     {
-    case PayloadPart::kRecord:
-        if (part.size != 0)
-            memcpy(stream.GetWriteDataPointer(part.size, part.alignment), sample.data(), part.size);
-        break;
-    case PayloadPart::kBlockInPlace:
-    case PayloadPart::kBlockChunked:
-        WriteGfxDataBlock(stream, sample.data(), part.size, false, false);
-        break;
-    case PayloadPart::kBlockByPointer:
-        WriteGfxDataBlock(stream, sample.data(), part.size, true, false);
-        break;
-    case PayloadPart::kChunked:
-        WriteGfxChunked(stream, sample.data(), part.size);
-        break;
-    case PayloadPart::kString:
-        WriteGfxString(stream, 42, "name of an object");
-        break;
+        case PayloadPart::kRecord:
+            if (part.size != 0)
+                memcpy(stream.GetWriteDataPointer(part.size, part.alignment), sample.data(), part.size);
+            break;
+        case PayloadPart::kBlockInPlace:
+        case PayloadPart::kBlockChunked:
+            WriteGfxDataBlock(stream, sample.data(), part.size, false, false);
+            break;
+        case PayloadPart::kBlockByPointer:
+            WriteGfxDataBlock(stream, sample.data(), part.size, true, false);
+            break;
+        case PayloadPart::kChunked:
+            WriteGfxChunked(stream, sample.data(), part.size);
+            break;
+        case PayloadPart::kString:
+            WriteGfxString(stream, 42, "name of an object");
+            break;
     }
 }
 
@@ -487,23 +487,23 @@ bool ReadPart(ThreadedStreamBuffer& stream, const PayloadPart& part, const std::
     dynamic_array<uint8_t> scratch;
     switch (part.kind)
     {
-    case PayloadPart::kRecord:
-        return part.size == 0 || memcmp(stream.GetReadDataPointer(part.size, part.alignment), sample.data(), part.size) == 0;
-    case PayloadPart::kBlockInPlace:
-    case PayloadPart::kBlockChunked:
-        return memcmp(ReadGfxDataBlock(stream, part.size, false, false, scratch), sample.data(), part.size) == 0 &&
-               scratch.empty() == (part.kind == PayloadPart::kBlockInPlace);
-    case PayloadPart::kBlockByPointer:
-        return ReadGfxDataBlock(stream, part.size, true, false, scratch) == sample.data();
-    case PayloadPart::kChunked:
-        scratch.append_uninitialized(part.size);
-        ReadGfxChunked(stream, scratch.data(), part.size);
-        return memcmp(scratch.data(), sample.data(), part.size) == 0;
-    case PayloadPart::kString:
-    {
-        uint64_t object = 0;
-        return strcmp(ReadGfxString(stream, object), "name of an object") == 0 && object == 42;
-    }
+        case PayloadPart::kRecord:
+            return part.size == 0 || memcmp(stream.GetReadDataPointer(part.size, part.alignment), sample.data(), part.size) == 0;
+        case PayloadPart::kBlockInPlace:
+        case PayloadPart::kBlockChunked:
+            return memcmp(ReadGfxDataBlock(stream, part.size, false, false, scratch), sample.data(), part.size) == 0 &&
+                   scratch.empty() == (part.kind == PayloadPart::kBlockInPlace);
+        case PayloadPart::kBlockByPointer:
+            return ReadGfxDataBlock(stream, part.size, true, false, scratch) == sample.data();
+        case PayloadPart::kChunked:
+            scratch.append_uninitialized(part.size);
+            ReadGfxChunked(stream, scratch.data(), part.size);
+            return memcmp(scratch.data(), sample.data(), part.size) == 0;
+        case PayloadPart::kString:
+        {
+            uint64_t object = 0;
+            return strcmp(ReadGfxString(stream, object), "name of an object") == 0 && object == 42;
+        }
     }
     return false;
 }

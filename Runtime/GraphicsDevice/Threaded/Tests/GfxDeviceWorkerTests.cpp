@@ -24,7 +24,8 @@ GfxDevice* MakeWorkerDevice(int)
 class WorkerTest : public testing::Test
 {
 protected:
-    WorkerTest() : ring(ThreadedStreamBuffer::kModeThreaded, 64 * 1024), worker(4, &ring)
+    WorkerTest() : ring(ThreadedStreamBuffer::kModeThreaded, 64 * 1024),
+                   worker(4, &ring)
     {
         worker.CreateRealDeviceAndThread(kGfxRendererOpenGLES3x, false, false, &MakeWorkerDevice);
         real = s_WorkerDevice;

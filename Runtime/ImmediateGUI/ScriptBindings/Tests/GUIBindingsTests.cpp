@@ -107,7 +107,7 @@ TEST(GUIBindings, ANullRecordRaisesGetRefAndTheKeyboardAnswersNeutrally)
         {3, "NullReferenceException: GetRef"}, // GUIStyleState.textColor
         {4, "NullReferenceException: GetRef"}, // RectOffset.Remove on a null offset
         {5, "NullReferenceException: GetRef"}, // Event.PopEvent into a null event
-        {6, "none"},                           // TouchScreenKeyboard.active
+        {6, "none"}, // TouchScreenKeyboard.active
     };
     for (const auto& row : cases)
     {

@@ -52,16 +52,16 @@ TEST(GUILayoutEngine, PlacesAndMeasuresAsTheTableSays)
         int which;
         const char* expected;
     } cases[] = {
-        {0, "0,10|10,20|30,30"},                                // a row without stretch
-        {1, "0,10|10,60|70,30"},                                // the middle child takes the room left
-        {2, "-1,11"},                                           // 10.5 and -0.5 round away from zero
-        {3, "22 margin 2,1"},                                   // a column's minimum width with margins
-        {4, "20 margin 0,0"},                                   // a row's minimum height ignores margins
-        {5, "34: 0,10|12,7|26,10"},                             // a space: no gap, no spacing of its own
-        {6, "20 margin 0,0"},                                   // a height option keeps margins as padding
-        {7, "10 margin 4,6"},                                   // no option: margins move onto the group
-        {8, "7,7 stretch 1"},                                   // an empty group measures its padding
-        {9, "30,30 stretch 0"},                                 // a maximum below the minimum lowers it
+        {0, "0,10|10,20|30,30"}, // a row without stretch
+        {1, "0,10|10,60|70,30"}, // the middle child takes the room left
+        {2, "-1,11"}, // 10.5 and -0.5 round away from zero
+        {3, "22 margin 2,1"}, // a column's minimum width with margins
+        {4, "20 margin 0,0"}, // a row's minimum height ignores margins
+        {5, "34: 0,10|12,7|26,10"}, // a space: no gap, no spacing of its own
+        {6, "20 margin 0,0"}, // a height option keeps margins as padding
+        {7, "10 margin 4,6"}, // no option: margins move onto the group
+        {8, "7,7 stretch 1"}, // an empty group measures its padding
+        {9, "30,30 stretch 0"}, // a maximum below the minimum lowers it
         {10, "scrollbar True min 32 own 300 client 500 child 500"}, // 500 scrolled in 300
     };
     for (const auto& row : cases)
@@ -127,11 +127,11 @@ TEST_F(GUIPassTest, AGroupThatShowsSomethingTakesTheMouseInsideItsRect)
         bool bare;
         bool used;
     } cases[] = {
-        {10, 10, false, true},    // the top left corner is inside
+        {10, 10, false, true}, // the top left corner is inside
         {29.9f, 15, false, true}, // just inside the right edge
-        {30, 15, false, false},   // the right edge is outside
-        {15, 30, false, false},   // the bottom edge is outside
-        {15, 15, true, false},    // a bare group never takes the mouse
+        {30, 15, false, false}, // the right edge is outside
+        {15, 30, false, false}, // the bottom edge is outside
+        {15, 15, true, false}, // a bare group never takes the mouse
     };
     Enter();
     for (const auto& row : cases)

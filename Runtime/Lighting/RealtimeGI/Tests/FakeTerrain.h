@@ -7,7 +7,10 @@
 class FakeTerrain final : public Behaviour
 {
 public:
-    enum { kClassID = 218 };
+    enum
+    {
+        kClassID = 218
+    };
 
     explicit FakeTerrain(MemLabelId label) : Behaviour(label) {}
     int GetClassIDVirtual() const override { return kClassID; }

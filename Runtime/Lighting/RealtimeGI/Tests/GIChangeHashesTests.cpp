@@ -270,8 +270,7 @@ TEST_F(GIChangeHashesTest, TheMaterialHashDoesNotDependOnThePropertyMapsOrder)
     Hash128 reference;
     memcpy(reference.bytes, &a, 8);
     memcpy(reference.bytes + 8, &b, 8);
-    EXPECT_TRUE(SameHash(reference, ComputeMaterialPropertyHash(&material)))
-;
+    EXPECT_TRUE(SameHash(reference, ComputeMaterialPropertyHash(&material)));
 
     // The same values stored the other way round in another material hash the same.
     Material& other = MakeMaterial();

@@ -93,7 +93,16 @@ inline std::vector<uint8_t> GIFixtureCoreHeader(uint64_t guidA, uint64_t guidB, 
 }
 
 // The kinds of one system's files, as the repository reads them.
-enum GIFixtureKind { kGIFixtureIws, kGIFixtureVis, kGIFixtureRsc, kGIFixtureTaw, kGIFixtureRnt, kGIFixtureEcm, kGIFixtureKindCount };
+enum GIFixtureKind
+{
+    kGIFixtureIws,
+    kGIFixtureVis,
+    kGIFixtureRsc,
+    kGIFixtureTaw,
+    kGIFixtureRnt,
+    kGIFixtureEcm,
+    kGIFixtureKindCount
+};
 
 inline std::string GIFixturePath(const std::string& folder, const Hash128& hash, int kind)
 {

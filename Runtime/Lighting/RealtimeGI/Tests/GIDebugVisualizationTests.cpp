@@ -138,8 +138,8 @@ TEST_F(GIDebugViewTest, ADebugTextureHoldsTheSystemsRegionOfItsSource)
     for (int slot = 0; slot < AtlasTextureSet::kSlotCount; ++slot)
     {
         uint8_t* pixels = static_cast<Texture2D*>(set.textures[slot])->GetTextureData()->GetData();
-        pixels[8 * 4 + 3 * 4] = uint8_t(10 + slot);  // texel (3, 1): the system's last
-        pixels[4 * 4] = 99;                          // texel (4, 0): outside it
+        pixels[8 * 4 + 3 * 4] = uint8_t(10 + slot); // texel (3, 1): the system's last
+        pixels[4 * 4] = 99; // texel (4, 0): outside it
     }
     struct Case
     {

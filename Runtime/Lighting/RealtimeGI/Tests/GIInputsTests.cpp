@@ -148,7 +148,7 @@ TEST(GIInputFalloff, TheSharedTableSamplesTheLightAttenuation)
     EXPECT_EQ(0.0f, table.values[0]);
     EXPECT_EQ(0.0f, table.values[1]);
     const float samples[13] = {0.68138516f, 0.5345225f, 0.44320264f, 0.37796447f, 0.32732683f, 0.2857143f, 0.25f,
-                               0.2182179f,  0.18898223f, 0.1611646f, 0.13363062f, 0.10482848f, 0.071428575f};
+                               0.2182179f, 0.18898223f, 0.1611646f, 0.13363062f, 0.10482848f, 0.071428575f};
     for (int i = 0; i < 13; ++i)
         EXPECT_FLOAT_EQ(ComputeLightAttenuation(samples[i] * samples[i]), table.values[2 + i]) << i;
     EXPECT_EQ(GIKit::FalloffTable().values[15], table.values[15]) << "the last entry keeps the kit's value";
@@ -452,8 +452,8 @@ TEST_F(GIInputsTest, ASkyIsCapturedFacePerFaceWithTheIntensityAsLinearMultiplier
     }
     // Each face looks straight at the box face its pass draws (passes 0 to 5: +Z, -Z, +X, -X, +Y,
     // -Y), with its basis's y axis up: face 2 (sky up, ground below it) looks along +Y with +Z up.
-    const Vector3f looks[6] = {Vector3f(1, 0, 0),  Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
-                               Vector3f(0, -1, 0), Vector3f(0, 0, 1),  Vector3f(0, 0, -1)};
+    const Vector3f looks[6] = {Vector3f(1, 0, 0), Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
+                               Vector3f(0, -1, 0), Vector3f(0, 0, 1), Vector3f(0, 0, -1)};
     for (int face = 0; face < 6; ++face)
     {
         const Vector3f ahead = device.draws[size_t(face)].view.MultiplyVector3(looks[face]);

@@ -216,13 +216,12 @@ TEST_F(GIMetaPassMesaTest, ObjectsLandAtTheirAtlasTexelsWithTheControlValuesThey
         std::vector<int> quarters;
         Expected colour;
     };
-    const uint8_t limit = 247;  // 0.97 of 255
+    const uint8_t limit = 247; // 0.97 of 255
     const Case cases[] = {
         {"albedo, realtime UVs", true, kGIMetaAlbedo, {1, 3}, {255, 0, limit}},
         {"albedo, static UVs", true, kGIMetaAlbedo | kGIMetaStaticLightmapUVs, {0, 2}, {255, 0, limit}},
         {"realtime emission", false, kGIMetaRealtimeEmission | kGIMetaStaticLightmapUVs, {0}, {0, 255, limit}},
-        {"realtime and baked emission", false, kGIMetaRealtimeEmission | kGIMetaBakedEmission | kGIMetaStaticLightmapUVs,
-         {0, 2}, {0, 255, limit}},
+        {"realtime and baked emission", false, kGIMetaRealtimeEmission | kGIMetaBakedEmission | kGIMetaStaticLightmapUVs, {0, 2}, {0, 255, limit}},
         {"baked emission", false, kGIMetaBakedEmission, {3}, {0, 255, limit}},
     };
     for (const Case& c : cases)
@@ -260,8 +259,7 @@ TEST_F(GIMetaPassMesaTest, TheReadBackIsDilatedWithinChartsAndDownsampled)
         int x, y;
         uint8_t red, alpha;
     };
-    const Row unmapped[] = {{0, 0, 255, 255}, {1, 1, 255, 255}, {2, 0, 127, 127}, {0, 2, 127, 127},
-                            {2, 2, 63, 63},   {3, 0, 0, 0},     {3, 3, 0, 0}};
+    const Row unmapped[] = {{0, 0, 255, 255}, {1, 1, 255, 255}, {2, 0, 127, 127}, {0, 2, 127, 127}, {2, 2, 63, 63}, {3, 0, 0, 0}, {3, 3, 0, 0}};
     for (const Row& r : unmapped)
     {
         EXPECT_EQ(r.red, texel(r.x, r.y)[0]) << r.x << ", " << r.y;

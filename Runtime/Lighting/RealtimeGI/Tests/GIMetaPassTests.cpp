@@ -260,7 +260,8 @@ TEST_F(GIMetaPassTest, ATerrainDrawsItsBaseMapMaterialOverItsQuad)
 {
     QuadTerrainManager terrains;
     Shader* baseMap = MakeShader("Shader \"GIMetaTest/TerrainBase\" {\nProperties {\n_MainTex (\"M\", 2D) = \"white\" {}\n}\n"
-                                 "SubShader {\n" + ProgramPass() + ProgramPass("Tags { \"LightMode\" = \"Meta\" }") + "}\n}\n");
+                                 "SubShader {\n" +
+                                 ProgramPass() + ProgramPass("Tags { \"LightMode\" = \"Meta\" }") + "}\n}\n");
     terrains.material = &MakeMaterial(baseMap);
     MeshRenderer& quadOwner = MakeRenderer({terrains.material});
     terrains.quad = quadOwner.GetCachedMesh();

@@ -369,8 +369,7 @@ TEST_F(GIRuntimeManagerTest, TheEnvironmentHashIsOverriddenForABakedEnvironment)
         uint32_t mode;
         bool realtime, baked, sent;
     };
-    const Case cases[] = {{0, true, true, true},  {0, false, true, false}, {1, true, true, false},
-                          {1, true, false, true}, {1, false, false, true}, {0, false, false, true}};
+    const Case cases[] = {{0, true, true, true}, {0, false, true, false}, {1, true, true, false}, {1, true, false, true}, {1, false, false, true}, {0, false, false, true}};
     for (const Case& c : cases)
     {
         settings->GetGISettings().m_EnvironmentLightingMode = c.mode;

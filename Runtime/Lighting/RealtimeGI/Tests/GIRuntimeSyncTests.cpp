@@ -102,7 +102,8 @@ TEST_F(GIRuntimeSyncTest, ALevelWhoseDataIsLoadedIsNotReloaded)
         LogCapture capture;
         runtime->LoadSceneGIData(folder);
         EXPECT_EQ(2u, Occurrences(LogCapture::Text(), "Global Illumination requires a graphics device to render albedo"))
-            << "the materials are rendered again:\n" << LogCapture::Text();
+            << "the materials are rendered again:\n"
+            << LogCapture::Text();
     }
     runtime->GetUpdateManager()->Flush();
     EXPECT_EQ(removals, Removals()) << "no reset";
@@ -130,7 +131,7 @@ TEST_F(GIRuntimeSyncTest, WithRealtimeLightmapsOffALevelLoadsNothing)
 // Each failure is logged with its text at every update, and what failed never reaches the kit.
 TEST_F(GIRuntimeSyncTest, EachSystemAddErrorIsLoggedAtEveryUpdate)
 {
-    AddSystem(3, 0x300, 0, 4, 0, 2, 2, 4);  // precomputed for another environment resolution
+    AddSystem(3, 0x300, 0, 4, 0, 2, 2, 4); // precomputed for another environment resolution
     AddSystem(4, 0, 0, 6, 0, 2, 2, 8, false);
     // The null GUID: the kit refuses it.
     WriteGIFixtureSystem(folder, GIFixtureHash(4), 2, 2, {1, 2, 3, 4}, 2, 1, GIKit::Guid{0, 0});
@@ -152,7 +153,8 @@ TEST_F(GIRuntimeSyncTest, EachSystemAddErrorIsLoggedAtEveryUpdate)
     {
         const std::string text = UpdateErrors();
         for (const Case& c : cases)
-            EXPECT_EQ(c.perUpdate, Occurrences(text, c.message)) << c.message << " in update " << update << ":\n" << text;
+            EXPECT_EQ(c.perUpdate, Occurrences(text, c.message)) << c.message << " in update " << update << ":\n"
+                                                                 << text;
     }
     EXPECT_TRUE(KitHasSystem(0x100));
     EXPECT_FALSE(KitHasSystem(0x300)) << "never reaches the kit";

@@ -20,7 +20,10 @@ class LoggingClient final : public GISceneManagerClient
 {
 public:
     LoggingClient(const char* name, std::vector<std::string>& log, int32_t order, int32_t flags)
-        : flags(flags), m_Name(name), m_Log(log), m_Order(order)
+        : flags(flags),
+          m_Name(name),
+          m_Log(log),
+          m_Order(order)
     {
     }
 

@@ -24,7 +24,8 @@ namespace
 class StepRecordingManager final : public GIKit::MultithreadCpuUpdateManager
 {
 public:
-    explicit StepRecordingManager(int32_t stepsPerWorker) : MultithreadCpuUpdateManager({}), m_StepsPerWorker(stepsPerWorker) {}
+    explicit StepRecordingManager(int32_t stepsPerWorker) : MultithreadCpuUpdateManager({}),
+                                                            m_StepsPerWorker(stepsPerWorker) {}
     ~StepRecordingManager() override = default;
 
     int32_t ExecuteWorkerStep(int32_t workerIndex) override

@@ -134,9 +134,7 @@ TEST_F(RadiosityDataTest, PartialFailuresKeepWhatLoadedUnlessTheNormalsOrChartsF
     };
     // The input workspace, visibility and albedo workspace fail alone; the core's normal texture or
     // chart map take the entry with them.
-    const Case cases[] = {{"no input workspace", kGIFixtureIws, true, true}, {"no visibility", kGIFixtureVis, true, true},
-                          {"no albedo workspace", kGIFixtureTaw, true, true}, {"no core", kGIFixtureRsc, true, false},
-                          {"no normal texture", kGIFixtureRnt, false, false}, {"no chart map", kGIFixtureEcm, false, false}};
+    const Case cases[] = {{"no input workspace", kGIFixtureIws, true, true}, {"no visibility", kGIFixtureVis, true, true}, {"no albedo workspace", kGIFixtureTaw, true, true}, {"no core", kGIFixtureRsc, true, false}, {"no normal texture", kGIFixtureRnt, false, false}, {"no chart map", kGIFixtureEcm, false, false}};
     uint8_t first = 0x10;
     for (const Case& c : cases)
     {

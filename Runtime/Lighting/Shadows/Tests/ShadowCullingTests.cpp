@@ -91,8 +91,7 @@ TEST_F(ShadowCullingTest, ShadowSphereAndItsOffsetFactorByProjection)
         float fieldOfView;
         float factor;
     };
-    const Case cases[] = {{true, 60.0f, 0.4f}, {false, 60.0f, 0.4f * (2.0f / 3.0f)}, {false, 200.0f, 0.0f},
-                          {false, -20.0f, 0.4f}, {false, 90.0f, 0.2f}};
+    const Case cases[] = {{true, 60.0f, 0.4f}, {false, 60.0f, 0.4f * (2.0f / 3.0f)}, {false, 200.0f, 0.0f}, {false, -20.0f, 0.4f}, {false, 90.0f, 0.2f}};
     for (const Case& c : cases)
     {
         camera.SetOrthographic(c.orthographic);
@@ -179,7 +178,7 @@ TEST_F(ShadowCullingTest, CasterPlanesStopAtTen)
 {
     // Hand-made planes whose facing alternates around the sides give eleven candidates.
     const Plane planes[6] = {Plane(Vector3f(-1, 0, 0), 1), Plane(Vector3f(0, -1, 0), 1), Plane(Vector3f(1, 0, 0), 1),
-                             Plane(Vector3f(0, 1, 0), 1),  Plane(Vector3f(0, 0, -1), 1), Plane(Vector3f(0, 0, 1), 1)};
+                             Plane(Vector3f(0, 1, 0), 1), Plane(Vector3f(0, 0, -1), 1), Plane(Vector3f(0, 0, 1), 1)};
     Matrix4x4f identity;
     identity.SetIdentity();
     Plane out[kMaxShadowCasterPlanes + 1];

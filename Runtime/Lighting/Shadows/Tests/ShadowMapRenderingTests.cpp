@@ -61,15 +61,15 @@ TEST_F(ShadowMapTest, MapSizesByLightTypeResolutionAndVideoMemory)
         int expected;
     };
     const Case cases[] = {
-        {Light::kDirectional, 3, 512.0f, 8192, 2048, 1.0f, 4096},   // 1136 × 3.8 = 4316 → 8192, capped
+        {Light::kDirectional, 3, 512.0f, 8192, 2048, 1.0f, 4096}, // 1136 × 3.8 = 4316 → 8192, capped
         {Light::kDirectional, 0, 512.0f, 8192, 2048, 1.0f, 1024},
         {Light::kDirectional, 3, 256.0f, 8192, 2048, 1.0f, 2048},
         {Light::kDirectional, 3, 512.0f, 1024, 2048, 1.0f, 1024},
-        {Light::kSpot, 3, 512.0f, 8192, 2048, 0.25f, 1024},         // 2 × 284 → 1024
+        {Light::kSpot, 3, 512.0f, 8192, 2048, 0.25f, 1024}, // 2 × 284 → 1024
         {Light::kSpot, 1, 512.0f, 8192, 2048, 0.25f, 256},
         {Light::kSpot, 3, 256.0f, 8192, 2048, 1.0f, 1024},
         {Light::kSpot, 3, 512.0f, 8192, 2048, 0.001f, 16},
-        {Light::kPoint, 3, 512.0f, 8192, 2048, 0.25f, 512},         // 284 → 512
+        {Light::kPoint, 3, 512.0f, 8192, 2048, 0.25f, 512}, // 284 → 512
         {Light::kPoint, 3, 256.0f, 8192, 2048, 1.0f, 512},
         {Light::kPoint, 3, 512.0f, 8192, 256, 1.0f, 256},
         {Light::kArea, 3, 512.0f, 8192, 2048, 1.0f, 128},
@@ -90,7 +90,7 @@ TEST_F(ShadowMapTest, MapSizesByLightTypeResolutionAndVideoMemory)
 TEST_F(ShadowMapTest, TheMemoryBudgetHalvesTheMapDownToNone)
 {
     GraphicsCaps& caps = GetGraphicsCaps();
-    caps.videoMemoryMB = 1.0f;  // a budget of 307 KB; a native map costs its 16-bit depth buffer
+    caps.videoMemoryMB = 1.0f; // a budget of 307 KB; a native map costs its 16-bit depth buffer
     int width = 1024, height = 1024;
     EXPECT_TRUE(FitShadowMapToMemoryBudget(width, height, 3, false));
     EXPECT_EQ(256, width);
@@ -100,7 +100,7 @@ TEST_F(ShadowMapTest, TheMemoryBudgetHalvesTheMapDownToNone)
     width = height = 1024;
     EXPECT_TRUE(FitShadowMapToMemoryBudget(width, height, 3, false));
     EXPECT_EQ(512, width);
-    m_MapDevice.AddRenderTextureBytes(1024 * 1024);  // textures in use leave less
+    m_MapDevice.AddRenderTextureBytes(1024 * 1024); // textures in use leave less
     width = height = 1024;
     EXPECT_TRUE(FitShadowMapToMemoryBudget(width, height, 3, false));
     EXPECT_EQ(256, width);
@@ -149,8 +149,12 @@ TEST_F(ShadowMapTest, FormatsAndFilteringFollowTheDevice)
         int expected;
     };
     const FilterCase filters[] = {
-        {3, 1, true, false, true, 1},  {3, 1, false, true, false, 1}, {3, 2, false, false, false, 1},
-        {3, 1, false, false, false, 0}, {3, 2, false, true, true, 0}, {1, 2, true, true, false, 0},
+        {3, 1, true, false, true, 1},
+        {3, 1, false, true, false, 1},
+        {3, 2, false, false, false, 1},
+        {3, 1, false, false, false, 0},
+        {3, 2, false, true, true, 0},
+        {1, 2, true, true, false, 0},
     };
     for (const FilterCase& c : filters)
     {
@@ -223,9 +227,7 @@ TEST_F(ShadowMapTest, CascadesTakeAtlasCellsAndALoneCascadeIsInset)
     const Case cases[] = {
         {false, 4, false, 4096, 4096, {"Viewport 0 0 4096 4096", "Viewport 1 1 4094 4094"}},
         {true, 2, false, 4096, 2048, {"Viewport 0 0 4096 2048", "Viewport 0 0 2048 2048", "Viewport 2048 0 2048 2048"}},
-        {true, 4, false, 4096, 4096,
-         {"Viewport 0 0 4096 4096", "Viewport 0 0 2048 2048", "Viewport 2048 0 2048 2048", "Viewport 0 2048 2048 2048",
-          "Viewport 2048 2048 2048 2048"}},
+        {true, 4, false, 4096, 4096, {"Viewport 0 0 4096 4096", "Viewport 0 0 2048 2048", "Viewport 2048 0 2048 2048", "Viewport 0 2048 2048 2048", "Viewport 2048 2048 2048 2048"}},
         {true, 4, true, 4096, 4096, {"Viewport 0 0 4096 4096", "Viewport 1 1 4094 4094"}},
     };
     Camera& camera = MakeShadowCamera();

@@ -92,7 +92,9 @@ class CasterTestRenderer : public BaseRenderer
 {
 public:
     CasterTestRenderer(const char* name, const Vector3f& position, const Vector3f& extent)
-        : BaseRenderer(kRendererMesh), name(name), bounds(position, extent)
+        : BaseRenderer(kRendererMesh),
+          name(name),
+          bounds(position, extent)
     {
         m_CastShadows = 1;
         UpdateTransformInfo();

@@ -37,7 +37,11 @@ bool IsZero(const float* sh)
     return std::all_of(sh, sh + kSHCoefficientCount, [](float v) { return v == 0.0f; });
 }
 
-enum { D = kActiveLightDirectional, P = kActiveLightPoint };
+enum
+{
+    D = kActiveLightDirectional,
+    P = kActiveLightPoint
+};
 
 // One light of a case: its type, render mode, lightmapping and importance for the object.
 struct CaseLight
@@ -141,32 +145,47 @@ TEST_F(ForwardLightsTest, ChoosesPixelVertexAndHarmonicsLightsByImportance)
     };
     const float kHalfFade = 0.5f / 1.001f;
     const Case cases[] = {
-        {"the last pixel light fades into the first vertex light", {{P, A, 10}, {P, A, 9.5f}, {P, A, 9}}, false, 0, 2,
-         -1, {0, 1}, {1, 2}, kHalfFade, 1.0f, false},
-        {"neighbours 1000 apart are not faded", {{P, A, 1500}, {P, A, 9.5f}, {P, A, 9}}, false, 0, 2,
-         -1, {0, 1}, {2}, 1.0f, 1.0f, false},
-        {"important lights are pixel lights beyond the limit", {{P, I, 1012}, {P, I, 1011}, {P, A, 10}}, false, 0, 1,
-         -1, {0, 1}, {2}, 1.0f, 1.0f, false},
-        {"a single pixel light first is not faded", {{P, A, 10}, {P, A, 9.5f}, {P, A, 9}}, false, 0, 1,
-         -1, {0}, {1, 2}, 1.0f, 1.0f, false},
-        {"not-important lights are never pixel lights", {{P, N, -990}, {P, N, -991}}, false, 0, 4,
-         -1, {}, {0, 1}, 1.0f, 1.0f, false},
+        {"the last pixel light fades into the first vertex light", {{P, A, 10}, {P, A, 9.5f}, {P, A, 9}}, false, 0, 2, -1, {0, 1}, {1, 2}, kHalfFade, 1.0f, false},
+        {"neighbours 1000 apart are not faded", {{P, A, 1500}, {P, A, 9.5f}, {P, A, 9}}, false, 0, 2, -1, {0, 1}, {2}, 1.0f, 1.0f, false},
+        {"important lights are pixel lights beyond the limit", {{P, I, 1012}, {P, I, 1011}, {P, A, 10}}, false, 0, 1, -1, {0, 1}, {2}, 1.0f, 1.0f, false},
+        {"a single pixel light first is not faded", {{P, A, 10}, {P, A, 9.5f}, {P, A, 9}}, false, 0, 1, -1, {0}, {1, 2}, 1.0f, 1.0f, false},
+        {"not-important lights are never pixel lights", {{P, N, -990}, {P, N, -991}}, false, 0, 4, -1, {}, {0, 1}, 1.0f, 1.0f, false},
         {"the fifth vertex light goes to the harmonics, the fourth fades",
-         {{P, A, 10}, {P, A, 9}, {P, A, 8.5f}, {P, A, 8}, {P, A, 7}, {P, A, 6}}, false, 0, 0,
-         -1, {}, {0, 1, 2, 3}, 1.0f, 1.0f / 1.501f, true},
-        {"the main light and directional lights beyond it", {{D, A, 20}, {D, A, 10}, {P, A, 5}}, true, 0, 0,
-         0, {}, {2}, 1.0f, 1.0f, true},
-        {"the first directional light is main without the view's", {{P, A, 20}, {D, A, 10}}, false, 0, 0,
-         1, {}, {0}, 1.0f, 1.0f, false},
-        {"an object without additive pass takes no pixel lights", {{P, I, 1010}, {P, A, 9}}, false,
-         kForwardLightsNoAdditive, 4, -1, {}, {0, 1}, 1.0f, 1.0f, false},
+         {{P, A, 10}, {P, A, 9}, {P, A, 8.5f}, {P, A, 8}, {P, A, 7}, {P, A, 6}},
+         false,
+         0,
+         0,
+         -1,
+         {},
+         {0, 1, 2, 3},
+         1.0f,
+         1.0f / 1.501f,
+         true},
+        {"the main light and directional lights beyond it", {{D, A, 20}, {D, A, 10}, {P, A, 5}}, true, 0, 0, 0, {}, {2}, 1.0f, 1.0f, true},
+        {"the first directional light is main without the view's", {{P, A, 20}, {D, A, 10}}, false, 0, 0, 1, {}, {0}, 1.0f, 1.0f, false},
+        {"an object without additive pass takes no pixel lights", {{P, I, 1010}, {P, A, 9}}, false, kForwardLightsNoAdditive, 4, -1, {}, {0, 1}, 1.0f, 1.0f, false},
         {"lightmapped objects get no realtime vertex or harmonics lights",
-         {{D, A, 30, kLightmappingRealtimeAndBaked}, {D, A, 20}, {P, A, 10}, {P, A, 9}}, false,
-         kForwardLightsLightmapped, 0, 0, {}, {}, 1.0f, 1.0f, false},
+         {{D, A, 30, kLightmappingRealtimeAndBaked}, {D, A, 20}, {P, A, 10}, {P, A, 9}},
+         false,
+         kForwardLightsLightmapped,
+         0,
+         0,
+         {},
+         {},
+         1.0f,
+         1.0f,
+         false},
         {"vertex-only objects take up to eight lights and no harmonics",
-         {{D, A, 20}, {P, I, 1010}, {P, A, 9}, {P, A, 8}, {P, A, 7}, {P, A, 6}, {P, A, 5}, {P, A, 4}, {P, A, 3},
-          {P, A, 2}},
-         true, kForwardLightsVertexOnly, 4, -1, {}, {0, 1, 2, 3, 4, 5, 6, 7}, 1.0f, 1.0f, false},
+         {{D, A, 20}, {P, I, 1010}, {P, A, 9}, {P, A, 8}, {P, A, 7}, {P, A, 6}, {P, A, 5}, {P, A, 4}, {P, A, 3}, {P, A, 2}},
+         true,
+         kForwardLightsVertexOnly,
+         4,
+         -1,
+         {},
+         {0, 1, 2, 3, 4, 5, 6, 7},
+         1.0f,
+         1.0f,
+         false},
     };
     for (const Case& c : cases)
     {

@@ -144,9 +144,12 @@ TEST_F(LightTest, CookiesMustSuitTheLightType)
         bool logged;
     };
     const Case cases[] = {
-        {Light::kPoint, &cube, true, false},   {Light::kPoint, &square, false, false},
-        {Light::kSpot, &square, true, false},  {Light::kSpot, &wide, false, true},
-        {Light::kSpot, &cube, false, false},   {Light::kDirectional, &wide, true, false},
+        {Light::kPoint, &cube, true, false},
+        {Light::kPoint, &square, false, false},
+        {Light::kSpot, &square, true, false},
+        {Light::kSpot, &wide, false, true},
+        {Light::kSpot, &cube, false, false},
+        {Light::kDirectional, &wide, true, false},
         {Light::kDirectional, &cube, false, false},
     };
     for (const Case& c : cases)

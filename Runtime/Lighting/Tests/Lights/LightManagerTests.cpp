@@ -23,9 +23,9 @@ struct TestView
 
     TestView()
     {
-        const Plane planes[6] = {Plane(Vector3f(1, 0, 0), 10.0f),  Plane(Vector3f(-1, 0, 0), 10.0f),
-                                 Plane(Vector3f(0, 1, 0), 10.0f),  Plane(Vector3f(0, -1, 0), 10.0f),
-                                 Plane(Vector3f(0, 0, 1), -1.0f),  Plane(Vector3f(0, 0, -1), 100.0f)};
+        const Plane planes[6] = {Plane(Vector3f(1, 0, 0), 10.0f), Plane(Vector3f(-1, 0, 0), 10.0f),
+                                 Plane(Vector3f(0, 1, 0), 10.0f), Plane(Vector3f(0, -1, 0), 10.0f),
+                                 Plane(Vector3f(0, 0, 1), -1.0f), Plane(Vector3f(0, 0, -1), 100.0f)};
         std::copy(planes, planes + 6, params.cullingPlanes);
         params.cullingPlaneCount = 6;
         shadow.nearDistance = 1.0f;

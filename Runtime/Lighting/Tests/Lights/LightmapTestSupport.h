@@ -5,7 +5,10 @@
 #include "Runtime/Meshes/Renderers/Renderer.h"
 #include "Runtime/Serialization/Tests/CheckedReadSupport.h"
 
-enum { kLightmapTestRendererClassID = 298 };
+enum
+{
+    kLightmapTestRendererClassID = 298
+};
 
 // A renderer component that draws nothing, for lightmap indices and realtime-GI lookups.
 class LightmapTestRenderer : public Renderer

@@ -5,7 +5,10 @@
 #include "Runtime/GraphicsDevice/GfxDevice.h"
 #include "Runtime/Meshes/Renderers/Renderer.h"
 
-enum { kQuadTestRendererClassID = 297 };
+enum
+{
+    kQuadTestRendererClassID = 297
+};
 
 // A renderer of one unit quad in its xy plane (centred, one material slot per sub-mesh): it
 // records the sub-meshes it is asked to draw and draws the quad with the pass it is given.

@@ -137,8 +137,8 @@ TEST(RealtimeGISceneMapping, OutOfRangeIndicesCountAsAbsent)
     EXPECT_EQ(nullptr, f.mapping.GetRenderersOfSystem(-1));
     EXPECT_EQ(0, f.mapping.GetRendererCountOfSystem(systems));
 
-    f.AddRenderer(300, 77, 9);           // its system is past the list
-    f.mapping.GetSystems()[1].atlasIndex = 5;   // past the atlases
+    f.AddRenderer(300, 77, 9); // its system is past the list
+    f.mapping.GetSystems()[1].atlasIndex = 5; // past the atlases
     f.mapping.GetSystems()[0].rendererIndex = 999;
     RealtimeGITerrainChunksInformation broken;
     broken.firstSystemId = 40;

@@ -65,33 +65,44 @@ TEST_F(ReflectionProbeManagerTest, ProbeSelectionTable)
         const char* name;
         std::vector<ProbeSpec> probes;
         AABB bounds;
-        int anchorProbe;  // -1: no anchor; -2: an anchor without a probe at (50, 0, 0)
+        int anchorProbe; // -1: no anchor; -2: an anchor without a probe at (50, 0, 0)
         int usage;
         int first, second;
         float weight;
-        Vector3f firstCenter, firstExtent;  // checked when firstExtent.x > 0
+        Vector3f firstCenter, firstExtent; // checked when firstExtent.x > 0
     } rows[] = {
         {"outside every box", {{{0, 0, 0}, ten, 1, false}}, AABB({20, 0, 0}, {1, 1, 1}), -1, 1, -1, -1, 1.0f, {}, {}},
         // The more important box comes first although the other covers the bounds entirely; the
         // weight is the part of the bounds inside the first: 4 of 8 units.
         {"importance before coverage",
          {{{-4, 0, 0}, ten, 1, false}, {{5, 0, 0}, ten, 2, false}},
-         AABB({0, 0, 0}, {1, 1, 1}), -1, 1, 1, 0, 0.5f, {}, {}},
+         AABB({0, 0, 0}, {1, 1, 1}),
+         -1,
+         1,
+         1,
+         0,
+         0.5f,
+         {},
+         {}},
         // Equal importance and coverage: the nearer centre first, 0.5 with neither box inside the other.
         {"equal importance by distance",
          {{{3, 0, 0}, ten, 1, false}, {{-2, 0, 0}, ten, 1, false}},
-         AABB({0, 0, 0}, {1, 1, 1}), -1, 1, 1, 0, 0.5f, {}, {}},
+         AABB({0, 0, 0}, {1, 1, 1}),
+         -1,
+         1,
+         1,
+         0,
+         0.5f,
+         {},
+         {}},
         // The second box inside the first: the first's coverage over the bounds' volume.
-        {"a box inside the other", {{{0, 0, 0}, {20, 20, 20}, 1, false}, {{0.1f, 0, 0}, {1, 1, 1}, 1, false}},
-         AABB({0, 0, 0}, {1, 1, 1}), -1, 1, 0, 1, 1.0f, {}, {}},
+        {"a box inside the other", {{{0, 0, 0}, {20, 20, 20}, 1, false}, {{0.1f, 0, 0}, {1, 1, 1}, 1, false}}, AABB({0, 0, 0}, {1, 1, 1}), -1, 1, 0, 1, 1.0f, {}, {}},
         {"usage 2 against the default", {{{6, 0, 0}, ten, 1, false}}, AABB({0, 0, 0}, {2, 2, 2}), -1, 2, 0, -1, 0.25f, {}, {}},
         {"usage 1 takes the probe whole", {{{6, 0, 0}, ten, 1, false}}, AABB({0, 0, 0}, {2, 2, 2}), -1, 1, 0, -1, 1.0f, {}, {}},
-        {"an anchor with its own probe", {{{0, 0, 0}, ten, 1, false}, {{100, 0, 0}, ten, 1, false}},
-         AABB({0, 0, 0}, {1, 1, 1}), 1, 2, 1, -1, 1.0f, {}, {}},
+        {"an anchor with its own probe", {{{0, 0, 0}, ten, 1, false}, {{100, 0, 0}, ten, 1, false}}, AABB({0, 0, 0}, {1, 1, 1}), 1, 2, 1, -1, 1.0f, {}, {}},
         {"an anchor moves the bounds", {{{50, 0, 0}, ten, 1, false}}, AABB({0, 0, 0}, {1, 1, 1}), -2, 1, 0, -1, 1.0f, {}, {}},
         // A renderer sticking out of a box-projected probe's box grows the box to hold it.
-        {"box projection grows the box", {{{0, 0, 0}, ten, 1, true}}, AABB({6, 0, 0}, {2, 1, 1}), -1, 1, 0, -1, 1.0f,
-         {1.5f, 0, 0}, {6.5f, 5, 5}},
+        {"box projection grows the box", {{{0, 0, 0}, ten, 1, true}}, AABB({6, 0, 0}, {2, 1, 1}), -1, 1, 0, -1, 1.0f, {1.5f, 0, 0}, {6.5f, 5, 5}},
         // A zero-volume renderer inside the box counts with the smallest volume and weight.
         {"zero-volume bounds", {{{0, 0, 0}, ten, 1, false}}, AABB({1, 1, 1}, {0, 0, 0}), -1, 2, 0, -1, 1.0f, {}, {}},
     };

@@ -188,7 +188,7 @@ TEST_F(ReflectionProbeRenderingTest, TimeSlicingSpreadsARenderOverFrames)
         const char* name;
         int mode;
         std::vector<int> facesPerFrame;
-        int publishedAt;  // the first frame after which the probe offers its own texture
+        int publishedAt; // the first frame after which the probe offers its own texture
     } rows[] = {
         {"all faces at once", ReflectionProbe::kAllFacesAtOnce, {6, 0, 0, 6, 0, 0}, 3},
         {"one face a frame", ReflectionProbe::kIndividualFaces, {1, 1, 1, 1, 1, 1, 0, 0, 1}, 8},

@@ -44,10 +44,10 @@ void StartEngineAndScripting()
     InitializeEngine();
     RegisterTestScriptBindings({&RegisterMono, &RegisterPlayer, &RegisterTextures, &RegisterShaders, &RegisterMeshes,
                                 &RegisterCameras, &RegisterNetworking});
-    const char* argv[] = { "" };
+    const char* argv[] = {""};
     InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv);
     auto* manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
-    manager->GetAssemblyNames() = { "ZolvaEngine.dll", "BindingsTests.dll" };
+    manager->GetAssemblyNames() = {"ZolvaEngine.dll", "BindingsTests.dll"};
     manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
     s_TestImage = ScriptingAssemblyGetImage(ScriptingOpenAssembly(ZOLVA_MANAGED_DIR "/BindingsTests.dll"));
     s_GameObject = CreateGameObject("Benchmarked", "Transform", nullptr);
@@ -66,7 +66,7 @@ void RunLoop(benchmark::State& state, const char* method)
     }
     const int kCallsPerInvoke = 1000;
     int count = kCallsPerInvoke;
-    void* arguments[] = { GetOrCreateScriptingWrapper(s_GameObject), &count };
+    void* arguments[] = {GetOrCreateScriptingWrapper(s_GameObject), &count};
     for (auto _ : state)
     {
         ScriptingException* exception = nullptr;

@@ -38,7 +38,7 @@ TEST(ApplicationBindings, DisplaySystemAndRenderingSizesAgree)
     EXPECT_EQ(ToString(CallOk("ApplicationCalls", "DisplaySizes", {})), "0x0 0x0");
 
     float x = 120.7f, y = 33.2f;
-    const Vector3f relative = Unbox<Vector3f>(CallOk("ApplicationCalls", "RelativeMouseAt", { &x, &y }));
+    const Vector3f relative = Unbox<Vector3f>(CallOk("ApplicationCalls", "RelativeMouseAt", {&x, &y}));
     EXPECT_EQ(relative.x, 0.0f);
     EXPECT_EQ(relative.y, 0.0f);
     EXPECT_EQ(relative.z, 0.0f);
@@ -52,17 +52,17 @@ TEST(ApplicationBindings, PlayerPreferences)
     PlayerPrefs::SetStore(&store);
 
     int value = 42, fallback = -7;
-    CallOk("ApplicationCalls", "SetInt", { ScriptingStringNew("best@score"), &value });
-    EXPECT_EQ(Unbox<int>(CallOk("ApplicationCalls", "GetInt", { ScriptingStringNew("best@score"), &fallback })), 42);
-    EXPECT_EQ(Unbox<int>(CallOk("ApplicationCalls", "GetInt", { ScriptingStringNew("missing"), &fallback })), -7);
+    CallOk("ApplicationCalls", "SetInt", {ScriptingStringNew("best@score"), &value});
+    EXPECT_EQ(Unbox<int>(CallOk("ApplicationCalls", "GetInt", {ScriptingStringNew("best@score"), &fallback})), 42);
+    EXPECT_EQ(Unbox<int>(CallOk("ApplicationCalls", "GetInt", {ScriptingStringNew("missing"), &fallback})), -7);
     store.SetString("words", "text");
-    EXPECT_EQ(Unbox<int>(CallOk("ApplicationCalls", "GetInt", { ScriptingStringNew("words"), &fallback })), -7);
-    EXPECT_EQ(ToString(CallOk("ApplicationCalls", "GetString", { ScriptingStringNew("missing") })), "");
-    EXPECT_EQ(ToString(CallOk("ApplicationCalls", "GetStringWithDefault", { ScriptingStringNew("missing"), nullptr })), "");
-    EXPECT_EQ(ToString(CallOk("ApplicationCalls", "GetString", { ScriptingStringNew("words") })), "text");
+    EXPECT_EQ(Unbox<int>(CallOk("ApplicationCalls", "GetInt", {ScriptingStringNew("words"), &fallback})), -7);
+    EXPECT_EQ(ToString(CallOk("ApplicationCalls", "GetString", {ScriptingStringNew("missing")})), "");
+    EXPECT_EQ(ToString(CallOk("ApplicationCalls", "GetStringWithDefault", {ScriptingStringNew("missing"), nullptr})), "");
+    EXPECT_EQ(ToString(CallOk("ApplicationCalls", "GetString", {ScriptingStringNew("words")})), "text");
     // Built from text and length, a string result keeps a zero byte inside it.
     store.SetString("zero", std::string("a\0b", 3));
-    EXPECT_EQ(ToString(CallOk("ApplicationCalls", "GetString", { ScriptingStringNew("zero") })), std::string("a\0b", 3));
+    EXPECT_EQ(ToString(CallOk("ApplicationCalls", "GetString", {ScriptingStringNew("zero")})), std::string("a\0b", 3));
 
     CallOk("ApplicationCalls", "Save", {});
     UserDefaults reloaded(path);
@@ -88,17 +88,17 @@ TEST(ApplicationBindings, LogHandlersByThread)
         const char* ran;
     };
     const Case cases[] = {
-        { false, false, true, "" },
-        { true, false, true, "main(message,Warning);" },
-        { true, false, false, "" },
-        { false, true, false, "any(message,Warning);" },
-        { true, true, true, "main(message,Warning);any(message,Warning);" },
-        { true, true, false, "any(message,Warning);" },
+        {false, false, true, ""},
+        {true, false, true, "main(message,Warning);"},
+        {true, false, false, ""},
+        {false, true, false, "any(message,Warning);"},
+        {true, true, true, "main(message,Warning);any(message,Warning);"},
+        {true, true, false, "any(message,Warning);"},
     };
     for (const Case& c : cases)
     {
         uint8_t mainSet = c.mainSet, threadedSet = c.threadedSet, onMainThread = c.onMainThread;
-        EXPECT_EQ(ToString(CallOk("ApiBodyCalls", "LogHandlers", { &mainSet, &threadedSet, &onMainThread })), c.ran)
+        EXPECT_EQ(ToString(CallOk("ApiBodyCalls", "LogHandlers", {&mainSet, &threadedSet, &onMainThread})), c.ran)
             << c.mainSet << c.threadedSet << c.onMainThread;
     }
 }

@@ -72,44 +72,49 @@ TEST_F(AssetBundleBindingsTest, LoadAssetAnswersTheFirstEntryOfTheType)
 {
     ScriptingObject* wrapper = Wrapper();
     ASSERT_NE(wrapper, nullptr);
-    EXPECT_EQ(ScriptingObjectGetCachedPtr(CallOk("AssetBundleCalls", "LoadTransform", { wrapper, Str("Hero") })),
+    EXPECT_EQ(ScriptingObjectGetCachedPtr(CallOk("AssetBundleCalls", "LoadTransform", {wrapper, Str("Hero")})),
               m_Hero->GetTransform());
-    EXPECT_EQ(ScriptingObjectGetCachedPtr(CallOk("AssetBundleCalls", "LoadGameObject", { wrapper, Str("prefabs/hero.prefab") })),
+    EXPECT_EQ(ScriptingObjectGetCachedPtr(CallOk("AssetBundleCalls", "LoadGameObject", {wrapper, Str("prefabs/hero.prefab")})),
               m_Hero);
-    EXPECT_EQ(ScriptingObjectGetCachedPtr(CallOk("AssetBundleCalls", "LoadAny", { wrapper, Str("other") })), m_Other);
-    EXPECT_EQ(CallOk("AssetBundleCalls", "LoadTransform", { wrapper, Str("other") }), nullptr);
-    EXPECT_EQ(CallOk("AssetBundleCalls", "LoadAny", { wrapper, Str("missing") }), nullptr);
+    EXPECT_EQ(ScriptingObjectGetCachedPtr(CallOk("AssetBundleCalls", "LoadAny", {wrapper, Str("other")})), m_Other);
+    EXPECT_EQ(CallOk("AssetBundleCalls", "LoadTransform", {wrapper, Str("other")}), nullptr);
+    EXPECT_EQ(CallOk("AssetBundleCalls", "LoadAny", {wrapper, Str("missing")}), nullptr);
 }
 
 TEST_F(AssetBundleBindingsTest, SubAssetsComeInContainerOrderOnePerEntry)
 {
     ScriptingObject* wrapper = Wrapper();
-    EXPECT_EQ(Elements(CallOk("AssetBundleCalls", "LoadEverything", { wrapper })),
-              (std::vector<Object*>{ m_Hero, m_Hero->GetTransform(), m_Other }));
-    EXPECT_EQ(Elements(CallOk("AssetBundleCalls", "LoadAllComponents", { wrapper, Str("hero") })),
-              std::vector<Object*>{ m_Hero->GetTransform() });
-    EXPECT_TRUE(Elements(CallOk("AssetBundleCalls", "LoadWithNullType", { wrapper })).empty()) << "a null type fits nothing";
+    EXPECT_EQ(Elements(CallOk("AssetBundleCalls", "LoadEverything", {wrapper})),
+              (std::vector<Object*>{m_Hero, m_Hero->GetTransform(), m_Other}));
+    EXPECT_EQ(Elements(CallOk("AssetBundleCalls", "LoadAllComponents", {wrapper, Str("hero")})),
+              std::vector<Object*>{m_Hero->GetTransform()});
+    EXPECT_TRUE(Elements(CallOk("AssetBundleCalls", "LoadWithNullType", {wrapper})).empty()) << "a null type fits nothing";
 }
 
 TEST_F(AssetBundleBindingsTest, ArgumentsAndReceiverAreChecked)
 {
     ScriptingObject* wrapper = Wrapper();
-    struct Case { const char* method; ScriptingString* name; const char* error; };
+    struct Case
+    {
+        const char* method;
+        ScriptingString* name;
+        const char* error;
+    };
     const Case cases[] = {
-        { "LoadAny", nullptr, "System.NullReferenceException: The name of the asset to load must not be null." },
-        { "LoadAny", Str(""), "System.ArgumentException: The name of the asset to load must not be empty." },
-        { "LoadWithoutType", Str("hero"), "System.NullReferenceException: The type of the asset to load must not be null." },
+        {"LoadAny", nullptr, "System.NullReferenceException: The name of the asset to load must not be null."},
+        {"LoadAny", Str(""), "System.ArgumentException: The name of the asset to load must not be empty."},
+        {"LoadWithoutType", Str("hero"), "System.NullReferenceException: The type of the asset to load must not be null."},
     };
     for (const Case& c : cases)
     {
         ScriptingException* exception = nullptr;
-        Call("AssetBundleCalls", c.method, { wrapper, c.name }, &exception);
+        Call("AssetBundleCalls", c.method, {wrapper, c.name}, &exception);
         EXPECT_EQ(Describe(exception), c.error) << c.method;
     }
 
     DestroySingleObject(m_Bundle);
     ScriptingException* exception = nullptr;
-    Call("AssetBundleCalls", "LoadAny", { wrapper, Str("hero") }, &exception);
+    Call("AssetBundleCalls", "LoadAny", {wrapper, Str("hero")}, &exception);
     EXPECT_EQ(Describe(exception), "System.NullReferenceException: ") << "a destroyed bundle";
 }
 
@@ -119,9 +124,9 @@ TEST_F(AssetBundleBindingsTest, ArgumentsAreRefusedBeforeTheEngineIsAsked)
     ScriptingObject* anyType = TypeOf("ZolvaEngine", "Object");
     // A destroyed bundle would raise an empty null reference in the engine: these never get there.
     DestroySingleObject(m_Bundle);
-    EXPECT_EQ(ToString(CallOk("ApiBodyCalls", "BundleLoad", { wrapper, Str(""), anyType })), "ArgumentException");
-    EXPECT_EQ(ToString(CallOk("ApiBodyCalls", "BundleLoad", { wrapper, nullptr, anyType })), "NullReferenceException");
-    EXPECT_EQ(ToString(CallOk("ApiBodyCalls", "BundleLoad", { wrapper, Str("hero"), nullptr })), "NullReferenceException");
+    EXPECT_EQ(ToString(CallOk("ApiBodyCalls", "BundleLoad", {wrapper, Str(""), anyType})), "ArgumentException");
+    EXPECT_EQ(ToString(CallOk("ApiBodyCalls", "BundleLoad", {wrapper, nullptr, anyType})), "NullReferenceException");
+    EXPECT_EQ(ToString(CallOk("ApiBodyCalls", "BundleLoad", {wrapper, Str("hero"), nullptr})), "NullReferenceException");
 }
 
 TEST_F(AssetBundleBindingsTest, RequestLoadsItsAssetOnAsking)
@@ -136,19 +141,19 @@ TEST_F(AssetBundleBindingsTest, RequestLoadsItsAssetOnAsking)
         const char* expected;
     };
     const Case cases[] = {
-        { true, "prefabs/hero.prefab", "Transform", false, "Transform" },
-        { true, "prefabs/other.prefab", "Transform", false, "null" },
-        { true, "", "Object", false, "ArgumentException" },
-        { false, "prefabs/hero.prefab", "Object", false, "NullReferenceException" },
-        { true, "prefabs/hero.prefab", "Object", true, "GameObject;Transform;" },
-        { true, "", "GameObject", true, "GameObject;GameObject;" },
-        { false, "", "Object", true, "NullReferenceException" },
+        {true, "prefabs/hero.prefab", "Transform", false, "Transform"},
+        {true, "prefabs/other.prefab", "Transform", false, "null"},
+        {true, "", "Object", false, "ArgumentException"},
+        {false, "prefabs/hero.prefab", "Object", false, "NullReferenceException"},
+        {true, "prefabs/hero.prefab", "Object", true, "GameObject;Transform;"},
+        {true, "", "GameObject", true, "GameObject;GameObject;"},
+        {false, "", "Object", true, "NullReferenceException"},
     };
     for (const Case& c : cases)
     {
         uint8_t all = c.all;
         ScriptingObject* answer = CallOk("ApiBodyCalls", "BundleRequest",
-                                         { c.withBundle ? wrapper : nullptr, Str(c.name), TypeOf("ZolvaEngine", c.typeName), &all });
+                                         {c.withBundle ? wrapper : nullptr, Str(c.name), TypeOf("ZolvaEngine", c.typeName), &all});
         EXPECT_EQ(ToString(answer), c.expected) << c.name << " " << c.typeName << (c.all ? " all" : "");
     }
 }

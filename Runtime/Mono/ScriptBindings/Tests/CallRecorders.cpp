@@ -43,7 +43,7 @@ Result Forward(const char* name, Args... arguments)
 
 void Record(const char* name, std::vector<float> arguments, std::string text = std::string())
 {
-    s_Recorded.push_back(RecordedCall { name, std::move(arguments), std::move(text) });
+    s_Recorded.push_back(RecordedCall{name, std::move(arguments), std::move(text)});
 }
 
 const char* const kRaycast = "ZolvaEngine.Physics::INTERNAL_CALL_Internal_Raycast";
@@ -54,34 +54,34 @@ const char* const kActivateDisplay = "ZolvaEngine.Display::ActivateDisplayImpl";
 
 int RelativeMouseAtRecorder(int x, int y, int* relativeX, int* relativeY)
 {
-    Record(kRelativeMouseAt, { float(x), float(y) });
+    Record(kRelativeMouseAt, {float(x), float(y)});
     return Forward<int>(kRelativeMouseAt, x, y, relativeX, relativeY);
 }
 
 void ActivateDisplayRecorder(void* display, int width, int height, int refreshRate)
 {
-    Record(kActivateDisplay, { float(reinterpret_cast<intptr_t>(display)), float(width), float(height), float(refreshRate) });
+    Record(kActivateDisplay, {float(reinterpret_cast<intptr_t>(display)), float(width), float(height), float(refreshRate)});
     Forward<void>(kActivateDisplay, display, width, height, refreshRate);
 }
 
 uint8_t RaycastRecorder(Vector3f* origin, Vector3f* direction, ManagedRaycastHit* hit, float maxDistance, int layerMask)
 {
-    Record(kRaycast, { origin->x, origin->y, origin->z, direction->x, direction->y, direction->z, maxDistance, float(layerMask) });
+    Record(kRaycast, {origin->x, origin->y, origin->z, direction->x, direction->y, direction->z, maxDistance, float(layerMask)});
     return Forward<uint8_t>(kRaycast, origin, direction, hit, maxDistance, layerMask);
 }
 
 uint8_t CapsuleCastRecorder(Vector3f* point1, Vector3f* point2, float radius, Vector3f* direction, ManagedRaycastHit* hit,
                             float maxDistance, int layerMask)
 {
-    Record(kCapsuleCast, { point1->x, point1->y, point1->z, point2->x, point2->y, point2->z, radius, direction->x,
-                           direction->y, direction->z, maxDistance, float(layerMask) });
+    Record(kCapsuleCast, {point1->x, point1->y, point1->z, point2->x, point2->y, point2->z, radius, direction->x,
+                          direction->y, direction->z, maxDistance, float(layerMask)});
     return Forward<uint8_t>(kCapsuleCast, point1, point2, radius, direction, hit, maxDistance, layerMask);
 }
 
 void SendMessageRecorder(ScriptingObject* self, ScriptingString* methodName, ScriptingObject* value, int options)
 {
     const auto* target = static_cast<const GameObject*>(static_cast<Object*>(ScriptingObjectGetCachedPtr(self)));
-    Record(kSendMessage, { float(options) },
+    Record(kSendMessage, {float(options)},
            std::string(target != nullptr ? target->GetName() : "null") + "." + ScriptingStringToStdString(methodName));
     Forward<void>(kSendMessage, self, methodName, value, options);
 }

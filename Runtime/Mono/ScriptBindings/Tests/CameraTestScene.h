@@ -65,7 +65,7 @@ public:
 private:
     bool Find(const std::vector<Target>& targets, const Ray& ray, float distance, int layerMask, GameObject*& found)
     {
-        queries.push_back(Query { ray, distance, layerMask });
+        queries.push_back(Query{ray, distance, layerMask});
         found = nullptr;
         for (const Target& target : targets)
         {

@@ -37,10 +37,10 @@ protected:
 TEST_F(ComponentQueryBindingsTest, GenericFastPathFindsOnlyTheRequestedType)
 {
     GameObject* plain = Make("Plain");
-    EXPECT_EQ(CallOk("QueryCalls", "FastTransform", { Wrap(plain) }), Wrap(plain->GetTransform()));
-    EXPECT_EQ(CallOk("QueryCalls", "FastRect", { Wrap(plain->GetTransform()) }), nullptr);
+    EXPECT_EQ(CallOk("QueryCalls", "FastTransform", {Wrap(plain)}), Wrap(plain->GetTransform()));
+    EXPECT_EQ(CallOk("QueryCalls", "FastRect", {Wrap(plain->GetTransform())}), nullptr);
     GameObject* ui = Make("Ui", "RectTransform");
-    EXPECT_EQ(CallOk("QueryCalls", "FastRect", { Wrap(ui->GetTransform()) }), Wrap(ui->GetTransform()));
+    EXPECT_EQ(CallOk("QueryCalls", "FastRect", {Wrap(ui->GetTransform())}), Wrap(ui->GetTransform()));
 }
 
 TEST_F(ComponentQueryBindingsTest, FastPathOnADestroyedReceiverClearsTheSlotThenRaises)
@@ -52,10 +52,10 @@ TEST_F(ComponentQueryBindingsTest, FastPathOnADestroyedReceiverClearsTheSlotThen
     ScriptingClass* klass = ScriptingClassFromName(EngineImage(), "ZolvaEngine", "GameObject");
     ScriptingMethod* fastPath = ScriptingClassFindMethod(klass, "GetComponentFastPath", 2);
     ASSERT_NE(fastPath, nullptr);
-    void* slot[2] = { wrapper, nullptr };
+    void* slot[2] = {wrapper, nullptr};
     void* slotEnd = &slot[1];
     ScriptingObject* type = ScriptingClassGetSystemType(ScriptingClassFromName(EngineImage(), "ZolvaEngine", "Transform"));
-    void* arguments[] = { type, &slotEnd };
+    void* arguments[] = {type, &slotEnd};
     ScriptingException* exception = nullptr;
     ScriptingMethodInvoke(fastPath, wrapper, arguments, &exception);
     EXPECT_EQ(Describe(exception), "System.NullReferenceException: ");
@@ -71,25 +71,25 @@ TEST_F(ComponentQueryBindingsTest, ArraysListsAndChildren)
     hidden->GetTransform()->SetParent(root->GetTransform());
     hidden->SetActive(false);
 
-    EXPECT_EQ(Unbox<int>(CallOk("QueryCalls", "CountComponents", { Wrap(root) })), 1);
-    auto* typed = static_cast<ScriptingArray*>(CallOk("QueryCalls", "TypedArray", { Wrap(root) }));
+    EXPECT_EQ(Unbox<int>(CallOk("QueryCalls", "CountComponents", {Wrap(root)})), 1);
+    auto* typed = static_cast<ScriptingArray*>(CallOk("QueryCalls", "TypedArray", {Wrap(root)}));
     ASSERT_EQ(ScriptingArrayLength(typed), 1);
     EXPECT_STREQ(ScriptingClassGetName(ScriptingObjectGetClass(typed)), "Transform[]");
 
     uint8_t withInactive = 1, activeOnly = 0;
-    EXPECT_EQ(Unbox<int>(CallOk("QueryCalls", "CountTransformsBelow", { Wrap(root->GetTransform()), &withInactive })), 3);
-    EXPECT_EQ(Unbox<int>(CallOk("QueryCalls", "CountTransformsBelow", { Wrap(root->GetTransform()), &activeOnly })), 2);
-    EXPECT_EQ(CallOk("QueryCalls", "InChildren", { Wrap(root) }), Wrap(child->GetTransform()));
+    EXPECT_EQ(Unbox<int>(CallOk("QueryCalls", "CountTransformsBelow", {Wrap(root->GetTransform()), &withInactive})), 3);
+    EXPECT_EQ(Unbox<int>(CallOk("QueryCalls", "CountTransformsBelow", {Wrap(root->GetTransform()), &activeOnly})), 2);
+    EXPECT_EQ(CallOk("QueryCalls", "InChildren", {Wrap(root)}), Wrap(child->GetTransform()));
 
     // An inactive root contributes nothing, and nothing below it is active either.
     root->SetActive(false);
-    EXPECT_EQ(CallOk("QueryCalls", "InChildren", { Wrap(root) }), nullptr);
+    EXPECT_EQ(CallOk("QueryCalls", "InChildren", {Wrap(root)}), nullptr);
 }
 
 TEST_F(ComponentQueryBindingsTest, FindObjectsOfTypeAndDestroyOfNull)
 {
     GameObject* gameObject = Make("Findable");
-    EXPECT_NE(Unbox<uint8_t>(CallOk("QueryCalls", "FindsTransform", { Wrap(gameObject->GetTransform()) })), 0);
+    EXPECT_NE(Unbox<uint8_t>(CallOk("QueryCalls", "FindsTransform", {Wrap(gameObject->GetTransform())})), 0);
     CallOk("QueryCalls", "DestroyNull", {});
 }
 
@@ -104,23 +104,23 @@ TEST_F(ComponentQueryBindingsTest, ManagedComponentBodies)
         const char* expected;
     };
     const Case cases[] = {
-        { "GetComponent<RectTransform>", "null" },
-        { "Component.GetComponent<Transform>", "Transform" },
-        { "Component.GetComponent(type)", "Transform" },
-        { "GetComponentInChildren<RectTransform>", "RectTransform" },
-        { "GetComponentInChildren<NeedsTransform>", "null" },
-        { "GetComponentInChildren<IEnumerable>", "null" },
-        { "GetComponents<Transform>", "Transform[]" },
-        { "GetComponents(type)", "Component[]" },
-        { "Component.GetComponents<Transform>", "Transform[]" },
+        {"GetComponent<RectTransform>", "null"},
+        {"Component.GetComponent<Transform>", "Transform"},
+        {"Component.GetComponent(type)", "Transform"},
+        {"GetComponentInChildren<RectTransform>", "RectTransform"},
+        {"GetComponentInChildren<NeedsTransform>", "null"},
+        {"GetComponentInChildren<IEnumerable>", "null"},
+        {"GetComponents<Transform>", "Transform[]"},
+        {"GetComponents(type)", "Component[]"},
+        {"Component.GetComponents<Transform>", "Transform[]"},
         // The engine refuses a second transform: the typed form answers null rather than raising.
-        { "AddComponent<Transform>", "null" },
-        { "AddComponent(type)", "null" },
-        { "gameObject", "self" },
+        {"AddComponent<Transform>", "null"},
+        {"AddComponent(type)", "null"},
+        {"gameObject", "self"},
     };
     for (const Case& c : cases)
     {
         BindingsLogRecorder quiet;
-        EXPECT_EQ(ToString(CallOk("ApiBodyCalls", "Components", { Wrap(root), ScriptingStringNew(c.call) })), c.expected) << c.call;
+        EXPECT_EQ(ToString(CallOk("ApiBodyCalls", "Components", {Wrap(root), ScriptingStringNew(c.call)})), c.expected) << c.call;
     }
 }

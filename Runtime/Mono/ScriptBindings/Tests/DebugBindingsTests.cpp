@@ -30,13 +30,13 @@ TEST(DebugBindings, LevelsMapToTheScriptLogModes)
         int level;
         int mode;
     };
-    const Case cases[] = { { 0, 0x4400 }, { 1, 0x4200 }, { 2, 0x4100 }, { 3, 0x204000 }, { -1, 0x204000 }, { 1000, 0x204000 } };
+    const Case cases[] = {{0, 0x4400}, {1, 0x4200}, {2, 0x4100}, {3, 0x204000}, {-1, 0x204000}, {1000, 0x204000}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "level " << c.level);
         BindingsLogRecorder recorder;
         int level = c.level;
-        void* arguments[] = { &level, ScriptingStringNew("level text"), nullptr };
+        void* arguments[] = {&level, ScriptingStringNew("level text"), nullptr};
         ScriptingException* exception = nullptr;
         ScriptingMethodInvoke(internalLog, nullptr, arguments, &exception);
         EXPECT_EQ(exception, nullptr);
@@ -64,21 +64,21 @@ TEST(DebugBindings, NullMessagesAndContexts)
     };
     ScriptingObject* number = ScriptingStringNew("42");
     const Case cases[] = {
-        { "Log", false, nullptr, "Null", 0x4400, nullptr },
-        { "Log", false, number, "42", 0x4400, nullptr },
-        { "LogError", false, nullptr, "Null", 0x4100, nullptr },
-        { "LogWarning", false, number, "42", 0x4200, nullptr },
-        { "LogWarning", false, nullptr, nullptr, 0, "System.NullReferenceException" },
-        { "LogWarningWithContext", true, nullptr, nullptr, 0, "System.NullReferenceException" },
-        { "LogErrorWithContext", true, nullptr, nullptr, 0, "System.NullReferenceException" },
-        { "LogErrorWithContext", true, number, "42", 0x4100, nullptr },
-        { "LogWarningWithContext", true, number, "42", 0x4200, nullptr },
+        {"Log", false, nullptr, "Null", 0x4400, nullptr},
+        {"Log", false, number, "42", 0x4400, nullptr},
+        {"LogError", false, nullptr, "Null", 0x4100, nullptr},
+        {"LogWarning", false, number, "42", 0x4200, nullptr},
+        {"LogWarning", false, nullptr, nullptr, 0, "System.NullReferenceException"},
+        {"LogWarningWithContext", true, nullptr, nullptr, 0, "System.NullReferenceException"},
+        {"LogErrorWithContext", true, nullptr, nullptr, 0, "System.NullReferenceException"},
+        {"LogErrorWithContext", true, number, "42", 0x4100, nullptr},
+        {"LogWarningWithContext", true, number, "42", 0x4200, nullptr},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.method << " " << (c.message == nullptr ? "null" : "text"));
         BindingsLogRecorder recorder;
-        std::vector<void*> arguments { c.message };
+        std::vector<void*> arguments{c.message};
         if (c.withContext)
             arguments.push_back(wrapper);
         ScriptingException* exception = nullptr;
@@ -102,7 +102,7 @@ TEST(DebugBindings, LoggedExceptionGoesAgainstItsContext)
 {
     GameObject* context = CreateGameObject("Context", "Transform", nullptr);
     BindingsLogRecorder recorder;
-    CallOk("DebugCalls", "LogException", { GetOrCreateScriptingWrapper(context) });
+    CallOk("DebugCalls", "LogException", {GetOrCreateScriptingWrapper(context)});
     ASSERT_EQ(recorder.entries.size(), 1u);
     EXPECT_EQ(FirstLine(recorder.entries[0].text), "InvalidOperationException: scripted failure");
     EXPECT_EQ(recorder.entries[0].mode, 0x20104);

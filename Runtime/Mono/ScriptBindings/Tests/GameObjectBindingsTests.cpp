@@ -52,11 +52,11 @@ TEST_F(GameObjectBindingsTest, ManagedConstructorCreatesAndBindsTheGameObject)
         const char* name;
         const char* expected;
     };
-    const Case cases[] = { { "Made", "Made" }, { nullptr, "New Game Object" } };
+    const Case cases[] = {{"Made", "Made"}, {nullptr, "New Game Object"}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.expected);
-        ScriptingObject* wrapper = CallOk("GameObjectCalls", "Create", { Str(c.name) });
+        ScriptingObject* wrapper = CallOk("GameObjectCalls", "Create", {Str(c.name)});
         GameObject* gameObject = Engine(wrapper);
         ASSERT_NE(gameObject, nullptr);
         Adopt(gameObject);
@@ -71,11 +71,11 @@ TEST_F(GameObjectBindingsTest, TransformAndGameObjectAccessorsShareWrappers)
 {
     GameObject* gameObject = Make("Owner");
     ScriptingObject* wrapper = GetOrCreateScriptingWrapper(gameObject);
-    ScriptingObject* transform = CallOk("GameObjectCalls", "TransformOf", { wrapper });
+    ScriptingObject* transform = CallOk("GameObjectCalls", "TransformOf", {wrapper});
     ASSERT_NE(transform, nullptr);
     EXPECT_EQ(ScriptingObjectGetCachedPtr(transform), gameObject->GetTransform());
-    EXPECT_EQ(CallOk("GameObjectCalls", "ComponentTransform", { transform }), transform);
-    EXPECT_EQ(CallOk("GameObjectCalls", "ComponentGameObject", { transform }), wrapper);
+    EXPECT_EQ(CallOk("GameObjectCalls", "ComponentTransform", {transform}), transform);
+    EXPECT_EQ(CallOk("GameObjectCalls", "ComponentGameObject", {transform}), wrapper);
 }
 
 TEST_F(GameObjectBindingsTest, DetachedComponentHasNoTransform)
@@ -83,9 +83,9 @@ TEST_F(GameObjectBindingsTest, DetachedComponentHasNoTransform)
     auto* component = ProduceTestObject<TestPartComponent>(kTestPartComponentClassID);
     ScriptingObject* wrapper = GetOrCreateScriptingWrapper(component);
     ScriptingException* exception = nullptr;
-    Call("GameObjectCalls", "ComponentTransform", { wrapper }, &exception);
+    Call("GameObjectCalls", "ComponentTransform", {wrapper}, &exception);
     EXPECT_EQ(Describe(exception), "ZolvaEngine.ZolvaException: The component is not attached to any game object!");
-    EXPECT_EQ(CallOk("GameObjectCalls", "ComponentGameObject", { wrapper }), nullptr);
+    EXPECT_EQ(CallOk("GameObjectCalls", "ComponentGameObject", {wrapper}), nullptr);
     DestroySingleObject(component);
 }
 
@@ -100,16 +100,16 @@ TEST_F(GameObjectBindingsTest, TagsAreCheckedByName)
         const char* exception;
     };
     const Case cases[] = {
-        { "Untagged", true, nullptr },
-        { "Player", false, nullptr },
-        { nullptr, false, "System.NullReferenceException: Tag: tag name is null." },
-        { "Nope", false, "ZolvaEngine.ZolvaException: Tag: Nope is not defined." },
+        {"Untagged", true, nullptr},
+        {"Player", false, nullptr},
+        {nullptr, false, "System.NullReferenceException: Tag: tag name is null."},
+        {"Nope", false, "ZolvaEngine.ZolvaException: Tag: Nope is not defined."},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.tag != nullptr ? c.tag : "null");
         ScriptingException* exception = nullptr;
-        ScriptingObject* result = Call("GameObjectCalls", "CompareTag", { transform, Str(c.tag) }, &exception);
+        ScriptingObject* result = Call("GameObjectCalls", "CompareTag", {transform, Str(c.tag)}, &exception);
         if (c.exception != nullptr)
         {
             EXPECT_EQ(Describe(exception), c.exception);
@@ -127,16 +127,16 @@ TEST_F(GameObjectBindingsTest, FindGameObjectsWithTagCollectsActiveCarriers)
     player->SetTag(6);
     player->Activate();
 
-    ScriptingObject* none = CallOk("GameObjectCalls", "WithTag", { Str("Finish") });
+    ScriptingObject* none = CallOk("GameObjectCalls", "WithTag", {Str("Finish")});
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(ScriptingArrayLength(static_cast<ScriptingArray*>(none)), 0);
 
-    auto* found = static_cast<ScriptingArray*>(CallOk("GameObjectCalls", "WithTag", { Str("Player") }));
+    auto* found = static_cast<ScriptingArray*>(CallOk("GameObjectCalls", "WithTag", {Str("Player")}));
     ASSERT_EQ(ScriptingArrayLength(found), 1);
     EXPECT_EQ(ScriptingObjectGetCachedPtr(*ScriptingArrayElementRef(found, 0)), player);
 
     ScriptingException* exception = nullptr;
-    Call("GameObjectCalls", "WithTag", { Str("Nope") }, &exception);
+    Call("GameObjectCalls", "WithTag", {Str("Nope")}, &exception);
     EXPECT_EQ(Describe(exception), "ZolvaEngine.ZolvaException: Tag: Nope is not defined.");
 }
 
@@ -145,26 +145,26 @@ TEST_F(GameObjectBindingsTest, LayersActivityAndLayerNames)
     GameObject* gameObject = Make("Layered");
     ScriptingObject* wrapper = GetOrCreateScriptingWrapper(gameObject);
     int layer = 9;
-    EXPECT_EQ(Unbox<int>(CallOk("GameObjectCalls", "SetLayer", { wrapper, &layer })), 9);
+    EXPECT_EQ(Unbox<int>(CallOk("GameObjectCalls", "SetLayer", {wrapper, &layer})), 9);
     {
         BindingsLogRecorder recorder;
         int outside = 40;
-        EXPECT_EQ(Unbox<int>(CallOk("GameObjectCalls", "SetLayer", { wrapper, &outside })), 9);
+        EXPECT_EQ(Unbox<int>(CallOk("GameObjectCalls", "SetLayer", {wrapper, &outside})), 9);
         EXPECT_EQ(recorder.entries.size(), 1u);
     }
 
-    EXPECT_EQ(ToString(CallOk("GameObjectCalls", "Activity", { wrapper })), "self/hierarchy");
+    EXPECT_EQ(ToString(CallOk("GameObjectCalls", "Activity", {wrapper})), "self/hierarchy");
     uint8_t off = 0;
-    CallOk("GameObjectCalls", "SetActive", { wrapper, &off });
-    EXPECT_EQ(ToString(CallOk("GameObjectCalls", "Activity", { wrapper })), "-/-");
+    CallOk("GameObjectCalls", "SetActive", {wrapper, &off});
+    EXPECT_EQ(ToString(CallOk("GameObjectCalls", "Activity", {wrapper})), "-/-");
     uint8_t on = 2;
-    CallOk("GameObjectCalls", "SetActive", { wrapper, &on });
+    CallOk("GameObjectCalls", "SetActive", {wrapper, &on});
     EXPECT_TRUE(gameObject->IsActive());
 
     int props = 9;
-    EXPECT_EQ(ToString(CallOk("GameObjectCalls", "LayerName", { &props })), "Props");
-    EXPECT_EQ(Unbox<int>(CallOk("GameObjectCalls", "LayerIndex", { Str("Props") })), 9);
-    EXPECT_EQ(Unbox<int>(CallOk("GameObjectCalls", "LayerIndex", { Str("Nope") })), -1);
+    EXPECT_EQ(ToString(CallOk("GameObjectCalls", "LayerName", {&props})), "Props");
+    EXPECT_EQ(Unbox<int>(CallOk("GameObjectCalls", "LayerIndex", {Str("Props")})), 9);
+    EXPECT_EQ(Unbox<int>(CallOk("GameObjectCalls", "LayerIndex", {Str("Nope")})), -1);
 }
 
 TEST_F(GameObjectBindingsTest, FindAndSilentSendMessage)
@@ -172,10 +172,10 @@ TEST_F(GameObjectBindingsTest, FindAndSilentSendMessage)
     GameObject* root = Make("FindRoot");
     GameObject* child = Make("FindChild");
     child->GetTransform()->SetParent(root->GetTransform());
-    EXPECT_EQ(CallOk("GameObjectCalls", "Find", { Str("FindRoot/FindChild") }), GetOrCreateScriptingWrapper(child));
-    EXPECT_EQ(CallOk("GameObjectCalls", "Find", { Str("Nowhere") }), nullptr);
+    EXPECT_EQ(CallOk("GameObjectCalls", "Find", {Str("FindRoot/FindChild")}), GetOrCreateScriptingWrapper(child));
+    EXPECT_EQ(CallOk("GameObjectCalls", "Find", {Str("Nowhere")}), nullptr);
 
     BindingsLogRecorder recorder;
-    CallOk("GameObjectCalls", "Send", { GetOrCreateScriptingWrapper(root), Str("NobodyHasThis") });
+    CallOk("GameObjectCalls", "Send", {GetOrCreateScriptingWrapper(root), Str("NobodyHasThis")});
     EXPECT_TRUE(recorder.entries.empty());
 }

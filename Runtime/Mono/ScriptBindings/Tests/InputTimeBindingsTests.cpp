@@ -43,13 +43,13 @@ protected:
 
     bool CallBool(const char* method, int value)
     {
-        return Unbox<uint8_t>(CallOk("InputCalls", method, { &value })) != 0;
+        return Unbox<uint8_t>(CallOk("InputCalls", method, {&value})) != 0;
     }
 
     std::string Raised(const char* method, int value)
     {
         ScriptingException* exception = nullptr;
-        Call("InputCalls", method, { &value }, &exception);
+        Call("InputCalls", method, {&value}, &exception);
         return Describe(exception);
     }
 
@@ -64,7 +64,7 @@ TEST_F(InputBindingsTest, KeyCodesAreRangeChecked)
     EXPECT_TRUE(CallBool("KeyDown", 97));
     EXPECT_FALSE(CallBool("Key", 0));
     EXPECT_FALSE(CallBool("Key", 569));
-    for (int code : { -1, 570 })
+    for (int code : {-1, 570})
     {
         EXPECT_EQ(Raised("Key", code), kInvalidKey) << code;
         EXPECT_EQ(Raised("KeyDown", code), kInvalidKey) << code;
@@ -80,12 +80,12 @@ TEST_F(InputBindingsTest, MouseButtonsMapOntoKeyCodes)
 {
     m_Input->SetKeyState(323, true);
     int first = 0;
-    EXPECT_EQ(ToString(CallOk("InputCalls", "Mouse", { &first })), "held/down/-");
+    EXPECT_EQ(ToString(CallOk("InputCalls", "Mouse", {&first})), "held/down/-");
     m_Input->ResetThisFrame();
     m_Input->SetKeyState(323, false);
     int button = 0;
-    EXPECT_EQ(ToString(CallOk("InputCalls", "Mouse", { &button })), "-/-/up");
-    for (int bad : { -1, 7 })
+    EXPECT_EQ(ToString(CallOk("InputCalls", "Mouse", {&button})), "-/-/up");
+    for (int bad : {-1, 7})
         EXPECT_EQ(Raised("Mouse", bad), kInvalidButton) << bad;
 
     m_Input->SetMousePosition(Vector2f(12.0f, 34.0f));
@@ -94,7 +94,7 @@ TEST_F(InputBindingsTest, MouseButtonsMapOntoKeyCodes)
     EXPECT_EQ(position.y, 34.0f);
     EXPECT_EQ(position.z, 0.0f);
     EXPECT_EQ(Unbox<uint8_t>(CallOk("InputCalls", "MousePresent", {})), 0);
-    EXPECT_EQ(Unbox<float>(CallOk("InputCalls", "Axis", { ScriptingStringNew("No Such Axis") })), 0.0f);
+    EXPECT_EQ(Unbox<float>(CallOk("InputCalls", "Axis", {ScriptingStringNew("No Such Axis")})), 0.0f);
 }
 
 TEST_F(InputBindingsTest, TextCompositionState)
@@ -102,7 +102,7 @@ TEST_F(InputBindingsTest, TextCompositionState)
     m_Input->SetCompositionString("ka\xe3\x81\x8b");
     int mode = 1;
     float x = 10.0f, y = 20.0f;
-    EXPECT_EQ(ToString(CallOk("InputCalls", "Composition", { &mode, &x, &y })), "ka\xe3\x81\x8b");
+    EXPECT_EQ(ToString(CallOk("InputCalls", "Composition", {&mode, &x, &y})), "ka\xe3\x81\x8b");
     EXPECT_EQ(m_Input->GetIMECompositionMode(), 1);
     EXPECT_EQ(m_Input->GetCompositionCursorPos().x, 10.0f);
     EXPECT_EQ(m_Input->GetCompositionCursorPos().y, 20.0f);
@@ -123,34 +123,33 @@ std::shared_ptr<PoolView> s_View;
 TEST(InputTouchBindings, TouchesCrossInTheirRecordLayout)
 {
     HeadlessBackend backend;
-    backend.SetScreen({ 200, 400 }, 1.0, 1);
+    backend.SetScreen({200, 400}, 1.0, 1);
     backend.SetActivateOnLaunch(false);
     ASSERT_TRUE(UIApplication::shared().Launch(std::make_unique<UIApplicationDelegate>(), &backend));
-    auto window = std::make_shared<UIWindow>(CGRect { { 0, 0 }, { 200, 400 } });
-    s_View = std::make_shared<PoolView>(CGRect { { 0, 0 }, { 200, 400 } });
+    auto window = std::make_shared<UIWindow>(CGRect{{0, 0}, {200, 400}});
+    s_View = std::make_shared<PoolView>(CGRect{{0, 0}, {200, 400}});
     window->addSubview(s_View);
     window->makeKeyAndVisible();
-    SetTouchEnvironment({ []() -> UIView* { return s_View.get(); }, [](int& w, int& h) {
+    SetTouchEnvironment({[]() -> UIView* { return s_View.get(); }, [](int& w, int& h) {
                              w = 400;
-                             h = 800;
-                         } });
+                             h = 800; }});
     InputInit();
 
     EXPECT_EQ(Unbox<int>(CallOk("InputCalls", "TouchCount", {})), 0);
-    UIApplication::shared().SendTouches({ { 1, UITouchPhaseBegan, { 50, 100 } } });
+    UIApplication::shared().SendTouches({{1, UITouchPhaseBegan, {50, 100}}});
     AgeTouchesAndUpdateInput();
     EXPECT_EQ(Unbox<int>(CallOk("InputCalls", "TouchCount", {})), 1);
     int first = 0;
-    const Touch touch = Unbox<Touch>(CallOk("InputCalls", "GetTouch", { &first }));
+    const Touch touch = Unbox<Touch>(CallOk("InputCalls", "GetTouch", {&first}));
     EXPECT_EQ(touch.fingerId, 0);
     EXPECT_FLOAT_EQ(touch.position.x, 100.0f);
     EXPECT_FLOAT_EQ(touch.position.y, 600.0f);
     EXPECT_FLOAT_EQ(touch.rawPosition.x, 50.0f);
     EXPECT_EQ(touch.phase, 0);
-    for (int index : { 1, -1 })
+    for (int index : {1, -1})
     {
         ScriptingException* exception = nullptr;
-        Call("InputCalls", "GetTouch", { &index }, &exception);
+        Call("InputCalls", "GetTouch", {&index}, &exception);
         EXPECT_EQ(Describe(exception), "System.ArgumentException: Index out of bounds.") << index;
     }
 
@@ -180,9 +179,9 @@ TEST(RandomBindings, FloatFormulasAtTheEndsOfTheStep)
 
     float min = 2.0f, max = 5.0f;
     SetNextOutputState(0);
-    EXPECT_EQ(Unbox<float>(CallOk("RandomCalls", "Range", { &min, &max })), 5.0f);
+    EXPECT_EQ(Unbox<float>(CallOk("RandomCalls", "Range", {&min, &max})), 5.0f);
     SetNextOutputState(0x7FFFF0u);
-    EXPECT_EQ(Unbox<float>(CallOk("RandomCalls", "Range", { &min, &max })), 2.0f);
+    EXPECT_EQ(Unbox<float>(CallOk("RandomCalls", "Range", {&min, &max})), 2.0f);
 
     GetGlobalRandom().SetSeed(1234);
     Rand reference = GetGlobalRandom();
@@ -195,22 +194,22 @@ TEST(RandomBindings, IntegerRanges)
     random.SetSeed(99);
     const Rand before = random;
     int three = 3;
-    EXPECT_EQ(Unbox<int>(CallOk("RandomCalls", "RangeInt", { &three, &three })), 3);
+    EXPECT_EQ(Unbox<int>(CallOk("RandomCalls", "RangeInt", {&three, &three})), 3);
     EXPECT_EQ(random.w, before.w);
     EXPECT_EQ(random.x, before.x);
 
     for (int i = 0; i < 200; ++i)
     {
         int five = 5, one = 1, low = 48, high = 110;
-        const int down = Unbox<int>(CallOk("RandomCalls", "RangeInt", { &five, &one }));
+        const int down = Unbox<int>(CallOk("RandomCalls", "RangeInt", {&five, &one}));
         EXPECT_TRUE(down >= 2 && down <= 5) << down;
-        const int up = Unbox<int>(CallOk("RandomCalls", "RangeInt", { &low, &high }));
+        const int up = Unbox<int>(CallOk("RandomCalls", "RangeInt", {&low, &high}));
         EXPECT_TRUE(up >= 48 && up <= 109) << up;
     }
     // The whole int range: the difference is taken unsigned, without overflow.
     SetNextOutputState(0x7FFFF0u);
     int lowest = INT32_MIN, highest = INT32_MAX;
-    EXPECT_EQ(Unbox<int>(CallOk("RandomCalls", "RangeInt", { &lowest, &highest })), INT32_MIN + 0x7FFFFF);
+    EXPECT_EQ(Unbox<int>(CallOk("RandomCalls", "RangeInt", {&lowest, &highest})), INT32_MIN + 0x7FFFFF);
 }
 
 TEST(TimeBindings, FixedStepValuesInsideTheFixedLoop)

@@ -34,7 +34,7 @@ TEST(InternalCallCheck, NoInternalCallIsRegisteredTwice)
 TEST(InternalCallCheck, AnUnboundCallIsReportedByName)
 {
     const std::vector<std::string> missing = FindUnregisteredInternalCalls(TestImage());
-    EXPECT_EQ(missing, std::vector<std::string> { "BindingsTests.Unbound::NeverRegistered" });
+    EXPECT_EQ(missing, std::vector<std::string>{"BindingsTests.Unbound::NeverRegistered"});
 
     BindingsLogRecorder recorder;
     EXPECT_EQ(ReportUnregisteredInternalCalls(TestImage()), 1);

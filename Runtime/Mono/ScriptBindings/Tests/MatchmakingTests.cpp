@@ -114,9 +114,9 @@ protected:
     // Sends one request of the kind to a fresh server answering with the response; the record's text.
     std::string Exchange(const char* kind, const LoopbackHttpServer::Response& answer, std::string* body = nullptr, std::string* head = nullptr)
     {
-        LoopbackHttpServer server({ answer }, 1);
+        LoopbackHttpServer server({answer}, 1);
         ScriptingObject* match = MakeMatch();
-        CallOk("MatchCalls", kind, { match, Str(server.Url("/api/").c_str()) });
+        CallOk("MatchCalls", kind, {match, Str(server.Url("/api/").c_str())});
         const std::string result = Await();
         const std::vector<std::string> bodies = server.RequestBodies();
         if (body != nullptr && !bodies.empty())
@@ -177,18 +177,18 @@ TEST_F(Matchmaking, ListAnswers)
         const char* logged;
     };
     const Row rows[] = {
-        { R"({"success":true,"extendedInfo":"ok","matches":[{"networkId":5,"name":"room","maxSize":4,"currentSize":1,"isPrivate":false,)"
-          R"("averageScore":9,"hostNodeId":2,"directConnectInfos":[{"nodeId":1,"publicAddress":"127.0.0.2:7777","privateAddress":"127.0.0.3:7777"}]}]})",
-          "[ListMatchResponse] success: True, extendedInfo: ok, matches: 1", "5|room|0|4|1|False|True|0|1,127.0.0.2:7777,127.0.0.3:7777;",
-          "Matchmaking response" },
-        { R"({"success":true,"extendedInfo":"ok"})", "[ListMatchResponse] success: True, extendedInfo: ok, matches: 0", "(none)",
-          "matches is missing from the answer" },
-        { R"({"success":true,"extendedInfo":"ok","matches":{}})", "[ListMatchResponse] success: True, extendedInfo: ok, matches: 0", "(none)",
-          "matches is missing from the answer" },
-        { R"({"success":true,"extendedInfo":"ok","matches":[1]})", "null", "(none)", "the answer could not be read" },
-        { R"({"success":true,"extendedInfo":"ok","matches":[{"networkId":[],"name":"room"}]})", "null", "(none)", "the answer could not be read" },
-        { R"([1,2])", "null", "(none)", "unusable answer" },
-        { R"(not json)", "null", "(none)", "unusable answer" },
+        {R"({"success":true,"extendedInfo":"ok","matches":[{"networkId":5,"name":"room","maxSize":4,"currentSize":1,"isPrivate":false,)"
+         R"("averageScore":9,"hostNodeId":2,"directConnectInfos":[{"nodeId":1,"publicAddress":"127.0.0.2:7777","privateAddress":"127.0.0.3:7777"}]}]})",
+         "[ListMatchResponse] success: True, extendedInfo: ok, matches: 1", "5|room|0|4|1|False|True|0|1,127.0.0.2:7777,127.0.0.3:7777;",
+         "Matchmaking response"},
+        {R"({"success":true,"extendedInfo":"ok"})", "[ListMatchResponse] success: True, extendedInfo: ok, matches: 0", "(none)",
+         "matches is missing from the answer"},
+        {R"({"success":true,"extendedInfo":"ok","matches":{}})", "[ListMatchResponse] success: True, extendedInfo: ok, matches: 0", "(none)",
+         "matches is missing from the answer"},
+        {R"({"success":true,"extendedInfo":"ok","matches":[1]})", "null", "(none)", "the answer could not be read"},
+        {R"({"success":true,"extendedInfo":"ok","matches":[{"networkId":[],"name":"room"}]})", "null", "(none)", "the answer could not be read"},
+        {R"([1,2])", "null", "(none)", "unusable answer"},
+        {R"(not json)", "null", "(none)", "unusable answer"},
     };
     for (const Row& row : rows)
     {
@@ -228,7 +228,7 @@ TEST_F(Matchmaking, SourceAndAppIdentity)
         const char* stored;
         const char* appId;
     };
-    const Row rows[] = { { nullptr, "Invalid" }, { "not a number", "Invalid" }, { "12345", "12345" } };
+    const Row rows[] = {{nullptr, "Invalid"}, {"not a number", "Invalid"}, {"12345", "12345"}};
     for (const Row& row : rows)
     {
         CallOk("MatchCalls", "Reset", {});
@@ -246,9 +246,9 @@ TEST_F(Matchmaking, SourceAndAppIdentity)
 // Destroying the component before the answer stops its request: the callback never runs.
 TEST_F(Matchmaking, DestroyingTheComponentStopsItsRequest)
 {
-    LoopbackHttpServer server({ JsonAnswer(R"({"success":true,"extendedInfo":"ok","matches":[]})") }, 1);
+    LoopbackHttpServer server({JsonAnswer(R"({"success":true,"extendedInfo":"ok","matches":[]})")}, 1);
     ScriptingObject* match = MakeMatch();
-    CallOk("MatchCalls", "List", { match, Str(server.Url("/api/").c_str()) });
+    CallOk("MatchCalls", "List", {match, Str(server.Url("/api/").c_str())});
     DestroyObjectImmediately(FindLiveObject(m_GameObjects.back()), false);
     m_GameObjects.pop_back();
     for (int frame = 0; frame < 500 && server.Requests().empty(); ++frame)

@@ -98,48 +98,48 @@ protected:
 
 TEST_F(MaterialBindingsTest, PropertyToIDInternsNamesAndGivesMinusOneForNull)
 {
-    EXPECT_EQ(Value<int>("MaterialCalls", "PropertyToID", { nullptr }), -1);
-    const int first = Value<int>("MaterialCalls", "PropertyToID", { Str("_ScriptOnlyName") });
+    EXPECT_EQ(Value<int>("MaterialCalls", "PropertyToID", {nullptr}), -1);
+    const int first = Value<int>("MaterialCalls", "PropertyToID", {Str("_ScriptOnlyName")});
     EXPECT_GE(first, 0);
-    EXPECT_EQ(Value<int>("MaterialCalls", "PropertyToID", { Str("_ScriptOnlyName") }), first);
+    EXPECT_EQ(Value<int>("MaterialCalls", "PropertyToID", {Str("_ScriptOnlyName")}), first);
     EXPECT_EQ(first, Name("_ScriptOnlyName").index);
-    EXPECT_NE(Value<int>("MaterialCalls", "PropertyToID", { Str("_Color") }), first);
+    EXPECT_NE(Value<int>("MaterialCalls", "PropertyToID", {Str("_Color")}), first);
     // The empty text is a name like any other.
-    const int empty = Value<int>("MaterialCalls", "PropertyToID", { Str("") });
+    const int empty = Value<int>("MaterialCalls", "PropertyToID", {Str("")});
     EXPECT_GE(empty, 0);
-    EXPECT_EQ(Value<int>("MaterialCalls", "PropertyToID", { Str("") }), empty);
+    EXPECT_EQ(Value<int>("MaterialCalls", "PropertyToID", {Str("")}), empty);
 }
 
 TEST_F(MaterialBindingsTest, SetIntStoresAFloat)
 {
     Material* material = MakeMaterial("Counter");
     int three = 3;
-    CallOk("MaterialCalls", "SetInt", { Wrap(material), Str("_Steps"), &three });
+    CallOk("MaterialCalls", "SetInt", {Wrap(material), Str("_Steps"), &three});
     EXPECT_EQ(material->GetFloat(Name("_Steps")), 3.0f);
-    EXPECT_TRUE(Value<uint8_t>("MaterialCalls", "Has", { Wrap(material), Str("_Steps") }) != 0);
-    EXPECT_FALSE(Value<uint8_t>("MaterialCalls", "Has", { Wrap(material), Str("_Missing") }) != 0);
+    EXPECT_TRUE(Value<uint8_t>("MaterialCalls", "Has", {Wrap(material), Str("_Steps")}) != 0);
+    EXPECT_FALSE(Value<uint8_t>("MaterialCalls", "Has", {Wrap(material), Str("_Missing")}) != 0);
 }
 
 TEST_F(MaterialBindingsTest, MainColourAndTextureUseTheirFixedNames)
 {
     Material* material = MakeMaterial("Tinted");
     ColorRGBA green(0.0f, 1.0f, 0.0f, 0.5f);
-    CallOk("MaterialCalls", "SetMainColor", { Wrap(material), &green });
+    CallOk("MaterialCalls", "SetMainColor", {Wrap(material), &green});
     EXPECT_EQ(material->GetColor(Name("_Color")), green);
-    EXPECT_EQ(Value<ColorRGBA>("MaterialCalls", "MainColor", { Wrap(material) }), green);
-    EXPECT_EQ(Value<ColorRGBA>("MaterialCalls", "GetColor", { Wrap(material), Str("_Color") }), green);
+    EXPECT_EQ(Value<ColorRGBA>("MaterialCalls", "MainColor", {Wrap(material)}), green);
+    EXPECT_EQ(Value<ColorRGBA>("MaterialCalls", "GetColor", {Wrap(material), Str("_Color")}), green);
 
-    EXPECT_EQ(CallOk("MaterialCalls", "MainTexture", { Wrap(material) }), nullptr);
+    EXPECT_EQ(CallOk("MaterialCalls", "MainTexture", {Wrap(material)}), nullptr);
     Texture2D* texture = Keep(static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault)));
     material->SetTexture(Name("_MainTex"), texture);
-    EXPECT_EQ(ScriptingObjectGetCachedPtr(CallOk("MaterialCalls", "MainTexture", { Wrap(material) })), texture);
+    EXPECT_EQ(ScriptingObjectGetCachedPtr(CallOk("MaterialCalls", "MainTexture", {Wrap(material)})), texture);
 }
 
 TEST_F(MaterialBindingsTest, CopyConstructorMakesAnIndependentMaterial)
 {
     Material* source = MakeMaterial("Original");
     source->SetFloat(Name("_Steps"), 7.0f);
-    ScriptingObject* wrapper = CallOk("MaterialCalls", "Copy", { Wrap(source) });
+    ScriptingObject* wrapper = CallOk("MaterialCalls", "Copy", {Wrap(source)});
     Material* copy = Kept(wrapper);
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, source);
@@ -151,7 +151,7 @@ TEST_F(MaterialBindingsTest, CopyConstructorMakesAnIndependentMaterial)
     EXPECT_EQ(source->GetFloat(Name("_Steps")), 7.0f);
 
     ScriptingException* exception = nullptr;
-    Call("MaterialCalls", "Copy", { nullptr }, &exception);
+    Call("MaterialCalls", "Copy", {nullptr}, &exception);
     EXPECT_EQ(Describe(exception), "System.NullReferenceException: ");
 }
 
@@ -163,7 +163,7 @@ TEST_F(MaterialBindingsTest, SharedMaterialSlotCounts)
         int slots;
         int slotsAfter;
     };
-    const Case cases[] = { { 0, 1 }, { 1, 1 }, { 3, 3 } };
+    const Case cases[] = {{0, 1}, {1, 1}, {3, 3}};
     for (Case c : cases)
     {
         Renderer* renderer = MakeRenderer(c.slots);
@@ -171,25 +171,25 @@ TEST_F(MaterialBindingsTest, SharedMaterialSlotCounts)
         for (int i = 0; i < c.slots; ++i)
             before.push_back(renderer->GetMaterial(i).GetInstanceID());
         Material* replacement = MakeMaterial("Replacement");
-        CallOk("RendererCalls", "SetShared", { Wrap(renderer), Wrap(replacement) });
+        CallOk("RendererCalls", "SetShared", {Wrap(renderer), Wrap(replacement)});
         ASSERT_EQ(renderer->GetMaterialCount(), c.slotsAfter) << c.slots << " slots";
         EXPECT_EQ(renderer->GetMaterial(0).GetInstanceID(), replacement->GetInstanceID());
         for (int i = 1; i < c.slots; ++i)
             EXPECT_EQ(renderer->GetMaterial(i).GetInstanceID(), before[size_t(i)]) << "slot " << i;
-        EXPECT_EQ(ScriptingObjectGetCachedPtr(CallOk("RendererCalls", "Shared", { Wrap(renderer) })), replacement);
+        EXPECT_EQ(ScriptingObjectGetCachedPtr(CallOk("RendererCalls", "Shared", {Wrap(renderer)})), replacement);
 
-        CallOk("RendererCalls", "SetShared", { Wrap(renderer), nullptr });
+        CallOk("RendererCalls", "SetShared", {Wrap(renderer), nullptr});
         EXPECT_EQ(renderer->GetMaterialCount(), c.slotsAfter);
         EXPECT_EQ(renderer->GetMaterial(0).GetInstanceID(), 0);
-        EXPECT_EQ(CallOk("RendererCalls", "Shared", { Wrap(renderer) }), nullptr);
+        EXPECT_EQ(CallOk("RendererCalls", "Shared", {Wrap(renderer)}), nullptr);
     }
 }
 
 TEST_F(MaterialBindingsTest, RendererWithoutMaterials)
 {
     Renderer* renderer = MakeRenderer(0);
-    EXPECT_EQ(CallOk("RendererCalls", "Shared", { Wrap(renderer) }), nullptr);
-    auto* materials = reinterpret_cast<ScriptingArray*>(CallOk("RendererCalls", "All", { Wrap(renderer) }));
+    EXPECT_EQ(CallOk("RendererCalls", "Shared", {Wrap(renderer)}), nullptr);
+    auto* materials = reinterpret_cast<ScriptingArray*>(CallOk("RendererCalls", "All", {Wrap(renderer)}));
     ASSERT_NE(materials, nullptr);
     EXPECT_EQ(ScriptingArrayLength(materials), 0);
     EXPECT_EQ(renderer->GetMaterialCount(), 0);
@@ -200,13 +200,13 @@ TEST_F(MaterialBindingsTest, MaterialsAreInstantiatedForTheRenderer)
 {
     Renderer* renderer = MakeRenderer(2);
     const InstanceID shared0 = renderer->GetMaterial(0).GetInstanceID();
-    Material* own = Kept(CallOk("RendererCalls", "Own", { Wrap(renderer) }));
+    Material* own = Kept(CallOk("RendererCalls", "Own", {Wrap(renderer)}));
     ASSERT_NE(own, nullptr);
     EXPECT_NE(own->GetInstanceID(), shared0);
     EXPECT_EQ(renderer->GetMaterial(0).GetInstanceID(), own->GetInstanceID());
     EXPECT_STREQ(own->GetName(), "Slot (Instance)");
 
-    auto* materials = reinterpret_cast<ScriptingArray*>(CallOk("RendererCalls", "All", { Wrap(renderer) }));
+    auto* materials = reinterpret_cast<ScriptingArray*>(CallOk("RendererCalls", "All", {Wrap(renderer)}));
     ASSERT_EQ(ScriptingArrayLength(materials), 2);
     EXPECT_EQ(ScriptingObjectGetCachedPtr(*ScriptingArrayElementRef(materials, 0)), own) << "slot 0 already is the renderer's";
     Material* second = Kept(*ScriptingArrayElementRef(materials, 1));
@@ -224,8 +224,8 @@ TEST_F(MaterialBindingsTest, SortingOrderKeepsItsSign)
     bytes[bytes.size() - 3] = 0xFF;
     ReadWith<NativeStreamReader>(bytes, 0, [&](NativeStreamReader& reader) { renderer->Renderer::Transfer(reader); });
     ASSERT_EQ(renderer->GetSortingOrder(), -1);
-    EXPECT_EQ(Value<int>("RendererCalls", "SortingOrder", { Wrap(renderer) }), -1);
-    EXPECT_EQ(Value<int>("RendererCalls", "SortingLayerID", { Wrap(renderer) }), renderer->GetSortingLayerID());
+    EXPECT_EQ(Value<int>("RendererCalls", "SortingOrder", {Wrap(renderer)}), -1);
+    EXPECT_EQ(Value<int>("RendererCalls", "SortingLayerID", {Wrap(renderer)}), renderer->GetSortingLayerID());
 }
 
 TEST_F(MaterialBindingsTest, BlitTakesAMaterialPassAndRefusesAMissingMaterialOrPass)
@@ -234,17 +234,17 @@ TEST_F(MaterialBindingsTest, BlitTakesAMaterialPassAndRefusesAMissingMaterialOrP
     BindingsLogRecorder recorder;
     for (int pass : {0, -1})
     {
-        CallOk("MaterialCalls", "BlitToScreen", { Wrap(material), &pass });
+        CallOk("MaterialCalls", "BlitToScreen", {Wrap(material), &pass});
         EXPECT_TRUE(recorder.entries.empty()) << "pass " << pass;
     }
     int outside = 5;
-    CallOk("MaterialCalls", "BlitToScreen", { Wrap(material), &outside });
+    CallOk("MaterialCalls", "BlitToScreen", {Wrap(material), &outside});
     ASSERT_EQ(recorder.entries.size(), 1u);
     const std::string& text = recorder.entries[0].text;
     EXPECT_EQ(text.substr(0, text.find('\n')), "Invalid pass number (5) for Graphics.Blit. Material=Tinted, npasses=1");
 
     ScriptingException* exception = nullptr;
     int first = 0;
-    Call("MaterialCalls", "BlitToScreen", { nullptr, &first }, &exception);
+    Call("MaterialCalls", "BlitToScreen", {nullptr, &first}, &exception);
     EXPECT_EQ(Describe(exception), "System.NullReferenceException: ");
 }

@@ -60,7 +60,7 @@ protected:
     // Targets for the 3D slot left and right of the middle of the screen.
     void MakeLeftAndRight()
     {
-        m_Physics.targets3D = { { MakeObject("A"), -10.0f, 0.0f }, { MakeObject("B"), 0.0f, 10.0f } };
+        m_Physics.targets3D = {{MakeObject("A"), -10.0f, 0.0f}, {MakeObject("B"), 0.0f, 10.0f}};
     }
 
     InputManager* m_Input = nullptr;
@@ -72,54 +72,54 @@ TEST_F(MouseEventsTest, PressAndReleaseOverOneObject)
 {
     MakeCamera("Eye", 0.0f);
     MakeLeftAndRight();
-    EXPECT_EQ(Frame(50.0f, true), (Sent { "A.OnMouseDown", "A.OnMouseEnter", "A.OnMouseOver" }));
-    EXPECT_EQ(Frame(50.0f, true), (Sent { "A.OnMouseDrag", "A.OnMouseOver" }));
-    EXPECT_EQ(Frame(50.0f, false), (Sent { "A.OnMouseUpAsButton", "A.OnMouseUp", "A.OnMouseOver" }));
-    EXPECT_EQ(Frame(50.0f, false), (Sent { "A.OnMouseOver" }));
+    EXPECT_EQ(Frame(50.0f, true), (Sent{"A.OnMouseDown", "A.OnMouseEnter", "A.OnMouseOver"}));
+    EXPECT_EQ(Frame(50.0f, true), (Sent{"A.OnMouseDrag", "A.OnMouseOver"}));
+    EXPECT_EQ(Frame(50.0f, false), (Sent{"A.OnMouseUpAsButton", "A.OnMouseUp", "A.OnMouseOver"}));
+    EXPECT_EQ(Frame(50.0f, false), (Sent{"A.OnMouseOver"}));
 }
 
 TEST_F(MouseEventsTest, PressOverOneObjectAndReleaseOverAnotherOrOverNothing)
 {
     MakeCamera("Eye", 0.0f);
     MakeLeftAndRight();
-    EXPECT_EQ(Frame(50.0f, true), (Sent { "A.OnMouseDown", "A.OnMouseEnter", "A.OnMouseOver" }));
-    EXPECT_EQ(Frame(150.0f, true), (Sent { "A.OnMouseDrag", "A.OnMouseExit", "B.OnMouseEnter", "B.OnMouseOver" }));
-    EXPECT_EQ(Frame(150.0f, false), (Sent { "A.OnMouseUp", "B.OnMouseOver" }));
-    EXPECT_EQ(Frame(150.0f, true), (Sent { "B.OnMouseDown", "B.OnMouseOver" }));
+    EXPECT_EQ(Frame(50.0f, true), (Sent{"A.OnMouseDown", "A.OnMouseEnter", "A.OnMouseOver"}));
+    EXPECT_EQ(Frame(150.0f, true), (Sent{"A.OnMouseDrag", "A.OnMouseExit", "B.OnMouseEnter", "B.OnMouseOver"}));
+    EXPECT_EQ(Frame(150.0f, false), (Sent{"A.OnMouseUp", "B.OnMouseOver"}));
+    EXPECT_EQ(Frame(150.0f, true), (Sent{"B.OnMouseDown", "B.OnMouseOver"}));
     // Outside the window no camera takes part.
-    EXPECT_EQ(Frame(250.0f, false), (Sent { "B.OnMouseUp", "B.OnMouseExit" }));
+    EXPECT_EQ(Frame(250.0f, false), (Sent{"B.OnMouseUp", "B.OnMouseExit"}));
 }
 
 TEST_F(MouseEventsTest, MovingFromOneObjectToAnotherInOneFrame)
 {
     MakeCamera("Eye", 0.0f);
     MakeLeftAndRight();
-    EXPECT_EQ(Frame(50.0f, false), (Sent { "A.OnMouseEnter", "A.OnMouseOver" }));
-    EXPECT_EQ(Frame(150.0f, false), (Sent { "A.OnMouseExit", "B.OnMouseEnter", "B.OnMouseOver" }));
-    EXPECT_EQ(Frame(150.0f, false), (Sent { "B.OnMouseOver" }));
+    EXPECT_EQ(Frame(50.0f, false), (Sent{"A.OnMouseEnter", "A.OnMouseOver"}));
+    EXPECT_EQ(Frame(150.0f, false), (Sent{"A.OnMouseExit", "B.OnMouseEnter", "B.OnMouseOver"}));
+    EXPECT_EQ(Frame(150.0f, false), (Sent{"B.OnMouseOver"}));
 }
 
 TEST_F(MouseEventsTest, AFrameWhoseMouseTheGuiUsedHitsNothing)
 {
     MakeCamera("Eye", 0.0f);
     MakeLeftAndRight();
-    EXPECT_EQ(Frame(50.0f, true), (Sent { "A.OnMouseDown", "A.OnMouseEnter", "A.OnMouseOver" }));
-    EXPECT_EQ(Frame(50.0f, true, 1), (Sent { "A.OnMouseDrag", "A.OnMouseExit" }));
-    EXPECT_EQ(Frame(50.0f, false), (Sent { "A.OnMouseUpAsButton", "A.OnMouseUp", "A.OnMouseEnter", "A.OnMouseOver" }));
+    EXPECT_EQ(Frame(50.0f, true), (Sent{"A.OnMouseDown", "A.OnMouseEnter", "A.OnMouseOver"}));
+    EXPECT_EQ(Frame(50.0f, true, 1), (Sent{"A.OnMouseDrag", "A.OnMouseExit"}));
+    EXPECT_EQ(Frame(50.0f, false), (Sent{"A.OnMouseUpAsButton", "A.OnMouseUp", "A.OnMouseEnter", "A.OnMouseOver"}));
 }
 
 TEST_F(MouseEventsTest, The3DSlotIsSentBeforeThe2DSlot)
 {
     MakeCamera("Eye", 0.0f);
     GameObject* both = MakeObject("Both");
-    m_Physics.targets3D = { { MakeObject("Box"), -10.0f, 0.0f }, { both, 0.0f, 10.0f } };
-    m_Physics.targets2D = { { MakeObject("Sprite"), -10.0f, 0.0f }, { both, 0.0f, 10.0f } };
-    EXPECT_EQ(Frame(50.0f, true), (Sent { "Box.OnMouseDown", "Box.OnMouseEnter", "Box.OnMouseOver", "Sprite.OnMouseDown",
-                                         "Sprite.OnMouseEnter", "Sprite.OnMouseOver" }));
+    m_Physics.targets3D = {{MakeObject("Box"), -10.0f, 0.0f}, {both, 0.0f, 10.0f}};
+    m_Physics.targets2D = {{MakeObject("Sprite"), -10.0f, 0.0f}, {both, 0.0f, 10.0f}};
+    EXPECT_EQ(Frame(50.0f, true), (Sent{"Box.OnMouseDown", "Box.OnMouseEnter", "Box.OnMouseOver", "Sprite.OnMouseDown",
+                                        "Sprite.OnMouseEnter", "Sprite.OnMouseOver"}));
     // One object hit in both slots gets each message once per slot.
-    EXPECT_EQ(Frame(150.0f, false), (Sent { "Box.OnMouseUp", "Box.OnMouseExit", "Both.OnMouseEnter", "Both.OnMouseOver",
-                                           "Sprite.OnMouseUp", "Sprite.OnMouseExit", "Both.OnMouseEnter",
-                                           "Both.OnMouseOver" }));
+    EXPECT_EQ(Frame(150.0f, false), (Sent{"Box.OnMouseUp", "Box.OnMouseExit", "Both.OnMouseEnter", "Both.OnMouseOver",
+                                          "Sprite.OnMouseUp", "Sprite.OnMouseExit", "Both.OnMouseEnter",
+                                          "Both.OnMouseOver"}));
 }
 
 TEST_F(MouseEventsTest, TheCameraDrawnOnTopDecidesUnlessItTakesNoPart)
@@ -136,18 +136,18 @@ TEST_F(MouseEventsTest, TheCameraDrawnOnTopDecidesUnlessItTakesNoPart)
         float mouseX;
         Sent expected;
     };
-    const Sent ground { "Ground.OnMouseEnter", "Ground.OnMouseOver" };
-    const Sent roof { "Roof.OnMouseEnter", "Roof.OnMouseOver" };
+    const Sent ground{"Ground.OnMouseEnter", "Ground.OnMouseOver"};
+    const Sent roof{"Roof.OnMouseEnter", "Roof.OnMouseOver"};
     const Case cases[] = {
-        { "a skybox over a miss", Camera::kSkybox, ~0u, false, 1.0f, 50.0f, {} },
-        { "a solid colour over a miss", Camera::kSolidColor, ~0u, false, 1.0f, 50.0f, {} },
-        { "a depth clear over a miss", Camera::kDepthOnly, ~0u, false, 1.0f, 50.0f, ground },
-        { "no clear over a miss", Camera::kDontClear, ~0u, false, 1.0f, 50.0f, ground },
-        { "a hit on top", Camera::kSkybox, ~0u, false, 1.0f, 150.0f, roof },
-        { "event mask 0", Camera::kSkybox, 0u, false, 1.0f, 150.0f, ground },
-        { "a render-texture camera", Camera::kSkybox, ~0u, true, 1.0f, 150.0f, ground },
-        { "inside the right edge of its rect", Camera::kSkybox, ~0u, false, 0.5f, 99.5f, roof },
-        { "on the right edge of its rect", Camera::kSkybox, ~0u, false, 0.5f, 100.0f, ground },
+        {"a skybox over a miss", Camera::kSkybox, ~0u, false, 1.0f, 50.0f, {}},
+        {"a solid colour over a miss", Camera::kSolidColor, ~0u, false, 1.0f, 50.0f, {}},
+        {"a depth clear over a miss", Camera::kDepthOnly, ~0u, false, 1.0f, 50.0f, ground},
+        {"no clear over a miss", Camera::kDontClear, ~0u, false, 1.0f, 50.0f, ground},
+        {"a hit on top", Camera::kSkybox, ~0u, false, 1.0f, 150.0f, roof},
+        {"event mask 0", Camera::kSkybox, 0u, false, 1.0f, 150.0f, ground},
+        {"a render-texture camera", Camera::kSkybox, ~0u, true, 1.0f, 150.0f, ground},
+        {"inside the right edge of its rect", Camera::kSkybox, ~0u, false, 0.5f, 99.5f, roof},
+        {"on the right edge of its rect", Camera::kSkybox, ~0u, false, 0.5f, 100.0f, ground},
     };
     for (const Case& row : cases)
     {
@@ -158,7 +158,7 @@ TEST_F(MouseEventsTest, TheCameraDrawnOnTopDecidesUnlessItTakesNoPart)
         high.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, row.highViewportWidth, 1.0f));
         if (row.highRendersIntoATexture)
             high.SetTargetTexture(MakeTexture(200, 100));
-        m_Physics.targets3D = { { MakeObject("Roof"), 1000.0f, 1010.0f }, { MakeObject("Ground"), -10.0f, 10.0f } };
+        m_Physics.targets3D = {{MakeObject("Roof"), 1000.0f, 1010.0f}, {MakeObject("Ground"), -10.0f, 10.0f}};
         EXPECT_EQ(Frame(row.mouseX, false), row.expected) << row.name;
         // The next row starts without the objects the dispatcher remembers.
         DestroyMade();

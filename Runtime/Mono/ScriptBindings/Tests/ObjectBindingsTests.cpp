@@ -55,11 +55,11 @@ TEST_F(ObjectBindingsTest, NameCrossesBothWays)
 {
     GameObject* gameObject = Make("Alpha");
     ScriptingObject* wrapper = GetOrCreateScriptingWrapper(gameObject);
-    EXPECT_EQ(ToString(CallOk("ObjectCalls", "GetName", { wrapper })), "Alpha");
+    EXPECT_EQ(ToString(CallOk("ObjectCalls", "GetName", {wrapper})), "Alpha");
 
-    CallOk("ObjectCalls", "SetName", { wrapper, ScriptingStringNew("Beta \xc3\xa9") });
+    CallOk("ObjectCalls", "SetName", {wrapper, ScriptingStringNew("Beta \xc3\xa9")});
     EXPECT_STREQ(gameObject->GetName(), "Beta \xc3\xa9");
-    CallOk("ObjectCalls", "SetName", { wrapper, nullptr });
+    CallOk("ObjectCalls", "SetName", {wrapper, nullptr});
     EXPECT_STREQ(gameObject->GetName(), "");
 }
 
@@ -72,13 +72,13 @@ TEST_F(ObjectBindingsTest, NullOrDestroyedReceiverRaisesEmptyNullReference)
         const char* method;
         bool withArgument;
     };
-    const Case cases[] = { { "GetName", false }, { "SetName", true }, { "SetHideFlags", true } };
-    for (ScriptingObject* receiver : { static_cast<ScriptingObject*>(nullptr), destroyed })
+    const Case cases[] = {{"GetName", false}, {"SetName", true}, {"SetHideFlags", true}};
+    for (ScriptingObject* receiver : {static_cast<ScriptingObject*>(nullptr), destroyed})
     {
         for (const Case& c : cases)
         {
             SCOPED_TRACE(testing::Message() << c.method << (receiver == nullptr ? " on null" : " on destroyed"));
-            std::vector<void*> arguments { receiver };
+            std::vector<void*> arguments{receiver};
             if (c.withArgument)
                 arguments.push_back(std::string(c.method) == "SetName" ? static_cast<void*>(ScriptingStringNew("x")) : &flags);
             ScriptingException* exception = nullptr;
@@ -96,15 +96,15 @@ TEST_F(ObjectBindingsTest, NullOrDestroyedReceiverRaisesEmptyNullReference)
 TEST_F(ObjectBindingsTest, ToStringNamesTheEngineClassAndAcceptsDestroyedObjects)
 {
     ScriptingObject* wrapper = GetOrCreateScriptingWrapper(Make("Alpha"));
-    EXPECT_EQ(ToString(CallOk("ObjectCalls", "Describe", { wrapper })), "Alpha (ZolvaEngine.GameObject)");
-    EXPECT_EQ(ToString(CallOk("ObjectCalls", "Describe", { DestroyedWrapper() })), "null");
+    EXPECT_EQ(ToString(CallOk("ObjectCalls", "Describe", {wrapper})), "Alpha (ZolvaEngine.GameObject)");
+    EXPECT_EQ(ToString(CallOk("ObjectCalls", "Describe", {DestroyedWrapper()})), "null");
 }
 
 TEST_F(ObjectBindingsTest, HideFlagsReachTheEngineObject)
 {
     GameObject* gameObject = Make("Hidden");
     int flags = 61;
-    CallOk("ObjectCalls", "SetHideFlags", { GetOrCreateScriptingWrapper(gameObject), &flags });
+    CallOk("ObjectCalls", "SetHideFlags", {GetOrCreateScriptingWrapper(gameObject), &flags});
     EXPECT_EQ(gameObject->GetHideFlags(), 61);
 }
 
@@ -115,25 +115,25 @@ TEST_F(ObjectBindingsTest, DestroyedWrapperComparesEqualToNull)
     ScriptingObject* live = GetOrCreateScriptingWrapper(Make("Live"));
     ScriptingObject* other = GetOrCreateScriptingWrapper(Make("Other"));
 
-    EXPECT_TRUE(CallBool("IsNull", { first }));
-    EXPECT_FALSE(CallBool("IsTrue", { first }));
-    EXPECT_FALSE(CallBool("IsReferenceNull", { first }));
-    EXPECT_TRUE(CallBool("IsNull", { nullptr }));
-    EXPECT_TRUE(CallBool("AreEqual", { nullptr, nullptr }));
-    EXPECT_TRUE(CallBool("AreEqual", { first, second }));
-    EXPECT_TRUE(CallBool("EqualsText", { first }));
-    EXPECT_EQ(Unbox<int>(CallOk("ObjectCalls", "HashCode", { first })), 0);
-    EXPECT_EQ(Unbox<int>(CallOk("ObjectCalls", "InstanceID", { first })), 0);
+    EXPECT_TRUE(CallBool("IsNull", {first}));
+    EXPECT_FALSE(CallBool("IsTrue", {first}));
+    EXPECT_FALSE(CallBool("IsReferenceNull", {first}));
+    EXPECT_TRUE(CallBool("IsNull", {nullptr}));
+    EXPECT_TRUE(CallBool("AreEqual", {nullptr, nullptr}));
+    EXPECT_TRUE(CallBool("AreEqual", {first, second}));
+    EXPECT_TRUE(CallBool("EqualsText", {first}));
+    EXPECT_EQ(Unbox<int>(CallOk("ObjectCalls", "HashCode", {first})), 0);
+    EXPECT_EQ(Unbox<int>(CallOk("ObjectCalls", "InstanceID", {first})), 0);
 
-    EXPECT_FALSE(CallBool("IsNull", { live }));
-    EXPECT_TRUE(CallBool("IsTrue", { live }));
-    EXPECT_FALSE(CallBool("AreEqual", { live, other }));
-    EXPECT_TRUE(CallBool("AreNotEqual", { live, other }));
-    EXPECT_TRUE(CallBool("AreEqual", { live, live }));
-    EXPECT_FALSE(CallBool("AreEqual", { live, first }));
-    EXPECT_FALSE(CallBool("EqualsText", { live }));
-    const int hash = Unbox<int>(CallOk("ObjectCalls", "HashCode", { live }));
-    EXPECT_EQ(hash, Unbox<int>(CallOk("ObjectCalls", "InstanceID", { live })));
+    EXPECT_FALSE(CallBool("IsNull", {live}));
+    EXPECT_TRUE(CallBool("IsTrue", {live}));
+    EXPECT_FALSE(CallBool("AreEqual", {live, other}));
+    EXPECT_TRUE(CallBool("AreNotEqual", {live, other}));
+    EXPECT_TRUE(CallBool("AreEqual", {live, live}));
+    EXPECT_FALSE(CallBool("AreEqual", {live, first}));
+    EXPECT_FALSE(CallBool("EqualsText", {live}));
+    const int hash = Unbox<int>(CallOk("ObjectCalls", "HashCode", {live}));
+    EXPECT_EQ(hash, Unbox<int>(CallOk("ObjectCalls", "InstanceID", {live})));
     EXPECT_EQ(hash, ScriptingObjectGetInstanceID(live));
     EXPECT_NE(hash, 0);
 }
@@ -141,16 +141,16 @@ TEST_F(ObjectBindingsTest, DestroyedWrapperComparesEqualToNull)
 TEST_F(ObjectBindingsTest, InstantiateRefusesNullAndDestroyedOriginals)
 {
     ScriptingException* exception = nullptr;
-    Call("ObjectCalls", "Instantiate", { nullptr }, &exception);
+    Call("ObjectCalls", "Instantiate", {nullptr}, &exception);
     EXPECT_EQ(Describe(exception), "System.ArgumentException: The Object you want to instantiate is null.");
-    Call("ObjectCalls", "Instantiate", { DestroyedWrapper() }, &exception);
+    Call("ObjectCalls", "Instantiate", {DestroyedWrapper()}, &exception);
     EXPECT_EQ(Describe(exception), kNullReference);
 }
 
 TEST_F(ObjectBindingsTest, InstantiateReturnsTheCloneWrapper)
 {
     GameObject* original = Make("Alpha");
-    ScriptingObject* clone = CallOk("ObjectCalls", "Instantiate", { GetOrCreateScriptingWrapper(original) });
+    ScriptingObject* clone = CallOk("ObjectCalls", "Instantiate", {GetOrCreateScriptingWrapper(original)});
     auto* copy = static_cast<GameObject*>(ScriptingObjectGetCachedPtr(clone));
     ASSERT_NE(copy, nullptr);
     m_Made.push_back(copy->GetInstanceID());
@@ -161,15 +161,15 @@ TEST_F(ObjectBindingsTest, InstantiateReturnsTheCloneWrapper)
 
 TEST_F(ObjectBindingsTest, DestroyImmediateIgnoresTheAssetFlagAndAcceptsNull)
 {
-    for (uint8_t allowAssets : { uint8_t(0), uint8_t(1) })
+    for (uint8_t allowAssets : {uint8_t(0), uint8_t(1)})
     {
         GameObject* gameObject = Make("Gone");
         const InstanceID id = gameObject->GetInstanceID();
         ScriptingObject* wrapper = GetOrCreateScriptingWrapper(gameObject);
-        CallOk("ObjectCalls", "DestroyNow", { wrapper, &allowAssets });
+        CallOk("ObjectCalls", "DestroyNow", {wrapper, &allowAssets});
         EXPECT_EQ(FindLiveObject(id), nullptr);
-        EXPECT_TRUE(CallBool("IsNull", { wrapper }));
+        EXPECT_TRUE(CallBool("IsNull", {wrapper}));
     }
     uint8_t flag = 0;
-    CallOk("ObjectCalls", "DestroyNow", { nullptr, &flag });
+    CallOk("ObjectCalls", "DestroyNow", {nullptr, &flag});
 }

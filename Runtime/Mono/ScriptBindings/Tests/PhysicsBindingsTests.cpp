@@ -13,26 +13,26 @@ TEST(PhysicsBindings, RaycastOfARaySearchesToInfinityOnEveryLayerButTwo)
 {
     ClearRecordedCalls();
     float origin = 1.0f, dx = 0.0f, dz = 2.0f;
-    EXPECT_EQ(ToString(CallOk("PhysicsCalls", "RaycastRay", { &origin, &dx, &dz })),
+    EXPECT_EQ(ToString(CallOk("PhysicsCalls", "RaycastRay", {&origin, &dx, &dz})),
               "miss collider=null point=0,0,0 distance=0");
     const std::vector<RecordedCall>& calls = RecordedCalls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].name, "ZolvaEngine.Physics::INTERNAL_CALL_Internal_Raycast");
     // The ray's own unit direction, an unbounded distance and the default layers.
-    EXPECT_EQ(calls[0].arguments, (std::vector<float> { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, INFINITY, -5.0f }));
+    EXPECT_EQ(calls[0].arguments, (std::vector<float>{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, INFINITY, -5.0f}));
 }
 
 TEST(PhysicsBindings, SphereCastIsACapsuleWithBothEndsAtTheOrigin)
 {
     ClearRecordedCalls();
     float origin = 3.0f, dx = 1.0f, dz = 0.0f, radius = 0.5f;
-    EXPECT_EQ(ToString(CallOk("PhysicsCalls", "SphereCast", { &origin, &dx, &dz, &radius })),
+    EXPECT_EQ(ToString(CallOk("PhysicsCalls", "SphereCast", {&origin, &dx, &dz, &radius})),
               "miss collider=null point=0,0,0 distance=0");
     const std::vector<RecordedCall>& calls = RecordedCalls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].name, "ZolvaEngine.Physics::INTERNAL_CALL_Internal_CapsuleCast");
     EXPECT_EQ(calls[0].arguments,
-              (std::vector<float> { 3.0f, 0.0f, 0.0f, 3.0f, 0.0f, 0.0f, 0.5f, 1.0f, 0.0f, 0.0f, INFINITY, -5.0f }));
+              (std::vector<float>{3.0f, 0.0f, 0.0f, 3.0f, 0.0f, 0.0f, 0.5f, 1.0f, 0.0f, 0.0f, INFINITY, -5.0f}));
 }
 
 TEST(PhysicsBindings, QueriesFindNothingWithoutAPhysicsModule)
@@ -41,13 +41,14 @@ TEST(PhysicsBindings, QueriesFindNothingWithoutAPhysicsModule)
     {
         float dx, dz, maxDistance;
         int layerMask;
-    } cases[] = { { 0.0f, 1.0f, 100.0f, -1 }, { 0.0f, 0.0f, 100.0f, -1 }, { 0.0f, 1e-6f, INFINITY, 1 } };
+    } cases[] = {{0.0f, 1.0f, 100.0f, -1}, {0.0f, 0.0f, 100.0f, -1}, {0.0f, 1e-6f, INFINITY, 1}};
     for (Case row : cases)
     {
         float origin = 0.0f;
-        EXPECT_EQ(ToString(CallOk("PhysicsCalls", "Raycast", { &origin, &row.dx, &row.dz, &row.maxDistance, &row.layerMask })),
-                  "miss collider=null point=0,0,0 distance=0") << row.dz;
-        EXPECT_EQ(ToString(CallOk("PhysicsCalls", "RaycastAll", { &origin, &row.dx, &row.dz })), "0,0") << row.dz;
+        EXPECT_EQ(ToString(CallOk("PhysicsCalls", "Raycast", {&origin, &row.dx, &row.dz, &row.maxDistance, &row.layerMask})),
+                  "miss collider=null point=0,0,0 distance=0")
+            << row.dz;
+        EXPECT_EQ(ToString(CallOk("PhysicsCalls", "RaycastAll", {&origin, &row.dx, &row.dz})), "0,0") << row.dz;
     }
 }
 

@@ -46,7 +46,7 @@ int32_t Bits(float f)
 
 BoneWeightRecord Weight(float w0, float w1, float w2, float w3, int i0, int i1, int i2, int i3)
 {
-    return Value<BoneWeightRecord>("RecordCalls", "Weight", { &w0, &w1, &w2, &w3, &i0, &i1, &i2, &i3 });
+    return Value<BoneWeightRecord>("RecordCalls", "Weight", {&w0, &w1, &w2, &w3, &i0, &i1, &i2, &i3});
 }
 
 int ValueSize(const char* nameSpace, const char* name)
@@ -56,7 +56,7 @@ int ValueSize(const char* nameSpace, const char* name)
 
 SphericalHarmonicsL2 Harmonics(int rgb, int coefficient, float value)
 {
-    return Value<SphericalHarmonicsL2>("HarmonicsCalls", "Set", { &rgb, &coefficient, &value });
+    return Value<SphericalHarmonicsL2>("HarmonicsCalls", "Set", {&rgb, &coefficient, &value});
 }
 }
 
@@ -66,17 +66,24 @@ TEST(ManagedHarmonics, IndexerChecksOnlyTheCombinedIndex)
     struct Case
     {
         int rgb, coefficient;
-        int element;  // -1: refused
+        int element; // -1: refused
     };
     const Case cases[] = {
-        { 0, 0, 0 }, { 0, 20, 20 }, { 2, 8, 26 }, { 1, -1, 8 }, { 3, 0, -1 }, { 0, -1, -1 }, { 2, 9, -1 }, { -1, 9, 0 },
+        {0, 0, 0},
+        {0, 20, 20},
+        {2, 8, 26},
+        {1, -1, 8},
+        {3, 0, -1},
+        {0, -1, -1},
+        {2, 9, -1},
+        {-1, 9, 0},
     };
     for (const Case& c : cases)
     {
         int rgb = c.rgb, coefficient = c.coefficient;
         float value = 7.5f;
         ScriptingException* exception = nullptr;
-        ScriptingObject* result = Call("HarmonicsCalls", "Set", { &rgb, &coefficient, &value }, &exception);
+        ScriptingObject* result = Call("HarmonicsCalls", "Set", {&rgb, &coefficient, &value}, &exception);
         if (c.element < 0)
         {
             EXPECT_EQ(Describe(exception), "System.IndexOutOfRangeException: Invalid SH index!") << c.rgb << ", " << c.coefficient;
@@ -87,7 +94,7 @@ TEST(ManagedHarmonics, IndexerChecksOnlyTheCombinedIndex)
         expected.SetZero();
         expected.sh[c.element] = 7.5f;
         EXPECT_TRUE(SameFloats(Unbox<SphericalHarmonicsL2>(result), expected)) << c.rgb << ", " << c.coefficient;
-        EXPECT_EQ(Value<float>("HarmonicsCalls", "Get", { &expected, &rgb, &coefficient }), 7.5f);
+        EXPECT_EQ(Value<float>("HarmonicsCalls", "Get", {&expected, &rgb, &coefficient}), 7.5f);
     }
 }
 
@@ -95,10 +102,10 @@ TEST(ManagedHarmonics, NegativeZeroIsEqualButHashesApart)
 {
     SphericalHarmonicsL2 positive = Harmonics(1, 4, 0.0f);
     SphericalHarmonicsL2 negative = Harmonics(1, 4, -0.0f);
-    EXPECT_TRUE(Flag("HarmonicsCalls", "Same", { &positive, &negative }));
-    EXPECT_FALSE(Flag("HarmonicsCalls", "Different", { &positive, &negative }));
-    EXPECT_TRUE(Flag("HarmonicsCalls", "BoxedEquals", { &positive, &negative }));
-    EXPECT_FALSE(Flag("HarmonicsCalls", "EqualsOtherType", { &positive }));
+    EXPECT_TRUE(Flag("HarmonicsCalls", "Same", {&positive, &negative}));
+    EXPECT_FALSE(Flag("HarmonicsCalls", "Different", {&positive, &negative}));
+    EXPECT_TRUE(Flag("HarmonicsCalls", "BoxedEquals", {&positive, &negative}));
+    EXPECT_FALSE(Flag("HarmonicsCalls", "EqualsOtherType", {&positive}));
 
     // h = 17, then h * 23 + bits for every float, wrapping at 32 bits.
     auto hash = [](const SphericalHarmonicsL2& sh) {
@@ -107,13 +114,13 @@ TEST(ManagedHarmonics, NegativeZeroIsEqualButHashesApart)
             h = h * 23u + uint32_t(Bits(f));
         return int32_t(h);
     };
-    EXPECT_EQ(Value<int32_t>("HarmonicsCalls", "Hash", { &positive }), hash(positive));
-    EXPECT_EQ(Value<int32_t>("HarmonicsCalls", "Hash", { &negative }), hash(negative));
+    EXPECT_EQ(Value<int32_t>("HarmonicsCalls", "Hash", {&positive}), hash(positive));
+    EXPECT_EQ(Value<int32_t>("HarmonicsCalls", "Hash", {&negative}), hash(negative));
     EXPECT_NE(hash(positive), hash(negative));
 
     SphericalHarmonicsL2 other = Harmonics(2, 8, 1e-7f);
-    EXPECT_FALSE(Flag("HarmonicsCalls", "Same", { &positive, &other }));
-    EXPECT_TRUE(Flag("HarmonicsCalls", "Different", { &positive, &other }));
+    EXPECT_FALSE(Flag("HarmonicsCalls", "Same", {&positive, &other}));
+    EXPECT_TRUE(Flag("HarmonicsCalls", "Different", {&positive, &other}));
 }
 
 TEST(ManagedHarmonics, ScaleAndSumPerCoefficient)
@@ -131,9 +138,9 @@ TEST(ManagedHarmonics, ScaleAndSumPerCoefficient)
         scaled.sh[i] = a.sh[i] * 3.0f;
         sum.sh[i] = a.sh[i] + b.sh[i];
     }
-    EXPECT_TRUE(SameFloats(Value<SphericalHarmonicsL2>("HarmonicsCalls", "Scaled", { &a, &f }), scaled));
-    EXPECT_TRUE(SameFloats(Value<SphericalHarmonicsL2>("HarmonicsCalls", "ScaledLeft", { &f, &a }), scaled));
-    EXPECT_TRUE(SameFloats(Value<SphericalHarmonicsL2>("HarmonicsCalls", "Sum", { &a, &b }), sum));
+    EXPECT_TRUE(SameFloats(Value<SphericalHarmonicsL2>("HarmonicsCalls", "Scaled", {&a, &f}), scaled));
+    EXPECT_TRUE(SameFloats(Value<SphericalHarmonicsL2>("HarmonicsCalls", "ScaledLeft", {&f, &a}), scaled));
+    EXPECT_TRUE(SameFloats(Value<SphericalHarmonicsL2>("HarmonicsCalls", "Sum", {&a, &b}), sum));
 }
 
 TEST(ManagedBoneWeight, LayoutIsWeightsThenIndices)
@@ -164,22 +171,22 @@ TEST(ManagedBoneWeight, OperatorToleratesWhatEqualsRefuses)
     BoneWeightRecord nan = base;
     nan.weight[0] = kNaN;
     const Case cases[] = {
-        { base, base, true, true },
-        { base, nearly, true, false },
-        { base, farther, false, false },
-        { base, otherBone, false, false },
-        { nan, nan, false, true },
+        {base, base, true, true},
+        {base, nearly, true, false},
+        {base, farther, false, false},
+        {base, otherBone, false, false},
+        {nan, nan, false, true},
     };
     int row = 0;
     for (Case c : cases)
     {
-        EXPECT_EQ(Flag("RecordCalls", "WeightsSame", { &c.a, &c.b }), c.same) << "row " << row;
-        EXPECT_EQ(Flag("RecordCalls", "WeightsDifferent", { &c.a, &c.b }), !c.same) << "row " << row;
-        EXPECT_EQ(Flag("RecordCalls", "WeightsEqual", { &c.a, &c.b }), c.equal) << "row " << row;
+        EXPECT_EQ(Flag("RecordCalls", "WeightsSame", {&c.a, &c.b}), c.same) << "row " << row;
+        EXPECT_EQ(Flag("RecordCalls", "WeightsDifferent", {&c.a, &c.b}), !c.same) << "row " << row;
+        EXPECT_EQ(Flag("RecordCalls", "WeightsEqual", {&c.a, &c.b}), c.equal) << "row " << row;
         ++row;
     }
     BoneWeightRecord b = base;
-    EXPECT_FALSE(Flag("RecordCalls", "WeightEqualsOtherType", { &b }));
+    EXPECT_FALSE(Flag("RecordCalls", "WeightEqualsOtherType", {&b}));
 }
 
 TEST(ManagedBoneWeight, HashMixesIndicesAndWeightBits)
@@ -187,7 +194,7 @@ TEST(ManagedBoneWeight, HashMixesIndicesAndWeightBits)
     BoneWeightRecord b = Weight(0.5f, -0.0f, 0.25f, 1.0f, 7, -3, 12, -9);
     const int32_t expected = b.index[0] ^ (b.index[1] << 2) ^ (b.index[2] >> 2) ^ (b.index[3] >> 1) ^ (Bits(b.weight[0]) << 5) ^
                              (Bits(b.weight[1]) << 4) ^ (Bits(b.weight[2]) >> 4) ^ (Bits(b.weight[3]) >> 3);
-    EXPECT_EQ(Value<int32_t>("RecordCalls", "WeightHash", { &b }), expected);
+    EXPECT_EQ(Value<int32_t>("RecordCalls", "WeightHash", {&b}), expected);
 }
 
 TEST(ManagedGradientKeys, LayoutsAreColourThenTimeAndAlphaThenTime)
@@ -196,10 +203,10 @@ TEST(ManagedGradientKeys, LayoutsAreColourThenTimeAndAlphaThenTime)
     EXPECT_EQ(ValueSize("ZolvaEngine", "GradientAlphaKey"), 8);
     ColorRGBA color(0.1f, 0.2f, 0.3f, 0.4f);
     float time = 0.75f, alpha = 0.5f;
-    const ColorKeyRecord colorKey = Value<ColorKeyRecord>("RecordCalls", "ColorKey", { &color, &time });
+    const ColorKeyRecord colorKey = Value<ColorKeyRecord>("RecordCalls", "ColorKey", {&color, &time});
     EXPECT_EQ(colorKey.color, color);
     EXPECT_EQ(colorKey.time, 0.75f);
-    const AlphaKeyRecord alphaKey = Value<AlphaKeyRecord>("RecordCalls", "AlphaKey", { &alpha, &time });
+    const AlphaKeyRecord alphaKey = Value<AlphaKeyRecord>("RecordCalls", "AlphaKey", {&alpha, &time});
     EXPECT_EQ(alphaKey.alpha, 0.5f);
     EXPECT_EQ(alphaKey.time, 0.75f);
 }

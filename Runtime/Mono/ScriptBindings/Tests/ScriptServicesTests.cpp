@@ -44,14 +44,14 @@ TEST(ScriptServices, PostprocessedTraces)
         const char* expected;
     };
     const Case cases[] = {
-        { "\n   \n\t\n", "" },
-        { "  at Game.Player.Jump () [0x00012] in /src/Player.cs:42 \n", "Game.Player.Jump () (at /src/Player.cs:42)\n" },
-        { "at (wrapper managed-to-native) X:Y ()\nat Game.A:B ()\n", "Game.A:B ()\n" },
-        { "ZolvaEngine.Debug:Log(Object)\nZolvaEngine.Debug:LogError(Object)\nGame.A:B()\n", "ZolvaEngine.Debug:LogError(Object)\nGame.A:B()\n" },
+        {"\n   \n\t\n", ""},
+        {"  at Game.Player.Jump () [0x00012] in /src/Player.cs:42 \n", "Game.Player.Jump () (at /src/Player.cs:42)\n"},
+        {"at (wrapper managed-to-native) X:Y ()\nat Game.A:B ()\n", "Game.A:B ()\n"},
+        {"ZolvaEngine.Debug:Log(Object)\nZolvaEngine.Debug:LogError(Object)\nGame.A:B()\n", "ZolvaEngine.Debug:LogError(Object)\nGame.A:B()\n"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ToString(CallOk("ServiceCalls", "Postprocess", { ScriptingStringNew(c.input) })), c.expected) << c.input;
-    EXPECT_EQ(ToString(CallOk("ServiceCalls", "Postprocess", { nullptr })), "");
+        EXPECT_EQ(ToString(CallOk("ServiceCalls", "Postprocess", {ScriptingStringNew(c.input)})), c.expected) << c.input;
+    EXPECT_EQ(ToString(CallOk("ServiceCalls", "Postprocess", {nullptr})), "");
 }
 
 TEST(ScriptServices, EngineExceptionAndIdentityRules)

@@ -33,15 +33,15 @@ TEST(SocialRecords, TextForms)
         const char* expected;
     };
     const Row rows[] = {
-        { "achievement", CallText("FullAchievement"), "007 - 42.5 - True - False - 2024-05-06 07:08:09" },
-        { "score", CallText("FullScore"), "Rank: '3' Value: '5000000000' Category: '002' PlayerID: 'G:17' Date: '2025-12-31 23:59:58'" },
-        { "filled leaderboard", CallText("LeaderboardText", { &filled }),
-          "ID: '001' Loading: 'False' LocalUserScore: 'Rank: '7' Value: '9' Category: '001' PlayerID: 'me' Date: '2020-01-02 03:04:05'' "
-          "MaxRange: '250' Title: 'Best runs' Range: [5,20] UserScope: 'FriendsOnly' TimeScope: 'Week' Scores: '2'" },
-        { "new leaderboard", CallText("LeaderboardText", { &empty }),
-          "ID: 'unknown leaderboard' Loading: 'False' LocalUserScore: 'Rank: '-1' Value: '0' Category: 'x' PlayerID: '0' "
-          "Date: '0001-01-01 00:00:00'' MaxRange: '0' Title: 'unknown leaderboard' Range: [1,10] UserScope: 'Global' "
-          "TimeScope: 'AllTime' Scores: '0'" },
+        {"achievement", CallText("FullAchievement"), "007 - 42.5 - True - False - 2024-05-06 07:08:09"},
+        {"score", CallText("FullScore"), "Rank: '3' Value: '5000000000' Category: '002' PlayerID: 'G:17' Date: '2025-12-31 23:59:58'"},
+        {"filled leaderboard", CallText("LeaderboardText", {&filled}),
+         "ID: '001' Loading: 'False' LocalUserScore: 'Rank: '7' Value: '9' Category: '001' PlayerID: 'me' Date: '2020-01-02 03:04:05'' "
+         "MaxRange: '250' Title: 'Best runs' Range: [5,20] UserScope: 'FriendsOnly' TimeScope: 'Week' Scores: '2'"},
+        {"new leaderboard", CallText("LeaderboardText", {&empty}),
+         "ID: 'unknown leaderboard' Loading: 'False' LocalUserScore: 'Rank: '-1' Value: '0' Category: 'x' PlayerID: '0' "
+         "Date: '0001-01-01 00:00:00'' MaxRange: '0' Title: 'unknown leaderboard' Range: [1,10] UserScope: 'Global' "
+         "TimeScope: 'AllTime' Scores: '0'"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.actual, row.expected) << row.name;
@@ -50,5 +50,5 @@ TEST(SocialRecords, TextForms)
 TEST(SocialRecords, ResolutionKeepsItsThreeNumbersAndPrintsThem)
 {
     int width = 1136, height = 640, rate = 60;
-    EXPECT_EQ(CallText("ResolutionText", { &width, &height, &rate }), "1136,640,60|1136 x 640 @ 60Hz");
+    EXPECT_EQ(CallText("ResolutionText", {&width, &height, &rate}), "1136,640,60|1136 x 640 @ 60Hz");
 }

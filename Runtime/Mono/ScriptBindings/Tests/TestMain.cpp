@@ -59,7 +59,7 @@ BindingsLogRecorder* s_ActiveRecorder = nullptr;
 void RecordLogEntry(const char* text, int, const char* file, int line, int mode, int instanceID, int, void*)
 {
     if (s_ActiveRecorder != nullptr)
-        s_ActiveRecorder->entries.push_back(BindingsLogEntry { text, file, line, mode, instanceID });
+        s_ActiveRecorder->entries.push_back(BindingsLogEntry{text, file, line, mode, instanceID});
 }
 
 int SilenceConsole(int, const char*, va_list)
@@ -82,12 +82,12 @@ public:
         BindingsTest::BindCallRecorders();
         // A machine locale with a decimal comma: scripts must not see it.
         setenv("LANG", "de_DE.UTF-8", 1);
-        const char* argv[] = { "" };
+        const char* argv[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(ZOLVA_MANAGED_DIR, ZOLVA_MANAGED_DIR, 1, argv));
         Thread::InitMainThreadID();
         s_Manager = static_cast<MonoManager*>(Object::Produce(MonoManager::kClassID, 0, kMemManager, kCreateObjectDefault));
         ASSERT_NE(s_Manager, nullptr);
-        s_Manager->GetAssemblyNames() = { "ZolvaEngine.dll", "BindingsTests.dll" };
+        s_Manager->GetAssemblyNames() = {"ZolvaEngine.dll", "BindingsTests.dll"};
         {
             BindingsLogRecorder quiet;
             s_Manager->AwakeAfterLoad(kDefaultAwakeFromLoad);

@@ -61,7 +61,7 @@ protected:
 
     Texture2D* Create(int width, int height)
     {
-        return Created(CallOk("TextureCalls", "Create", { &width, &height }));
+        return Created(CallOk("TextureCalls", "Create", {&width, &height}));
     }
 
     Texture2D* Readable(int width, int height, bool mipMaps, const char* name)
@@ -85,12 +85,12 @@ TEST_F(TextureBindingsTest, NewTextureIsARGB32WithMipMapsInSRGB)
     EXPECT_EQ(texture->GetStoredColorSpace(), 1) << "not linear";
     EXPECT_TRUE(texture->GetIsReadable());
     ScriptingObject* wrapper = Wrap(texture);
-    EXPECT_EQ(Value<int>("TextureCalls", "Width", { wrapper }), 32);
-    EXPECT_EQ(Value<int>("TextureCalls", "Height", { wrapper }), 32);
+    EXPECT_EQ(Value<int>("TextureCalls", "Width", {wrapper}), 32);
+    EXPECT_EQ(Value<int>("TextureCalls", "Height", {wrapper}), 32);
 
     int width = 8, height = 4, format = kTexFormatRGBA32;
     uint8_t mipmap = 0;
-    Texture2D* plain = Created(CallOk("TextureCalls", "CreateWith", { &width, &height, &format, &mipmap }));
+    Texture2D* plain = Created(CallOk("TextureCalls", "CreateWith", {&width, &height, &format, &mipmap}));
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->GetTextureFormat(), kTexFormatRGBA32);
     EXPECT_FALSE(plain->HasMipMap());
@@ -103,14 +103,14 @@ TEST_F(TextureBindingsTest, RefusedCreationLeavesNoTexture)
     {
         int width, height, format;
     };
-    const Case cases[] = { { 16385, 4, kTexFormatARGB32 }, { 4, 4, 999 }, { -1, 4, kTexFormatARGB32 } };
+    const Case cases[] = {{16385, 4, kTexFormatARGB32}, {4, 4, 999}, {-1, 4, kTexFormatARGB32}};
     for (Case c : cases)
     {
         const int before = LiveTextureCount();
         uint8_t mipmap = 1;
         BindingsLogRecorder recorder;
         ScriptingException* exception = nullptr;
-        Call("TextureCalls", "CreateWith", { &c.width, &c.height, &c.format, &mipmap }, &exception);
+        Call("TextureCalls", "CreateWith", {&c.width, &c.height, &c.format, &mipmap}, &exception);
         EXPECT_EQ(Describe(exception), "ZolvaEngine.ZolvaException: Failed to create texture because of invalid parameters.")
             << c.width << "x" << c.height << " format " << c.format;
         EXPECT_FALSE(recorder.entries.empty()) << "the texture logs its own refusal";
@@ -125,9 +125,9 @@ TEST_F(TextureBindingsTest, UnreadableTextureRaisesWithItsName)
     ScriptingObject* wrapper = Wrap(texture);
     float u = 0.5f, v = 0.5f;
     ScriptingException* exception = nullptr;
-    Call("TextureCalls", "Bilinear", { wrapper, &u, &v }, &exception);
+    Call("TextureCalls", "Bilinear", {wrapper, &u, &v}, &exception);
     EXPECT_EQ(Describe(exception), NotReadableMessage("Locked"));
-    Call("TextureCalls", "Apply", { wrapper }, &exception);
+    Call("TextureCalls", "Apply", {wrapper}, &exception);
     EXPECT_EQ(Describe(exception), NotReadableMessage("Locked"));
 }
 
@@ -136,15 +136,15 @@ TEST_F(TextureBindingsTest, ApplyThatDropsReadabilityRefusesLaterWrites)
     Texture2D* texture = Readable(2, 2, false, "Painted");
     ScriptingObject* wrapper = Wrap(texture);
     const std::vector<ColorRGBA> red(4, ColorRGBA(1, 0, 0, 1));
-    CallOk("TextureCalls", "SetAll", { wrapper, ColorArray(red) });
+    CallOk("TextureCalls", "SetAll", {wrapper, ColorArray(red)});
     uint8_t updateMipmaps = 0, makeNoLongerReadable = 1;
     const size_t uploads = device.uploads.size();
-    CallOk("TextureCalls", "ApplyWith", { wrapper, &updateMipmaps, &makeNoLongerReadable });
+    CallOk("TextureCalls", "ApplyWith", {wrapper, &updateMipmaps, &makeNoLongerReadable});
     EXPECT_GT(device.uploads.size(), uploads);
     EXPECT_FALSE(texture->GetIsReadable());
 
     ScriptingException* exception = nullptr;
-    Call("TextureCalls", "SetAll", { wrapper, ColorArray(red) }, &exception);
+    Call("TextureCalls", "SetAll", {wrapper, ColorArray(red)}, &exception);
     EXPECT_EQ(Describe(exception), NotReadableMessage("Painted"));
 }
 
@@ -157,11 +157,11 @@ TEST_F(TextureBindingsTest, SetPixelsOfALevelWritesThatLevelsSize)
     {
         int level, width, height;
     };
-    const Case cases[] = { { 0, 16, 4 }, { 1, 8, 2 }, { 2, 4, 1 }, { 3, 2, 1 }, { 4, 1, 1 } };
+    const Case cases[] = {{0, 16, 4}, {1, 8, 2}, {2, 4, 1}, {3, 2, 1}, {4, 1, 1}};
     for (Case c : cases)
     {
         const std::vector<ColorRGBA> colors(size_t(c.width * c.height), ColorRGBA(0, 1, 0, 1));
-        CallOk("TextureCalls", "SetLevel", { wrapper, ColorArray(colors), &c.level });
+        CallOk("TextureCalls", "SetLevel", {wrapper, ColorArray(colors), &c.level});
         std::vector<ColorRGBA32> pixels(colors.size());
         ASSERT_TRUE(texture->GetPixels(0, 0, c.width, c.height, c.level, pixels.data(), 0)) << "level " << c.level;
         for (const ColorRGBA32& pixel : pixels)
@@ -170,17 +170,17 @@ TEST_F(TextureBindingsTest, SetPixelsOfALevelWritesThatLevelsSize)
     // One colour too few for level 3's 2 x 1 block: the texture refuses it.
     BindingsLogRecorder recorder;
     int level = 3;
-    CallOk("TextureCalls", "SetLevel", { wrapper, ColorArray({ ColorRGBA(0, 0, 1, 1) }), &level });
+    CallOk("TextureCalls", "SetLevel", {wrapper, ColorArray({ColorRGBA(0, 0, 1, 1)}), &level});
     EXPECT_FALSE(recorder.entries.empty());
 }
 
 TEST_F(TextureBindingsTest, BilinearReadOfAReadableTexture)
 {
     Texture2D* texture = Readable(2, 1, false, "Ramp");
-    const ColorRGBA32 pixels[] = { ColorRGBA32(0, 0, 0, 255), ColorRGBA32(255, 255, 255, 255) };
+    const ColorRGBA32 pixels[] = {ColorRGBA32(0, 0, 0, 255), ColorRGBA32(255, 255, 255, 255)};
     texture->SetPixels32(0, pixels, 2);
     float u = 0.5f, v = 0.5f;
-    const ColorRGBA color = Value<ColorRGBA>("TextureCalls", "Bilinear", { Wrap(texture), &u, &v });
+    const ColorRGBA color = Value<ColorRGBA>("TextureCalls", "Bilinear", {Wrap(texture), &u, &v});
     EXPECT_EQ(color, texture->GetPixelBilinear(0, 0.5f, 0.5f));
 }
 
@@ -189,8 +189,8 @@ TEST_F(TextureBindingsTest, RenderTextureSizeIsItsOwn)
     RenderTexture* target = Make<RenderTexture>(kRenderTextureClassID);
     target->SetWidth(300);
     target->SetHeight(200);
-    EXPECT_EQ(Value<int>("TextureCalls", "Width", { Wrap(target) }), 300);
-    EXPECT_EQ(Value<int>("TextureCalls", "Height", { Wrap(target) }), 200);
+    EXPECT_EQ(Value<int>("TextureCalls", "Width", {Wrap(target)}), 300);
+    EXPECT_EQ(Value<int>("TextureCalls", "Height", {Wrap(target)}), 200);
 }
 
 TEST_F(TextureBindingsTest, SpriteGeometry)
@@ -205,15 +205,15 @@ TEST_F(TextureBindingsTest, SpriteGeometry)
     Sprite* sprite = LoadSprite(stored);
     ScriptingObject* wrapper = Wrap(sprite);
 
-    EXPECT_TRUE(SameFloats(Value<Rectf>("SpriteCalls", "SpriteRect", { wrapper }), stored.rect));
-    EXPECT_TRUE(SameFloats(Value<Rectf>("SpriteCalls", "TextureRect", { wrapper }), stored.textureRect));
-    EXPECT_TRUE(SameFloats(Value<Vector4f>("SpriteCalls", "Border", { wrapper }), stored.border));
-    EXPECT_EQ(Value<float>("SpriteCalls", "PixelsPerUnit", { wrapper }), 32.0f);
-    EXPECT_EQ(ScriptingObjectGetCachedPtr(CallOk("SpriteCalls", "Texture", { wrapper })), texture);
-    EXPECT_TRUE(SameFloats(Value<Vector2f>("SpriteCalls", "MinSize", { wrapper }), Vector2f(6, 8)));
-    EXPECT_TRUE(SameFloats(Value<Vector4f>("SpriteCalls", "OuterUV", { wrapper }), sprite->GetOuterUV()));
-    EXPECT_TRUE(SameFloats(Value<Vector4f>("SpriteCalls", "InnerUV", { wrapper }), sprite->GetInnerUV()));
-    EXPECT_TRUE(SameFloats(Value<Vector4f>("SpriteCalls", "Padding", { wrapper }), sprite->GetPadding()));
+    EXPECT_TRUE(SameFloats(Value<Rectf>("SpriteCalls", "SpriteRect", {wrapper}), stored.rect));
+    EXPECT_TRUE(SameFloats(Value<Rectf>("SpriteCalls", "TextureRect", {wrapper}), stored.textureRect));
+    EXPECT_TRUE(SameFloats(Value<Vector4f>("SpriteCalls", "Border", {wrapper}), stored.border));
+    EXPECT_EQ(Value<float>("SpriteCalls", "PixelsPerUnit", {wrapper}), 32.0f);
+    EXPECT_EQ(ScriptingObjectGetCachedPtr(CallOk("SpriteCalls", "Texture", {wrapper})), texture);
+    EXPECT_TRUE(SameFloats(Value<Vector2f>("SpriteCalls", "MinSize", {wrapper}), Vector2f(6, 8)));
+    EXPECT_TRUE(SameFloats(Value<Vector4f>("SpriteCalls", "OuterUV", {wrapper}), sprite->GetOuterUV()));
+    EXPECT_TRUE(SameFloats(Value<Vector4f>("SpriteCalls", "InnerUV", {wrapper}), sprite->GetInnerUV()));
+    EXPECT_TRUE(SameFloats(Value<Vector4f>("SpriteCalls", "Padding", {wrapper}), sprite->GetPadding()));
 }
 
 TEST_F(TextureBindingsTest, SpriteWithoutTextureUsesTheWholeUnitSquare)
@@ -221,9 +221,9 @@ TEST_F(TextureBindingsTest, SpriteWithoutTextureUsesTheWholeUnitSquare)
     StoredSprite stored;
     stored.rect = Rectf(0, 0, 10, 10);
     ScriptingObject* wrapper = Wrap(LoadSprite(stored));
-    EXPECT_EQ(CallOk("SpriteCalls", "Texture", { wrapper }), nullptr);
-    EXPECT_TRUE(SameFloats(Value<Vector4f>("SpriteCalls", "OuterUV", { wrapper }), Vector4f(0, 0, 1, 1)));
-    EXPECT_TRUE(SameFloats(Value<Vector4f>("SpriteCalls", "InnerUV", { wrapper }), Vector4f(0, 0, 1, 1)));
+    EXPECT_EQ(CallOk("SpriteCalls", "Texture", {wrapper}), nullptr);
+    EXPECT_TRUE(SameFloats(Value<Vector4f>("SpriteCalls", "OuterUV", {wrapper}), Vector4f(0, 0, 1, 1)));
+    EXPECT_TRUE(SameFloats(Value<Vector4f>("SpriteCalls", "InnerUV", {wrapper}), Vector4f(0, 0, 1, 1)));
 }
 
 // Packed along its outline (packing bits 01), a sprite has no texture rectangle to give.
@@ -234,14 +234,14 @@ TEST_F(TextureBindingsTest, TightlyPackedSpriteHasNoTextureRect)
         uint32_t settings;
         bool refused;
     };
-    const Case cases[] = { { 0u, false }, { 1u, true }, { 3u, false }, { 5u, true } };
+    const Case cases[] = {{0u, false}, {1u, true}, {3u, false}, {5u, true}};
     for (Case c : cases)
     {
         StoredSprite stored;
         stored.settingsRaw = c.settings;
         stored.textureRect = Rectf(1, 2, 3, 4);
         ScriptingException* exception = nullptr;
-        Call("SpriteCalls", "TextureRect", { Wrap(LoadSprite(stored)) }, &exception);
+        Call("SpriteCalls", "TextureRect", {Wrap(LoadSprite(stored))}, &exception);
         EXPECT_EQ(Describe(exception),
                   c.refused ? "ZolvaEngine.ZolvaException: Sprite is not rectangle-packed. TextureRect is invalid." : "<none>")
             << "settings " << c.settings;
@@ -255,7 +255,7 @@ TEST_F(TextureBindingsTest, DestroyedSpriteRaisesTheNullReference)
     ScriptingObject* wrapper = Wrap(sprite);
     DestroySingleObject(sprite);
     ScriptingException* exception = nullptr;
-    Call("SpriteCalls", "MinSize", { wrapper }, &exception);
+    Call("SpriteCalls", "MinSize", {wrapper}, &exception);
     EXPECT_EQ(Describe(exception), "System.NullReferenceException: ");
 }
 
@@ -264,21 +264,21 @@ TEST_F(TextureBindingsTest, SpriteRendererSpriteAndTint)
 {
     StoredSprite stored;
     stored.rect = Rectf(0, 0, 16, 16);
-    stored.positions = { Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0) };
-    stored.indices = { 0, 1, 2 };
+    stored.positions = {Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0)};
+    stored.indices = {0, 1, 2};
     Sprite* first = LoadSprite(stored);
     Sprite* second = LoadSprite(stored);
     GameObject* gameObject = CreateGameObject("Shown", "SpriteRenderer", nullptr);
     auto* renderer = static_cast<SpriteRenderer*>(gameObject->QueryComponentByType(kSpriteRendererClassID));
     ASSERT_NE(renderer, nullptr);
     ScriptingObject* wrapper = Wrap(renderer);
-    EXPECT_EQ(CallOk("RendererCalls", "GetSprite", { wrapper }), nullptr);
+    EXPECT_EQ(CallOk("RendererCalls", "GetSprite", {wrapper}), nullptr);
 
-    CallOk("RendererCalls", "SetSprite", { wrapper, Wrap(first) });
+    CallOk("RendererCalls", "SetSprite", {wrapper, Wrap(first)});
     EXPECT_EQ(renderer->GetSprite().GetInstanceID(), first->GetInstanceID());
-    EXPECT_EQ(ScriptingObjectGetCachedPtr(CallOk("RendererCalls", "GetSprite", { wrapper })), first);
-    CallOk("RendererCalls", "SetSprite", { wrapper, Wrap(second) });
-    EXPECT_EQ(ScriptingObjectGetCachedPtr(CallOk("RendererCalls", "GetSprite", { wrapper })), second);
+    EXPECT_EQ(ScriptingObjectGetCachedPtr(CallOk("RendererCalls", "GetSprite", {wrapper})), first);
+    CallOk("RendererCalls", "SetSprite", {wrapper, Wrap(second)});
+    EXPECT_EQ(ScriptingObjectGetCachedPtr(CallOk("RendererCalls", "GetSprite", {wrapper})), second);
 
     AABB world;
     renderer->GetWorldAABB(world);
@@ -286,7 +286,7 @@ TEST_F(TextureBindingsTest, SpriteRendererSpriteAndTint)
     const int slots = renderer->GetMaterialCount();
     const InstanceID material = slots > 0 ? renderer->GetMaterial(0).GetInstanceID() : 0;
     ColorRGBA tint(0.0f, 0.0f, 1.0f, 0.5f);
-    CallOk("RendererCalls", "SetColor", { wrapper, &tint });
+    CallOk("RendererCalls", "SetColor", {wrapper, &tint});
     EXPECT_EQ(renderer->GetColor(), tint);
     EXPECT_FALSE(renderer->IsBoundsDirty()) << "a tint changes no bounds";
     ASSERT_EQ(renderer->GetMaterialCount(), slots) << "nor materials";
@@ -295,9 +295,9 @@ TEST_F(TextureBindingsTest, SpriteRendererSpriteAndTint)
         EXPECT_EQ(renderer->GetMaterial(0).GetInstanceID(), material);
     }
 
-    CallOk("RendererCalls", "SetSprite", { wrapper, nullptr });
+    CallOk("RendererCalls", "SetSprite", {wrapper, nullptr});
     EXPECT_EQ(renderer->GetSprite().GetInstanceID(), 0);
-    EXPECT_EQ(CallOk("RendererCalls", "GetSprite", { wrapper }), nullptr);
+    EXPECT_EQ(CallOk("RendererCalls", "GetSprite", {wrapper}), nullptr);
     EXPECT_TRUE(renderer->IsBoundsDirty());
     DestroyObjectImmediately(gameObject, false);
 }

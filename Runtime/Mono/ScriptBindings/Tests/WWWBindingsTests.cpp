@@ -24,7 +24,7 @@ ScriptingObject* DownloadCall(const char* method, std::vector<void*> arguments)
 
 std::string DownloadText(const char* method, ScriptingObject* download)
 {
-    return ToString(DownloadCall(method, { download }));
+    return ToString(DownloadCall(method, {download}));
 }
 
 ScriptingArray* StringArray(const std::vector<const char*>& texts)
@@ -41,7 +41,7 @@ bool WaitUntilDone(ScriptingObject* download)
 {
     for (int i = 0; i < 1000; ++i)
     {
-        if (Unbox<uint8_t>(DownloadCall("IsDone", { download })) != 0)
+        if (Unbox<uint8_t>(DownloadCall("IsDone", {download})) != 0)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -50,7 +50,7 @@ bool WaitUntilDone(ScriptingObject* download)
 
 ScriptingObject* StartDownload(const std::string& url, const char* body, const std::vector<const char*>& headerPairs)
 {
-    return DownloadCall("Start", { Str(url.c_str()), Str(body), StringArray(headerPairs) });
+    return DownloadCall("Start", {Str(url.c_str()), Str(body), StringArray(headerPairs)});
 }
 } // namespace
 
@@ -61,7 +61,7 @@ TEST(WWWBindings, ResponseHeadersKeepTheLastOfARepeatedName)
     response.body = "ok";
     response.headers["Content-Type"] = "text/plain";
     response.rawHeaderLines = "X-Repeat: one\r\nx-repeat: two\r\n";
-    LoopbackHttpServer server({ response }, 1);
+    LoopbackHttpServer server({response}, 1);
     ScriptingObject* download = StartDownload(server.Url("/headers"), nullptr, {});
     ASSERT_TRUE(WaitUntilDone(download));
     EXPECT_EQ(DownloadText("Headers", download), "CONNECTION=close\nCONTENT-LENGTH=2\nCONTENT-TYPE=text/plain\nSTATUS=HTTP/1.1 200 OK\n"
@@ -81,11 +81,11 @@ TEST(WWWBindings, TextDecodesWithTheResponseCharset)
         bool logged;
     };
     const Row rows[] = {
-        { "text/plain; charset=\"iso-8859-1\"", "caf\xe9", "caf\xc3\xa9", false },
-        { "text/plain; charset=\"iso-8859-1\"; format=flowed", "caf\xe9", "caf\xc3\xa9", false },
-        { "text/plain;CHARSET= 'utf-16le' ", std::string("h\0i\0", 4), "hi", false },
-        { "text/plain; charset=no-such-set", "caf\xc3\xa9", "caf\xc3\xa9", true },
-        { "text/plain", "caf\xc3\xa9", "caf\xc3\xa9", false },
+        {"text/plain; charset=\"iso-8859-1\"", "caf\xe9", "caf\xc3\xa9", false},
+        {"text/plain; charset=\"iso-8859-1\"; format=flowed", "caf\xe9", "caf\xc3\xa9", false},
+        {"text/plain;CHARSET= 'utf-16le' ", std::string("h\0i\0", 4), "hi", false},
+        {"text/plain; charset=no-such-set", "caf\xc3\xa9", "caf\xc3\xa9", true},
+        {"text/plain", "caf\xc3\xa9", "caf\xc3\xa9", false},
     };
     std::vector<LoopbackHttpServer::Response> script;
     for (const Row& row : rows)
@@ -116,12 +116,12 @@ TEST(WWWBindings, TextAndHeadersRaiseBeforeTheDownloadIsDone)
     response.body = std::string(4096, 'x');
     response.delivery = Delivery::kStallMidBody;
     response.stallMilliseconds = 1500;
-    LoopbackHttpServer server({ response }, 1);
+    LoopbackHttpServer server({response}, 1);
     ScriptingObject* download = StartDownload(server.Url("/slow"), nullptr, {});
-    EXPECT_EQ(Unbox<uint8_t>(DownloadCall("IsDone", { download })), 0);
+    EXPECT_EQ(Unbox<uint8_t>(DownloadCall("IsDone", {download})), 0);
     EXPECT_EQ(DownloadText("Text", download), "raised ZolvaException");
     EXPECT_EQ(DownloadText("Headers", download), "raised ZolvaException");
-    EXPECT_EQ(Unbox<int>(DownloadCall("ByteCount", { download })), 0);
+    EXPECT_EQ(Unbox<int>(DownloadCall("ByteCount", {download})), 0);
     EXPECT_EQ(DownloadText("DisposeThenRead", download), "NullReferenceException: WWW class has already been disposed.");
 }
 
@@ -131,11 +131,11 @@ TEST(WWWBindings, ABodyCutShortIsAnError)
     LoopbackHttpServer::Response response;
     response.body = std::string(4096, 'x');
     response.delivery = Delivery::kResetMidBody;
-    LoopbackHttpServer server({ response }, 1);
+    LoopbackHttpServer server({response}, 1);
     ScriptingObject* download = StartDownload(server.Url("/cut"), nullptr, {});
     ASSERT_TRUE(WaitUntilDone(download));
     EXPECT_NE(DownloadText("Error", download), "(null)");
-    EXPECT_EQ(Unbox<int>(DownloadCall("ByteCount", { download })), 0);
+    EXPECT_EQ(Unbox<int>(DownloadCall("ByteCount", {download})), 0);
 }
 
 TEST(WWWBindings, AnHttpErrorStatusIsTheErrorText)
@@ -143,22 +143,22 @@ TEST(WWWBindings, AnHttpErrorStatusIsTheErrorText)
     LoopbackHttpServer::Response response;
     response.status = 404;
     response.body = "missing";
-    LoopbackHttpServer server({ response }, 1);
+    LoopbackHttpServer server({response}, 1);
     ScriptingObject* download = StartDownload(server.Url("/absent"), nullptr, {});
     ASSERT_TRUE(WaitUntilDone(download));
     EXPECT_EQ(DownloadText("Error", download), "404: Not Found");
     EXPECT_EQ(DownloadText("Headers", download), "CONNECTION=close\nCONTENT-LENGTH=7\nSTATUS=HTTP/1.1 404 Not Found\nlower-case lookup: False");
-    EXPECT_EQ(Unbox<int>(DownloadCall("ByteCount", { download })), 7);
+    EXPECT_EQ(Unbox<int>(DownloadCall("ByteCount", {download})), 7);
 }
 
 // A form goes out as a POST with its content type and the engine's version header; the header
 // pairs drop a trailing name and keep the later of a repeated one; no data is a GET.
 TEST(WWWBindings, RequestsCarryTheirMethodHeadersAndBody)
 {
-    LoopbackHttpServer server({ LoopbackHttpServer::Response() }, 3);
-    ASSERT_TRUE(WaitUntilDone(DownloadCall("PostForm", { Str(server.Url("/form").c_str()) })));
-    ASSERT_TRUE(WaitUntilDone(StartDownload(server.Url("/pairs"), "raw", { "A", "1", "X-Zolva-Version", "0", "A", "2", "B" })));
-    ASSERT_TRUE(WaitUntilDone(StartDownload(server.Url("/get"), nullptr, { "A", "1" })));
+    LoopbackHttpServer server({LoopbackHttpServer::Response()}, 3);
+    ASSERT_TRUE(WaitUntilDone(DownloadCall("PostForm", {Str(server.Url("/form").c_str())})));
+    ASSERT_TRUE(WaitUntilDone(StartDownload(server.Url("/pairs"), "raw", {"A", "1", "X-Zolva-Version", "0", "A", "2", "B"})));
+    ASSERT_TRUE(WaitUntilDone(StartDownload(server.Url("/get"), nullptr, {"A", "1"})));
 
     const std::vector<std::string> heads = server.Requests();
     const std::vector<std::string> bodies = server.RequestBodies();

@@ -30,7 +30,7 @@ TEST(WWWForm, NamesAreUtf8AndValuesKeepTheirEncoding)
 TEST(WWWTranscoder, EscapesHighAndControlBytesAndReplacesSpaces)
 {
     // 0x7F 0x80 0xFF, space, 'A', 0x00 0x1F, "%&=+~-_."
-    EXPECT_EQ(FormCall("Encode", { Str("7f80ff2041001f25263d2b7e2d5f2e") }), "%7f%80%ff+A%00%1f%25%26%3d%2b~-_.");
+    EXPECT_EQ(FormCall("Encode", {Str("7f80ff2041001f25263d2b7e2d5f2e")}), "%7f%80%ff+A%00%1f%25%26%3d%2b~-_.");
 }
 
 // Each form draws exactly 40 numbers from the shared generator for its boundary.

@@ -94,7 +94,9 @@ void PutStyle(FixtureBytes& b)
     b.Put<int32_t>(3).PutRaw({'b', 't', 'n'}).Align4();
     for (int state = 0; state < 8; ++state)
     {
-        b.Put<int32_t>(state == 0 ? 77 : state == 7 ? 78 : 0).Put<int64_t>(0);
+        b.Put<int32_t>(state == 0 ? 77 : state == 7 ? 78
+                                                    : 0)
+            .Put<int64_t>(0);
         const ColorRGBA color = state == 3 ? ColorRGBA(1.0f, 0.5f, 0.25f, 1.0f) : ColorRGBA(0.0f, 0.0f, 0.0f, 1.0f);
         b.Put<float>(color.r).Put<float>(color.g).Put<float>(color.b).Put<float>(color.a);
     }
@@ -264,12 +266,7 @@ TEST(ManagedEngineBackedFieldTest, TypeTreeDescribesDefaultValuesUnderTheEngineT
     // The style's fields in stored order, with the padding after the name and after each pair of
     // booleans.
     const std::vector<std::pair<std::string, bool>> styleFields = {
-        {"m_Name", true}, {"m_Normal", false}, {"m_Hover", false}, {"m_Active", false}, {"m_Focused", false},
-        {"m_OnNormal", false}, {"m_OnHover", false}, {"m_OnActive", false}, {"m_OnFocused", false},
-        {"m_Border", false}, {"m_Margin", false}, {"m_Padding", false}, {"m_Overflow", false}, {"m_Font", false},
-        {"m_FontSize", false}, {"m_FontStyle", false}, {"m_Alignment", false}, {"m_WordWrap", false}, {"m_RichText", true},
-        {"m_TextClipping", false}, {"m_ImagePosition", false}, {"m_ContentOffset", false}, {"m_FixedWidth", false},
-        {"m_FixedHeight", false}, {"m_StretchWidth", false}, {"m_StretchHeight", true}};
+        {"m_Name", true}, {"m_Normal", false}, {"m_Hover", false}, {"m_Active", false}, {"m_Focused", false}, {"m_OnNormal", false}, {"m_OnHover", false}, {"m_OnActive", false}, {"m_OnFocused", false}, {"m_Border", false}, {"m_Margin", false}, {"m_Padding", false}, {"m_Overflow", false}, {"m_Font", false}, {"m_FontSize", false}, {"m_FontStyle", false}, {"m_Alignment", false}, {"m_WordWrap", false}, {"m_RichText", true}, {"m_TextClipping", false}, {"m_ImagePosition", false}, {"m_ContentOffset", false}, {"m_FixedWidth", false}, {"m_FixedHeight", false}, {"m_StretchWidth", false}, {"m_StretchHeight", true}};
     const TypeTreeIterator style = tree.Root().FindChildByPath("style");
     std::vector<std::pair<std::string, bool>> described;
     for (TypeTreeIterator child = style.FirstChild(); !child.IsNull(); child = child.NextSibling())
@@ -343,8 +340,7 @@ TEST(ManagedEngineBackedFieldTest, OnlyStylesAreRemapped)
     RunManagedCommands(remapper, behaviour->GetInstance(), behaviour->GetClass(), behaviour->GetScriptCache());
 
     // The eight backgrounds in state order, then the font, with the field's flags.
-    const std::vector<std::pair<InstanceID, uint32_t>> expected = {{77, 0x800}, {0, 0x800}, {0, 0x800}, {0, 0x800}, {0, 0x800},
-                                                                   {0, 0x800}, {0, 0x800}, {78, 0x800}, {88, 0x800}};
+    const std::vector<std::pair<InstanceID, uint32_t>> expected = {{77, 0x800}, {0, 0x800}, {0, 0x800}, {0, 0x800}, {0, 0x800}, {0, 0x800}, {0, 0x800}, {78, 0x800}, {88, 0x800}};
     EXPECT_EQ(functor.asked, expected);
     EXPECT_EQ(Field<ScriptingObject*>(behaviour->GetInstance(), "style"), style);
     EXPECT_EQ(Engine<GUIStyle>(style).m_States[0].m_Background.m_InstanceID, 1077);

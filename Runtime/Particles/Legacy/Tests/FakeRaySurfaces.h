@@ -17,7 +17,7 @@ public:
     struct Surface
     {
         bool isBox;
-        Vector3f point;  // plane: a point on it; box: its centre
+        Vector3f point; // plane: a point on it; box: its centre
         Vector3f normal; // plane: unit normal; box: its half extents
         int layer;
         GameObject* gameObject;

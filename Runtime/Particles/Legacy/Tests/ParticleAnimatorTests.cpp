@@ -60,8 +60,10 @@ TEST_F(ParticleAnimatorTest, ColourPassesTheFiveKeysAtEqualStepsInPackedArithmet
     // Life 4 s: at birth 255/256 of the first key (the packed blend carries the borrow of the
     // falling green into it), then a key each second, and half-way between the last two.
     const Row rows[] = {
-        {4.001f, ColorRGBA32(254, 0, 0, 10)},    {3.0f, ColorRGBA32(0, 255, 0, 180)},
-        {2.0f, ColorRGBA32(0, 0, 255, 255)},     {1.0f, ColorRGBA32(255, 255, 0, 180)},
+        {4.001f, ColorRGBA32(254, 0, 0, 10)},
+        {3.0f, ColorRGBA32(0, 255, 0, 180)},
+        {2.0f, ColorRGBA32(0, 0, 255, 255)},
+        {1.0f, ColorRGBA32(255, 255, 0, 180)},
         {0.5f, ColorRGBA32(127, 255, 127, 95)},
     };
     for (const Row& row : rows)
@@ -90,8 +92,7 @@ TEST_F(ParticleAnimatorTest, DampingKeepsAShareOfTheVelocityPerSecond)
         Vector3f velocity;
     };
     // dt 0.5: the kept share is damping^0.5; the force adds (0, -1, 0).
-    const Row rows[] = {{1.0f, Vector3f(4.0f, -1.0f, 0.0f)}, {0.0f, Vector3f(0.0f, -1.0f, 0.0f)},
-                        {0.25f, Vector3f(2.0f, -1.0f, 0.0f)}};
+    const Row rows[] = {{1.0f, Vector3f(4.0f, -1.0f, 0.0f)}, {0.0f, Vector3f(0.0f, -1.0f, 0.0f)}, {0.25f, Vector3f(2.0f, -1.0f, 0.0f)}};
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.damping);

@@ -87,10 +87,18 @@ TEST_F(ParticleEmitterTest, CapacityIsRoundedForOneShotAndStreamEmitters)
     // A stream's product is rounded up in single precision, where adding 0.99999994 to a whole
     // number of at least 1 reaches the next one.
     const Row rows[] = {
-        {true, 10.4f, 3.0f, 10},       {true, 10.5f, 3.0f, 11},         {true, 20000.0f, 3.0f, 16250},
-        {true, -5.0f, 3.0f, 0},        {true, nan, 3.0f, 0},            {false, 2.5f, 1.1f, 3},
-        {false, 50.0f, 3.0f, 151},     {false, 0.25f, 1.0f, 1},         {false, 20000.0f, 1.0f, 16251},
-        {false, -1.0f, 3.0f, 0},       {false, 50.0f, nan, 0},          {false, 0.0f, 3.0f, 0},
+        {true, 10.4f, 3.0f, 10},
+        {true, 10.5f, 3.0f, 11},
+        {true, 20000.0f, 3.0f, 16250},
+        {true, -5.0f, 3.0f, 0},
+        {true, nan, 3.0f, 0},
+        {false, 2.5f, 1.1f, 3},
+        {false, 50.0f, 3.0f, 151},
+        {false, 0.25f, 1.0f, 1},
+        {false, 20000.0f, 1.0f, 16251},
+        {false, -1.0f, 3.0f, 0},
+        {false, 50.0f, nan, 0},
+        {false, 0.0f, 3.0f, 0},
     };
     for (const Row& row : rows)
     {

@@ -97,19 +97,14 @@ TEST_F(ParticleRendererTest, EachModeBuildsItsCorners)
         {"sorted billboard", 2, At(at), x, z, {billboard[0], billboard[1], billboard[2], billboard[3]}},
         {"unknown mode draws billboards", 7, At(at), x, z, {billboard[0], billboard[1], billboard[2], billboard[3]}},
         {"negative mode draws billboards", -1, At(at), x, z, {billboard[0], billboard[1], billboard[2], billboard[3]}},
-        {"turned billboard", 0, At(at, 2.0f, 3.14159265f / 2.0f), x, z,
-         {Vector3f(1, 1, -10), Vector3f(1, -1, -10), Vector3f(-1, -1, -10), Vector3f(-1, 1, -10)}},
-        {"stretched ahead", 1, At(at, 2.0f, 0.0f, Vector3f(4, 0, 0)), x, z,
-         {Vector3f(0, 1, -10), Vector3f(4, 1, -10), Vector3f(4, -1, -10), Vector3f(0, -1, -10)}},
-        {"stretched ahead, resting", 1, At(at), x, z,
-         {Vector3f(0, 1, -10), Vector3f(0, 1, -10), Vector3f(0, -1, -10), Vector3f(0, -1, -10)}},
-        {"stretched behind", 3, At(at, 2.0f, 0.0f, Vector3f(4, 0, 0)), x, z,
-         {Vector3f(0, -1, -10), Vector3f(-4, -1, -10), Vector3f(-4, 1, -10), Vector3f(0, 1, -10)}},
+        {"turned billboard", 0, At(at, 2.0f, 3.14159265f / 2.0f), x, z, {Vector3f(1, 1, -10), Vector3f(1, -1, -10), Vector3f(-1, -1, -10), Vector3f(-1, 1, -10)}},
+        {"stretched ahead", 1, At(at, 2.0f, 0.0f, Vector3f(4, 0, 0)), x, z, {Vector3f(0, 1, -10), Vector3f(4, 1, -10), Vector3f(4, -1, -10), Vector3f(0, -1, -10)}},
+        {"stretched ahead, resting", 1, At(at), x, z, {Vector3f(0, 1, -10), Vector3f(0, 1, -10), Vector3f(0, -1, -10), Vector3f(0, -1, -10)}},
+        {"stretched behind", 3, At(at, 2.0f, 0.0f, Vector3f(4, 0, 0)), x, z, {Vector3f(0, -1, -10), Vector3f(-4, -1, -10), Vector3f(-4, 1, -10), Vector3f(0, 1, -10)}},
         {"horizontal", 4, At(at), x, z, {Vector3f(-1, 0, -9), Vector3f(1, 0, -9), Vector3f(1, 0, -11), Vector3f(-1, 0, -11)}},
         {"vertical", 5, At(at), -x, up, {Vector3f(1, 1, -10), Vector3f(-1, 1, -10), Vector3f(-1, -1, -10), Vector3f(1, -1, -10)}},
         // Turned by a right angle: corners at the half size along the turned axes.
-        {"turned horizontal", 4, At(at, 2.0f, 3.14159265f / 2.0f), x, z,
-         {Vector3f(0, 0, -9), Vector3f(-1, 0, -10), Vector3f(0, 0, -11), Vector3f(1, 0, -10)}},
+        {"turned horizontal", 4, At(at, 2.0f, 3.14159265f / 2.0f), x, z, {Vector3f(0, 0, -9), Vector3f(-1, 0, -10), Vector3f(0, 0, -11), Vector3f(1, 0, -10)}},
     };
     ParticleRenderer& renderer = *MakeRenderer();
     for (const Row& row : rows)
@@ -230,8 +225,15 @@ TEST_F(ParticleRendererTest, SheetFramesRunFromTheTopLeftOverTheLife)
         size_t frame;
     };
     const Row rows[] = {
-        {1.0f, 1.0f, 0}, {1.0f, 0.99f, 0}, {1.0f, 0.5f, 4}, {1.0f, 0.01f, 7}, {1.0f, 0.0f, 0},
-        {0.0f, 0.5f, 0}, {0.0f, 0.01f, 0}, {2.5f, 0.5f, 2}, {2.5f, 0.01f, 3},
+        {1.0f, 1.0f, 0},
+        {1.0f, 0.99f, 0},
+        {1.0f, 0.5f, 4},
+        {1.0f, 0.01f, 7},
+        {1.0f, 0.0f, 0},
+        {0.0f, 0.5f, 0},
+        {0.0f, 0.01f, 0},
+        {2.5f, 0.5f, 2},
+        {2.5f, 0.01f, 3},
     };
     for (const Row& row : rows)
     {

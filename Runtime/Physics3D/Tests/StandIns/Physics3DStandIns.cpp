@@ -95,21 +95,21 @@ ScriptingBool Collider_INTERNAL_CALL_Internal_Raycast(ScriptingObject*, Ray*, Ma
 void AppendPhysics3DStandInBindings(InternalCallBindingList& bindings)
 {
     bindings.insert(bindings.end(), {
-        { "ZolvaEngine.Physics::INTERNAL_CALL_Internal_Raycast", ScriptingInternalCallEntry<&Physics_INTERNAL_CALL_Internal_Raycast>() },
-        { "ZolvaEngine.Physics::INTERNAL_CALL_Internal_CapsuleCast", ScriptingInternalCallEntry<&Physics_INTERNAL_CALL_Internal_CapsuleCast>() },
-        { "ZolvaEngine.Physics::INTERNAL_CALL_RaycastAll", ScriptingInternalCallEntry<&Physics_INTERNAL_CALL_RaycastAll>() },
-        { "ZolvaEngine.Rigidbody::INTERNAL_set_velocity", ScriptingInternalCallEntry<&Rigidbody_INTERNAL_set_velocity>() },
-        { "ZolvaEngine.Rigidbody::get_useGravity", ScriptingInternalCallEntry<&Rigidbody_get_useGravity>() },
-        { "ZolvaEngine.Rigidbody::set_useGravity", ScriptingInternalCallEntry<&Rigidbody_set_useGravity>() },
-        { "ZolvaEngine.Rigidbody::get_isKinematic", ScriptingInternalCallEntry<&Rigidbody_get_isKinematic>() },
-        { "ZolvaEngine.Rigidbody::set_isKinematic", ScriptingInternalCallEntry<&Rigidbody_set_isKinematic>() },
-        { "ZolvaEngine.Rigidbody::set_freezeRotation", ScriptingInternalCallEntry<&Rigidbody_set_freezeRotation>() },
-        { "ZolvaEngine.Rigidbody::INTERNAL_get_position", ScriptingInternalCallEntry<&Rigidbody_INTERNAL_get_position>() },
-        { "ZolvaEngine.Rigidbody::INTERNAL_CALL_MovePosition", ScriptingInternalCallEntry<&Rigidbody_INTERNAL_CALL_MovePosition>() },
-        { "ZolvaEngine.Rigidbody::INTERNAL_CALL_MoveRotation", ScriptingInternalCallEntry<&Rigidbody_INTERNAL_CALL_MoveRotation>() },
-        { "ZolvaEngine.Collider::INTERNAL_get_bounds", ScriptingInternalCallEntry<&Collider_INTERNAL_get_bounds>() },
-        { "ZolvaEngine.Collider::INTERNAL_CALL_Internal_Raycast", ScriptingInternalCallEntry<&Collider_INTERNAL_CALL_Internal_Raycast>() },
-    });
+                                        {"ZolvaEngine.Physics::INTERNAL_CALL_Internal_Raycast", ScriptingInternalCallEntry<&Physics_INTERNAL_CALL_Internal_Raycast>()},
+                                        {"ZolvaEngine.Physics::INTERNAL_CALL_Internal_CapsuleCast", ScriptingInternalCallEntry<&Physics_INTERNAL_CALL_Internal_CapsuleCast>()},
+                                        {"ZolvaEngine.Physics::INTERNAL_CALL_RaycastAll", ScriptingInternalCallEntry<&Physics_INTERNAL_CALL_RaycastAll>()},
+                                        {"ZolvaEngine.Rigidbody::INTERNAL_set_velocity", ScriptingInternalCallEntry<&Rigidbody_INTERNAL_set_velocity>()},
+                                        {"ZolvaEngine.Rigidbody::get_useGravity", ScriptingInternalCallEntry<&Rigidbody_get_useGravity>()},
+                                        {"ZolvaEngine.Rigidbody::set_useGravity", ScriptingInternalCallEntry<&Rigidbody_set_useGravity>()},
+                                        {"ZolvaEngine.Rigidbody::get_isKinematic", ScriptingInternalCallEntry<&Rigidbody_get_isKinematic>()},
+                                        {"ZolvaEngine.Rigidbody::set_isKinematic", ScriptingInternalCallEntry<&Rigidbody_set_isKinematic>()},
+                                        {"ZolvaEngine.Rigidbody::set_freezeRotation", ScriptingInternalCallEntry<&Rigidbody_set_freezeRotation>()},
+                                        {"ZolvaEngine.Rigidbody::INTERNAL_get_position", ScriptingInternalCallEntry<&Rigidbody_INTERNAL_get_position>()},
+                                        {"ZolvaEngine.Rigidbody::INTERNAL_CALL_MovePosition", ScriptingInternalCallEntry<&Rigidbody_INTERNAL_CALL_MovePosition>()},
+                                        {"ZolvaEngine.Rigidbody::INTERNAL_CALL_MoveRotation", ScriptingInternalCallEntry<&Rigidbody_INTERNAL_CALL_MoveRotation>()},
+                                        {"ZolvaEngine.Collider::INTERNAL_get_bounds", ScriptingInternalCallEntry<&Collider_INTERNAL_get_bounds>()},
+                                        {"ZolvaEngine.Collider::INTERNAL_CALL_Internal_Raycast", ScriptingInternalCallEntry<&Collider_INTERNAL_CALL_Internal_Raycast>()},
+                                    });
 }
 
 void RegisterPhysics3DStandIns(RegistrationStage stage)

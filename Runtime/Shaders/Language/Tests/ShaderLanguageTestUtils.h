@@ -22,12 +22,21 @@ inline bool IsValueToken(int code)
 {
     switch (code)
     {
-    case T_TEXTURESOURCE: case T_TEXTUREDIMENSION: case T_TEXGENMODE: case T_CHANNELTARGET:
-    case T_COMPAREFUNCTION: case T_FOGMODE: case T_STENCILOPERATION: case T_COLORMATERIALVALUE:
-    case T_COLORMASKVALUE: case T_BLENDFACTOR: case T_BLENDOPERATION: case T_CULLFACE:
-        return true;
-    default:
-        return false;
+        case T_TEXTURESOURCE:
+        case T_TEXTUREDIMENSION:
+        case T_TEXGENMODE:
+        case T_CHANNELTARGET:
+        case T_COMPAREFUNCTION:
+        case T_FOGMODE:
+        case T_STENCILOPERATION:
+        case T_COLORMATERIALVALUE:
+        case T_COLORMASKVALUE:
+        case T_BLENDFACTOR:
+        case T_BLENDOPERATION:
+        case T_CULLFACE:
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -10,7 +10,10 @@ class RecordingGUIElement : public TextRendering::GUIElement
 {
 public:
     // Below the derivation table's limit, unused by the engine.
-    enum { kClassID = 296 };
+    enum
+    {
+        kClassID = 296
+    };
 
     explicit RecordingGUIElement(MemLabelId label) : GUIElement(label) {}
     int GetClassIDVirtual() const override { return kClassID; }

@@ -18,7 +18,7 @@ TEST_F(ManagedTextGeneratorTest, AnEqualRequestIsServedFromTheCache)
     const struct
     {
         const char* change;
-        const char* expected;  // first second regenerated vertex-count
+        const char* expected; // first second regenerated vertex-count
     } rows[] = {
         {"none", "True True False 16"},
         {"red below a step", "True True False 16"},
@@ -42,7 +42,7 @@ TEST_F(ManagedTextGeneratorTest, VisibleCharactersLeaveOutTheClosingQuad)
         float width;
         float height;
         bool withFont;
-        const char* expected;  // vertex count, visible characters
+        const char* expected; // vertex count, visible characters
     } rows[] = {
         {"abc", 100.0f, 100.0f, true, "16 3"},
         // The broken word's rest wraps onto a line below the box and is cut.

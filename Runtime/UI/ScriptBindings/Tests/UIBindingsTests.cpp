@@ -119,13 +119,20 @@ TEST_F(UIBindingsTest, NullOrDestroyedReceiversRaiseTheNullReferenceError)
     const struct
     {
         const char* method;
-        int receiverKind;  // 0 canvas, 1 renderer, 2 group
+        int receiverKind; // 0 canvas, 1 renderer, 2 group
         std::vector<void*> more;
     } cases[] = {
-        {"RenderMode", 0, {}},         {"SetScaleFactor", 0, {&scale}}, {"SortingOrder", 0, {}},
-        {"WorldCamera", 0, {}},        {"Interactable", 2, {}},        {"BlocksRaycasts", 2, {}},
-        {"SetColor", 1, {&color}},     {"GetColor", 1, {}},            {"Clear", 1, {}},
-        {"AbsoluteDepth", 1, {}},      {"SetVerticesArray", 1, {&length, &length}},
+        {"RenderMode", 0, {}},
+        {"SetScaleFactor", 0, {&scale}},
+        {"SortingOrder", 0, {}},
+        {"WorldCamera", 0, {}},
+        {"Interactable", 2, {}},
+        {"BlocksRaycasts", 2, {}},
+        {"SetColor", 1, {&color}},
+        {"GetColor", 1, {}},
+        {"Clear", 1, {}},
+        {"AbsoluteDepth", 1, {}},
+        {"SetVerticesArray", 1, {&length, &length}},
     };
     ScriptingObject* destroyed[] = {canvasWrapper, rendererWrapper, groupWrapper};
     for (const auto& c : cases)
@@ -167,7 +174,7 @@ TEST_F(UIBindingsTest, VerticesReachTheRendererUpToWhatTheCallerHolds)
     {
         const char* what;
         const char* method;
-        int length;  // -1: no array or list
+        int length; // -1: no array or list
         int size;
         int expected;
     } cases[] = {
@@ -243,9 +250,12 @@ TEST_F(UIBindingsTest, TheDefaultMaterialsAreMadeOnceOverTheirShaders)
             const char* property;
             int32_t bound;
         } bindings[] = {
-            {"zolva_GUIZTestMode", state.zTest.property},  {"_ColorMask", state.colorMask.property},
-            {"_Stencil", state.stencilRef.property},        {"_StencilReadMask", state.stencilReadMask.property},
-            {"_StencilWriteMask", state.stencilWriteMask.property}, {"_StencilComp", state.stencil.compare.property},
+            {"zolva_GUIZTestMode", state.zTest.property},
+            {"_ColorMask", state.colorMask.property},
+            {"_Stencil", state.stencilRef.property},
+            {"_StencilReadMask", state.stencilReadMask.property},
+            {"_StencilWriteMask", state.stencilWriteMask.property},
+            {"_StencilComp", state.stencil.compare.property},
             {"_StencilOp", state.stencil.pass.property},
         };
         for (const auto& b : bindings)
@@ -311,8 +321,12 @@ TEST_F(UIBindingsTest, BooleansAndSortingValuesKeepTheirRange)
         Object* receiver;
         uint8_t expected;
     } booleans[] = {
-        {"IsRootCanvas", &root, 1},      {"IsRootCanvas", &nested, 0},   {"PixelPerfect", &nested, 1},
-        {"Interactable", &group, 1},     {"BlocksRaycasts", &group, 1},  {"IgnoreParentGroups", &group, 1},
+        {"IsRootCanvas", &root, 1},
+        {"IsRootCanvas", &nested, 0},
+        {"PixelPerfect", &nested, 1},
+        {"Interactable", &group, 1},
+        {"BlocksRaycasts", &group, 1},
+        {"IgnoreParentGroups", &group, 1},
     };
     for (const auto& b : booleans)
         EXPECT_EQ(Unbox<uint8_t>(CallOk(b.method, {WrapperOf(*b.receiver)})), b.expected) << b.method;
