@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential clang cmake ninja-build ccache pkg-config lld python3
+  build-essential clang clang-format cmake ninja-build ccache pkg-config lld python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libmonoboehm-2.0-dev mono-mcs mono-runtime
   libpng-dev libjpeg62-turbo-dev zlib1g-dev
