@@ -2,6 +2,50 @@ using ZolvaEngine;
 
 namespace AnimationTests
 {
+    // What a careless script may do to a game object from inside a callback, by the name the tests
+    // arm it with; TScript is the hostile script the "disable", "removeScript" and "addScript"
+    // actions mean. An action not named here does nothing.
+    public static class CarelessActions
+    {
+        public static void Apply<TScript>(string action, GameObject target) where TScript : MonoBehaviour
+        {
+            switch (action)
+            {
+            case "destroyImmediate":
+                Object.DestroyImmediate(target);
+                break;
+            case "destroy":
+                Object.Destroy(target);
+                break;
+            case "deactivate":
+                target.SetActive(false);
+                break;
+            case "disableAnimator":
+                target.GetComponent<Animator>().enabled = false;
+                break;
+            case "removeAnimator":
+                Object.DestroyImmediate(target.GetComponent<Animator>());
+                break;
+            case "addAnimator":
+                if (target.GetComponent<Animator>() == null)
+                    target.AddComponent<Animator>();
+                break;
+            case "disable":
+                target.GetComponent<TScript>().enabled = false;
+                break;
+            case "removeScript":
+                Object.DestroyImmediate(target.GetComponent<TScript>());
+                break;
+            case "addScript":
+                target.AddComponent<TScript>();
+                break;
+            }
+        }
+    }
+}
+
+namespace AnimationTests
+{
     // Notes the animator messages it receives as "<message> <name>" and, the first times one
     // arrives after Arm, does what a careless script may do from inside it: to itself ("self") or
     // to the game object of that name.
@@ -32,28 +76,7 @@ namespace AnimationTests
             GameObject target = armedTarget == "self" ? gameObject : GameObject.Find(armedTarget);
             if (target == null)
                 return;
-            switch (armedAction)
-            {
-            case "destroyImmediate":
-                DestroyImmediate(target);
-                break;
-            case "destroy":
-                Destroy(target);
-                break;
-            case "deactivate":
-                target.SetActive(false);
-                break;
-            case "disableAnimator":
-                target.GetComponent<Animator>().enabled = false;
-                break;
-            case "removeAnimator":
-                DestroyImmediate(target.GetComponent<Animator>());
-                break;
-            case "addAnimator":
-                if (target.GetComponent<Animator>() == null)
-                    target.AddComponent<Animator>();
-                break;
-            }
+            CarelessActions.Apply<HostileAnimatorScript>(armedAction, target);
         }
     }
 }
@@ -93,27 +116,7 @@ namespace AnimationTests
             GameObject target = armedTarget == "self" ? animator.gameObject : GameObject.Find(armedTarget);
             if (target == null)
                 return;
-            switch (armedAction)
-            {
-            case "destroyImmediate":
-                DestroyImmediate(target);
-                break;
-            case "destroy":
-                Destroy(target);
-                break;
-            case "deactivate":
-                target.SetActive(false);
-                break;
-            case "disableAnimator":
-                target.GetComponent<Animator>().enabled = false;
-                break;
-            case "removeAnimator":
-                DestroyImmediate(target.GetComponent<Animator>());
-                break;
-            case "addScript":
-                target.AddComponent<HostileAnimatorScript>();
-                break;
-            }
+            CarelessActions.Apply<HostileAnimatorScript>(armedAction, target);
         }
     }
 }
@@ -145,27 +148,7 @@ namespace AnimationTests
             GameObject target = armedTarget == "self" ? gameObject : GameObject.Find(armedTarget);
             if (target == null)
                 return;
-            switch (armedAction)
-            {
-            case "destroyImmediate":
-                DestroyImmediate(target);
-                break;
-            case "destroy":
-                Destroy(target);
-                break;
-            case "deactivate":
-                target.SetActive(false);
-                break;
-            case "disable":
-                target.GetComponent<HostileEventReceiver>().enabled = false;
-                break;
-            case "removeScript":
-                DestroyImmediate(target.GetComponent<HostileEventReceiver>());
-                break;
-            case "addScript":
-                target.AddComponent<HostileEventReceiver>();
-                break;
-            }
+            CarelessActions.Apply<HostileEventReceiver>(armedAction, target);
         }
     }
 }
@@ -223,21 +206,7 @@ namespace AnimationTests
             GameObject target = GameObject.Find(armedTarget);
             if (target == null)
                 return;
-            switch (armedAction)
-            {
-            case "destroyImmediate":
-                DestroyImmediate(target);
-                break;
-            case "deactivate":
-                target.SetActive(false);
-                break;
-            case "removeAnimator":
-                DestroyImmediate(target.GetComponent<Animator>());
-                break;
-            case "addScript":
-                target.AddComponent<HostileAnimatorScript>();
-                break;
-            }
+            CarelessActions.Apply<HostileAnimatorScript>(armedAction, target);
         }
     }
 }
